@@ -1,0 +1,74 @@
+#include "QtDialogService.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace {
+
+// Message texts use CR and CR LF as line breaks; the box wants LF.
+QString displayText(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+} // namespace
+
+void QtDialogService::showMessage(const QString& text, const QString& title, MessageIcon icon)
+{
+    QMessageBox box(icon == MessageIcon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon, title,
+                    displayText(text), QMessageBox::Ok, m_owner);
+    box.exec();
+}
+
+bool QtDialogService::askYesNo(const QString& text, const QString& title)
+{
+    QMessageBox box(QMessageBox::NoIcon, title, displayText(text), QMessageBox::Yes | QMessageBox::No,
+                    m_owner);
+    return box.exec() == QMessageBox::Yes;
+}
+
+QString QtDialogService::askText(const QString& prompt, const QString& title, const QString& defaultText)
+{
+    bool ok = false;
+    const QString answer =
+        QInputDialog::getText(m_owner, title, displayText(prompt), QLineEdit::Normal, defaultText, &ok);
+    return ok ? answer : QString();
+}
+
+QString QtDialogService::openFiles(const QString& title, const QString& filter)
+{
+    const QStringList files = QFileDialog::getOpenFileNames(m_owner, title, QString(), filter);
+    if (files.isEmpty())
+        return QString();
+    if (files.size() == 1)
+        return QDir::toNativeSeparators(files.front());
+    // Every file of one choice lies in one folder: answer folder plus names.
+    const QString folder = QDir::toNativeSeparators(QFileInfo(files.front()).absolutePath());
+    QStringList parts{folder};
+    for (const QString& f : files)
+        parts << QFileInfo(f).fileName();
+    return parts.join(QChar(0));
+}
+
+QString QtDialogService::browseForFolder(const QString& prompt, const QString& initial)
+{
+    const QString start = QFileInfo(initial).isDir() ? initial : QString();
+    const QString chosen = QFileDialog::getExistingDirectory(m_owner, prompt, start);
+    if (chosen.isEmpty())
+        return QString();
+    QString folder = QDir::toNativeSeparators(QDir::cleanPath(chosen));
+    while (folder.size() > 1 && folder.endsWith(QDir::separator()))
+        folder.chop(1);
+    return folder;
+}
+
+void QtDialogService::openUrl(const QUrl& url)
+{
+    QDesktopServices::openUrl(url);
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "DialogService.h"
+
+#include <QStringList>
+#include <QUrl>
+#include <deque>
+#include <functional>
+
+// A dialog service for tests: records every box that was shown and answers
+// from queues the test fills beforehand. Nothing modal ever opens.
+class ScriptedDialogService : public DialogService {
+public:
+    struct Shown {
+        QString kind; // "message", "question", "input", "open", "browse"
+        QString text;
+        QString title;
+        MessageIcon icon = MessageIcon::None;
+        QString defaultText;
+    };
+
+    std::vector<Shown> shown;
+    std::deque<bool> questionAnswers;    // empty queue answers No
+    std::deque<QString> inputAnswers;    // empty queue cancels
+    std::deque<QString> openAnswers;     // empty queue cancels
+    std::deque<QString> browseAnswers;   // empty queue cancels
+    QList<QUrl> openedUrls;
+    // Runs while a message box would be open, e.g. to check state mid-run.
+    std::function<void(const Shown&)> onShow;
+
+    QStringList messages() const { return textsOf(QStringLiteral("message")); }
+    QStringList textsOf(const QString& kind) const
+    {
+        QStringList out;
+        for (const auto& s : shown)
+            if (s.kind == kind)
+                out << s.text;
+        return out;
+    }
+    QString openFiles(const QString& title, const QString& filter) override
+    {
+        record(QStringLiteral("open"), filter, title);
+        return take(openAnswers);
+    }
+    QString browseForFolder(const QString& prompt, const QString& initial) override
+    {
+        record(QStringLiteral("browse"), prompt, QString(), MessageIcon::None, initial);
+        return take(browseAnswers);
+    }
+    void openUrl(const QUrl& url) override { openedUrls << url; }
+
+protected:
+    void showMessage(const QString& text, const QString& title, MessageIcon icon) override
+    {
+        record(QStringLiteral("message"), text, title, icon);
+    }
+    bool askYesNo(const QString& text, const QString& title) override
+    {
+        record(QStringLiteral("question"), text, title);
+        if (questionAnswers.empty())
+            return false;
+        const bool answer = questionAnswers.front();
+        questionAnswers.pop_front();
+        return answer;
+    }
+    QString askText(const QString& prompt, const QString& title, const QString& defaultText) override
+    {
+        record(QStringLiteral("input"), prompt, title, MessageIcon::None, defaultText);
+        return take(inputAnswers);
+    }
+
+private:
+    void record(const QString& kind, const QString& text, const QString& title,
+                MessageIcon icon = MessageIcon::None, const QString& defaultText = QString())
+    {
+        Shown s;
+        s.kind = kind;
+        s.text = text;
+        s.title = title;
+        s.icon = icon;
+        s.defaultText = defaultText;
+        shown.push_back(s);
+        if (onShow)
+            onShow(s);
+    }
+    static QString take(std::deque<QString>& queue)
+    {
+        if (queue.empty())
+            return QString();
+        QString answer = queue.front();
+        queue.pop_front();
+        return answer;
+    }
+};
