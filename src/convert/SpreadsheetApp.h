@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+// One spreadsheet application instance, as the conversion uses it.
+// Every operation that fails throws AppError with the application's own
+// message as its description. Destroying the object releases the instance.
+class SpreadsheetApp {
+public:
+    static constexpr qint16 BinaryWorkbookFormat = -4143;
+
+    virtual ~SpreadsheetApp() = default;
+
+    // The instance's default value property (its product name).
+    virtual QString name() = 0;
+    // Workbooks.Open with the path as its only, positional argument.
+    virtual void openWorkbook(const QString& path) = 0;
+    // Workbooks.Open with the named arguments fileName and Editable = true.
+    virtual void openWorkbookEditable(const QString& fileName) = 0;
+    virtual void setDisplayAlerts(bool show) = 0;
+    // ActiveWorkbook.SaveAs with the named arguments fileName and
+    // FileFormat. Answers the warnings the application raised while
+    // storing (content the format could not hold); empty when none.
+    virtual QStringList saveActiveWorkbookAs(const QString& fileName, qint16 fileFormat) = 0;
+    // Ends the instance without asking anything and without saving again.
+    virtual void quit() = 0;
+};
+
+// Creates instances and finds a running one.
+class SpreadsheetAppFactory {
+public:
+    virtual ~SpreadsheetAppFactory() = default;
+    // A new instance; throws AppError when none can be created.
+    virtual std::unique_ptr<SpreadsheetApp> createInstance() = 0;
+    // The user's running instance; throws AppError when none runs.
+    virtual std::unique_ptr<SpreadsheetApp> attachToRunning() = 0;
+    // Stops every process the factory started; called before the program
+    // ends at once.
+    virtual void shutdown() {}
+};

@@ -1,0 +1,297 @@
+// Tests of the LibreOffice backend against the real office.
+#include "AppError.h"
+#include "OfficeBackend.h"
+#include "OfficeMessages.h"
+#include "WorkbookChecks.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+#include <future>
+#include <unistd.h>
+
+namespace {
+
+QString fixture(const QString& name)
+{
+    return qEnvironmentVariable("PELORIN_SOURCE_DIR") + QStringLiteral("/tests/fixtures/") + name;
+}
+
+// True while the process exists and is not a zombie.
+bool processAlive(long pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    return pid > 0 && status.open(QIODevice::ReadOnly) && !status.readAll().contains("State:\tZ");
+}
+
+// One conversion the way the program drives an instance.
+QStringList convert(SpreadsheetAppFactory& factory, const QString& source, const QString& target)
+{
+    auto app = factory.createInstance();
+    app->openWorkbook(source);
+    app->setDisplayAlerts(false);
+    const QStringList warnings = app->saveActiveWorkbookAs(target, SpreadsheetApp::BinaryWorkbookFormat);
+    app->quit();
+    return warnings;
+}
+
+QString failureOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const AppError& e) {
+        return e.description();
+    }
+    return QString();
+}
+
+void writeFile(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+} // namespace
+
+class TestOffice : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void convertsWorkbookWithSameValues();
+    void awkwardPathNames();
+    void rowLimitWarningReachesCaller();
+    void openFailures_data();
+    void openFailures();
+    void emptyFileLoadsAsEmptyWorkbook();
+    void saveFailures();
+    void killedBetweenWorkbooks();
+    void killedDuringCall();
+    void callTimeLimit();
+    void noOfficeLeftAfterBackendEnds();
+    void attachFindsNoUserOffice();
+    void messagesAreCleaned();
+
+private:
+    std::unique_ptr<OfficeBackend> m_backend;
+    QTemporaryDir m_dir;
+    QString m_tall; // a workbook of 70,000 rows
+};
+
+void TestOffice::initTestCase()
+{
+    QVERIFY(QFileInfo::exists(fixture(QStringLiteral("plain.xlsx"))));
+    m_backend = std::make_unique<OfficeBackend>();
+    const QString csv = m_dir.filePath(QStringLiteral("tall.csv"));
+    QByteArray rows;
+    rows.reserve(70000 * 8);
+    for (int i = 1; i <= 70000; ++i)
+        rows += QByteArray::number(i) + ",x\n";
+    writeFile(csv, rows);
+    m_tall = WorkbookChecks::convertWithOffice(csv, QStringLiteral("xlsx"), m_dir.path());
+    QVERIFY(!m_tall.isEmpty());
+}
+
+void TestOffice::cleanupTestCase()
+{
+    m_backend.reset();
+}
+
+void TestOffice::convertsWorkbookWithSameValues()
+{
+    const QString target = m_dir.filePath(QStringLiteral("plain.xls"));
+    const QStringList warnings = convert(*m_backend, fixture(QStringLiteral("plain.xlsx")), target);
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+    QVERIFY(WorkbookChecks::isBinaryWorkbook(target));
+    const QString csv = WorkbookChecks::firstSheetAsCsv(target);
+    QCOMPARE(csv.trimmed().split(QLatin1Char('\n')),
+             (QStringList{QStringLiteral("Name,Value"), QStringLiteral("alpha,1.5"), QStringLiteral("beta,42"),
+                          QStringLiteral("sum,43.5")}));
+    // Loading read-only leaves no lock file beside the source.
+    QVERIFY(!QFileInfo::exists(fixture(QStringLiteral(".~lock.plain.xlsx#"))));
+}
+
+void TestOffice::awkwardPathNames()
+{
+    const QString folder = m_dir.filePath(QStringLiteral("Ordner mit # und % – ü"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString source = folder + QStringLiteral("/Bücher #1 %20 Straße.xlsx");
+    QVERIFY(QFile::copy(fixture(QStringLiteral("plain.xlsx")), source));
+    const QString target = folder + QStringLiteral("/Bücher #1 %20 Straße.xls");
+    convert(*m_backend, source, target);
+    QVERIFY(WorkbookChecks::isBinaryWorkbook(target));
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/.~lock.Bücher #1 %20 Straße.xlsx#")));
+}
+
+void TestOffice::rowLimitWarningReachesCaller()
+{
+    const QString source = m_tall;
+    const QString target = m_dir.filePath(QStringLiteral("tall.xls"));
+    const QStringList warnings = convert(*m_backend, source, target);
+    QVERIFY(WorkbookChecks::isBinaryWorkbook(target));
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings.front().contains(QStringLiteral("70000 rows")), qPrintable(warnings.front()));
+    QVERIFY(warnings.front().contains(QStringLiteral("65,536")));
+}
+
+void TestOffice::openFailures_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content"); // "missing" leaves no file, "copy:" copies a fixture
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("missing file") << "missing.xlsx" << QByteArray("missing") << "the file does not exist";
+    QTest::newRow("text named .xlsx") << "text.xlsx" << QByteArray("PK\x03\x04 this is not a zip at all\n")
+                                      << "LibreOffice could not open";
+    QTest::newRow("password protected") << "protected.xlsx" << QByteArray("copy:protected.ods")
+                                        << "protected by a password";
+}
+
+void TestOffice::openFailures()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, expected);
+    const QString path = m_dir.filePath(name);
+    if (content.startsWith("copy:"))
+        QVERIFY(QFile::copy(fixture(QString::fromUtf8(content.mid(5))), path));
+    else if (content != "missing")
+        writeFile(path, content);
+    QElapsedTimer timer;
+    timer.start();
+    auto app = m_backend->createInstance();
+    const QString description = failureOf([&] { app->openWorkbook(path); });
+    QVERIFY2(description.contains(expected), qPrintable(description));
+    QVERIFY2(description.contains(path), qPrintable(description));
+    QVERIFY(!description.contains(QStringLiteral(".cxx")));
+    QVERIFY(timer.elapsed() < 60000);
+    // The instance has no workbook: saving says so instead of writing anything.
+    const QString target = m_dir.filePath(name + QStringLiteral(".xls"));
+    QVERIFY(!failureOf([&] { app->saveActiveWorkbookAs(target, SpreadsheetApp::BinaryWorkbookFormat); }).isEmpty());
+    QVERIFY(!QFileInfo::exists(target));
+}
+
+void TestOffice::emptyFileLoadsAsEmptyWorkbook()
+{
+    const QString source = m_dir.filePath(QStringLiteral("empty.xlsx"));
+    writeFile(source, QByteArray());
+    const QString target = m_dir.filePath(QStringLiteral("empty.xls"));
+    convert(*m_backend, source, target);
+    QVERIFY(WorkbookChecks::isBinaryWorkbook(target));
+}
+
+void TestOffice::saveFailures()
+{
+    auto app = m_backend->createInstance();
+    app->openWorkbook(fixture(QStringLiteral("plain.xlsx")));
+    // A folder that cannot be made: its parent is a file.
+    writeFile(m_dir.filePath(QStringLiteral("a file")), "x");
+    const QString noFolder = m_dir.filePath(QStringLiteral("a file/out.xls"));
+    QString description =
+        failureOf([&] { app->saveActiveWorkbookAs(noFolder, SpreadsheetApp::BinaryWorkbookFormat); });
+    QVERIFY2(description.startsWith(QStringLiteral("LibreOffice could not save \"%1\": ").arg(noFolder)),
+             qPrintable(description));
+    QVERIFY(!description.contains(QStringLiteral(".cxx")));
+    description = failureOf([&] { app->saveActiveWorkbookAs(m_dir.filePath(QStringLiteral("x.xls")), 51); });
+    QVERIFY2(description.contains(QStringLiteral("51")), qPrintable(description));
+    if (geteuid() != 0) {
+        const QString locked = m_dir.filePath(QStringLiteral("locked"));
+        QVERIFY(QDir().mkpath(locked));
+        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        description = failureOf([&] {
+            app->saveActiveWorkbookAs(locked + QStringLiteral("/out.xls"), SpreadsheetApp::BinaryWorkbookFormat);
+        });
+        QVERIFY2(description.contains(QStringLiteral("permission denied")), qPrintable(description));
+    }
+    app->quit();
+}
+
+void TestOffice::killedBetweenWorkbooks()
+{
+    convert(*m_backend, fixture(QStringLiteral("plain.xlsx")), m_dir.filePath(QStringLiteral("k1.xls")));
+    const long pid = m_backend->officePid();
+    QVERIFY(pid > 0);
+    ::kill(pid, SIGKILL);
+    QTRY_VERIFY(!processAlive(pid));
+    const QString target = m_dir.filePath(QStringLiteral("k2.xls"));
+    convert(*m_backend, fixture(QStringLiteral("plain.xlsx")), target);
+    QVERIFY(WorkbookChecks::isBinaryWorkbook(target));
+    QVERIFY(m_backend->officePid() != pid);
+}
+
+void TestOffice::killedDuringCall()
+{
+    const QString source = m_tall;
+    auto app = m_backend->createInstance();
+    const long pid = m_backend->officePid();
+    auto pending = std::async(std::launch::async, [&] { return failureOf([&] { app->openWorkbook(source); }); });
+    QTest::qWait(100);
+    ::kill(pid, SIGKILL);
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(pending.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    const QString description = pending.get();
+    QVERIFY2(description.contains(QStringLiteral("ended unexpectedly")), qPrintable(description));
+    QVERIFY(timer.elapsed() < 10000);
+    app.reset();
+    const QString target = m_dir.filePath(QStringLiteral("after-kill.xls"));
+    convert(*m_backend, fixture(QStringLiteral("plain.xlsx")), target);
+    QVERIFY(WorkbookChecks::isBinaryWorkbook(target));
+}
+
+void TestOffice::callTimeLimit()
+{
+    auto app = m_backend->createInstance();
+    const long pid = m_backend->officePid();
+    m_backend->setCallTimeoutMs(200);
+    QElapsedTimer timer;
+    timer.start();
+    const QString description = failureOf([&] { app->openWorkbook(m_tall); });
+    m_backend->setCallTimeoutMs(120000);
+    QVERIFY2(description.contains(QStringLiteral("did not finish")), qPrintable(description));
+    QVERIFY(timer.elapsed() < 20000);
+    QTRY_VERIFY(!processAlive(pid));
+    app.reset();
+    const QString target = m_dir.filePath(QStringLiteral("after-timeout.xls"));
+    convert(*m_backend, fixture(QStringLiteral("plain.xlsx")), target);
+    QVERIFY(WorkbookChecks::isBinaryWorkbook(target));
+}
+
+void TestOffice::noOfficeLeftAfterBackendEnds()
+{
+    long pid = 0;
+    {
+        OfficeBackend backend;
+        convert(backend, fixture(QStringLiteral("plain.xlsx")), m_dir.filePath(QStringLiteral("own.xls")));
+        pid = backend.officePid();
+        QVERIFY(processAlive(pid));
+    }
+    QVERIFY(!processAlive(pid));
+}
+
+void TestOffice::attachFindsNoUserOffice()
+{
+    // Our own office is running now, but it is not the user's.
+    m_backend->createInstance();
+    QVERIFY(m_backend->officePid() > 0);
+    QVERIFY(!failureOf([&] { m_backend->attachToRunning(); }).isEmpty());
+}
+
+void TestOffice::messagesAreCleaned()
+{
+    const QString raw = QStringLiteral(
+        "SfxBaseModel::impl_store <file:///tmp/a%20b/out.xls> failed: 0x507(Error Area:Io Class:Access Code:7) "
+        "at /build/libreoffice/sfx2/source/doc/sfxbasemodel.cxx:3211 at "
+        "/build/libreoffice/sfx2/source/doc/sfxbasemodel.cxx:1775");
+    QVERIFY(!OfficeMessages::clean(raw).contains(QStringLiteral("cxx")));
+    QVERIFY(!OfficeMessages::clean(raw).contains(QStringLiteral("file:")));
+    QCOMPARE(OfficeMessages::saveFailure(QStringLiteral("/tmp/a b/out.xls"), raw),
+             QStringLiteral("LibreOffice could not save \"/tmp/a b/out.xls\": permission denied."));
+}
+
+QTEST_GUILESS_MAIN(TestOffice)
+#include "tst_office.moc"
