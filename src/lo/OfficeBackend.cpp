@@ -202,7 +202,7 @@ public:
     {
         if (m_alive->load() && m_openDocuments == 0 && m_loadsSinceStart >= m_options.recycleAfter)
             stopOffice();
-        if (m_alive->load())
+        if (m_alive->load() && !m_process.exited(nullptr) && answers())
             return;
         stopOffice();
         startOffice();
@@ -302,6 +302,18 @@ public:
     }
 
     bool bridgeAlive() const { return m_alive->load(); }
+
+    // One round trip to the office. A process that was just killed cannot
+    // answer, so this also catches a death the bridge has not reported yet.
+    bool answers()
+    {
+        try {
+            return m_remote.is() && m_remote->getServiceManager().is();
+        } catch (const uno::Exception&) {
+            m_alive->store(false);
+            return false;
+        }
+    }
     int generation() const { return m_generation; }
 
 private:
@@ -432,9 +444,8 @@ private:
         m_alive = std::make_shared<std::atomic<bool>>(true);
         Reference<lang::XComponent>(m_bridge, UNO_QUERY_THROW)
             ->addEventListener(Reference<lang::XEventListener>(new BridgeListener(m_alive)));
-        Reference<uno::XComponentContext> remote(
-            m_bridge->getInstance(OUString("StarOffice.ComponentContext")), UNO_QUERY_THROW);
-        m_loader.set(frame::Desktop::create(remote), UNO_QUERY_THROW);
+        m_remote.set(m_bridge->getInstance(OUString("StarOffice.ComponentContext")), UNO_QUERY_THROW);
+        m_loader.set(frame::Desktop::create(m_remote), UNO_QUERY_THROW);
     }
 
     void stopOffice()
@@ -442,6 +453,7 @@ private:
         m_alive->store(false);
         m_process.kill();
         m_loader.clear();
+        m_remote.clear();
         if (m_bridge.is()) {
             try {
                 Reference<lang::XComponent>(m_bridge, UNO_QUERY_THROW)->dispose();
@@ -465,6 +477,7 @@ private:
     std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(false);
     Reference<uno::XComponentContext> m_local;
     Reference<bridge::XBridge> m_bridge;
+    Reference<uno::XComponentContext> m_remote;
     Reference<frame::XComponentLoader> m_loader;
     int m_generation = 0;
     int m_loadsSinceStart = 0;
