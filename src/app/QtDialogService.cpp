@@ -43,7 +43,14 @@ QString QtDialogService::askText(const QString& prompt, const QString& title, co
 
 QString QtDialogService::openFiles(const QString& title, const QString& filter)
 {
-    const QStringList files = QFileDialog::getOpenFileNames(m_owner, title, QString(), filter);
+    // The filter comes as "description|pattern|..."; the dialog wants the
+    // descriptions, which carry their patterns in parentheses.
+    QStringList descriptions;
+    const QStringList filterParts = filter.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < filterParts.size(); i += 2)
+        descriptions << filterParts.at(i);
+    const QStringList files =
+        QFileDialog::getOpenFileNames(m_owner, title, QString(), descriptions.join(QStringLiteral(";;")));
     if (files.isEmpty())
         return QString();
     if (files.size() == 1)

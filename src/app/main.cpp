@@ -1,7 +1,49 @@
+#include "AppError.h"
+#include "Form1.h"
+#include "OfficePlugin.h"
+#include "QtDialogService.h"
+
 #include <QApplication>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTime>
+#include <unistd.h>
+
+namespace {
+
+QString desktopFolder()
+{
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (desktop.isEmpty())
+        throw AppError(QStringLiteral("The desktop folder could not be found."));
+    return desktop.endsWith(QLatin1Char('/')) ? desktop : desktop + QLatin1Char('/');
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    return 0;
+    std::unique_ptr<SpreadsheetAppFactory> spreadsheet = LoadOfficePlugin();
+    QtDialogService dialogs;
+    QRandomGenerator random(quint32(QTime::currentTime().msecsSinceStartOfDay() / 1000));
+
+    Form1Services services;
+    services.dialogs = &dialogs;
+    services.spreadsheet = spreadsheet.get();
+    services.random = [&random] { return random.generateDouble(); };
+    services.desktopFolder = desktopFolder;
+    services.endProgram = [&spreadsheet] {
+        // Closing the window ends the program at once, also in the middle
+        // of a run: our office goes with it, nothing else runs.
+        spreadsheet->shutdown();
+        ::_exit(0);
+    };
+    Form1 form(services);
+    dialogs.setOwner(&form);
+    form.Form_Load();
+    if (form.programEnded())
+        return 0;
+    form.show();
+    return app.exec();
 }

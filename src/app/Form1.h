@@ -1,0 +1,137 @@
+#pragma once
+
+#include "FileList.h"
+#include "SkinFramework.h"
+
+#include <QCursor>
+#include <QPersistentModelIndex>
+#include <QPoint>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class DialogService;
+class FileListView;
+class QFrame;
+class QGroupBox;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class SpreadsheetAppFactory;
+struct OutputChoice;
+
+// What the main window needs from outside; tests replace each piece.
+struct Form1Services {
+    DialogService* dialogs = nullptr;
+    SpreadsheetAppFactory* spreadsheet = nullptr;
+    std::function<double()> random;          // uniform in [0, 1)
+    std::function<QString()> desktopFolder;  // the desktop with one trailing separator; throws when unknown
+    std::function<void()> endProgram;        // ends the program at once
+    std::function<QPoint()> cursorPos;       // the pointer in screen coordinates
+};
+
+// The main window: the file list, the adders, the output options and the
+// start button.
+class Form1 : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString ProductTitle = QStringLiteral("Pelorin Workbook Downgrade Tool");
+    static inline const QString HomePage = QStringLiteral("https://www.varnholt.example/");
+    static inline const QString ListHint = QStringLiteral(
+        "Drag and drop files here. Double-click item to remove it. Move | line to right and out of window to "
+        "reveal full names.");
+
+    // Window-wide pointer values.
+    static constexpr int PointerDefault = 0;
+    static constexpr int PointerBusy = 11;
+    static constexpr int PointerCustom = 99;
+
+    explicit Form1(Form1Services services, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // The load-time set-up, steps 100 to 148. May end the program.
+    void Form_Load();
+    bool programEnded() const { return m_ended; }
+
+    // The application title derived from a product title: the last word
+    // goes, and more words while it is longer than 40 characters.
+    static QString AppTitleFor(const QString& productTitle);
+
+    int mousePointer() const { return m_pointer; }
+    void setMousePointer(int value);
+    bool busy() const { return m_pointer == PointerBusy; }
+    bool hasCustomPointer() const { return m_handCursor.has_value(); }
+    bool listHasDragPointer() const { return m_listPointer == ListPointer::Drag; }
+
+    FileList& fileList() { return m_list; }
+    bool converting() const { return m_converting; }
+
+    // The controls, by their designer names.
+    FileListView* ListView1;
+    QProgressBar* ProgressBar1;
+    QPushButton* PushButton1;
+    QPushButton* PushButton2;
+    QPushButton* PushButton3;
+    QPushButton* PushButton4;
+    QPushButton* PushButton8;
+    QPushButton* PushButton9;
+    QGroupBox* Frame2;
+    QFrame* Frame3;
+    QRadioButton* Option1;
+    QRadioButton* Option2;
+    QLineEdit* Text1;
+    SkinFramework SkinFramework1;
+
+    // Handlers.
+    void PushButton1_Click();
+    void PushButton2_Click();
+    void PushButton3_Click();
+    void PushButton4_Click();
+    void PushButton8_Click();
+    void PushButton9_Click();
+    void Option_Click();
+    void Text1_Change();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    enum class ListPointer { Default, Drag, Arrow };
+
+    void buildLayout();
+    void ApplySkin();
+    void MaybeOpenHomePage();
+    void SetAppTitle();
+    void CheckInstalled();
+    void setOptionValue(QRadioButton* option, bool value);
+    void updateListCursor();
+    void endNow();
+    OutputChoice readOutputChoice() const;
+    void yield();
+
+    // The list's own events.
+    void ListView1_MouseDown();
+    void ListView1_ItemClick();
+    void ListView1_MouseMove(const QPoint& position);
+    void ListView1_MouseUp();
+    void ListView1_OLEDragOver(class QDragMoveEvent* event);
+    void ListView1_OLEDragDrop(class QDropEvent* event);
+    void reportUntrapped(const QString& location, int step);
+
+    Form1Services m_services;
+    DialogService& m_dialogs;
+    FileList m_list;
+    int m_pointer = PointerDefault;
+    std::optional<QCursor> m_handCursor;
+    std::optional<QCursor> m_dragCursor;
+    ListPointer m_listPointer = ListPointer::Default;
+    bool m_ended = false;
+    bool m_converting = false;
+
+    // Reordering by dragging inside the list.
+    bool m_listButtonDown = false;
+    QPersistentModelIndex m_draggedItem;
+};

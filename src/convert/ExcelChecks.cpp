@@ -1,0 +1,62 @@
+#include "ExcelChecks.h"
+
+#include "DialogService.h"
+#include "SpreadsheetApp.h"
+
+QString NotInstalledMessage()
+{
+    const QString gap = QStringLiteral("\r\n\r\n");
+    return QStringLiteral("Error 842001. A normal instance of Excel could not be created.") + gap
+        + QStringLiteral("1. Please make sure Excel is installed on this computer.") + gap
+        + QStringLiteral("2. Please open Excel normally and make sure a blank spreadsheet opens immediately "
+                         "without any interrupting window (such as an Excel file recovery window).")
+        + gap
+        + QStringLiteral("3. Please make sure that when you double-click on a XLS or XLSX file that Excel "
+                         "opens normally without any interrupting messages.")
+        + gap
+        + QStringLiteral("4. All versions of Excel are supported by this software except for the rare Excel "
+                         "Starter and Student editions.");
+}
+
+QString ProceedAnywayQuestion()
+{
+    return QStringLiteral("Excel may be open. It is recommended that you close Excel first.\r"
+                          "Use Ctrl+Alt+Del > Task Manager > EXCEL.EXE if necessary.\r\n\r\n"
+                          "Would you like to proceed anyway?");
+}
+
+bool CheckExcelInstalled(SpreadsheetAppFactory& factory, DialogService& dialogs,
+                         const std::function<void()>& endProgram)
+{
+    bool created = false;
+    try {
+        created = factory.createInstance() != nullptr; // released at once, no Quit
+    } catch (...) {
+        created = false;
+    }
+    if (created)
+        return true;
+    try {
+        dialogs.message(NotInstalledMessage());
+    } catch (...) {
+    }
+    endProgram();
+    return false;
+}
+
+bool IsExcelRunning(SpreadsheetAppFactory& factory)
+{
+    try {
+        auto running = factory.attachToRunning();
+        return running && running->name() == QLatin1String("Microsoft Excel");
+    } catch (...) {
+        return false;
+    }
+}
+
+bool CancelForOpenExcel(SpreadsheetAppFactory& factory, DialogService& dialogs)
+{
+    if (!IsExcelRunning(factory))
+        return false;
+    return !dialogs.question(ProceedAnywayQuestion());
+}

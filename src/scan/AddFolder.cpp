@@ -1,0 +1,47 @@
+#include "AddFolder.h"
+
+#include "DialogService.h"
+#include "FolderScan.h"
+#include "PathHelpers.h"
+#include "SettingsStore.h"
+#include "StepTrap.h"
+#include "TreeFiles.h"
+
+QString BrowseForFolder(DialogService& dialogs, const QString& prompt, const QString& initial)
+{
+    return dialogs.browseForFolder(prompt, initial);
+}
+
+QString ExtensionPrompt()
+{
+    return QStringLiteral("Enter file extension to load:\r\r(* for all files, txt for all txt files, doc for all doc "
+                          "files, etc.)");
+}
+
+void AddAllFilesInFolder::operator()()
+{
+    StepTrap trap(env.dialogs, ErrorLocation::AddFolder);
+    QString extension;
+    trap.run(100, [&] {
+        extension = env.dialogs.inputBox(ExtensionPrompt(), QString(),
+                                         SettingsStore::Get(QStringLiteral("Extension"), QStringLiteral("xlsx")));
+        if (!extension.isEmpty())
+            SettingsStore::Save(QStringLiteral("Extension"), extension);
+    });
+    if (trap.lineTest(102, [&] { return extension.isEmpty(); }))
+        return;
+    QString folder;
+    trap.run(104, [&] {
+        folder = BrowseForFolder(env.dialogs, BrowsePrompt, SettingsStore::Get(QStringLiteral("LastFolder")));
+    });
+    if (trap.lineTest(106, [&] { return folder.isEmpty(); }))
+        return;
+    trap.run(334, [&] { SettingsStore::Save(QStringLiteral("LastFolder"), folder); });
+    trap.run(112, [&] { setPointer(11); });
+    QStringList folders;
+    trap.run(114, [&] { folders = QStringList{folder + PathSeparator()}; });
+    trap.run(116, [&] { GetSubDirectories2016(folders, true, env); });
+    AddTreeFiles(folders, QStringLiteral("*.") + extension, addFile,
+                 [&](int step, const std::function<void()>& statement) { trap.run(step, statement); });
+    trap.run(136, [&] { setPointer(0); });
+}

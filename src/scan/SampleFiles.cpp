@@ -1,0 +1,75 @@
+#include "SampleFiles.h"
+
+#include "AppError.h"
+#include "DialogService.h"
+#include "FileProbes.h"
+#include "PathHelpers.h"
+#include "ProgramFolder.h"
+#include "SettingsStore.h"
+
+#include <QUrl>
+
+namespace {
+
+constexpr qsizetype CounterLimit = 32767;
+
+template <class Step>
+QString walk(const QByteArray& codes, const QString& key, const std::function<void()>& yield, Step step)
+{
+    if (codes.size() >= CounterLimit)
+        throw AppError(QStringLiteral("Overflow"));
+    if (key.isEmpty())
+        throw AppError(QStringLiteral("Invalid procedure call or argument"));
+    QByteArray out(codes.size(), '\0');
+    qsizetype p = 0;
+    for (qsizetype i = 0; i < codes.size(); ++i) {
+        if (yield)
+            yield();
+        const int c = static_cast<unsigned char>(codes.at(i));
+        const int k = key.at(p).unicode() & 0xFF;
+        p = (p + 1) % key.size();
+        out[i] = static_cast<char>(step(c, k));
+    }
+    return QString::fromLatin1(out);
+}
+
+} // namespace
+
+QString ScrambleText(const QString& text, const QString& key, const std::function<void()>& yield)
+{
+    return walk(text.toUtf8(), key, yield, [](int c, int k) { return c + k > 255 ? c + k - 255 : c + k; });
+}
+
+QString UnscrambleText(const QString& text, const QString& key, const std::function<void()>& yield)
+{
+    const QString bytes =
+        walk(text.toLatin1(), key, yield, [](int c, int k) { return c - k < 1 ? c - k + 255 : c - k; });
+    return QString::fromUtf8(bytes.toLatin1());
+}
+
+QString SamplesFolder()
+{
+    return ProgramFile(QStringLiteral("Samples"));
+}
+
+void RecordSampleFiles(const std::function<void()>& yield)
+{
+    const NameArray names = ListFolderFiles(SamplesFolder(), QStringLiteral("*.*"));
+    QString list;
+    for (int i = 1; i <= names.upperBound; ++i)
+        list += SamplesFolder() + PathSeparator() + names.at(i) + QLatin1Char('|');
+    if (!list.isEmpty())
+        list.chop(1);
+    SettingsStore::Save(QStringLiteral("Snapshot"), ScrambleText(list, SampleListKey, yield));
+}
+
+void LoadSampleFiles::operator()()
+{
+    const QString list = UnscrambleText(SettingsStore::Get(QStringLiteral("Snapshot"), false), SampleListKey, yield);
+    const QStringList parts = list.isEmpty() ? QStringList() : list.split(QLatin1Char('|'));
+    for (const QString& path : parts)
+        if (PathExists(path) && !listContains(path))
+            addFile(path);
+    if (dialogs.question(OpenSamplesQuestion))
+        dialogs.openUrl(QUrl::fromLocalFile(SamplesFolder() + PathSeparator()));
+}

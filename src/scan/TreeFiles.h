@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// Runs one numbered statement of the caller: through its trap, or directly.
+using StepRunner = std::function<void(int step, const std::function<void()>& statement)>;
+
+// The file half of the folder adders: for each folder of the collection
+// (each ending in a separator), every file matching `pattern` whose name
+// does not begin with "~", that exists, and whose attribute value is not
+// exactly 34 (hidden and nothing else), normalised and handed to `add`.
+void AddTreeFiles(const QStringList& folders, const QString& pattern,
+                  const std::function<void(const QString&)>& add, const StepRunner& run);

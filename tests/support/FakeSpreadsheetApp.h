@@ -1,0 +1,123 @@
+#pragma once
+
+#include "AppError.h"
+#include "SpreadsheetApp.h"
+
+#include <QFile>
+#include <QMap>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+// A spreadsheet application for tests of the conversion logic. It records
+// every call in order, fails any operation it is told to, and writes a
+// small marker file on SaveAs.
+class FakeSpreadsheetFactory : public SpreadsheetAppFactory {
+public:
+    struct Shared {
+        std::mutex mutex;
+        QStringList calls;
+        QMap<QString, QString> failures;     // operation -> description
+        QMap<QString, QString> failingPaths; // path opened -> description of the open failure
+        QStringList saveWarnings;
+        QString runningName;                 // empty: nothing runs
+        std::function<void(const QString&)> onCall; // runs inside every call
+    };
+
+    std::shared_ptr<Shared> state = std::make_shared<Shared>();
+
+    QStringList calls() const
+    {
+        std::lock_guard lock(state->mutex);
+        return state->calls;
+    }
+    void failAt(const QString& operation, const QString& description = QStringLiteral("fake failure"))
+    {
+        state->failures[operation] = description;
+    }
+
+    std::unique_ptr<SpreadsheetApp> createInstance() override
+    {
+        record(state, QStringLiteral("create"));
+        return std::make_unique<Instance>(state);
+    }
+    std::unique_ptr<SpreadsheetApp> attachToRunning() override
+    {
+        record(state, QStringLiteral("attach"));
+        if (state->runningName.isEmpty())
+            throw AppError(QStringLiteral("no running instance"));
+        return std::make_unique<Instance>(state);
+    }
+
+private:
+    static void record(const std::shared_ptr<Shared>& s, const QString& call, const QString& op = QString())
+    {
+        std::function<void(const QString&)> hook;
+        QString failure;
+        {
+            std::lock_guard lock(s->mutex);
+            s->calls << call;
+            hook = s->onCall;
+            const QString key = op.isEmpty() ? call : op;
+            failure = s->failures.value(key);
+        }
+        if (hook)
+            hook(call);
+        if (!failure.isEmpty())
+            throw AppError(failure);
+    }
+
+    class Instance : public SpreadsheetApp {
+    public:
+        explicit Instance(std::shared_ptr<Shared> s) : m_s(std::move(s)) {}
+        ~Instance() override { record(m_s, QStringLiteral("release"), QStringLiteral("-")); }
+        QString name() override
+        {
+            record(m_s, QStringLiteral("name"));
+            return m_s->runningName;
+        }
+        void openWorkbook(const QString& path) override
+        {
+            record(m_s, QStringLiteral("open ") + path, QStringLiteral("open"));
+            failForPath(path);
+            m_open = true;
+        }
+        void openWorkbookEditable(const QString& fileName) override
+        {
+            record(m_s, QStringLiteral("open editable ") + fileName, QStringLiteral("open"));
+            failForPath(fileName);
+            m_open = true;
+        }
+        void setDisplayAlerts(bool show) override
+        {
+            record(m_s, QStringLiteral("alerts ") + (show ? QStringLiteral("on") : QStringLiteral("off")),
+                   QStringLiteral("alerts"));
+        }
+        QStringList saveActiveWorkbookAs(const QString& fileName, qint16 fileFormat) override
+        {
+            record(m_s, QStringLiteral("save %1 %2").arg(fileName).arg(fileFormat), QStringLiteral("save"));
+            QFile f(fileName);
+            if (!f.open(QIODevice::WriteOnly))
+                throw AppError(QStringLiteral("cannot write ") + fileName);
+            f.write("converted");
+            std::lock_guard lock(m_s->mutex);
+            return m_s->saveWarnings;
+        }
+        void quit() override { record(m_s, QStringLiteral("quit")); }
+
+    private:
+        void failForPath(const QString& path)
+        {
+            QString failure;
+            {
+                std::lock_guard lock(m_s->mutex);
+                failure = m_s->failingPaths.value(path);
+            }
+            if (!failure.isEmpty())
+                throw AppError(failure);
+        }
+        std::shared_ptr<Shared> m_s;
+        bool m_open = false;
+    };
+};
