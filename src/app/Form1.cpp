@@ -108,6 +108,7 @@ void Form1::buildLayout()
         b->setGeometry(geometry);
         b->setFont(buttonFont);
         b->setMouseTracking(true);
+        b->setAttribute(Qt::WA_NoMousePropagation); // the window's own hover rule must not follow
         b->installEventFilter(this);
         return b;
     };
@@ -138,6 +139,7 @@ void Form1::buildLayout()
                        static_cast<QWidget*>(Option1), static_cast<QWidget*>(Option2)}) {
         makeWhite(w);
         w->setMouseTracking(true);
+        w->setAttribute(Qt::WA_NoMousePropagation);
         w->installEventFilter(this);
     }
 

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "FakeSpreadsheetApp.h"
+#include "Form1.h"
+#include "ProgramFolder.h"
+#include "ScriptedDialogService.h"
+#include "TestSettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
+
+// A main window wired to scripted dialogs, a fake spreadsheet application,
+// temporary settings and a temporary program folder.
+struct FormHarness {
+    TestSettings settings;
+    QTemporaryDir programFolder;
+    ScriptedDialogService dialogs;
+    FakeSpreadsheetFactory spreadsheet;
+    double randomValue = 0.5;
+    QString desktop = QStringLiteral("/home/tester/Desktop/");
+    bool desktopFails = false;
+    int endCalls = 0;
+    QPoint cursor{0, 330};
+    std::unique_ptr<Form1> form;
+
+    FormHarness() { SetProgramFolderOverride(programFolder.path()); }
+    ~FormHarness()
+    {
+        form.reset();
+        SetProgramFolderOverride(QString());
+    }
+
+    // Puts a file into the program folder.
+    void programFile(const QString& relative, const QByteArray& content)
+    {
+        const QString path = programFolder.filePath(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(content);
+    }
+
+    Form1& make()
+    {
+        Form1Services s;
+        s.dialogs = &dialogs;
+        s.spreadsheet = &spreadsheet;
+        s.random = [this] { return randomValue; };
+        s.desktopFolder = [this] {
+            if (desktopFails)
+                throw AppError(QStringLiteral("The desktop folder could not be found."));
+            return desktop;
+        };
+        s.endProgram = [this] { ++endCalls; };
+        s.cursorPos = [this] { return cursor; };
+        form = std::make_unique<Form1>(s);
+        return *form;
+    }
+
+    // A window after its start-up.
+    Form1& load()
+    {
+        make().Form_Load();
+        return *form;
+    }
+
+    // The start-up reports, as "description@step".
+    QStringList reports() const
+    {
+        QStringList out;
+        for (const auto& s : dialogs.shown)
+            if (s.kind == QLatin1String("message") && s.title == QLatin1String("Application Error"))
+                out << s.text.section(QStringLiteral("\r\n"), 0, 0) + QLatin1Char('@')
+                        + s.text.section(QStringLiteral("at line "), 1).section(QLatin1Char('\r'), 0, 0);
+        return out;
+    }
+};

@@ -1,0 +1,419 @@
+// The main window: layout, start-up, pointer feedback, output options.
+#include "ExcelChecks.h"
+#include "FileListView.h"
+#include "FormHarness.h"
+#include "SettingsStore.h"
+
+#include <QBuffer>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QImageWriter>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+namespace {
+
+// A 16-pixel cursor file, as the hand pointer ships.
+QByteArray cursorFile()
+{
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "ico");
+    writer.write(image);
+    data[2] = 2; // an icon file with type 2 is a cursor file
+    return data;
+}
+
+// A pointer move over a widget, as the window system delivers it.
+void moveOver(QWidget* w, QPoint at = QPoint(-1, -1))
+{
+    if (at == QPoint(-1, -1))
+        at = w->rect().center();
+    QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &move);
+}
+
+QString setting(const char* key)
+{
+    return SettingsStore::Get(QLatin1String(key), QStringLiteral("<missing>"));
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void layoutAsDesigned();
+    void firstStart();
+    void storedOptions_data();
+    void storedOptions();
+    void storedEmptyFolderStaysEmpty();
+    void desktopLookupFails();
+    void skinPresentAndAbsent();
+    void homePageDraw_data();
+    void homePageDraw();
+    void appTitle_data();
+    void appTitle();
+    void optionClicksStoreAndToggleFrame();
+    void typingStoresEveryChange();
+    void browse_data();
+    void browse();
+    void hoverRules();
+    void handPointerFile();
+    void presenceCheckFails();
+    void closingEndsProgram();
+};
+
+void TestMainWindow::layoutAsDesigned()
+{
+    FormHarness h;
+    Form1& f = h.load();
+    QCOMPARE(f.size(), QSize(536, 446));
+    QCOMPARE(f.windowTitle(), QStringLiteral("Pelorin Workbook Downgrade Tool"));
+    QVERIFY(!(f.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(f.font().family(), QStringLiteral("Arial"));
+    QVERIFY(f.font().bold());
+    QCOMPARE(f.font().pointSizeF(), 9.0);
+    QCOMPARE(f.palette().color(QPalette::Window), QColor(Qt::white));
+    QCOMPARE(f.windowIcon().availableSizes().size(), 4);
+    struct Expect { const char* name; QRect geometry; QString caption; };
+    const Expect expected[] = {
+        {"ListView1", {8, 8, 520, 169}, {}},
+        {"ProgressBar1", {8, 411, 520, 27}, {}},
+        {"PushButton1", {8, 183, 256, 27}, QStringLiteral("Add XLSX File(s)")},
+        {"PushButton4", {272, 183, 256, 27}, QStringLiteral("Add All XLSX Files In Folder")},
+        {"PushButton2", {8, 377, 520, 27}, QStringLiteral("Start Converting To XLS")},
+        {"PushButton8", {8, 217, 256, 27}, QStringLiteral("Clear List")},
+        {"PushButton9", {272, 217, 256, 27}, QStringLiteral("Load Sample/Example Files")},
+        {"Frame2", {8, 248, 520, 121}, QStringLiteral("Save Option")},
+        {"Option1", {16, 20, 241, 17}, QStringLiteral("Save results to this folder:")},
+        {"Option2", {16, 94, 241, 17}, QStringLiteral("Save results in folder of original file")},
+        {"Frame3", {32, 34, 456, 54}, {}},
+        {"Text1", {16, 20, 378, 23}, {}},
+        {"PushButton3", {400, 20, 40, 23}, QStringLiteral("...")},
+    };
+    for (const Expect& e : expected) {
+        auto* w = f.findChild<QWidget*>(QLatin1String(e.name));
+        QVERIFY2(w, e.name);
+        QCOMPARE(w->geometry(), e.geometry);
+        if (auto* b = qobject_cast<QPushButton*>(w)) {
+            QCOMPARE(b->text(), e.caption);
+            QCOMPARE(b->font().pointSizeF(), 11.25);
+            QVERIFY(b->font().bold());
+        } else if (auto* r = qobject_cast<QRadioButton*>(w)) {
+            QCOMPARE(r->text(), e.caption);
+        } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+            QCOMPARE(g->title(), e.caption);
+        }
+    }
+    QCOMPARE(f.ProgressBar1->text(), QStringLiteral("Progress Bar"));
+    QCOMPARE(f.ListView1->toolTip(), Form1::ListHint);
+    QCOMPARE(f.ListView1->columnCount(), 1);
+    QCOMPARE(f.ListView1->headerItem()->text(0), QStringLiteral("XLSX File(s)"));
+    QCOMPARE(f.ListView1->header()->sectionSize(0), 467);
+    // Tab order: list, the five buttons, the folder box and its button, the options.
+    QList<QWidget*> order;
+    QWidget* w = f.ListView1;
+    for (int i = 0; i < 10; ++i, w = w->nextInFocusChain()) {
+        while (w->focusPolicy() == Qt::NoFocus || !w->isWidgetType() || w->objectName().isEmpty())
+            w = w->nextInFocusChain();
+        order << w;
+    }
+    QStringList names;
+    for (QWidget* x : order)
+        names << x->objectName();
+    QCOMPARE(names, QStringList({"ListView1", "PushButton1", "PushButton4", "PushButton2", "PushButton8",
+                                 "PushButton9", "Text1", "PushButton3", "Option1", "Option2"}));
+}
+
+void TestMainWindow::firstStart()
+{
+    FormHarness h;
+    Form1& f = h.load();
+    QCOMPARE(f.Text1->text(), h.desktop);
+    QVERIFY(f.Option1->isChecked());
+    QVERIFY(!f.Option2->isChecked());
+    QVERIFY(f.Frame3->isEnabled());
+    QCOMPARE(setting("Text1"), h.desktop); // stored because the text changed
+    QCOMPARE(setting("Option1"), QStringLiteral("<missing>"));
+    QVERIFY(h.reports().isEmpty());
+    QCOMPARE(h.dialogs.applicationTitle(), QStringLiteral("Pelorin Workbook Downgrade"));
+    QCOMPARE(h.spreadsheet.calls(), QStringList({"create", "release"}));
+    QVERIFY(!f.programEnded());
+}
+
+void TestMainWindow::storedOptions_data()
+{
+    QTest::addColumn<QString>("option1");
+    QTest::addColumn<QString>("option2");
+    QTest::addColumn<bool>("checked1");
+    QTest::addColumn<bool>("checked2");
+    QTest::addColumn<QStringList>("reports");
+    QTest::newRow("False/True") << "False" << "True" << false << true << QStringList();
+    QTest::newRow("both False") << "False" << "False" << false << false << QStringList();
+    QTest::newRow("1/0") << "1" << "0" << true << false << QStringList();
+    QTest::newRow("-1/false") << "-1" << "false" << true << false << QStringList();
+    QTest::newRow("abc at 138") << "abc" << "False" << true << false
+                                << QStringList{QStringLiteral("Type mismatch: \"abc\" is not a Boolean value.@138")};
+}
+
+void TestMainWindow::storedOptions()
+{
+    QFETCH(QString, option1);
+    QFETCH(QString, option2);
+    QFETCH(bool, checked1);
+    QFETCH(bool, checked2);
+    QFETCH(QStringList, reports);
+    FormHarness h;
+    SettingsStore::Save(QStringLiteral("Option1"), option1);
+    SettingsStore::Save(QStringLiteral("Option2"), option2);
+    Form1& f = h.load();
+    QCOMPARE(f.Option1->isChecked(), checked1);
+    QCOMPARE(f.Option2->isChecked(), checked2);
+    QCOMPARE(f.Frame3->isEnabled(), checked1);
+    QCOMPARE(h.reports(), reports);
+    // Start-up sets values; it stores nothing back.
+    QCOMPARE(setting("Option1"), option1);
+    QCOMPARE(setting("Option2"), option2);
+}
+
+void TestMainWindow::storedEmptyFolderStaysEmpty()
+{
+    FormHarness h;
+    SettingsStore::Save(QStringLiteral("Text1"), QString());
+    Form1& f = h.load();
+    QCOMPARE(f.Text1->text(), QString());
+}
+
+void TestMainWindow::desktopLookupFails()
+{
+    FormHarness h;
+    h.desktopFails = true;
+    SettingsStore::Save(QStringLiteral("Text1"), QStringLiteral("/stored/"));
+    Form1& f = h.load();
+    QCOMPARE(h.reports(), QStringList{QStringLiteral("The desktop folder could not be found.@136")});
+    QCOMPARE(f.Text1->text(), QString());
+    QVERIFY(f.Option1->isChecked()); // start-up went on
+    QCOMPARE(setting("Text1"), QStringLiteral("/stored/"));
+}
+
+void TestMainWindow::skinPresentAndAbsent()
+{
+    {
+        FormHarness h;
+        Form1& f = h.load();
+        QVERIFY(f.SkinFramework1.calls().isEmpty());
+        QCOMPARE(f.styleSheet(), QString());
+        QCOMPARE(f.Option1->palette().color(QPalette::Window), QColor(Qt::white));
+    }
+    {
+        FormHarness h;
+        const QByteArray sheet = "QPushButton { color: rgb(1, 2, 3); }";
+        h.programFile(QStringLiteral("x/o.cjs"), sheet);
+        Form1& f = h.load();
+        QCOMPARE(f.SkinFramework1.calls(),
+                 QStringList({"LoadSkin", "Options=1", "ApplyOptions=1", "AutoApply=1", "ApplyWindow"}));
+        QCOMPARE(f.styleSheet(), QString::fromLatin1(sheet));
+        const QColor face = QApplication::palette().color(QPalette::Button);
+        QCOMPARE(f.palette().color(QPalette::Window), face);
+        QCOMPARE(f.Option1->palette().color(QPalette::Window), face);
+        QCOMPARE(f.Frame2->palette().color(QPalette::Window), face);
+        QVERIFY(h.reports().isEmpty());
+    }
+}
+
+void TestMainWindow::homePageDraw_data()
+{
+    QTest::addColumn<double>("r");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("n = 7") << 0.065 << true;
+    QTest::newRow("n = 6") << 0.059 << false;
+    QTest::newRow("n = 8") << 0.07 << false;
+    QTest::newRow("n = 100") << 0.999 << false;
+}
+
+void TestMainWindow::homePageDraw()
+{
+    QFETCH(double, r);
+    QFETCH(bool, opens);
+    FormHarness h;
+    h.randomValue = r;
+    h.load();
+    QCOMPARE(h.dialogs.openedUrls.size(), opens ? 1 : 0);
+    if (opens)
+        QCOMPARE(h.dialogs.openedUrls.front(), QUrl(QStringLiteral("https://www.varnholt.example/")));
+}
+
+void TestMainWindow::appTitle_data()
+{
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("product title") << "Pelorin Workbook Downgrade Tool" << "Pelorin Workbook Downgrade";
+    QTest::newRow("short title still loses a word") << "Two Words" << "Two";
+    // After the first cut 41 characters remain, so a second word goes.
+    const QString head = QStringLiteral("Aaaaaaaaaa Bbbbbbbbbb Cccccccccc Dddddddd");
+    QCOMPARE(head.size(), 41);
+    QTest::newRow("two words go") << head + QStringLiteral(" Last") << "Aaaaaaaaaa Bbbbbbbbbb Cccccccccc";
+    QTest::newRow("exactly 40 after one cut") << "Aaaaaaaaaa Bbbbbbbbbb Cccccccccc Ddddddd Last"
+                                              << "Aaaaaaaaaa Bbbbbbbbbb Cccccccccc Ddddddd";
+}
+
+void TestMainWindow::appTitle()
+{
+    QFETCH(QString, product);
+    QFETCH(QString, title);
+    QCOMPARE(Form1::AppTitleFor(product), title);
+    QVERIFY(title.size() <= 40);
+}
+
+void TestMainWindow::optionClicksStoreAndToggleFrame()
+{
+    FormHarness h;
+    Form1& f = h.load();
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QTest::mouseClick(f.Option2, Qt::LeftButton, {}, QPoint(6, f.Option2->height() / 2));
+    QVERIFY(f.Option2->isChecked());
+    QCOMPARE(setting("Option1"), QStringLiteral("False"));
+    QCOMPARE(setting("Option2"), QStringLiteral("True"));
+    QVERIFY(!f.Frame3->isEnabled());
+    QVERIFY(!f.Text1->isEnabled());
+    QVERIFY(!f.PushButton3->isEnabled());
+    QTest::mouseClick(f.Option1, Qt::LeftButton, {}, QPoint(6, f.Option1->height() / 2));
+    QCOMPARE(setting("Option1"), QStringLiteral("True"));
+    QCOMPARE(setting("Option2"), QStringLiteral("False"));
+    QVERIFY(f.Frame3->isEnabled());
+    // A click on the selected option rewrites both settings too.
+    SettingsStore::Save(QStringLiteral("Option2"), QStringLiteral("x"));
+    QTest::mouseClick(f.Option1, Qt::LeftButton, {}, QPoint(6, f.Option1->height() / 2));
+    QCOMPARE(setting("Option2"), QStringLiteral("False"));
+}
+
+void TestMainWindow::typingStoresEveryChange()
+{
+    FormHarness h;
+    Form1& f = h.load();
+    f.Text1->clear();
+    QCOMPARE(setting("Text1"), QString());
+    QStringList seen;
+    connect(f.Text1, &QLineEdit::textChanged, this, [&] { seen << setting("Text1"); });
+    QTest::keyClicks(f.Text1, QStringLiteral("/out"));
+    QCOMPARE(seen, QStringList({"/", "/o", "/ou", "/out"}));
+}
+
+void TestMainWindow::browse_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("folder gets one separator") << "/data/out" << "/data/out/";
+    QTest::newRow("root stays as it is") << "/" << "/";
+    QTest::newRow("cancel changes nothing") << "" << "/before/";
+}
+
+void TestMainWindow::browse()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, text);
+    FormHarness h;
+    SettingsStore::Save(QStringLiteral("LastFolder"), QStringLiteral("/last/chosen"));
+    SettingsStore::Save(QStringLiteral("Text1"), QStringLiteral("/before/"));
+    Form1& f = h.load();
+    h.dialogs.browseAnswers.push_back(answer);
+    QTest::mouseClick(f.PushButton3, Qt::LeftButton);
+    QCOMPARE(f.Text1->text(), text);
+    QCOMPARE(setting("Text1"), text);
+    QCOMPARE(setting("LastFolder"), QStringLiteral("/last/chosen")); // the output browse never writes it
+    const auto& shown = h.dialogs.shown.back();
+    QCOMPARE(shown.kind, QStringLiteral("browse"));
+    QCOMPARE(shown.text, QStringLiteral("Please select folder:"));
+    QCOMPARE(shown.defaultText, QStringLiteral("/last/chosen"));
+    QVERIFY(f.Option1->isChecked());
+}
+
+void TestMainWindow::hoverRules()
+{
+    FormHarness h;
+    Form1& f = h.load();
+    struct Move { QWidget* over; int expected; };
+    const Move idle[] = {
+        {f.PushButton1, 99}, {f.Frame2, 0}, {f.PushButton9, 99}, {&f, 0}, {f.PushButton3, 99},
+        {f.Option1, 0}, {f.PushButton2, 99}, {f.Frame3, 0}, {f.PushButton4, 99}, {f.Option2, 0},
+        {f.PushButton8, 99}, {f.ListView1->viewport(), 0},
+    };
+    for (const Move& m : idle) {
+        moveOver(m.over);
+        QCOMPARE(f.mousePointer(), m.expected);
+    }
+    // Busy: nothing the pointer passes over changes it.
+    f.setMousePointer(11);
+    for (const Move& m : idle) {
+        moveOver(m.over);
+        QCOMPARE(f.mousePointer(), 11);
+    }
+    QCOMPARE(f.cursor().shape(), Qt::WaitCursor);
+}
+
+void TestMainWindow::handPointerFile()
+{
+    {
+        FormHarness h;
+        Form1& f = h.load();
+        QVERIFY(!f.hasCustomPointer());
+        f.setMousePointer(99);
+        QCOMPARE(f.cursor().shape(), Qt::ArrowCursor); // no picture: the default arrow
+    }
+    {
+        FormHarness h;
+        h.programFile(QStringLiteral("HAND-M.CUR"), cursorFile());
+        Form1& f = h.load();
+        QVERIFY(h.reports().isEmpty());
+        QVERIFY(f.hasCustomPointer());
+        f.setMousePointer(99);
+        QCOMPARE(f.cursor().shape(), Qt::BitmapCursor);
+    }
+    {
+        FormHarness h;
+        h.programFile(QStringLiteral("HAND-M.CUR"), "not a picture");
+        Form1& f = h.load();
+        QCOMPARE(h.reports().size(), 1);
+        QVERIFY(h.reports().front().endsWith(QStringLiteral("@104")));
+        QVERIFY(!f.hasCustomPointer());
+    }
+}
+
+void TestMainWindow::presenceCheckFails()
+{
+    FormHarness h;
+    h.spreadsheet.failAt(QStringLiteral("create"), QStringLiteral("LibreOffice is not installed"));
+    Form1& f = h.load();
+    QCOMPARE(h.endCalls, 1);
+    QVERIFY(f.programEnded());
+    QCOMPARE(h.dialogs.messages(), QStringList{NotInstalledMessage()});
+    QCOMPARE(h.dialogs.shown.back().title, QStringLiteral("Pelorin Workbook Downgrade"));
+    QCOMPARE(h.dialogs.shown.back().icon, MessageIcon::None);
+    const QStringList paragraphs = NotInstalledMessage().split(QStringLiteral("\r\n\r\n"));
+    QCOMPARE(paragraphs.size(), 5);
+    QCOMPARE(paragraphs.front(), QStringLiteral("Error 842001. A normal instance of Excel could not be created."));
+    QVERIFY(paragraphs.at(3).startsWith(QStringLiteral("3. Please make sure that when you double-click")));
+}
+
+void TestMainWindow::closingEndsProgram()
+{
+    FormHarness h;
+    Form1& f = h.load();
+    f.show();
+    SettingsStore::Save(QStringLiteral("Text1"), QStringLiteral("/kept/"));
+    f.close();
+    QCOMPARE(h.endCalls, 1);
+    QCOMPARE(setting("Text1"), QStringLiteral("/kept/"));
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
