@@ -24,7 +24,12 @@ FileListView::FileListView(QWidget* parent) : QTreeWidget(parent)
 
 void FileListView::mousePressEvent(QMouseEvent* event)
 {
-    QTreeWidget::mousePressEvent(event);
+    // A press on the empty area keeps the selection: a double-click there
+    // still removes the selected item.
+    if (itemAt(event->position().toPoint()))
+        QTreeWidget::mousePressEvent(event);
+    else
+        event->accept();
     if (onPress)
         onPress(event);
 }
