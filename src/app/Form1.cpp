@@ -499,7 +499,7 @@ void Form1::PushButton1_Click()
 
 void Form1::PushButton4_Click()
 {
-    ScanEnvironment env{m_dialogs, [this] { yield(); }, {}};
+    ScanEnvironment env(m_dialogs, [this] { yield(); });
     AddAllFilesInFolder add{env, [this](const QString& p) { m_list.AddFileToList(p); },
                             [this](int v) { setMousePointer(v); }};
     add();
@@ -537,7 +537,7 @@ void Form1::ListView1_OLEDragDrop(QDropEvent* event)
             }
             step = 102;
             QStringList folders{path + PathSeparator()};
-            ScanEnvironment env{m_dialogs, [this] { yield(); }, {}};
+            ScanEnvironment env(m_dialogs, [this] { yield(); });
             GetSubDirectories2016(folders, true, env);
             step = 104;
             AddTreeFiles(folders, QStringLiteral("*.*"), add, [](int, const std::function<void()>& s) { s(); });

@@ -52,6 +52,8 @@ QStringList subfolderNames(const QString& path)
     QStringList names;
     errno = 0;
     while (dirent* entry = ::readdir(dir)) {
+        if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0)
+            continue; // not subfolders
         bool folder = entry->d_type == DT_DIR;
         if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
             struct stat st {};
@@ -127,7 +129,7 @@ void scanLevel(QStringList& folders, bool recurse, ScanEnvironment& env, QSet<QS
             if (!passes)
                 continue;
             silent = true;
-            const QStringList names = subfolderNames(v); // 118
+            const QStringList names = env.subfolders(v); // 118
             for (const QString& n : names) {
                 env.yield(); // 120
                 if (!namePasses(n)) // 122 .. 130
@@ -172,6 +174,8 @@ void GetSubDirectories2016(QStringList& folders, bool recurse, ScanEnvironment& 
 {
     if (!env.attributes)
         env.attributes = [](const QString& p) { return FileAttributes(p); };
+    if (!env.subfolders)
+        env.subfolders = subfolderNames;
     QSet<QString> seen;
     for (const QString& f : folders)
         seen.insert(folderIdentity(f));

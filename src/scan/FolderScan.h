@@ -8,13 +8,18 @@ class DialogService;
 
 // What a folder scan needs from its surroundings.
 struct ScanEnvironment {
+    explicit ScanEnvironment(DialogService& d, std::function<void()> y = [] {}) : dialogs(d), yield(std::move(y)) {}
+
     DialogService& dialogs;
     // Lets queued window events run; called once per visited folder, per
     // subfolder and per merged folder.
-    std::function<void()> yield = [] {};
+    std::function<void()> yield;
     // The attribute value of a path; tests replace it to produce values
     // this platform never gives.
     std::function<int(const QString&)> attributes;
+    // The bare names of a folder's direct subfolders, in listing order;
+    // throws FileSystemError when the folder cannot be listed.
+    std::function<QStringList(const QString&)> subfolders;
     // Counts the nested calls, for tests.
     int calls = 0;
 };
