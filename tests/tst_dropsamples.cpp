@@ -206,7 +206,7 @@ void TestDropSamples::scrambleArithmetic()
     QCOMPARE(nine.at(0), nine.at(8)); // "tamarisk" has eight letters
     QCOMPARE(nine.at(1).unicode(), 65 + 'a');
     // Back: 56 - 't' < 1 gives 56 - 116 + 255 = 0xC3; 11 - 'a' + 255 = 0xA9: "é".
-    QCOMPARE(UnscrambleText(QString({QChar(56), QChar(11)}), SampleListKey), QString::fromUtf8("\xc3\xa9"));
+    QCOMPARE(UnscrambleText(QString(QChar(56)) + QChar(11), SampleListKey), QString::fromUtf8("\xc3\xa9"));
 }
 
 void TestDropSamples::scrambleOverflow()
