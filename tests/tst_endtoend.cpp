@@ -1,0 +1,115 @@
+// The whole program with the real LibreOffice: samples and workbooks with
+// awkward names through the start button.
+#include "FileListView.h"
+#include "FormHarness.h"
+#include "OfficeBackend.h"
+#include "WorkbookChecks.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+namespace {
+
+QString fixture(const QString& name)
+{
+    return qEnvironmentVariable("PELORIN_SOURCE_DIR") + QStringLiteral("/tests/fixtures/") + name;
+}
+
+// A main window that drives the real office, with the built program's folder.
+struct RealForm {
+    TestSettings settings;
+    ScriptedDialogService dialogs;
+    OfficeBackend office;
+    std::unique_ptr<Form1> form;
+
+    RealForm()
+    {
+        SetProgramFolderOverride(qEnvironmentVariable("PELORIN_BIN_DIR"));
+        Form1Services s;
+        s.dialogs = &dialogs;
+        s.spreadsheet = &office;
+        s.random = [] { return 0.5; };
+        s.desktopFolder = [] { return QStringLiteral("/nowhere/Desktop/"); };
+        s.endProgram = [] {};
+        form = std::make_unique<Form1>(s);
+        form->Form_Load();
+    }
+    ~RealForm() { SetProgramFolderOverride(QString()); }
+
+    QStringList errorReports() const
+    {
+        QStringList out;
+        for (const auto& s : dialogs.shown)
+            if (s.title == QLatin1String("Application Error"))
+                out << s.text;
+        return out;
+    }
+};
+
+} // namespace
+
+class TestEndToEnd : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void shippedSamplesConvert();
+    void awkwardNamesAndTooManyRows();
+};
+
+void TestEndToEnd::shippedSamplesConvert()
+{
+    RealForm r;
+    Form1& f = *r.form;
+    QVERIFY(!f.programEnded());
+    QTest::mouseClick(f.PushButton9, Qt::LeftButton);
+    QCOMPARE(f.fileList().count(), 3);
+    QTemporaryDir out;
+    f.Text1->setText(out.path());
+    QTest::mouseClick(f.PushButton2, Qt::LeftButton);
+    QCOMPARE(r.errorReports(), QStringList());
+    QCOMPARE(r.dialogs.messages().last(), QStringLiteral("Done."));
+    for (const char* name : {"Budget 2021.xls", "Quarterly-Sales.xls", "Staff-Schedule.xls"})
+        QVERIFY2(WorkbookChecks::isBinaryWorkbook(out.filePath(QLatin1String(name))), name);
+    const QStringList rows =
+        WorkbookChecks::firstSheetAsCsv(out.filePath(QStringLiteral("Quarterly-Sales.xls"))).trimmed().split(QLatin1Char('\n'));
+    QCOMPARE(rows.mid(0, 3), QStringList({"Region,Q1,Q2,Total", "North,1200,1350.5,2550.5", "South,980,1010,1990"}));
+}
+
+void TestEndToEnd::awkwardNamesAndTooManyRows()
+{
+    RealForm r;
+    Form1& f = *r.form;
+    QTemporaryDir in;
+    const QStringList names{QStringLiteral("Bücher #1 %20 – Straße.xlsx"), QStringLiteral("plain copy.xlsx")};
+    for (const QString& n : names) {
+        QVERIFY(QFile::copy(fixture(QStringLiteral("plain.xlsx")), in.filePath(n)));
+        f.fileList().AddFileToList(in.filePath(n));
+    }
+    QByteArray rows;
+    for (int i = 1; i <= 66000; ++i)
+        rows += QByteArray::number(i) + '\n';
+    QFile csv(in.filePath(QStringLiteral("tall.csv")));
+    QVERIFY(csv.open(QIODevice::WriteOnly));
+    csv.write(rows);
+    csv.close();
+    const QString tall = WorkbookChecks::convertWithOffice(csv.fileName(), QStringLiteral("xlsx"), in.path());
+    QVERIFY(!tall.isEmpty());
+    f.fileList().AddFileToList(tall);
+    f.Option2->click(); // beside each source
+    QTest::mouseClick(f.PushButton2, Qt::LeftButton);
+    const QStringList reports = r.errorReports();
+    QCOMPARE(reports.size(), 1);
+    QVERIFY2(reports.front().contains(QStringLiteral("66000 rows")), qPrintable(reports.front()));
+    QVERIFY(reports.front().contains(QStringLiteral("at line 126")));
+    QCOMPARE(r.dialogs.messages().last(), QStringLiteral("Done."));
+    QVERIFY(WorkbookChecks::isBinaryWorkbook(in.filePath(QStringLiteral("Bücher #1 %20 – Straße.xls"))));
+    QVERIFY(WorkbookChecks::isBinaryWorkbook(in.filePath(QStringLiteral("plain copy.xls"))));
+    QVERIFY(WorkbookChecks::isBinaryWorkbook(in.filePath(QStringLiteral("tall.xls"))));
+    QCOMPARE(WorkbookChecks::firstSheetAsCsv(in.filePath(QStringLiteral("Bücher #1 %20 – Straße.xls"))).trimmed(),
+             QStringLiteral("Name,Value\nalpha,1.5\nbeta,42\nsum,43.5"));
+}
+
+QTEST_MAIN(TestEndToEnd)
+#include "tst_endtoend.moc"
