@@ -194,7 +194,7 @@ void Form1::Form_Load()
     trap.run(106, [&] { MaybeOpenHomePage(); });
     trap.run(108, [&] {
         if (SettingsStore::Get(QStringLiteral("Snapshot"), QString()).isEmpty())
-            RecordSampleFiles([this] { yield(); });
+            RecordSampleFiles([this] { scanYield(); });
     });
     trap.run(130, [&] {
         setWindowTitle(ProductTitle);
@@ -302,6 +302,18 @@ void Form1::closeEvent(QCloseEvent* event)
 void Form1::yield()
 {
     QCoreApplication::processEvents();
+}
+
+// The scans yield once per folder and the scrambling once per character.
+// Letting events through at most every 15 ms keeps the window just as
+// responsive, while the list, which lays itself out again after each pass
+// of the event loop, is not laid out thousands of times in one scan.
+void Form1::scanYield()
+{
+    if (m_lastScanYield.isValid() && m_lastScanYield.elapsed() < 15)
+        return;
+    QCoreApplication::processEvents();
+    m_lastScanYield.restart();
 }
 
 // ---- pointer feedback ----
@@ -499,7 +511,7 @@ void Form1::PushButton1_Click()
 
 void Form1::PushButton4_Click()
 {
-    ScanEnvironment env(m_dialogs, [this] { yield(); });
+    ScanEnvironment env(m_dialogs, [this] { scanYield(); });
     AddAllFilesInFolder add{env, [this](const QString& p) { m_list.AddFileToList(p); },
                             [this](int v) { setMousePointer(v); }};
     add();
@@ -537,7 +549,7 @@ void Form1::ListView1_OLEDragDrop(QDropEvent* event)
             }
             step = 102;
             QStringList folders{path + PathSeparator()};
-            ScanEnvironment env(m_dialogs, [this] { yield(); });
+            ScanEnvironment env(m_dialogs, [this] { scanYield(); });
             GetSubDirectories2016(folders, true, env);
             step = 104;
             AddTreeFiles(folders, QStringLiteral("*.*"), add, [](int, const std::function<void()>& s) { s(); });
@@ -552,7 +564,7 @@ void Form1::PushButton9_Click()
     StepTrap trap(m_dialogs, ErrorLocation::LoadSamples);
     trap.run(100, [&] {
         LoadSampleFiles load{m_dialogs, [this](const QString& p) { return m_list.FileListContains(p); },
-                             [this](const QString& p) { m_list.AddFileToList(p); }, [this] { yield(); }};
+                             [this](const QString& p) { m_list.AddFileToList(p); }, [this] { scanYield(); }};
         load();
     });
 }

@@ -4,6 +4,7 @@
 #include "SkinFramework.h"
 
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QPersistentModelIndex>
 #include <QPoint>
 #include <QWidget>
@@ -111,6 +112,7 @@ private:
     void endNow();
     OutputChoice readOutputChoice() const;
     void yield();
+    void scanYield();
 
     // The list's own events.
     void ListView1_MouseDown();
@@ -128,6 +130,7 @@ private:
     std::optional<QCursor> m_handCursor;
     std::optional<QCursor> m_dragCursor;
     ListPointer m_listPointer = ListPointer::Default;
+    QElapsedTimer m_lastScanYield;
     bool m_ended = false;
     bool m_converting = false;
 

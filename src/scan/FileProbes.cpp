@@ -50,8 +50,15 @@ int FileAttributes(const QString& path)
         name.chop(1);
     if (GetFileName(name).startsWith(QLatin1Char('.')))
         attributes |= FileAttribute::Hidden;
+    // Read-only: the user cannot write it. The owner's own bit answers for
+    // the owner (root included, who could write anyway: a file without any
+    // write bit still counts as read-only); others ask the system.
     const bool noWriteBits = (target.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-    if (noWriteBits || ::access(native.constData(), W_OK) != 0)
+    bool readOnly = noWriteBits;
+    if (!readOnly)
+        readOnly = target.st_uid == ::geteuid() ? (target.st_mode & S_IWUSR) == 0
+                                                : ::access(native.constData(), W_OK) != 0;
+    if (readOnly)
         attributes |= FileAttribute::ReadOnly;
     return attributes;
 }
