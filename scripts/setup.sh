@@ -9,6 +9,7 @@ PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
     libreoffice-calc-nogui libreoffice-dev
+    fonts-liberation
 )
 
 missing=()

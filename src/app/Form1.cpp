@@ -50,6 +50,7 @@ void makeWhite(QWidget* w)
     QPalette p = w->palette();
     p.setColor(QPalette::Window, Qt::white);
     w->setPalette(p);
+    w->setBackgroundRole(QPalette::Window); // buttons fill with the button colour otherwise
     w->setAutoFillBackground(true);
 }
 

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTime>
 #include <unistd.h>
@@ -44,6 +45,8 @@ int main(int argc, char* argv[])
     form.Form_Load();
     if (form.programEnded())
         return 0;
+    if (QScreen* screen = form.screen())
+        form.move(screen->availableGeometry().center() - form.rect().center());
     form.show();
     return app.exec();
 }
