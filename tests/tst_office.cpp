@@ -74,6 +74,8 @@ private Q_SLOTS:
     void killedDuringCall();
     void callTimeLimit();
     void noOfficeLeftAfterBackendEnds();
+    void recycledAfterItsShare();
+    void shutdownEndsTheOffice();
     void attachFindsNoUserOffice();
     void messagesAreCleaned();
 
@@ -270,6 +272,33 @@ void TestOffice::noOfficeLeftAfterBackendEnds()
         pid = backend.officePid();
         QVERIFY(processAlive(pid));
     }
+    QVERIFY(!processAlive(pid));
+}
+
+void TestOffice::recycledAfterItsShare()
+{
+    OfficeOptions options;
+    options.recycleAfter = 2;
+    OfficeBackend backend(options);
+    QList<long> pids;
+    for (int i = 0; i < 3; ++i) {
+        const QString target = m_dir.filePath(QStringLiteral("recycle%1.xls").arg(i));
+        convert(backend, fixture(QStringLiteral("plain.xlsx")), target);
+        QVERIFY(WorkbookChecks::isBinaryWorkbook(target));
+        pids << backend.officePid();
+    }
+    QCOMPARE(pids.at(0), pids.at(1));
+    QVERIFY(pids.at(2) != pids.at(1));
+    QVERIFY(!processAlive(pids.at(1)));
+}
+
+void TestOffice::shutdownEndsTheOffice()
+{
+    OfficeBackend backend;
+    backend.createInstance();
+    const long pid = backend.officePid();
+    QVERIFY(processAlive(pid));
+    backend.shutdown(); // what closing the window does before the program ends
     QVERIFY(!processAlive(pid));
 }
 
