@@ -4,6 +4,7 @@
 #include "FormHarness.h"
 #include "ScriptedDialogService.h"
 #include "SettingsStore.h"
+#include "TestFiles.h"
 #include "WorkbookConversion.h"
 
 #include <QDir>
@@ -17,28 +18,9 @@
 
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 void writeFile(const QString& path, const QByteArray& data)
 {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
-
-// "description@step" of each error report.
-QStringList reportsOf(const ScriptedDialogService& d)
-{
-    QStringList out;
-    for (const auto& s : d.shown)
-        if (s.title == QLatin1String("Application Error"))
-            out << s.text.section(QStringLiteral("\r\n"), 0, 0) + QLatin1Char('@')
-                    + s.text.section(QStringLiteral("at line "), 1).section(QLatin1Char('\r'), 0, 0);
-    return out;
+    QVERIFY(TestFiles::write(path, data));
 }
 
 struct Converter {
@@ -134,7 +116,7 @@ void TestConversion::convertsInOrder()
     const QString target = dir.path() + QStringLiteral("/Book.xls");
     QCOMPARE(c.app.calls(), QStringList({"create", "open /in/Book.xlsx", "alerts off",
                                          QStringLiteral("save %1 -4143").arg(target), "quit", "release"}));
-    QCOMPARE(readAll(target), QByteArray("converted"));
+    QCOMPARE(TestFiles::read(target), QByteArray("converted"));
     QVERIFY(c.dialogs.shown.empty());
 }
 
@@ -146,7 +128,7 @@ void TestConversion::unreadableSourceGivesFourReports()
     writeFile(dir.filePath(QStringLiteral("Bad.xls")), "old output");
     c.app.state->failingPaths[QStringLiteral("/in/Bad.xlsx")] = QStringLiteral("cannot read it");
     c(QStringLiteral("/in/Bad.xlsx"));
-    const QStringList reports = reportsOf(c.dialogs);
+    const QStringList reports = c.dialogs.errorReports();
     QCOMPARE(reports.size(), 4);
     QCOMPARE(reports.at(0), QStringLiteral("cannot read it@100"));
     QVERIFY(reports.at(1).endsWith(QStringLiteral("@124")));
@@ -165,7 +147,7 @@ void TestConversion::failedSaveStillQuits()
     c.choice = {true, dir.path(), false};
     c.app.failAt(QStringLiteral("save"), QStringLiteral("disk full"));
     c(QStringLiteral("/in/Book.xlsx"));
-    QCOMPARE(reportsOf(c.dialogs), QStringList{"disk full@126"});
+    QCOMPARE(c.dialogs.errorReports(), QStringList{"disk full@126"});
     const QStringList calls = c.app.calls();
     QCOMPARE(calls.mid(calls.size() - 2), QStringList({"quit", "release"}));
 }
@@ -182,8 +164,8 @@ void TestConversion::readOnlyOldTargetReplaced()
     QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
     c(source);
     QVERIFY(c.dialogs.shown.empty());
-    QCOMPARE(readAll(target), QByteArray("converted"));
-    QCOMPARE(readAll(source), QByteArray("source"));
+    QCOMPARE(TestFiles::read(target), QByteArray("converted"));
+    QCOMPARE(TestFiles::read(source), QByteArray("source"));
 }
 
 void TestConversion::sameFileNeverLost()
@@ -199,8 +181,8 @@ void TestConversion::sameFileNeverLost()
     QVERIFY(QFile::link(dir.path(), dir.filePath(QStringLiteral("link"))));
     c.choice = {true, dir.filePath(QStringLiteral("link")), false};
     c(source);
-    QCOMPARE(reportsOf(c.dialogs), QStringList({"the save broke@126", "the save broke@126"}));
-    QCOMPARE(readAll(source), QByteArray("the user's only copy"));
+    QCOMPARE(c.dialogs.errorReports(), QStringList({"the save broke@126", "the save broke@126"}));
+    QCOMPARE(TestFiles::read(source), QByteArray("the user's only copy"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
              QStringList({"Old.xls"})); // no temporary copy left behind
 }
@@ -214,7 +196,7 @@ void TestConversion::sameFileReplacedOnSuccess()
     c.choice = {false, QString(), true};
     c(source);
     QVERIFY(c.dialogs.shown.empty());
-    QCOMPARE(readAll(source), QByteArray("converted"));
+    QCOMPARE(TestFiles::read(source), QByteArray("converted"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"Old.xls"}));
     QVERIFY(c.app.calls().at(3).startsWith(QStringLiteral("save ") + dir.path() + QStringLiteral("/.Old.")));
 }
@@ -226,12 +208,12 @@ void TestConversion::exportWarningsReportedAfterSave()
     c.choice = {true, dir.path(), false};
     c.app.state->saveWarnings = {QStringLiteral("Sheet \"Data\" has 70000 rows; the .xls format holds 65,536.")};
     c(QStringLiteral("/in/Tall.xlsx"));
-    const QStringList reports = reportsOf(c.dialogs);
+    const QStringList reports = c.dialogs.errorReports();
     QCOMPARE(reports.size(), 1);
     QVERIFY(reports.front().endsWith(QStringLiteral("@126")));
     QVERIFY(reports.front().contains(QStringLiteral("Sheet \"Data\" has 70000 rows")));
     QVERIFY(reports.front().contains(dir.filePath(QStringLiteral("Tall.xls"))));
-    QCOMPARE(readAll(dir.filePath(QStringLiteral("Tall.xls"))), QByteArray("converted"));
+    QCOMPARE(TestFiles::read(dir.filePath(QStringLiteral("Tall.xls"))), QByteArray("converted"));
     QVERIFY(c.app.calls().contains(QStringLiteral("quit")));
 }
 
@@ -301,7 +283,7 @@ void TestConversion::runMissingFolder()
     QTest::mouseClick(f.PushButton2, Qt::LeftButton);
     if (runs) {
         QCOMPARE(h.dialogs.messages(), QStringList{"Done."});
-        QCOMPARE(readAll(dir.filePath(QStringLiteral("a.xls"))), QByteArray("converted"));
+        QCOMPARE(TestFiles::read(dir.filePath(QStringLiteral("a.xls"))), QByteArray("converted"));
     } else {
         QCOMPARE(h.dialogs.messages(), QStringList{"Folder does not exist. Please select another folder."});
         QCOMPARE(h.spreadsheet.calls().count(QStringLiteral("create")), 1);

@@ -6,34 +6,19 @@
 
 #include <QMimeData>
 #include <QPushButton>
+#include "TestFiles.h"
+
 #include <QtTest>
 
 namespace {
 
 void touch(const QString& path, QFileDevice::Permissions perms = {})
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("x");
-    f.close();
-    if (perms)
-        QFile::setPermissions(path, perms);
+    QVERIFY(TestFiles::write(path, "x", perms));
 }
 
-QStringList items(Form1& f)
-{
-    QStringList out;
-    for (int i = 1; i <= f.fileList().count(); ++i)
-        out << f.fileList().itemText(i);
-    return out;
-}
 
-QStringList sorted(QStringList l)
-{
-    l.sort();
-    return l;
-}
+using TestFiles::sorted;
 
 // Drags data over the list and drops it; answers whether the drag was accepted.
 bool dropOnList(Form1& f, QMimeData* data)
@@ -108,7 +93,7 @@ void TestDropSamples::filesAreAddedAsGiven()
     f.fileList().AddFileToList(QStringLiteral("/already/there.xlsx"));
     QVERIFY(dropPaths(f, {tmp.filePath(QStringLiteral("notes.txt"))}));
     QVERIFY(dropPaths(f, {tmp.filePath(QStringLiteral("Book1.xlsx")), tmp.filePath(QStringLiteral("~$Book1.xlsx"))}));
-    QCOMPARE(items(f), QStringList({"/already/there.xlsx", tmp.filePath("notes.txt"), tmp.filePath("Book1.xlsx"),
+    QCOMPARE(h.items(), QStringList({"/already/there.xlsx", tmp.filePath("notes.txt"), tmp.filePath("Book1.xlsx"),
                                     tmp.filePath("~$Book1.xlsx")}));
     QCOMPARE(f.mousePointer(), 0); // no busy pointer, nothing stored
     QCOMPARE(SettingsStore::Get(QStringLiteral("LastFolder"), QStringLiteral("<missing>")), QStringLiteral("<missing>"));
@@ -125,8 +110,8 @@ void TestDropSamples::folderTree()
     touch(folder + QStringLiteral("/notes.txt"));
     touch(folder + QStringLiteral("/sub/deeper.csv"));
     QVERIFY(dropPaths(f, {folder}));
-    QCOMPARE(sorted(items(f).mid(0, 2)), QStringList({folder + "/Book1.xlsx", folder + "/notes.txt"}));
-    QCOMPARE(items(f).mid(2), QStringList({folder + "/sub/deeper.csv"}));
+    QCOMPARE(sorted(h.items().mid(0, 2)), QStringList({folder + "/Book1.xlsx", folder + "/notes.txt"}));
+    QCOMPARE(h.items().mid(2), QStringList({folder + "/sub/deeper.csv"}));
     QVERIFY(h.reports().isEmpty());
 }
 
@@ -139,9 +124,9 @@ void TestDropSamples::hiddenFileInFolderSkippedButAddedAlone()
     touch(hidden); // hidden and archive: 34
     touch(tmp.filePath(QStringLiteral("box/.kept.xlsx")), QFileDevice::ReadOwner); // 35
     dropPaths(f, {tmp.filePath(QStringLiteral("box"))});
-    QCOMPARE(items(f), QStringList({tmp.filePath("box/.kept.xlsx")}));
+    QCOMPARE(h.items(), QStringList({tmp.filePath("box/.kept.xlsx")}));
     dropPaths(f, {hidden});
-    QCOMPARE(items(f), QStringList({tmp.filePath("box/.kept.xlsx"), hidden}));
+    QCOMPARE(h.items(), QStringList({tmp.filePath("box/.kept.xlsx"), hidden}));
 }
 
 void TestDropSamples::twoFoldersAndAFileInside()
@@ -154,7 +139,7 @@ void TestDropSamples::twoFoldersAndAFileInside()
     touch(tmp.filePath(QStringLiteral("B/b1.xlsx")));
     dropPaths(f, {tmp.filePath(QStringLiteral("A")), tmp.filePath(QStringLiteral("B")),
                   tmp.filePath(QStringLiteral("A/a1.xlsx"))});
-    QCOMPARE(items(f), QStringList({tmp.filePath("A/a1.xlsx"), tmp.filePath("A/inner/a2.xlsx"),
+    QCOMPARE(h.items(), QStringList({tmp.filePath("A/a1.xlsx"), tmp.filePath("A/inner/a2.xlsx"),
                                     tmp.filePath("B/b1.xlsx"), tmp.filePath("A/a1.xlsx")}));
 }
 
@@ -166,7 +151,7 @@ void TestDropSamples::folderEndingInSeparator()
     touch(tmp.filePath(QStringLiteral("r/x.xlsx")));
     touch(tmp.filePath(QStringLiteral("r/s/y.xlsx")));
     dropPaths(f, {tmp.filePath(QStringLiteral("r/"))});
-    QCOMPARE(items(f), QStringList({tmp.filePath("r/x.xlsx"), tmp.filePath("r/s/y.xlsx")}));
+    QCOMPARE(h.items(), QStringList({tmp.filePath("r/x.xlsx"), tmp.filePath("r/s/y.xlsx")}));
 }
 
 void TestDropSamples::scrambleRoundTrip_data()
@@ -228,7 +213,7 @@ void TestDropSamples::recordAndLoad()
     QCOMPARE(sorted(recorded), sorted({samples + "One.xlsx", samples + "Two Words.xlsx", samples + "Drei – ü.xlsx"}));
     h.dialogs.questionAnswers = {false, true};
     QTest::mouseClick(f.PushButton9, Qt::LeftButton);
-    QCOMPARE(items(f), recorded); // in the recorded order
+    QCOMPARE(h.items(), recorded); // in the recorded order
     QCOMPARE(h.dialogs.textsOf(QStringLiteral("question")), QStringList{OpenSamplesQuestion});
     QCOMPARE(h.dialogs.shown.back().title, QStringLiteral("Pelorin Workbook Downgrade"));
     QVERIFY(h.dialogs.openedUrls.isEmpty()); // No opens nothing
@@ -269,7 +254,7 @@ void TestDropSamples::deletedAndCaseDifferentSamples()
     QFile::remove(samples + QStringLiteral("Gone.xlsx"));
     f.fileList().AddFileToList(samples + QStringLiteral("KEEP.xlsx"));
     QTest::mouseClick(f.PushButton9, Qt::LeftButton);
-    QCOMPARE(items(f), QStringList({samples + "KEEP.xlsx", samples + "Keep.xlsx"}));
+    QCOMPARE(h.items(), QStringList({samples + "KEEP.xlsx", samples + "Keep.xlsx"}));
     QVERIFY(h.reports().isEmpty());
 }
 

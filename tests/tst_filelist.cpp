@@ -11,13 +11,6 @@
 
 namespace {
 
-QStringList items(Form1& f)
-{
-    QStringList out;
-    for (int i = 1; i <= f.fileList().count(); ++i)
-        out << f.fileList().itemText(i);
-    return out;
-}
 
 void fill(Form1& f, const QStringList& paths)
 {
@@ -91,7 +84,7 @@ void TestFileList::addContainsAndDuplicates()
     Form1& f = h.load();
     QVERIFY(!f.fileList().FileListContains(QStringLiteral("/a/Book.xlsx")));
     fill(f, {QStringLiteral("/a/Book.xlsx"), QStringLiteral("/b//x.txt"), QStringLiteral("/a/Book.xlsx")});
-    QCOMPARE(items(f), QStringList({"/a/Book.xlsx", "/b//x.txt", "/a/Book.xlsx"}));
+    QCOMPARE(h.items(), QStringList({"/a/Book.xlsx", "/b//x.txt", "/a/Book.xlsx"}));
     QVERIFY(f.fileList().FileListContains(QStringLiteral("/a/Book.xlsx")));
     QVERIFY(!f.fileList().FileListContains(QStringLiteral("/a/book.xlsx")));
     QVERIFY(!f.fileList().FileListContains(QStringLiteral("/a/Book")));
@@ -115,7 +108,7 @@ void TestFileList::deleteKeyRemovesSelected()
     fill(f, letters(QStringLiteral("a,b,c")));
     f.ListView1->setCurrentItem(f.ListView1->topLevelItem(1));
     QTest::keyClick(f.ListView1, Qt::Key_Delete, Qt::KeyboardModifiers(modifiers));
-    QCOMPARE(items(f), letters(QStringLiteral("a,c")));
+    QCOMPARE(h.items(), letters(QStringLiteral("a,c")));
     QTest::keyClick(f.ListView1, Qt::Key_Backspace);
     QTest::keyClick(f.ListView1, Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(f.fileList().count(), 2); // no other key removes anything
@@ -129,15 +122,15 @@ void TestFileList::deleteRefusedWhenBusyOrUnselected()
     QCOMPARE(f.fileList().count(), 0);
     fill(f, letters(QStringLiteral("a,b")));
     QTest::keyClick(f.ListView1, Qt::Key_Delete); // nothing selected
-    QCOMPARE(items(f), letters(QStringLiteral("a,b")));
+    QCOMPARE(h.items(), letters(QStringLiteral("a,b")));
     f.ListView1->setCurrentItem(f.ListView1->topLevelItem(0));
     f.setMousePointer(11);
     QTest::keyClick(f.ListView1, Qt::Key_Delete);
     doubleClick(f.ListView1->viewport(), rowCentre(f, 1));
-    QCOMPARE(items(f), letters(QStringLiteral("a,b")));
+    QCOMPARE(h.items(), letters(QStringLiteral("a,b")));
     f.setMousePointer(0);
     QTest::keyClick(f.ListView1, Qt::Key_Delete);
-    QCOMPARE(items(f), letters(QStringLiteral("b")));
+    QCOMPARE(h.items(), letters(QStringLiteral("b")));
 }
 
 void TestFileList::doubleClickRemoves()
@@ -148,7 +141,7 @@ void TestFileList::doubleClickRemoves()
     QVERIFY(QTest::qWaitForWindowExposed(&f));
     fill(f, letters(QStringLiteral("a,b,c")));
     doubleClick(f.ListView1->viewport(), rowCentre(f, 2));
-    QCOMPARE(items(f), letters(QStringLiteral("a,c")));
+    QCOMPARE(h.items(), letters(QStringLiteral("a,c")));
     // Below the last item: the selected item goes.
     f.ListView1->setCurrentItem(f.ListView1->topLevelItem(0));
     doubleClick(f.ListView1->viewport(), QPoint(40, f.ListView1->viewport()->height() - 5));
@@ -178,17 +171,17 @@ void TestFileList::reorderExchangesRows()
     QVERIFY(QTest::qWaitForWindowExposed(&f));
     fill(f, letters(QStringLiteral("a,b,c,d,e,f")));
     dragRows(f, 2, {3}); // adjacent rows
-    QCOMPARE(items(f), letters(QStringLiteral("a,c,b,d,e,f")));
+    QCOMPARE(h.items(), letters(QStringLiteral("a,c,b,d,e,f")));
     QCOMPARE(f.ListView1->currentItem()->text(0), QStringLiteral("b"));
     // One move that jumps from row 2 to row 5: an exchange, rows 3 and 4 stay.
     dragRows(f, 2, {5});
-    QCOMPARE(items(f), letters(QStringLiteral("a,e,b,d,c,f")));
+    QCOMPARE(h.items(), letters(QStringLiteral("a,e,b,d,c,f")));
     // Carrying an item down row by row moves it, the others shift up.
     dragRows(f, 1, {2, 3, 4});
-    QCOMPARE(items(f), letters(QStringLiteral("e,b,d,a,c,f")));
+    QCOMPARE(h.items(), letters(QStringLiteral("e,b,d,a,c,f")));
     // Moves without the button held exchange nothing.
     sendMouse(f.ListView1->viewport(), QEvent::MouseMove, rowCentre(f, 6), Qt::NoButton);
-    QCOMPARE(items(f), letters(QStringLiteral("e,b,d,a,c,f")));
+    QCOMPARE(h.items(), letters(QStringLiteral("e,b,d,a,c,f")));
 }
 
 void TestFileList::reorderEqualTextsExchangeNothing()
@@ -199,11 +192,11 @@ void TestFileList::reorderEqualTextsExchangeNothing()
     QVERIFY(QTest::qWaitForWindowExposed(&f));
     fill(f, letters(QStringLiteral("x,x,y")));
     dragRows(f, 1, {2});
-    QCOMPARE(items(f), letters(QStringLiteral("x,x,y")));
+    QCOMPARE(h.items(), letters(QStringLiteral("x,x,y")));
     QCOMPARE(f.ListView1->currentItem(), f.ListView1->topLevelItem(0)); // still the pressed row
     // The drag goes on from where it is: over y it exchanges.
     dragRows(f, 2, {2, 3});
-    QCOMPARE(items(f), letters(QStringLiteral("x,y,x")));
+    QCOMPARE(h.items(), letters(QStringLiteral("x,y,x")));
 }
 
 void TestFileList::reorderAfterDraggedItemRemoved()
@@ -215,14 +208,14 @@ void TestFileList::reorderAfterDraggedItemRemoved()
     fill(f, letters(QStringLiteral("a,b,c")));
     dragRows(f, 2, {});
     QTest::keyClick(f.ListView1, Qt::Key_Delete);
-    QCOMPARE(items(f), letters(QStringLiteral("a,c")));
+    QCOMPARE(h.items(), letters(QStringLiteral("a,c")));
     // A press below the items clicks no item: the removed one counts as none.
     QWidget* vp = f.ListView1->viewport();
     QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(40, vp->height() - 5));
     sendMouse(vp, QEvent::MouseMove, rowCentre(f, 1), Qt::LeftButton);
     sendMouse(vp, QEvent::MouseMove, rowCentre(f, 2), Qt::LeftButton);
     QTest::mouseRelease(vp, Qt::LeftButton, {}, rowCentre(f, 2));
-    QCOMPARE(items(f), letters(QStringLiteral("a,c")));
+    QCOMPARE(h.items(), letters(QStringLiteral("a,c")));
 }
 
 void TestFileList::reorderScrollRows_data()
@@ -337,7 +330,7 @@ void TestFileList::addDialog()
     fill(f, {QStringLiteral("/first.xlsx")});
     h.dialogs.openAnswers.push_back(answer);
     QTest::mouseClick(f.PushButton1, Qt::LeftButton);
-    QCOMPARE(items(f), QStringList{"/first.xlsx"} + expected);
+    QCOMPARE(h.items(), QStringList{"/first.xlsx"} + expected);
     const auto& shown = h.dialogs.shown.back();
     QCOMPARE(shown.kind, QStringLiteral("open"));
     QCOMPARE(shown.title, QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"));
@@ -346,7 +339,7 @@ void TestFileList::addDialog()
     // The same choice again adds the same items again.
     h.dialogs.openAnswers.push_back(answer);
     QTest::mouseClick(f.PushButton1, Qt::LeftButton);
-    QCOMPARE(items(f), QStringList{"/first.xlsx"} + expected + expected);
+    QCOMPARE(h.items(), QStringList{"/first.xlsx"} + expected + expected);
 }
 
 void TestFileList::addDialogTooManyFiles()

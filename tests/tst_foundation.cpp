@@ -260,9 +260,7 @@ static QStringList runProcedure(ScriptedDialogService& dialogs, QList<int> failA
         ran << QStringLiteral("106-action");
     trap.run(108, routineWithoutTrap);
     trap.run(110, [&] { ran << QStringLiteral("110"); });
-    for (const auto& s : dialogs.shown)
-        reports << s.text.section(QStringLiteral("\r\n"), 0, 0) + QLatin1Char('@')
-                + s.text.section(QStringLiteral("at line "), 1).section(QLatin1Char('\r'), 0, 0);
+    reports = dialogs.errorReports();
     return ran;
 }
 

@@ -2,6 +2,7 @@
 #include "AppError.h"
 #include "OfficeBackend.h"
 #include "OfficeMessages.h"
+#include "TestFiles.h"
 #include "WorkbookChecks.h"
 
 #include <QDir>
@@ -50,9 +51,7 @@ QString failureOf(const std::function<void()>& f)
 
 void writeFile(const QString& path, const QByteArray& data)
 {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(data);
+    QVERIFY(TestFiles::write(path, data));
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include <QDirIterator>
 #include <QPushButton>
 #include <QTimer>
+#include "TestFiles.h"
+
 #include <QtTest>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,13 +22,7 @@ namespace {
 
 void touch(const QString& path, QFileDevice::Permissions perms = {})
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("x");
-    f.close();
-    if (perms)
-        QFile::setPermissions(path, perms);
+    QVERIFY(TestFiles::write(path, "x", perms));
 }
 
 // Subfolder names in the directory's own order, as the scan meets them.
@@ -49,11 +45,7 @@ QStringList names(const NameArray& a)
     return out;
 }
 
-QStringList sorted(QStringList l)
-{
-    l.sort();
-    return l;
-}
+using TestFiles::sorted;
 
 } // namespace
 

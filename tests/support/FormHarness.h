@@ -66,14 +66,15 @@ struct FormHarness {
         return *form;
     }
 
-    // The start-up reports, as "description@step".
-    QStringList reports() const
+    // The error reports shown, as "description@step".
+    QStringList reports() const { return dialogs.errorReports(); }
+
+    // The list's items, top to bottom.
+    QStringList items() const
     {
         QStringList out;
-        for (const auto& s : dialogs.shown)
-            if (s.kind == QLatin1String("message") && s.title == QLatin1String("Application Error"))
-                out << s.text.section(QStringLiteral("\r\n"), 0, 0) + QLatin1Char('@')
-                        + s.text.section(QStringLiteral("at line "), 1).section(QLatin1Char('\r'), 0, 0);
+        for (int i = 1; i <= form->fileList().count(); ++i)
+            out << form->fileList().itemText(i);
         return out;
     }
 };

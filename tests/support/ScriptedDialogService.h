@@ -29,6 +29,16 @@ public:
     std::function<void(const Shown&)> onShow;
 
     QStringList messages() const { return textsOf(QStringLiteral("message")); }
+    // The error reports shown, each as "description@step".
+    QStringList errorReports() const
+    {
+        QStringList out;
+        for (const auto& s : shown)
+            if (s.kind == QLatin1String("message") && s.title == QLatin1String("Application Error"))
+                out << s.text.section(QStringLiteral("\r\n"), 0, 0) + QLatin1Char('@')
+                        + s.text.section(QStringLiteral("at line "), 1).section(QLatin1Char('\r'), 0, 0);
+        return out;
+    }
     QStringList textsOf(const QString& kind) const
     {
         QStringList out;
