@@ -297,8 +297,14 @@ void TestOffice::shutdownEndsTheOffice()
     backend.createInstance();
     const long pid = backend.officePid();
     QVERIFY(processAlive(pid));
+    const auto profiles = [] {
+        return QDir(QDir::tempPath()).entryList({QStringLiteral("pelorin-office-*")}, QDir::Dirs).size();
+    };
+    const auto before = profiles();
+    QVERIFY(before > 0);
     backend.shutdown(); // what closing the window does before the program ends
     QVERIFY(!processAlive(pid));
+    QCOMPARE(profiles(), before - 1); // its private profile is gone too
 }
 
 void TestOffice::attachFindsNoUserOffice()

@@ -193,6 +193,15 @@ public:
         m_process.kill();
     }
 
+    // Before the program ends at once: the office and its profile go.
+    void shutdown()
+    {
+        killOffice();
+        std::lock_guard lock(m_profileMutex);
+        if (!m_profilePath.isEmpty())
+            QDir(m_profilePath).removeRecursively();
+    }
+
     long pid() const { return m_process.pid(); }
 
     // ---- below: on the UNO thread only ----
@@ -386,6 +395,8 @@ private:
             if (!m_profile->isValid())
                 throw AppError(QStringLiteral("LibreOffice could not be started: no temporary profile folder (%1).")
                                    .arg(m_profile->errorString()));
+            std::lock_guard lock(m_profileMutex);
+            m_profilePath = m_profile->path();
         }
         const QString pipe = QStringLiteral("pelorin_%1_%2_%3")
                                  .arg(getpid())
@@ -474,6 +485,8 @@ private:
     std::atomic<int> m_callTimeoutMs{m_options.callTimeoutMs};
     OfficeProcess m_process;
     std::unique_ptr<QTemporaryDir> m_profile;
+    std::mutex m_profileMutex;
+    QString m_profilePath; // for shutdown from another thread
     std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(false);
     Reference<uno::XComponentContext> m_local;
     Reference<bridge::XBridge> m_bridge;
@@ -639,7 +652,7 @@ std::unique_ptr<SpreadsheetApp> OfficeBackend::attachToRunning()
 
 void OfficeBackend::shutdown()
 {
-    m_core->killOffice();
+    m_core->shutdown();
 }
 
 void OfficeBackend::setCallTimeoutMs(int ms)
