@@ -5,6 +5,7 @@
 #include "SettingsStore.h"
 #include "StepTrap.h"
 #include "TestSettings.h"
+#include "Unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -164,8 +165,7 @@ void TestFoundation::settingsReadCreatesNothing()
 
 void TestFoundation::settingsUnwritableStoreFails()
 {
-    if (geteuid() == 0)
-        QSKIP("root writes everywhere; an unwritable store cannot be made");
+    RUN_AS_ORDINARY_USER("settingsUnwritableStoreFails");
     TestSettings scope;
     QVERIFY(QFile::setPermissions(scope.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     QVERIFY_THROWS_EXCEPTION(AppError, SettingsStore::Save(QStringLiteral("Text1"), QStringLiteral("/x")));

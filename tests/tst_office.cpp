@@ -3,6 +3,7 @@
 #include "OfficeBackend.h"
 #include "OfficeMessages.h"
 #include "TestFiles.h"
+#include "Unprivileged.h"
 #include "WorkbookChecks.h"
 
 #include <QDir>
@@ -69,6 +70,7 @@ private Q_SLOTS:
     void openFailures();
     void emptyFileLoadsAsEmptyWorkbook();
     void saveFailures();
+    void saveIntoUnwritableFolder();
     void killedBetweenWorkbooks();
     void killedDuringCall();
     void callTimeLimit();
@@ -199,15 +201,21 @@ void TestOffice::saveFailures()
     QVERIFY(!description.contains(QStringLiteral(".cxx")));
     description = failureOf([&] { app->saveActiveWorkbookAs(m_dir.filePath(QStringLiteral("x.xls")), 51); });
     QVERIFY2(description.contains(QStringLiteral("51")), qPrintable(description));
-    if (geteuid() != 0) {
-        const QString locked = m_dir.filePath(QStringLiteral("locked"));
-        QVERIFY(QDir().mkpath(locked));
-        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        description = failureOf([&] {
-            app->saveActiveWorkbookAs(locked + QStringLiteral("/out.xls"), SpreadsheetApp::BinaryWorkbookFormat);
-        });
-        QVERIFY2(description.contains(QStringLiteral("permission denied")), qPrintable(description));
-    }
+    app->quit();
+}
+
+void TestOffice::saveIntoUnwritableFolder()
+{
+    RUN_AS_ORDINARY_USER("saveIntoUnwritableFolder");
+    auto app = m_backend->createInstance();
+    app->openWorkbook(fixture(QStringLiteral("plain.xlsx")));
+    const QString locked = m_dir.filePath(QStringLiteral("locked"));
+    QVERIFY(QDir().mkpath(locked));
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const QString target = locked + QStringLiteral("/out.xls");
+    const QString description =
+        failureOf([&] { app->saveActiveWorkbookAs(target, SpreadsheetApp::BinaryWorkbookFormat); });
+    QCOMPARE(description, QStringLiteral("LibreOffice could not save \"%1\": permission denied.").arg(target));
     app->quit();
 }
 

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include "TestFiles.h"
+#include "Unprivileged.h"
 
 #include <QtTest>
 #include <sys/stat.h>
@@ -368,8 +369,7 @@ void TestScan::unreadableFolders()
 
 void TestScan::unreadableFolderOnDisk()
 {
-    if (geteuid() == 0)
-        QSKIP("running as root, which reads every folder: the unreadable case is covered by the injected failures");
+    RUN_AS_ORDINARY_USER("unreadableFolderOnDisk");
     QTemporaryDir tmp;
     QDir().mkpath(tmp.filePath(QStringLiteral("locked/inner")));
     QDir().mkpath(tmp.filePath(QStringLiteral("open/inner")));

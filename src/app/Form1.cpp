@@ -63,9 +63,10 @@ constexpr qsizetype FileNameBuffer = 30000;
 Form1::Form1(Form1Services services, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                           | Qt::WindowCloseButtonHint),
+      ListView1(new FileListView(this)),
       m_services(std::move(services)),
       m_dialogs(*m_services.dialogs),
-      m_list(*(ListView1 = new FileListView(this)), [this] { return busy(); })
+      m_list(*ListView1, [this] { return busy(); })
 {
     if (!m_services.cursorPos)
         m_services.cursorPos = [] { return QCursor::pos(); };
