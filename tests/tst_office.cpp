@@ -66,6 +66,7 @@ private Q_SLOTS:
     void convertsWorkbookWithSameValues();
     void awkwardPathNames();
     void rowLimitWarningReachesCaller();
+    void longTextWarningReachesCaller();
     void openFailures_data();
     void openFailures();
     void emptyFileLoadsAsEmptyWorkbook();
@@ -140,6 +141,22 @@ void TestOffice::rowLimitWarningReachesCaller()
     QCOMPARE(warnings.size(), 1);
     QVERIFY2(warnings.front().contains(QStringLiteral("70000 rows")), qPrintable(warnings.front()));
     QVERIFY(warnings.front().contains(QStringLiteral("65,536")));
+}
+
+void TestOffice::longTextWarningReachesCaller()
+{
+    // A flat-XML workbook: the office's own writers cut such text already.
+    const QString source = m_dir.filePath(QStringLiteral("long.fods"));
+    QFile plain(fixture(QStringLiteral("source/plain.fods")));
+    QVERIFY(plain.open(QIODevice::ReadOnly));
+    QByteArray xml = plain.readAll();
+    xml.replace("<text:p>beta</text:p>", "<text:p>" + QByteArray(40000, 'x') + "</text:p>");
+    writeFile(source, xml);
+    const QString target = m_dir.filePath(QStringLiteral("long.xls"));
+    const QStringList warnings = convert(*m_backend, source, target);
+    QVERIFY(WorkbookChecks::isBinaryWorkbook(target));
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings.front().contains(QStringLiteral("cell A3 holds 40000 characters")), qPrintable(warnings.front()));
 }
 
 void TestOffice::openFailures_data()

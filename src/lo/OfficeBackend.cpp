@@ -27,7 +27,11 @@
 #include <com/sun/star/lang/IllegalArgumentException.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XEventListener.hpp>
+#include <com/sun/star/sheet/CellFlags.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
+#include <com/sun/star/sheet/XCellRangeData.hpp>
+#include <com/sun/star/sheet/XCellRangesQuery.hpp>
+#include <com/sun/star/sheet/XSheetCellRanges.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
@@ -333,7 +337,8 @@ private:
     }
 
     // Sheets that hold more than the binary format can: rows past 65,536,
-    // columns past 256. The export cuts them without a word.
+    // columns past 256, text cells longer than 32,767 characters. The
+    // export cuts them without a word.
     QStringList limitWarnings(const Reference<lang::XComponent>& doc)
     {
         QStringList warnings;
@@ -365,6 +370,47 @@ private:
                                            "columns right of column IV were cut.")
                                 .arg(name)
                                 .arg(end.EndColumn + 1);
+            warnings += longTextWarnings(sheet, name);
+        }
+        return warnings;
+    }
+
+    static QString cellName(sal_Int32 column, sal_Int32 row)
+    {
+        QString letters;
+        for (sal_Int32 c = column + 1; c > 0; c = (c - 1) / 26)
+            letters.prepend(QChar(u'A' + (c - 1) % 26));
+        return letters + QString::number(row + 1);
+    }
+
+    // Only the text constants are fetched, range by range, so a sheet of
+    // numbers costs nothing here.
+    QStringList longTextWarnings(const Reference<sheet::XSpreadsheet>& sheet, const QString& name)
+    {
+        constexpr sal_Int32 TextLimit = 32767;
+        QStringList warnings;
+        Reference<sheet::XCellRangesQuery> query(sheet, UNO_QUERY);
+        if (!query.is())
+            return warnings;
+        Reference<sheet::XSheetCellRanges> texts = query->queryContentCells(sheet::CellFlags::STRING);
+        if (!texts.is())
+            return warnings;
+        for (const table::CellRangeAddress& range : texts->getRangeAddresses()) {
+            Reference<sheet::XCellRangeData> data(
+                sheet->getCellRangeByPosition(range.StartColumn, range.StartRow, range.EndColumn, range.EndRow),
+                UNO_QUERY);
+            if (!data.is())
+                continue;
+            const uno::Sequence<uno::Sequence<uno::Any>> rows = data->getDataArray();
+            for (sal_Int32 r = 0; r < rows.getLength(); ++r)
+                for (sal_Int32 c = 0; c < rows[r].getLength(); ++c) {
+                    OUString text;
+                    if ((rows[r][c] >>= text) && text.getLength() > TextLimit)
+                        warnings << QStringLiteral("Sheet \"%1\", cell %2 holds %3 characters of text; the .xls "
+                                                   "format holds 32,767 in a cell, so the rest was cut.")
+                                        .arg(name, cellName(range.StartColumn + c, range.StartRow + r))
+                                        .arg(text.getLength());
+                }
         }
         return warnings;
     }
