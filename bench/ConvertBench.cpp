@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -68,26 +69,32 @@ int main(int argc, char* argv[])
             a->quit();
         }
     };
-    bare(); // warm-up, untimed: the office starts and fills its caches, as after the first few workbooks of a run
-    t.restart();
-    bare();
-    const qint64 backendMs = t.elapsed();
-
     QTemporaryDir outDoIt;
     ScriptedDialogs dialogs;
     ConversionContext context{dialogs, office, [&] { return OutputChoice{true, outDoIt.path(), false}; }};
-    t.restart();
-    for (const QString& f : files)
-        DoItByFile(f, context);
-    const qint64 doItMs = t.elapsed();
+    auto doIt = [&] {
+        for (const QString& f : files)
+            DoItByFile(f, context);
+    };
+    bare(); // warm-up, untimed: the office starts and fills its caches, as after the first few workbooks of a run
+    // Alternate rounds and keep the best of each, so drift on a busy machine hits both alike.
+    qint64 backendMs = -1, doItMs = -1;
+    for (int round = 0; round < 3; ++round) {
+        t.restart();
+        bare();
+        backendMs = backendMs < 0 ? t.elapsed() : std::min(backendMs, t.elapsed());
+        t.restart();
+        doIt();
+        doItMs = doItMs < 0 ? t.elapsed() : std::min(doItMs, t.elapsed());
+    }
 
     const double cli = perSecond(int(files.size()), cliMs);
     const double backend = perSecond(int(files.size()), backendMs);
-    const double doIt = perSecond(int(files.size()), doItMs);
+    const double doItRate = perSecond(int(files.size()), doItMs);
     std::printf("workbooks: %lld\n", static_cast<long long>(files.size()));
     std::printf("soffice per file : %7.2f workbooks/s\n", cli);
     std::printf("warm backend     : %7.2f workbooks/s  (%.1fx a process per file)\n", backend, backend / cli);
-    std::printf("DoItByFile       : %7.2f workbooks/s  (%.2f of the bare backend)\n", doIt, doIt / backend);
+    std::printf("DoItByFile       : %7.2f workbooks/s  (%.2f of the bare backend)\n", doItRate, doItRate / backend);
     std::printf("reports during DoItByFile: %d\n", dialogs.reports);
     return 0;
 }
