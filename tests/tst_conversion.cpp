@@ -193,10 +193,13 @@ void TestConversion::sameFileReplacedOnSuccess()
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("Old.xls"));
     writeFile(source, "binary source");
+    const auto perms = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QFile::setPermissions(source, perms);
     c.choice = {false, QString(), true};
     c(source);
     QVERIFY(c.dialogs.shown.empty());
     QCOMPARE(TestFiles::read(source), QByteArray("converted"));
+    QCOMPARE(QFile::permissions(source) & 0xf0ff, perms); // owner, group, others; not the user bits
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"Old.xls"}));
     QVERIFY(c.app.calls().at(3).startsWith(QStringLiteral("save ") + dir.path() + QStringLiteral("/.Old.")));
 }

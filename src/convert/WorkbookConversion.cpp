@@ -80,6 +80,10 @@ QStringList SaveOverSource(SpreadsheetApp& app, const QString& target,
     temp.close();
     QStringList warnings;
     call([&] { warnings = app.saveActiveWorkbookAs(temp.fileName(), SpreadsheetApp::BinaryWorkbookFormat); });
+    // The file keeps its access rights. The "user" flags describe what we may
+    // do, not the file's mode, so only owner, group and others are copied.
+    const QFileDevice::Permissions userFlags = QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+    QFile::setPermissions(temp.fileName(), QFile::permissions(target) & ~userFlags);
     if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
         throw AppError(QStringLiteral("\"%1\" could not be replaced by its converted copy.").arg(target));
     temp.setAutoRemove(false);
