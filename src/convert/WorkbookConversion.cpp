@@ -11,19 +11,25 @@
 #include <cstdio>
 #include <sys/stat.h>
 
+QString TargetStem(const QString& source)
+{
+    const qsizetype lastDot = source.lastIndexOf(QLatin1Char('.'));
+    return (lastDot < 0 ? QString() : source.left(lastDot + 1)) + QStringLiteral("xls");
+}
+
+QString PlaceInFolder(const QString& folder, const QString& target, PathStyle style)
+{
+    return NormalizePath(folder + PathSeparator(style) + GetFileName(target, style), style);
+}
+
 QString TargetPathFor(const QString& source, const OutputChoice& choice, PathStyle style)
 {
-    const QChar sep = PathSeparator(style);
-    const QStringList pieces = source.split(QLatin1Char('.'));
-    QString stem;
-    for (qsizetype i = 0; i + 1 < pieces.size(); ++i)
-        stem += pieces.at(i) + QLatin1Char('.');
-    QString target = stem + QStringLiteral("xls");
+    const QString stem = TargetStem(source);
     if (choice.toFolder)
-        target = NormalizePath(choice.folderText + sep + GetFileName(target, style), style);
-    else if (choice.besideSource)
-        target = NormalizePath(GetFolderPath(source, style) + sep + GetFileName(target, style), style);
-    return target;
+        return PlaceInFolder(choice.folderText, stem, style);
+    if (choice.besideSource)
+        return PlaceInFolder(GetFolderPath(source, style), stem, style);
+    return stem;
 }
 
 std::unique_ptr<SpreadsheetApp> OpenInExcel(SpreadsheetAppFactory& factory, const QString& path)
@@ -96,8 +102,6 @@ void DoItByFile(const QString& source, ConversionContext& context)
 {
     StepTrap trap(context.dialogs, ErrorLocation::DoItByFile);
     std::unique_ptr<SpreadsheetApp> app;
-    QStringList pieces;
-    QString stem;
     QString targetPath;
     bool overSource = false;
     auto requireApp = [&]() -> SpreadsheetApp& {
@@ -111,23 +115,16 @@ void DoItByFile(const QString& source, ConversionContext& context)
         context.call([&] { opened = OpenInExcel(context.factory, source); });
         app = std::move(opened);
     });
-    trap.run(102, [&] { pieces = source.split(QLatin1Char('.')); });
-    trap.run(104, [&] { stem.clear(); });
-    for (qsizetype i = 0; i + 1 < pieces.size(); ++i) // 106 .. 110
-        trap.run(108, [&] { stem += pieces.at(i) + QLatin1Char('.'); });
-    trap.run(112, [&] { targetPath = stem + QStringLiteral("xls"); });
+    trap.run(112, [&] { targetPath = TargetStem(source); }); // 102 .. 112
+
     OutputChoice choice;
     if (trap.test(114, [&] {
             choice = context.readOutputChoice();
             return choice.toFolder;
         })) {
-        trap.run(116, [&] {
-            targetPath = NormalizePath(choice.folderText + PathSeparator() + GetFileName(targetPath));
-        });
+        trap.run(116, [&] { targetPath = PlaceInFolder(choice.folderText, targetPath); });
     } else if (trap.test(118, [&] { return choice.besideSource; })) {
-        trap.run(120, [&] {
-            targetPath = NormalizePath(GetFolderPath(source) + PathSeparator() + GetFileName(targetPath));
-        });
+        trap.run(120, [&] { targetPath = PlaceInFolder(GetFolderPath(source), targetPath); });
     }
     // Saving over the source itself must never lose it: the old file stays
     // until its converted copy is complete.

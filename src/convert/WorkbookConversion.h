@@ -17,8 +17,13 @@ struct OutputChoice {
     bool besideSource = false;  // Option2: into the source's own folder
 };
 
-// The target of a source: the path up to and including its last dot,
-// followed by "xls", then placed in the chosen folder or the source's own.
+// The source path up to and including its last dot, followed by "xls"
+// (the bare "xls" when the path has no dot).
+QString TargetStem(const QString& source);
+// The file name of `target` in `folder`, doubled separators collapsed.
+QString PlaceInFolder(const QString& folder, const QString& target, PathStyle style = NativePathStyle);
+// The target of a source: its stem, placed in the chosen folder or the
+// source's own, or left where it is when neither option is selected.
 QString TargetPathFor(const QString& source, const OutputChoice& choice, PathStyle style = NativePathStyle);
 
 // A new instance with the workbook at `path` opened in it. A path ending in
