@@ -77,6 +77,7 @@ private Q_SLOTS:
     void callTimeLimit();
     void noOfficeLeftAfterBackendEnds();
     void recycledAfterItsShare();
+    void staleProfilesRemoved();
     void shutdownEndsTheOffice();
     void attachFindsNoUserOffice();
     void messagesAreCleaned();
@@ -314,6 +315,22 @@ void TestOffice::recycledAfterItsShare()
     QCOMPARE(pids.at(0), pids.at(1));
     QVERIFY(pids.at(2) != pids.at(1));
     QVERIFY(!processAlive(pids.at(1)));
+}
+
+void TestOffice::staleProfilesRemoved()
+{
+    // A profile of a process that is gone, and one of a process that lives.
+    const QString stale = QDir::tempPath() + QStringLiteral("/pelorin-office-999999999-abcdef");
+    const QString live = QDir::tempPath() + QStringLiteral("/pelorin-office-1-abcdef");
+    QVERIFY(QDir().mkpath(stale + QStringLiteral("/user")));
+    QVERIFY(QDir().mkpath(live));
+    {
+        OfficeBackend backend;
+        backend.createInstance();
+    }
+    QVERIFY(!QFileInfo::exists(stale));
+    QVERIFY(QFileInfo::exists(live));
+    QDir(live).removeRecursively();
 }
 
 void TestOffice::shutdownEndsTheOffice()

@@ -437,7 +437,9 @@ private:
     {
         bootstrapLocal();
         if (!m_profile) {
-            m_profile = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/pelorin-office-XXXXXX"));
+            removeStaleProfiles();
+            m_profile = std::make_unique<QTemporaryDir>(
+                QDir::tempPath() + QStringLiteral("/pelorin-office-%1-XXXXXX").arg(getpid()));
             if (!m_profile->isValid())
                 throw AppError(QStringLiteral("LibreOffice could not be started: no temporary profile folder (%1).")
                                    .arg(m_profile->errorString()));
@@ -491,6 +493,21 @@ private:
                                    .arg(m_options.startTimeoutMs / 1000));
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+
+    // Profiles left behind by a copy of the program that was killed: each
+    // folder's name carries the process id that made it.
+    static void removeStaleProfiles()
+    {
+        const QDir temp(QDir::tempPath());
+        const QStringList names = temp.entryList({QStringLiteral("pelorin-office-*-*")}, QDir::Dirs | QDir::Hidden);
+        for (const QString& name : names) {
+            bool ok = false;
+            const long pid = name.section(QLatin1Char('-'), 2, 2).toLong(&ok);
+            const QFileInfo info(temp.filePath(name));
+            if (ok && pid > 0 && info.ownerId() == getuid() && !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)))
+                QDir(info.filePath()).removeRecursively();
         }
     }
 
