@@ -411,7 +411,7 @@ void Form1::PushButton8_Click()
 {
     StepTrap trap(m_dialogs, ErrorLocation::ClearList);
     if (trap.test(100, [&] { return !busy(); }))
-        trap.run(100, [&] { ListView1->clear(); });
+        trap.run(100, [&] { m_list.ClearFileList(); });
 }
 
 void Form1::ListView1_MouseDown()

@@ -27,8 +27,7 @@ void FileList::RemoveSelectedFile()
 
 void FileList::ClearFileList()
 {
-    if (!m_busy())
-        m_view.clear();
+    m_view.clear();
 }
 
 int FileList::count() const

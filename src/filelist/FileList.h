@@ -18,7 +18,8 @@ public:
     // Removes the selected item, unless the window is busy, the list is
     // empty, or nothing is selected.
     void RemoveSelectedFile();
-    // Removes every item unless the window is busy.
+    // Removes every item. "Clear List" tests the busy window itself, under
+    // its own trap.
     void ClearFileList();
 
     int count() const;

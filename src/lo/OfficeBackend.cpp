@@ -583,7 +583,7 @@ public:
     void openWorkbook(const QString& path) override { open(path, false); }
     void openWorkbookEditable(const QString& fileName) override { open(fileName, true); }
 
-    void setDisplayAlerts(bool show) override { m_alerts = show; } // no dialog is ever shown
+    void setDisplayAlerts(bool) override {} // no dialog is ever shown, alerts or not
 
     QStringList saveActiveWorkbookAs(const QString& fileName, qint16 fileFormat) override
     {
@@ -637,7 +637,6 @@ private:
     std::shared_ptr<OfficeCore> m_core;
     Reference<lang::XComponent> m_doc; // created and released on the UNO thread
     int m_generation = 0;
-    bool m_alerts = true;
 };
 
 // What attaching finds: the user's own office, which we never drive.

@@ -42,8 +42,6 @@ public:
         return future;
     }
 
-    bool onThisThread() const { return std::this_thread::get_id() == m_thread.get_id(); }
-
 private:
     void loop()
     {

@@ -81,13 +81,11 @@ private:
         {
             record(m_s, QStringLiteral("open ") + path, QStringLiteral("open"));
             failForPath(path);
-            m_open = true;
         }
         void openWorkbookEditable(const QString& fileName) override
         {
             record(m_s, QStringLiteral("open editable ") + fileName, QStringLiteral("open"));
             failForPath(fileName);
-            m_open = true;
         }
         void setDisplayAlerts(bool show) override
         {
@@ -118,6 +116,5 @@ private:
                 throw AppError(failure);
         }
         std::shared_ptr<Shared> m_s;
-        bool m_open = false;
     };
 };
