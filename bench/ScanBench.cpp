@@ -2,11 +2,11 @@
 // scan with a bare walk of the same tree, in one run:
 //
 //   bench_scan [folders] [files per folder]
-#include "FileList.h"
-#include "FolderScan.h"
-#include "Form1.h"
+#include "gui/FileList.h"
+#include "scan/FolderScan.h"
+#include "gui/Form1.h"
 #include "ScriptedDialogs.h"
-#include "TreeFiles.h"
+#include "scan/TreeFiles.h"
 
 #include <QApplication>
 #include <QStandardPaths>

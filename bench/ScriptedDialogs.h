@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DialogService.h"
+#include "core/DialogService.h"
 
 #include <cstdio>
 

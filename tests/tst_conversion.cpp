@@ -1,11 +1,11 @@
 // Converting one workbook and the conversion run, against the fake application.
-#include "ExcelChecks.h"
-#include "FileListView.h"
+#include "convert/ExcelChecks.h"
+#include "gui/FileListView.h"
 #include "FormHarness.h"
 #include "ScriptedDialogService.h"
-#include "SettingsStore.h"
+#include "core/SettingsStore.h"
 #include "TestFiles.h"
-#include "WorkbookConversion.h"
+#include "convert/WorkbookConversion.h"
 
 #include <QDir>
 #include <QLineEdit>

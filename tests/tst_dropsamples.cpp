@@ -1,8 +1,8 @@
 // Dropping files and folders on the list, and the sample files.
-#include "FileListView.h"
+#include "gui/FileListView.h"
 #include "FormHarness.h"
-#include "SampleFiles.h"
-#include "SettingsStore.h"
+#include "scan/SampleFiles.h"
+#include "core/SettingsStore.h"
 
 #include <QMimeData>
 #include <QPushButton>

@@ -1,8 +1,8 @@
 // The whole program with the real LibreOffice: samples and workbooks with
 // awkward names through the start button.
-#include "FileListView.h"
+#include "gui/FileListView.h"
 #include "FormHarness.h"
-#include "OfficeBackend.h"
+#include "office/OfficeBackend.h"
 #include "WorkbookChecks.h"
 
 #include <QLineEdit>

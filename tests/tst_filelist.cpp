@@ -1,5 +1,5 @@
 // The file list: operations, removal, clearing, reordering, the add-files dialog.
-#include "FileListView.h"
+#include "gui/FileListView.h"
 #include "FormHarness.h"
 
 #include <QBuffer>

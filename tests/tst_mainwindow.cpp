@@ -1,8 +1,8 @@
 // The main window: layout, start-up, pointer feedback, output options.
-#include "ExcelChecks.h"
-#include "FileListView.h"
+#include "convert/ExcelChecks.h"
+#include "gui/FileListView.h"
 #include "FormHarness.h"
-#include "SettingsStore.h"
+#include "core/SettingsStore.h"
 
 #include <QBuffer>
 #include <QGroupBox>

@@ -1,7 +1,7 @@
 // Tests of the LibreOffice backend against the real office.
-#include "AppError.h"
-#include "OfficeBackend.h"
-#include "OfficeMessages.h"
+#include "core/AppError.h"
+#include "office/OfficeBackend.h"
+#include "office/OfficeMessages.h"
 #include "TestFiles.h"
 #include "Unprivileged.h"
 #include "WorkbookChecks.h"

@@ -1,13 +1,13 @@
 // Folder scanning: probes, wildcard listing, the recursive enumeration and
 // "Add All XLSX Files In Folder".
-#include "AddFolder.h"
-#include "FileListView.h"
-#include "FileProbes.h"
-#include "FileSystemError.h"
-#include "FolderScan.h"
+#include "scan/AddFolder.h"
+#include "gui/FileListView.h"
+#include "scan/FileProbes.h"
+#include "scan/FileSystemError.h"
+#include "scan/FolderScan.h"
 #include "FormHarness.h"
-#include "SettingsStore.h"
-#include "TreeFiles.h"
+#include "core/SettingsStore.h"
+#include "scan/TreeFiles.h"
 
 #include <QDirIterator>
 #include <QPushButton>

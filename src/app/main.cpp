@@ -1,7 +1,7 @@
-#include "AppError.h"
-#include "Form1.h"
-#include "OfficePlugin.h"
-#include "QtDialogService.h"
+#include "core/AppError.h"
+#include "gui/Form1.h"
+#include "convert/OfficePlugin.h"
+#include "gui/QtDialogService.h"
 
 #include <QApplication>
 #include <QRandomGenerator>

@@ -1,7 +1,7 @@
-#include "ExcelChecks.h"
+#include "convert/ExcelChecks.h"
 
-#include "DialogService.h"
-#include "SpreadsheetApp.h"
+#include "core/DialogService.h"
+#include "convert/SpreadsheetApp.h"
 
 QString NotInstalledMessage()
 {

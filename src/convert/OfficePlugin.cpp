@@ -1,7 +1,7 @@
-#include "OfficePlugin.h"
+#include "convert/OfficePlugin.h"
 
-#include "AppError.h"
-#include "ProgramFolder.h"
+#include "core/AppError.h"
+#include "core/ProgramFolder.h"
 
 #include <QLibrary>
 

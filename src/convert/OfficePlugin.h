@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SpreadsheetApp.h"
+#include "convert/SpreadsheetApp.h"
 
 #include <memory>
 

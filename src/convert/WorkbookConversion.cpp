@@ -1,8 +1,8 @@
-#include "WorkbookConversion.h"
+#include "convert/WorkbookConversion.h"
 
-#include "AppError.h"
-#include "SpreadsheetApp.h"
-#include "StepTrap.h"
+#include "core/AppError.h"
+#include "convert/SpreadsheetApp.h"
+#include "core/StepTrap.h"
 
 #include <QDir>
 #include <QFile>

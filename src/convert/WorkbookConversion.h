@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PathHelpers.h"
+#include "core/PathHelpers.h"
 
 #include <QString>
 #include <functional>

@@ -1,11 +1,11 @@
-#include "AddFolder.h"
+#include "scan/AddFolder.h"
 
-#include "DialogService.h"
-#include "FolderScan.h"
-#include "PathHelpers.h"
-#include "SettingsStore.h"
-#include "StepTrap.h"
-#include "TreeFiles.h"
+#include "core/DialogService.h"
+#include "scan/FolderScan.h"
+#include "core/PathHelpers.h"
+#include "core/SettingsStore.h"
+#include "core/StepTrap.h"
+#include "scan/TreeFiles.h"
 
 QString BrowseForFolder(DialogService& dialogs, const QString& prompt, const QString& initial)
 {

@@ -1,7 +1,7 @@
-#include "FileProbes.h"
+#include "scan/FileProbes.h"
 
-#include "FileSystemError.h"
-#include "PathHelpers.h"
+#include "scan/FileSystemError.h"
+#include "core/PathHelpers.h"
 
 #include <QFile>
 #include <QStringDecoder>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppError.h"
+#include "core/AppError.h"
 
 // A file-system failure with the run-time error number it stands for:
 // 70 permission denied, 76 path not found, 57 device I/O error.

@@ -1,9 +1,9 @@
-#include "FolderScan.h"
+#include "scan/FolderScan.h"
 
-#include "FileProbes.h"
-#include "FileSystemError.h"
-#include "PathHelpers.h"
-#include "StepTrap.h"
+#include "scan/FileProbes.h"
+#include "scan/FileSystemError.h"
+#include "core/PathHelpers.h"
+#include "core/StepTrap.h"
 
 #include <QFile>
 #include <QSet>

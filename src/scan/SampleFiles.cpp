@@ -1,11 +1,11 @@
-#include "SampleFiles.h"
+#include "scan/SampleFiles.h"
 
-#include "AppError.h"
-#include "DialogService.h"
-#include "FileProbes.h"
-#include "PathHelpers.h"
-#include "ProgramFolder.h"
-#include "SettingsStore.h"
+#include "core/AppError.h"
+#include "core/DialogService.h"
+#include "scan/FileProbes.h"
+#include "core/PathHelpers.h"
+#include "core/ProgramFolder.h"
+#include "core/SettingsStore.h"
 
 #include <QUrl>
 

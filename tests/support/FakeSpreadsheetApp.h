@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AppError.h"
-#include "SpreadsheetApp.h"
+#include "core/AppError.h"
+#include "convert/SpreadsheetApp.h"
 
 #include <QFile>
 #include <QMap>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "FakeSpreadsheetApp.h"
-#include "Form1.h"
-#include "ProgramFolder.h"
+#include "gui/Form1.h"
+#include "core/ProgramFolder.h"
 #include "ScriptedDialogService.h"
 #include "TestSettings.h"
 

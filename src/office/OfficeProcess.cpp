@@ -1,6 +1,6 @@
-#include "OfficeProcess.h"
+#include "office/OfficeProcess.h"
 
-#include "AppError.h"
+#include "core/AppError.h"
 
 #include <QByteArray>
 #include <QProcessEnvironment>

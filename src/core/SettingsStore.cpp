@@ -1,6 +1,6 @@
-#include "SettingsStore.h"
+#include "core/SettingsStore.h"
 
-#include "AppError.h"
+#include "core/AppError.h"
 
 #include <QSettings>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "ProgramIcon.h"
+#include "gui/ProgramIcon.h"
 
 #include <QPainter>
 #include <QPainterPath>

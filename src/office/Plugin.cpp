@@ -1,4 +1,4 @@
-#include "OfficeBackend.h"
+#include "office/OfficeBackend.h"
 
 // The entry point the program resolves after loading this plugin at run
 // time. Keeping the UNO libraries out of the executable lets the program

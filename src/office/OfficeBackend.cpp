@@ -1,9 +1,9 @@
-#include "OfficeBackend.h"
+#include "office/OfficeBackend.h"
 
-#include "AppError.h"
-#include "OfficeMessages.h"
-#include "OfficeProcess.h"
-#include "TaskThread.h"
+#include "core/AppError.h"
+#include "office/OfficeMessages.h"
+#include "office/OfficeProcess.h"
+#include "office/TaskThread.h"
 
 #include <QDir>
 #include <QFileInfo>

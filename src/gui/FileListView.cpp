@@ -1,4 +1,4 @@
-#include "FileListView.h"
+#include "gui/FileListView.h"
 
 #include <QDragEnterEvent>
 #include <QHeaderView>

@@ -1,4 +1,4 @@
-#include "FileList.h"
+#include "gui/FileList.h"
 
 #include <QTreeWidget>
 

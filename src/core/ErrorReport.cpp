@@ -1,6 +1,6 @@
-#include "ErrorReport.h"
+#include "core/ErrorReport.h"
 
-#include "DialogService.h"
+#include "core/DialogService.h"
 
 QString ErrorReportText(const QString& description, const QString& location, int step)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AppError.h"
-#include "ErrorReport.h"
+#include "core/AppError.h"
+#include "core/ErrorReport.h"
 
 #include <QString>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "AppError.h"
+#include "core/AppError.h"
 
 #include <exception>
 

@@ -1,4 +1,4 @@
-#include "OfficeMessages.h"
+#include "office/OfficeMessages.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FileList.h"
-#include "SkinFramework.h"
+#include "gui/FileList.h"
+#include "gui/SkinFramework.h"
 
 #include <QCursor>
 #include <QElapsedTimer>
