@@ -1,0 +1,100 @@
+#include "office/ExportLimits.h"
+
+#include "office/UnoText.h"
+
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/sheet/CellFlags.hpp>
+#include <com/sun/star/sheet/XCellRangeAddressable.hpp>
+#include <com/sun/star/sheet/XCellRangeData.hpp>
+#include <com/sun/star/sheet/XCellRangesQuery.hpp>
+#include <com/sun/star/sheet/XSheetCellCursor.hpp>
+#include <com/sun/star/sheet/XSheetCellRanges.hpp>
+#include <com/sun/star/sheet/XSpreadsheet.hpp>
+#include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/sheet/XUsedAreaCursor.hpp>
+
+using namespace com::sun::star;
+using com::sun::star::uno::Reference;
+using com::sun::star::uno::UNO_QUERY;
+using com::sun::star::uno::UNO_QUERY_THROW;
+
+namespace {
+
+QString cellName(sal_Int32 column, sal_Int32 row)
+{
+    QString letters;
+    for (sal_Int32 c = column + 1; c > 0; c = (c - 1) / 26)
+        letters.prepend(QChar(u'A' + (c - 1) % 26));
+    return letters + QString::number(row + 1);
+}
+
+// Only the text constants are fetched, range by range, so a sheet of
+// numbers costs nothing here.
+QStringList longTextWarnings(const Reference<sheet::XSpreadsheet>& sheet, const QString& name)
+{
+    constexpr sal_Int32 TextLimit = 32767;
+    QStringList warnings;
+    Reference<sheet::XCellRangesQuery> query(sheet, UNO_QUERY);
+    if (!query.is())
+        return warnings;
+    Reference<sheet::XSheetCellRanges> texts = query->queryContentCells(sheet::CellFlags::STRING);
+    if (!texts.is())
+        return warnings;
+    for (const table::CellRangeAddress& range : texts->getRangeAddresses()) {
+        Reference<sheet::XCellRangeData> data(
+            sheet->getCellRangeByPosition(range.StartColumn, range.StartRow, range.EndColumn, range.EndRow),
+            UNO_QUERY);
+        if (!data.is())
+            continue;
+        const uno::Sequence<uno::Sequence<uno::Any>> rows = data->getDataArray();
+        for (sal_Int32 r = 0; r < rows.getLength(); ++r)
+            for (sal_Int32 c = 0; c < rows[r].getLength(); ++c) {
+                rtl::OUString text;
+                if ((rows[r][c] >>= text) && text.getLength() > TextLimit)
+                    warnings << QStringLiteral("Sheet \"%1\", cell %2 holds %3 characters of text; the .xls "
+                                               "format holds 32,767 in a cell, so the rest was cut.")
+                                    .arg(name, cellName(range.StartColumn + c, range.StartRow + r))
+                                    .arg(text.getLength());
+            }
+    }
+    return warnings;
+}
+
+} // namespace
+
+QStringList ExportLimitWarnings(const Reference<lang::XComponent>& doc)
+{
+    QStringList warnings;
+    Reference<sheet::XSpreadsheetDocument> spreadsheet(doc, UNO_QUERY);
+    if (!spreadsheet.is())
+        return warnings;
+    Reference<container::XIndexAccess> sheets(spreadsheet->getSheets(), UNO_QUERY);
+    if (!sheets.is())
+        return warnings;
+    for (sal_Int32 i = 0; i < sheets->getCount(); ++i) {
+        Reference<sheet::XSpreadsheet> sheet(sheets->getByIndex(i), UNO_QUERY);
+        if (!sheet.is())
+            continue;
+        Reference<sheet::XSheetCellCursor> cursor = sheet->createCursor();
+        Reference<sheet::XUsedAreaCursor> used(cursor, UNO_QUERY);
+        Reference<sheet::XCellRangeAddressable> address(cursor, UNO_QUERY);
+        if (!used.is() || !address.is())
+            continue;
+        used->gotoEndOfUsedArea(false);
+        const table::CellRangeAddress end = address->getRangeAddress();
+        const QString name = toQ(Reference<container::XNamed>(sheet, UNO_QUERY_THROW)->getName());
+        if (end.EndRow >= 65536)
+            warnings << QStringLiteral("Sheet \"%1\" has %2 rows; the .xls format holds 65,536, so the rows "
+                                       "below row 65,536 were cut.")
+                            .arg(name)
+                            .arg(end.EndRow + 1);
+        if (end.EndColumn >= 256)
+            warnings << QStringLiteral("Sheet \"%1\" has %2 columns; the .xls format holds 256, so the "
+                                       "columns right of column IV were cut.")
+                            .arg(name)
+                            .arg(end.EndColumn + 1);
+        warnings += longTextWarnings(sheet, name);
+    }
+    return warnings;
+}

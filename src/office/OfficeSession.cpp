@@ -1,0 +1,80 @@
+#include "office/OfficeSession.h"
+
+#include "core/AppError.h"
+#include "office/OfficeBackend.h"
+#include "office/OfficeCore.h"
+
+OfficeSession::OfficeSession(std::shared_ptr<OfficeCore> core) : m_core(std::move(core)) {}
+
+OfficeSession::~OfficeSession()
+{
+    if (!m_doc.is())
+        return;
+    try {
+        closeDocument();
+    } catch (...) {
+    }
+}
+
+QString OfficeSession::name()
+{
+    return OfficeBackend::productName();
+}
+
+QStringList OfficeSession::saveActiveWorkbookAs(const QString& fileName, qint16 fileFormat)
+{
+    if (fileFormat != BinaryWorkbookFormat)
+        throw AppError(QStringLiteral("File format %1 is not supported.").arg(fileFormat));
+    if (!m_doc.is())
+        throw AppError(QStringLiteral("No workbook is open."));
+    checkSameOffice();
+    return m_core->call(m_core->callTimeoutMs(), QStringLiteral("saving \"%1\"").arg(fileName),
+                        [&] { return m_core->store(m_doc, fileName); });
+}
+
+void OfficeSession::quit()
+{
+    if (m_doc.is())
+        closeDocument();
+}
+
+void OfficeSession::open(const QString& path, bool editable)
+{
+    if (m_doc.is())
+        closeDocument();
+    m_doc = m_core->call(m_core->callTimeoutMs(), QStringLiteral("opening \"%1\"").arg(path),
+                         [&] { return m_core->load(path, editable); });
+    m_generation = m_core->generation();
+}
+
+void OfficeSession::checkSameOffice()
+{
+    if (m_generation != m_core->generation() || !m_core->bridgeAlive()) {
+        m_core->call(m_core->callTimeoutMs(), QStringLiteral("releasing a workbook"),
+                     [doc = std::move(m_doc)]() mutable { doc.clear(); });
+        throw AppError(QStringLiteral("LibreOffice ended unexpectedly; the workbook is no longer open."));
+    }
+}
+
+void OfficeSession::closeDocument()
+{
+    auto doc = std::move(m_doc);
+    const bool same = m_generation == m_core->generation() && m_core->bridgeAlive();
+    m_core->call(m_core->callTimeoutMs(), QStringLiteral("closing a workbook"), [&] {
+        if (same) {
+            m_core->close(doc);
+            m_core->documentReleased();
+        }
+        doc.clear();
+    });
+}
+
+QString RunningOffice::name()
+{
+    return OfficeBackend::productName();
+}
+
+void RunningOffice::refuse()
+{
+    throw AppError(QStringLiteral("The user's own LibreOffice is never driven by this program."));
+}

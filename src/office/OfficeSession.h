@@ -1,0 +1,48 @@
+#pragma once
+
+#include "convert/SpreadsheetApp.h"
+
+#include <com/sun/star/lang/XComponent.hpp>
+
+#include <memory>
+
+class OfficeCore;
+
+// One instance: a document session on the shared office. Used from the
+// caller's thread; the document reference is created and released on the
+// office thread only.
+class OfficeSession : public SpreadsheetApp {
+public:
+    explicit OfficeSession(std::shared_ptr<OfficeCore> core);
+    ~OfficeSession() override;
+
+    QString name() override;
+    void openWorkbook(const QString& path) override { open(path, false); }
+    void openWorkbookEditable(const QString& fileName) override { open(fileName, true); }
+    void setDisplayAlerts(bool) override {} // no dialog is ever shown, alerts or not
+    QStringList saveActiveWorkbookAs(const QString& fileName, qint16 fileFormat) override;
+    void quit() override;
+
+private:
+    void open(const QString& path, bool editable);
+    void checkSameOffice();
+    void closeDocument();
+
+    std::shared_ptr<OfficeCore> m_core;
+    com::sun::star::uno::Reference<com::sun::star::lang::XComponent> m_doc;
+    int m_generation = 0;
+};
+
+// What attaching finds: the user's own office, which we never drive.
+class RunningOffice : public SpreadsheetApp {
+public:
+    QString name() override;
+    void openWorkbook(const QString&) override { refuse(); }
+    void openWorkbookEditable(const QString&) override { refuse(); }
+    void setDisplayAlerts(bool) override { refuse(); }
+    QStringList saveActiveWorkbookAs(const QString&, qint16) override { refuse(); }
+    void quit() override { refuse(); }
+
+private:
+    [[noreturn]] static void refuse();
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+// Small conversions between Qt and UNO that every part of the backend uses.
+
+#include <QFileInfo>
+#include <QString>
+#include <QUrl>
+
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/uno/Any.hxx>
+#include <com/sun/star/uno/Sequence.hxx>
+#include <rtl/ustring.hxx>
+
+#include <vector>
+
+inline rtl::OUString toOU(const QString& s)
+{
+    return rtl::OUString(reinterpret_cast<const sal_Unicode*>(s.utf16()), static_cast<sal_Int32>(s.size()));
+}
+
+inline QString toQ(const rtl::OUString& s)
+{
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(s.getStr()), s.getLength());
+}
+
+// File URLs come from Qt, never from pasting strings, so spaces, '#', '%'
+// and non-ASCII names survive.
+inline rtl::OUString fileUrl(const QString& path)
+{
+    return toOU(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded));
+}
+
+inline com::sun::star::beans::PropertyValue prop(const char* name, const com::sun::star::uno::Any& value)
+{
+    com::sun::star::beans::PropertyValue p;
+    p.Name = rtl::OUString::createFromAscii(name);
+    p.Value = value;
+    return p;
+}
+
+inline com::sun::star::uno::Sequence<com::sun::star::beans::PropertyValue>
+props(const std::vector<com::sun::star::beans::PropertyValue>& list)
+{
+    return com::sun::star::uno::Sequence<com::sun::star::beans::PropertyValue>(
+        list.data(), static_cast<sal_Int32>(list.size()));
+}

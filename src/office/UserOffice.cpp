@@ -1,0 +1,38 @@
+#include "office/UserOffice.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdlib>
+#include <dirent.h>
+#include <unistd.h>
+
+bool UserOfficeRunning(long ours)
+{
+    DIR* proc = opendir("/proc");
+    if (!proc)
+        return false;
+    bool found = false;
+    const uid_t me = getuid();
+    while (dirent* entry = readdir(proc)) {
+        const long pid = strtol(entry->d_name, nullptr, 10);
+        if (pid <= 0 || pid == ours)
+            continue;
+        const QString base = QStringLiteral("/proc/%1").arg(pid);
+        QFileInfo info(base);
+        if (info.ownerId() != me)
+            continue;
+        QFile comm(base + QStringLiteral("/comm"));
+        if (!comm.open(QIODevice::ReadOnly))
+            continue;
+        if (comm.readAll().trimmed() != "soffice.bin")
+            continue;
+        QFile cmd(base + QStringLiteral("/cmdline"));
+        if (cmd.open(QIODevice::ReadOnly) && cmd.readAll().contains("pelorin-office-"))
+            continue; // an office of another copy of this program, not the user's
+        found = true;
+        break;
+    }
+    closedir(proc);
+    return found;
+}
