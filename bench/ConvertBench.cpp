@@ -3,9 +3,9 @@
 // backend driven directly, and the same backend through DoItByFile.
 //
 //   bench_convert <folder of .xlsx> [repeat]
+#include "convert/WorkbookConversion.h"
 #include "office/OfficeBackend.h"
 #include "ScriptedDialogs.h"
-#include "convert/WorkbookConversion.h"
 
 #include <QCoreApplication>
 #include <QDir>

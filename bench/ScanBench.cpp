@@ -3,10 +3,10 @@
 //
 //   bench_scan [folders] [files per folder]
 #include "gui/FileList.h"
-#include "scan/FolderScan.h"
 #include "gui/Form1.h"
-#include "ScriptedDialogs.h"
+#include "scan/FolderScan.h"
 #include "scan/TreeFiles.h"
+#include "ScriptedDialogs.h"
 
 #include <QApplication>
 #include <QStandardPaths>

@@ -1,11 +1,11 @@
 // Converting one workbook and the conversion run, against the fake application.
 #include "convert/ExcelChecks.h"
-#include "gui/FileListView.h"
-#include "FormHarness.h"
-#include "ScriptedDialogService.h"
-#include "core/SettingsStore.h"
-#include "TestFiles.h"
 #include "convert/WorkbookConversion.h"
+#include "core/SettingsStore.h"
+#include "FormHarness.h"
+#include "gui/FileListView.h"
+#include "ScriptedDialogService.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QLineEdit>

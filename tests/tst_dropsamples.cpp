@@ -1,8 +1,8 @@
 // Dropping files and folders on the list, and the sample files.
-#include "gui/FileListView.h"
-#include "FormHarness.h"
-#include "scan/SampleFiles.h"
 #include "core/SettingsStore.h"
+#include "FormHarness.h"
+#include "gui/FileListView.h"
+#include "scan/SampleFiles.h"
 
 #include <QMimeData>
 #include <QPushButton>

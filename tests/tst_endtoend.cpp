@@ -1,7 +1,7 @@
 // The whole program with the real LibreOffice: samples and workbooks with
 // awkward names through the start button.
-#include "gui/FileListView.h"
 #include "FormHarness.h"
+#include "gui/FileListView.h"
 #include "office/OfficeBackend.h"
 #include "WorkbookChecks.h"
 

@@ -1,6 +1,6 @@
 // The file list: operations, removal, clearing, reordering, the add-files dialog.
-#include "gui/FileListView.h"
 #include "FormHarness.h"
+#include "gui/FileListView.h"
 
 #include <QBuffer>
 #include <QImageWriter>

@@ -1,9 +1,9 @@
 #include "core/AppError.h"
 #include "core/ErrorReport.h"
 #include "core/PathHelpers.h"
-#include "ScriptedDialogService.h"
 #include "core/SettingsStore.h"
 #include "core/StepTrap.h"
+#include "ScriptedDialogService.h"
 #include "TestSettings.h"
 #include "Unprivileged.h"
 

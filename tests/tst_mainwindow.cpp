@@ -1,8 +1,8 @@
 // The main window: layout, start-up, pointer feedback, output options.
 #include "convert/ExcelChecks.h"
-#include "gui/FileListView.h"
-#include "FormHarness.h"
 #include "core/SettingsStore.h"
+#include "FormHarness.h"
+#include "gui/FileListView.h"
 
 #include <QBuffer>
 #include <QGroupBox>

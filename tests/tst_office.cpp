@@ -279,7 +279,8 @@ void TestOffice::callTimeLimit()
     timer.start();
     const QString description = failureOf([&] { app->openWorkbook(m_tall); });
     m_backend->setCallTimeoutMs(120000);
-    QVERIFY2(description.contains(QStringLiteral("did not finish")), qPrintable(description));
+    QVERIFY2(description.contains(QStringLiteral("did not finish")),
+             qPrintable(QStringLiteral("%1 (after %2 ms)").arg(description).arg(timer.elapsed())));
     QVERIFY(timer.elapsed() < 20000);
     QTRY_VERIFY(!processAlive(pid));
     app.reset();

@@ -1,12 +1,12 @@
 // Folder scanning: probes, wildcard listing, the recursive enumeration and
 // "Add All XLSX Files In Folder".
-#include "scan/AddFolder.h"
+#include "core/SettingsStore.h"
+#include "FormHarness.h"
 #include "gui/FileListView.h"
+#include "scan/AddFolder.h"
 #include "scan/FileProbes.h"
 #include "scan/FileSystemError.h"
 #include "scan/FolderScan.h"
-#include "FormHarness.h"
-#include "core/SettingsStore.h"
 #include "scan/TreeFiles.h"
 
 #include <QDirIterator>

@@ -1,6 +1,6 @@
+#include "convert/OfficePlugin.h"
 #include "core/AppError.h"
 #include "gui/Form1.h"
-#include "convert/OfficePlugin.h"
 #include "gui/QtDialogService.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "convert/ExcelChecks.h"
 
-#include "core/DialogService.h"
 #include "convert/SpreadsheetApp.h"
+#include "core/DialogService.h"
 
 QString NotInstalledMessage()
 {

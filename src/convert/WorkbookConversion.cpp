@@ -1,7 +1,7 @@
 #include "convert/WorkbookConversion.h"
 
-#include "core/AppError.h"
 #include "convert/SpreadsheetApp.h"
+#include "core/AppError.h"
 #include "core/StepTrap.h"
 
 #include <QDir>

@@ -1,23 +1,23 @@
 #include "gui/Form1.h"
 
-#include "scan/AddFolder.h"
+#include "convert/ExcelChecks.h"
+#include "convert/OffThreadCall.h"
+#include "convert/SpreadsheetApp.h"
+#include "convert/WorkbookConversion.h"
 #include "core/AppError.h"
 #include "core/DialogService.h"
 #include "core/ErrorReport.h"
-#include "convert/ExcelChecks.h"
-#include "gui/FileListView.h"
-#include "scan/FileProbes.h"
-#include "scan/FolderScan.h"
-#include "convert/OffThreadCall.h"
 #include "core/PathHelpers.h"
 #include "core/ProgramFolder.h"
-#include "gui/ProgramIcon.h"
-#include "scan/SampleFiles.h"
 #include "core/SettingsStore.h"
-#include "convert/SpreadsheetApp.h"
 #include "core/StepTrap.h"
+#include "gui/FileListView.h"
+#include "gui/ProgramIcon.h"
+#include "scan/AddFolder.h"
+#include "scan/FileProbes.h"
+#include "scan/FolderScan.h"
+#include "scan/SampleFiles.h"
 #include "scan/TreeFiles.h"
-#include "convert/WorkbookConversion.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -38,22 +38,6 @@
 
 namespace {
 
-// Positions are kept in twips, as designed; 15 twips make one pixel.
-QRect twips(int left, int top, int width, int height)
-{
-    auto px = [](int t) { return int(std::lround(t / 15.0)); };
-    return QRect(px(left), px(top), px(width), px(height));
-}
-
-void makeWhite(QWidget* w)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, Qt::white);
-    w->setPalette(p);
-    w->setBackgroundRole(QPalette::Window); // buttons fill with the button colour otherwise
-    w->setAutoFillBackground(true);
-}
-
 const QString TooManyFilesMessage = QStringLiteral(
     "You've selected too many files to add.\r\rPlease try adding via the \"Add All\" button.");
 constexpr qsizetype FileNameBuffer = 30000;
@@ -66,7 +50,8 @@ Form1::Form1(Form1Services services, QWidget* parent)
       ListView1(new FileListView(this)),
       m_services(std::move(services)),
       m_dialogs(*m_services.dialogs),
-      m_list(*ListView1, [this] { return busy(); })
+      m_list(*ListView1, [this] { return busy(); }),
+      m_reorder(*ListView1, m_list, [this] { return m_services.cursorPos(); })
 {
     if (!m_services.cursorPos)
         m_services.cursorPos = [] { return QCursor::pos(); };
@@ -74,110 +59,6 @@ Form1::Form1(Form1Services services, QWidget* parent)
 }
 
 Form1::~Form1() = default;
-
-void Form1::buildLayout()
-{
-    setObjectName(QStringLiteral("Form1"));
-    setFixedSize(536, 446);
-    QFont windowFont(QStringLiteral("Arial"));
-    windowFont.setPointSizeF(9);
-    windowFont.setBold(true);
-    setFont(windowFont);
-    makeWhite(this);
-    setMouseTracking(true);
-
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setGeometry(twips(120, 120, 7800, 2535));
-    ListView1->setToolTip(ListHint);
-    ListView1->setColumnCount(0);
-    ListView1->setHeaderHidden(false);
-
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setGeometry(twips(120, 6170, 7800, 405));
-    ProgressBar1->setRange(0, 100);
-    ProgressBar1->setValue(0);
-    ProgressBar1->setFormat(QStringLiteral("Progress Bar"));
-    ProgressBar1->setTextVisible(true);
-    ProgressBar1->setAlignment(Qt::AlignCenter);
-
-    QFont buttonFont(QStringLiteral("Arial"));
-    buttonFont.setPointSizeF(11.25);
-    buttonFont.setBold(true);
-    auto button = [&](const char* name, const QString& caption, QRect geometry, QWidget* parent) {
-        auto* b = new QPushButton(caption, parent);
-        b->setObjectName(QLatin1String(name));
-        b->setGeometry(geometry);
-        b->setFont(buttonFont);
-        b->setMouseTracking(true);
-        b->setAttribute(Qt::WA_NoMousePropagation); // the window's own hover rule must not follow
-        b->installEventFilter(this);
-        return b;
-    };
-    PushButton1 = button("PushButton1", QStringLiteral("Add XLSX File(s)"), twips(120, 2750, 3840, 405), this);
-    PushButton4 = button("PushButton4", QStringLiteral("Add All XLSX Files In Folder"), twips(4080, 2750, 3840, 405), this);
-    PushButton2 = button("PushButton2", QStringLiteral("Start Converting To XLS"), twips(120, 5650, 7800, 405), this);
-    PushButton8 = button("PushButton8", QStringLiteral("Clear List"), twips(120, 3260, 3840, 405), this);
-    PushButton9 = button("PushButton9", QStringLiteral("Load Sample/Example Files"), twips(4080, 3260, 3840, 405), this);
-
-    Frame2 = new QGroupBox(QStringLiteral("Save Option"), this);
-    Frame2->setObjectName(QStringLiteral("Frame2"));
-    Frame2->setGeometry(twips(120, 3720, 7800, 1815));
-    Option1 = new QRadioButton(QStringLiteral("Save results to this folder:"), Frame2);
-    Option1->setObjectName(QStringLiteral("Option1"));
-    Option1->setGeometry(twips(240, 300, 3615, 255));
-    Option2 = new QRadioButton(QStringLiteral("Save results in folder of original file"), Frame2);
-    Option2->setObjectName(QStringLiteral("Option2"));
-    Option2->setGeometry(twips(240, 1410, 3615, 255));
-    Option1->setChecked(true);
-    Frame3 = new QFrame(Frame2);
-    Frame3->setObjectName(QStringLiteral("Frame3"));
-    Frame3->setGeometry(twips(480, 510, 6840, 810));
-    Text1 = new QLineEdit(Frame3);
-    Text1->setObjectName(QStringLiteral("Text1"));
-    Text1->setGeometry(twips(240, 300, 5670, 345));
-    PushButton3 = button("PushButton3", QStringLiteral("..."), twips(6000, 300, 600, 345), Frame3);
-    for (QWidget* w : {static_cast<QWidget*>(Frame2), static_cast<QWidget*>(Frame3),
-                       static_cast<QWidget*>(Option1), static_cast<QWidget*>(Option2)}) {
-        makeWhite(w);
-        w->setMouseTracking(true);
-        w->setAttribute(Qt::WA_NoMousePropagation);
-        w->installEventFilter(this);
-    }
-
-    setTabOrder(ListView1, PushButton1);
-    setTabOrder(PushButton1, PushButton4);
-    setTabOrder(PushButton4, PushButton2);
-    setTabOrder(PushButton2, PushButton8);
-    setTabOrder(PushButton8, PushButton9);
-    setTabOrder(PushButton9, Text1);
-    setTabOrder(Text1, PushButton3);
-    setTabOrder(PushButton3, Option1);
-    setTabOrder(Option1, Option2);
-
-    connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Click(); });
-    connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Click(); });
-    connect(PushButton3, &QPushButton::clicked, this, [this] { PushButton3_Click(); });
-    connect(PushButton4, &QPushButton::clicked, this, [this] { PushButton4_Click(); });
-    connect(PushButton8, &QPushButton::clicked, this, [this] { PushButton8_Click(); });
-    connect(PushButton9, &QPushButton::clicked, this, [this] { PushButton9_Click(); });
-    connect(Option1, &QRadioButton::clicked, this, [this] { Option_Click(); });
-    connect(Option2, &QRadioButton::clicked, this, [this] { Option_Click(); });
-    connect(Text1, &QLineEdit::textChanged, this, [this] { Text1_Change(); });
-
-    ListView1->onPress = [this](QMouseEvent* e) {
-        ListView1_MouseDown();
-        if (ListView1->itemAt(e->position().toPoint()))
-            ListView1_ItemClick();
-    };
-    ListView1->onMove = [this](QMouseEvent* e) { ListView1_MouseMove(e->position().toPoint()); };
-    ListView1->onRelease = [this](QMouseEvent*) { ListView1_MouseUp(); };
-    ListView1->onDoubleClick = [this] { m_list.RemoveSelectedFile(); };
-    ListView1->onKey = [this](QKeyEvent*) { m_list.RemoveSelectedFile(); };
-    ListView1->onDragEnter = [this](QDragEnterEvent* e) { ListView1_OLEDragOver(e); };
-    ListView1->onDragMove = [this](QDragMoveEvent* e) { ListView1_OLEDragOver(e); };
-    ListView1->onDrop = [this](QDropEvent* e) { ListView1_OLEDragDrop(e); };
-}
 
 // ---- start-up ----
 
@@ -318,50 +199,6 @@ void Form1::scanYield()
     m_lastScanYield.restart();
 }
 
-// ---- pointer feedback ----
-
-void Form1::setMousePointer(int value)
-{
-    m_pointer = value;
-    if (value == PointerBusy)
-        setCursor(Qt::WaitCursor);
-    else if (value == PointerCustom && m_handCursor)
-        setCursor(*m_handCursor);
-    else
-        unsetCursor();
-    updateListCursor();
-}
-
-void Form1::updateListCursor()
-{
-    // The list's own pointer shows only while the window's is the default.
-    QWidget* viewport = ListView1->viewport();
-    if (m_pointer == PointerDefault && m_listPointer == ListPointer::Drag && m_dragCursor)
-        viewport->setCursor(*m_dragCursor);
-    else if (m_pointer == PointerDefault && m_listPointer == ListPointer::Arrow)
-        viewport->setCursor(Qt::ArrowCursor);
-    else
-        viewport->unsetCursor();
-}
-
-bool Form1::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::MouseMove && !busy()) {
-        if (qobject_cast<QPushButton*>(watched))
-            setMousePointer(PointerCustom);
-        else if (watched == Frame2 || watched == Frame3 || watched == Option1 || watched == Option2)
-            setMousePointer(PointerDefault);
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void Form1::mouseMoveEvent(QMouseEvent* event)
-{
-    if (!busy())
-        setMousePointer(PointerDefault);
-    QWidget::mouseMoveEvent(event);
-}
-
 // ---- output options ----
 
 void Form1::reportUntrapped(const QString& location, int step)
@@ -416,7 +253,7 @@ void Form1::PushButton8_Click()
 
 void Form1::ListView1_MouseDown()
 {
-    m_listButtonDown = true;
+    m_reorder.press();
 }
 
 void Form1::ListView1_ItemClick()
@@ -429,40 +266,19 @@ void Form1::ListView1_ItemClick()
     }
     m_listPointer = m_dragCursor ? ListPointer::Drag : ListPointer::Default;
     updateListCursor();
-    const QList<QTreeWidgetItem*> selected = ListView1->selectedItems();
-    m_draggedItem = selected.isEmpty() ? QPersistentModelIndex()
-                                       : QPersistentModelIndex(ListView1->indexFromItem(selected.front()));
+    m_reorder.pick();
 }
 
 void Form1::ListView1_MouseMove(const QPoint& position)
 {
     if (!busy())
         setMousePointer(PointerDefault);
-    if (!m_listButtonDown)
-        return;
-    QTreeWidgetItem* hover = ListView1->itemAt(position);
-    QTreeWidgetItem* dragged = m_draggedItem.isValid() ? ListView1->itemFromIndex(m_draggedItem) : nullptr;
-    if (!hover || !dragged)
-        return;
-    if (hover->text(0) == dragged->text(0))
-        return;
-    const int draggedPos = ListView1->indexOfTopLevelItem(dragged) + 1;
-    const int hoverPos = ListView1->indexOfTopLevelItem(hover) + 1;
-    const QString moving = dragged->text(0);
-    m_list.setItemText(draggedPos, hover->text(0));
-    m_list.setItemText(hoverPos, moving);
-    ListView1->setCurrentItem(hover);
-    m_draggedItem = QPersistentModelIndex(ListView1->indexFromItem(hover));
-    const int y = m_services.cursorPos().y();
-    if (y < 305 && hoverPos > 1)
-        ListView1->scrollToItem(ListView1->topLevelItem(hoverPos - 2));
-    else if (y > 364 && hoverPos + 1 <= m_list.count())
-        ListView1->scrollToItem(ListView1->topLevelItem(hoverPos));
+    m_reorder.move(position);
 }
 
 void Form1::ListView1_MouseUp()
 {
-    m_listButtonDown = false;
+    m_reorder.release();
     m_listPointer = ListPointer::Arrow;
     updateListCursor();
 }

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "gui/FileList.h"
+#include "gui/ListReorder.h"
 #include "gui/SkinFramework.h"
 
 #include <QCursor>
 #include <QElapsedTimer>
-#include <QPersistentModelIndex>
 #include <QPoint>
 #include <QWidget>
 #include <functional>
@@ -134,7 +134,5 @@ private:
     bool m_ended = false;
     bool m_converting = false;
 
-    // Reordering by dragging inside the list.
-    bool m_listButtonDown = false;
-    QPersistentModelIndex m_draggedItem;
+    ListReorder m_reorder;
 };

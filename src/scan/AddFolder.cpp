@@ -1,10 +1,10 @@
 #include "scan/AddFolder.h"
 
 #include "core/DialogService.h"
-#include "scan/FolderScan.h"
 #include "core/PathHelpers.h"
 #include "core/SettingsStore.h"
 #include "core/StepTrap.h"
+#include "scan/FolderScan.h"
 #include "scan/TreeFiles.h"
 
 QString BrowseForFolder(DialogService& dialogs, const QString& prompt, const QString& initial)

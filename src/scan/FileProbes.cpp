@@ -1,7 +1,7 @@
 #include "scan/FileProbes.h"
 
-#include "scan/FileSystemError.h"
 #include "core/PathHelpers.h"
+#include "scan/FileSystemError.h"
 
 #include <QFile>
 #include <QStringDecoder>

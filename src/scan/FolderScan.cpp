@@ -1,9 +1,9 @@
 #include "scan/FolderScan.h"
 
-#include "scan/FileProbes.h"
-#include "scan/FileSystemError.h"
 #include "core/PathHelpers.h"
 #include "core/StepTrap.h"
+#include "scan/FileProbes.h"
+#include "scan/FileSystemError.h"
 
 #include <QFile>
 #include <QSet>

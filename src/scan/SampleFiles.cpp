@@ -2,10 +2,10 @@
 
 #include "core/AppError.h"
 #include "core/DialogService.h"
-#include "scan/FileProbes.h"
 #include "core/PathHelpers.h"
 #include "core/ProgramFolder.h"
 #include "core/SettingsStore.h"
+#include "scan/FileProbes.h"
 
 #include <QUrl>
 

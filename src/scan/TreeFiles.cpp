@@ -1,7 +1,7 @@
 #include "scan/TreeFiles.h"
 
-#include "scan/FileProbes.h"
 #include "core/PathHelpers.h"
+#include "scan/FileProbes.h"
 
 void AddTreeFiles(const QStringList& folders, const QString& pattern,
                   const std::function<void(const QString&)>& add, const StepRunner& run)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/AppError.h"
 #include "convert/SpreadsheetApp.h"
+#include "core/AppError.h"
 
 #include <QFile>
 #include <QMap>

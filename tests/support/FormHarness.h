@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/ProgramFolder.h"
 #include "FakeSpreadsheetApp.h"
 #include "gui/Form1.h"
-#include "core/ProgramFolder.h"
 #include "ScriptedDialogService.h"
 #include "TestSettings.h"
 

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QPersistentModelIndex>
+#include <QPoint>
+#include <functional>
+
+class FileList;
+class QTreeWidget;
+
+// Reordering the file list by dragging inside it: while the button is held,
+// the dragged item's text is exchanged with the item under the pointer, and
+// the list scrolls when the pointer nears its top or bottom edge.
+class ListReorder {
+public:
+    ListReorder(QTreeWidget& view, FileList& list, std::function<QPoint()> cursorPos)
+        : m_view(view), m_list(list), m_cursorPos(std::move(cursorPos)) {}
+
+    void press() { m_buttonDown = true; }
+    // Remembers the selected item as the one being dragged.
+    void pick();
+    // The pointer moved over the list, at `position` in the list's viewport.
+    void move(const QPoint& position);
+    void release() { m_buttonDown = false; }
+
+private:
+    QTreeWidget& m_view;
+    FileList& m_list;
+    std::function<QPoint()> m_cursorPos; // screen coordinates
+    bool m_buttonDown = false;
+    QPersistentModelIndex m_dragged;
+};
