@@ -2,6 +2,7 @@
 #include "core/SettingsStore.h"
 #include "FormHarness.h"
 #include "gui/FileListView.h"
+#include "ListDrops.h"
 #include "scan/SampleFiles.h"
 
 #include <QMimeData>
@@ -20,30 +21,8 @@ void touch(const QString& path, QFileDevice::Permissions perms = {})
 
 using TestFiles::sorted;
 
-// Drags data over the list and drops it; answers whether the drag was accepted.
-bool dropOnList(Form1& f, QMimeData* data)
-{
-    QWidget* vp = f.ListView1->viewport();
-    const QPoint at(30, 30);
-    QDragEnterEvent enter(at, Qt::CopyAction | Qt::LinkAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(vp, &enter);
-    QDragMoveEvent move(at, Qt::CopyAction | Qt::LinkAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(vp, &move);
-    const bool accepted = move.isAccepted() && move.dropAction() != Qt::IgnoreAction;
-    QDropEvent drop(at, Qt::CopyAction | Qt::LinkAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(vp, &drop);
-    return accepted;
-}
-
-bool dropPaths(Form1& f, const QStringList& paths)
-{
-    QMimeData data;
-    QList<QUrl> urls;
-    for (const QString& p : paths)
-        urls << QUrl::fromLocalFile(p);
-    data.setUrls(urls);
-    return dropOnList(f, &data);
-}
+using ListDrops::dropOnList;
+using ListDrops::dropPaths;
 
 QString snapshotList()
 {

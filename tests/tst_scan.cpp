@@ -189,19 +189,9 @@ void TestScan::breadthFirstExample()
     QStringList folders{data + QLatin1Char('/')};
     GetSubDirectories2016(folders, true, env);
     // Level by level, grouped by parent in the parents' order, each parent's
-    // folders in the directory's own order.
-    QStringList expected{data + QLatin1Char('/')};
-    QStringList level{data + QLatin1Char('/')};
-    while (!level.isEmpty()) {
-        QStringList next;
-        for (const QString& parent : level)
-            for (const QString& n : listing(parent))
-                next << parent + n + QLatin1Char('/');
-        expected += next;
-        level = next;
-    }
-    QCOMPARE(folders, expected);
-    QCOMPARE(sorted(folders.mid(1, 2)), QStringList({data + "/A/", data + "/B/"}));
+    // folders sorted by name.
+    const QString d = data + QLatin1Char('/');
+    QCOMPARE(folders, QStringList({d, d + "A/", d + "B/", d + "A/A1/", d + "B/B1/", d + "B/B2/", d + "A/A1/X/"}));
     QCOMPARE(folders.last(), data + "/A/A1/X/");
     // One yield per visited folder (7), per subfolder (6) and per merged
     // folder: each level merges its own and all deeper ones (1 + 4 + 6).

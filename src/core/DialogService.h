@@ -3,7 +3,15 @@
 #include <QString>
 #include <QUrl>
 
+#include <QStringList>
+
 enum class MessageIcon { None, Warning };
+
+// The open-file dialog's answer for the chosen files (absolute paths): empty
+// for none, the path itself for one, otherwise the deepest folder that holds
+// them all, then each file's path relative to it, NUL-separated. The files
+// may lie in different folders; their common folder may be the root.
+QString OpenFilesAnswer(const QStringList& files);
 
 // Everything modal that the user answers goes through this one interface:
 // message boxes, Yes/No questions, the input box, the open-file dialog, the

@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStringDecoder>
 #include <QTreeWidget>
 #include <cmath>
 
@@ -220,10 +221,16 @@ void Form1::Option_Click()
 
 void Form1::Text1_Change()
 {
+    // Every keystroke saves. A store that cannot be written is reported
+    // once, not on every key, and again only after a save has succeeded.
     try {
         SettingsStore::Save(QStringLiteral("Text1"), Text1->text());
+        m_folderSaveFailed = false;
     } catch (...) {
-        reportUntrapped(QStringLiteral("Tovanel2021/08/31.Form1.Text1_Change"), 100);
+        if (!m_folderSaveFailed) {
+            m_folderSaveFailed = true;
+            reportUntrapped(QStringLiteral("Tovanel2021/08/31.Form1.Text1_Change"), 100);
+        }
     }
 }
 
@@ -335,9 +342,35 @@ void Form1::PushButton4_Click()
     add();
 }
 
+namespace {
+
+// The local files a drag carries; web links and other URLs are no files.
+QList<QUrl> localFiles(const QMimeData* data)
+{
+    QList<QUrl> files;
+    if (data->hasUrls())
+        for (const QUrl& url : data->urls())
+            if (url.isLocalFile())
+                files << url;
+    return files;
+}
+
+// A local file URL whose path bytes are not valid UTF-8: text cannot carry
+// its name back to the file system.
+bool undecodablePath(const QUrl& url)
+{
+    const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    static_cast<void>(QString(utf8(bytes)));
+    return utf8.hasError();
+}
+
+} // namespace
+
 void Form1::ListView1_OLEDragOver(QDragMoveEvent* event)
 {
-    if (!event->mimeData()->hasUrls()) {
+    // Only a drag that brings at least one local file may be dropped.
+    if (localFiles(event->mimeData()).isEmpty()) {
         event->setDropAction(Qt::IgnoreAction);
         event->ignore();
         return;
@@ -347,17 +380,20 @@ void Form1::ListView1_OLEDragOver(QDragMoveEvent* event)
 
 void Form1::ListView1_OLEDragDrop(QDropEvent* event)
 {
-    if (!event->mimeData()->hasUrls()) {
+    const QList<QUrl> urls = localFiles(event->mimeData());
+    if (urls.isEmpty()) {
         event->ignore();
         return;
     }
     event->acceptProposedAction();
-    const QList<QUrl> urls = event->mimeData()->urls();
     auto add = [this](const QString& p) { m_list.AddFileToList(p); };
+    QStringList unaddable;
     for (const QUrl& url : urls) {
-        if (!url.isLocalFile())
-            continue;
         const QString path = url.toLocalFile();
+        if (undecodablePath(url)) {
+            unaddable << path;
+            continue;
+        }
         int step = 100;
         try {
             const bool folder = IsFolder(path) && (FileAttributes(path) & FileAttribute::Directory);
@@ -370,11 +406,14 @@ void Form1::ListView1_OLEDragDrop(QDropEvent* event)
             ScanEnvironment env(m_dialogs, [this] { scanYield(); });
             GetSubDirectories2016(folders, true, env);
             step = 104;
-            AddTreeFiles(folders, QStringLiteral("*.*"), add, [](int, const std::function<void()>& s) { s(); });
+            unaddable += AddTreeFiles(folders, QStringLiteral("*.*"), add,
+                                      [](int, const std::function<void()>& s) { s(); });
         } catch (...) {
             reportUntrapped(ErrorLocation::DropOnList, step);
         }
     }
+    if (!unaddable.isEmpty())
+        m_dialogs.message(UnaddableNamesMessage(unaddable));
 }
 
 void Form1::PushButton9_Click()

@@ -133,6 +133,7 @@ private:
     QElapsedTimer m_lastScanYield;
     bool m_ended = false;
     bool m_converting = false;
+    bool m_folderSaveFailed = false; // the last save of the output folder failed and was reported
 
     ListReorder m_reorder;
 };

@@ -51,16 +51,7 @@ QString QtDialogService::openFiles(const QString& title, const QString& filter)
         descriptions << filterParts.at(i);
     const QStringList files =
         QFileDialog::getOpenFileNames(m_owner, title, QString(), descriptions.join(QStringLiteral(";;")));
-    if (files.isEmpty())
-        return QString();
-    if (files.size() == 1)
-        return QDir::toNativeSeparators(files.front());
-    // Every file of one choice lies in one folder: answer folder plus names.
-    const QString folder = QDir::toNativeSeparators(QFileInfo(files.front()).absolutePath());
-    QStringList parts{folder};
-    for (const QString& f : files)
-        parts << QFileInfo(f).fileName();
-    return parts.join(QChar(0));
+    return OpenFilesAnswer(files);
 }
 
 QString QtDialogService::browseForFolder(const QString& prompt, const QString& initial)

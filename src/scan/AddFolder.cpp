@@ -41,7 +41,10 @@ void AddAllFilesInFolder::operator()()
     QStringList folders;
     trap.run(114, [&] { folders = QStringList{folder + PathSeparator()}; });
     trap.run(116, [&] { GetSubDirectories2016(folders, true, env); });
-    AddTreeFiles(folders, QStringLiteral("*.") + extension, addFile,
-                 [&](int step, const std::function<void()>& statement) { trap.run(step, statement); });
+    const QStringList unaddable =
+        AddTreeFiles(folders, QStringLiteral("*.") + extension, addFile,
+                     [&](int step, const std::function<void()>& statement) { trap.run(step, statement); });
     trap.run(136, [&] { setPointer(0); });
+    if (!unaddable.isEmpty())
+        env.dialogs.message(UnaddableNamesMessage(unaddable));
 }

@@ -2,6 +2,7 @@
 
 #include "core/PathHelpers.h"
 #include "scan/FileSystemError.h"
+#include "scan/NameOrder.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -112,16 +113,27 @@ NameArray ListFolderFiles(const QString& folder, const QString& pattern)
         throw FileSystemError::fromErrno(errno, folder);
     }
     QStringList names;
+    QStringList undecodable;
     names.reserve(100);
     qsizetype capacity = 100;
     int growths = 0;
     while (dirent* entry = ::readdir(dir)) {
         if (entry->d_type == DT_DIR)
             continue;
+        const QByteArrayView raw(entry->d_name, qsizetype(strlen(entry->d_name)));
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString name = utf8(QByteArrayView(entry->d_name, qsizetype(strlen(entry->d_name))));
-        if (utf8.hasError() || name == QLatin1String(".") || name == QLatin1String(".."))
-            continue; // a name that cannot be decoded names no file we could open
+        const QString name = utf8(raw);
+        if (name == QLatin1String(".") || name == QLatin1String(".."))
+            continue;
+        if (utf8.hasError()) {
+            // Text cannot carry this name back to the file system, so no
+            // file of it could be opened; the caller tells the user.
+            struct stat st {};
+            const QByteArray full = QFile::encodeName(base) + raw.toByteArray();
+            if (WildcardMatch(pattern, name) && ::stat(full.constData(), &st) == 0 && S_ISREG(st.st_mode))
+                undecodable << name;
+            continue;
+        }
         if (!WildcardMatch(pattern, name) || !ProbeFileExists(base + name))
             continue;
         if (names.size() == capacity) {
@@ -132,8 +144,11 @@ NameArray ListFolderFiles(const QString& folder, const QString& pattern)
         names << name;
     }
     ::closedir(dir);
+    SortNamesForDisplay(names);
+    SortNamesForDisplay(undecodable);
     NameArray result;
     result.growths = growths;
+    result.undecodable = undecodable;
     if (!names.isEmpty()) {
         result.lowerBound = 1;
         result.upperBound = int(names.size());

@@ -35,12 +35,15 @@ struct NameArray {
     int upperBound = 0;
     QStringList values{QString()};
     int growths = 0; // how often the storage grew past its first 100 names
+    // Matching files whose names are not valid UTF-8, shown with
+    // replacement characters: they cannot be added.
+    QStringList undecodable;
 
     const QString& at(int index) const { return values.at(index - lowerBound); }
 };
 
 // The bare names of the files (never folders) directly in `folder` that
-// match `pattern`, hidden ones included, in the order the directory gives
+// match `pattern`, hidden ones included, sorted as a file manager lists
 // them, each accepted only when ProbeFileExists holds for it. The folder
 // may end in a separator or not. A folder that is missing or unreadable
 // yields no names; other failures throw FileSystemError.

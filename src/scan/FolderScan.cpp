@@ -4,6 +4,7 @@
 #include "core/StepTrap.h"
 #include "scan/FileProbes.h"
 #include "scan/FileSystemError.h"
+#include "scan/NameOrder.h"
 
 #include <QFile>
 #include <QSet>
@@ -41,8 +42,10 @@ bool attributesPass(const QString& path, ScanEnvironment& env)
     return a != 22 && a != 1046;
 }
 
-// The bare names of a folder's direct subfolders in the directory's order.
-// A name that cannot be decoded is given as "?", so the name test drops it.
+// The bare names of a folder's direct subfolders, sorted as a file manager
+// lists them. A name that cannot be decoded is given as "?", so the name
+// test drops it. An entry that cannot be examined (a dangling link, a link
+// loop) is no subfolder; only a failure of the listing itself throws.
 QStringList subfolderNames(const QString& path)
 {
     const QByteArray native = QFile::encodeName(path);
@@ -50,8 +53,11 @@ QStringList subfolderNames(const QString& path)
     if (!dir)
         throw FileSystemError::fromErrno(errno, path);
     QStringList names;
-    errno = 0;
-    while (dirent* entry = ::readdir(dir)) {
+    for (;;) {
+        errno = 0; // readdir reports its failure only through errno
+        dirent* entry = ::readdir(dir);
+        if (!entry)
+            break;
         if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0)
             continue; // not subfolders
         bool folder = entry->d_type == DT_DIR;
@@ -70,6 +76,7 @@ QStringList subfolderNames(const QString& path)
     ::closedir(dir);
     if (err != 0)
         throw FileSystemError::fromErrno(err, path);
+    SortNamesForDisplay(names);
     return names;
 }
 
