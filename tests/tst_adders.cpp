@@ -1,6 +1,7 @@
 // The adders with the files people really have: choices spanning folders,
 // broken links, the order of a listing, web links in a drag, names that are
 // not UTF-8, and a settings store that cannot be written.
+#include "core/CommandLine.h"
 #include "core/DialogService.h"
 #include "FormHarness.h"
 #include "ListDrops.h"
@@ -58,6 +59,8 @@ private Q_SLOTS:
     void webLinksAreNotFiles();
     void namesThatAreNotUtf8AreReported();
     void unwritableSettingsReportedOnceWhileTyping();
+    void commandLineFilesAndFolders();
+    void commandLineRefusesUnknownOptions();
 };
 
 void TestAdders::openFilesAnswer_data()
@@ -223,6 +226,40 @@ void TestAdders::unwritableSettingsReportedOnceWhileTyping()
     QTest::keyClicks(f.Text1, QStringLiteral("ef"));
     QCOMPARE(h.reports().size(), 2);
     QFile::setPermissions(store, writable);
+}
+
+// "Open With" passes files and folders: they reach the list as a drop would
+// bring them, relative paths taken from the working folder.
+void TestAdders::commandLineFilesAndFolders()
+{
+    QTemporaryDir tmp;
+    touch(tmp.filePath(QStringLiteral("a.xlsx")));
+    QDir().mkpath(tmp.filePath(QStringLiteral("some/folder/deeper")));
+    touch(tmp.filePath(QStringLiteral("some/folder/y.xlsx")));
+    touch(tmp.filePath(QStringLiteral("some/folder/deeper/z.xlsx")));
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(tmp.path()));
+    CommandLine commandLine;
+    const bool parsed = commandLine.parse({QStringLiteral("pelorin-downgrade"), QStringLiteral("a.xlsx"),
+                                           QStringLiteral("some/folder")});
+    const QList<QUrl> files = commandLine.files();
+    QDir::setCurrent(before);
+    QVERIFY(parsed);
+    FormHarness h;
+    Form1& f = h.load();
+    f.AddDroppedFiles(files);
+    QCOMPARE(h.items(), withPrefix(tmp.path() + QLatin1Char('/'),
+                                   {"a.xlsx", "some/folder/y.xlsx", "some/folder/deeper/z.xlsx"}));
+}
+
+void TestAdders::commandLineRefusesUnknownOptions()
+{
+    CommandLine commandLine;
+    QVERIFY(!commandLine.parse({QStringLiteral("pelorin-downgrade"), QStringLiteral("--frobnicate")}));
+    QVERIFY(commandLine.helpText().startsWith(QStringLiteral("Usage: pelorin-downgrade [options] [files or folders...]")));
+    QVERIFY(commandLine.helpText().contains(QStringLiteral("--version")));
+    const char* const args[] = {"pelorin-downgrade", "x.xlsx", "--", "--help"};
+    QCOMPARE(commandLine.answerBeforeStart(4, args, "1.0"), -1); // a file may be named --help
 }
 
 QTEST_MAIN(TestAdders)

@@ -82,7 +82,10 @@ void TestMainWindow::layoutAsDesigned()
     QVERIFY(f.font().bold());
     QCOMPARE(f.font().pointSizeF(), 9.0);
     QCOMPARE(f.palette().color(QPalette::Window), QColor(Qt::white));
-    QCOMPARE(f.windowIcon().availableSizes().size(), 4);
+    // The icon is the installed SVG, drawn at any size: the arrow's green.
+    const QImage icon = f.windowIcon().pixmap(QSize(256, 256)).toImage();
+    QCOMPARE(icon.size(), QSize(256, 256));
+    QCOMPARE(icon.pixelColor(194, 200), QColor(0x1d, 0x6f, 0x42));
     struct Expect { const char* name; QRect geometry; QString caption; };
     const Expect expected[] = {
         {"ListView1", {8, 8, 520, 169}, {}},

@@ -1,4 +1,5 @@
 #include "convert/OfficePlugin.h"
+#include "core/CommandLine.h"
 #include "core/AppError.h"
 #include "gui/Form1.h"
 #include "gui/QtDialogService.h"
@@ -8,6 +9,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTime>
+#include <QTimer>
 #include <unistd.h>
 
 namespace {
@@ -24,7 +26,13 @@ QString desktopFolder()
 
 int main(int argc, char* argv[])
 {
+    CommandLine commandLine;
+    if (const int code = commandLine.answerBeforeStart(argc, argv, PELORIN_VERSION); code >= 0)
+        return code;
     QApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(PELORIN_VERSION));
+    if (!commandLine.parse(QCoreApplication::arguments()))
+        return 2;
     std::unique_ptr<SpreadsheetAppFactory> spreadsheet = LoadOfficePlugin();
     QtDialogService dialogs;
     QRandomGenerator random(quint32(QTime::currentTime().msecsSinceStartOfDay() / 1000));
@@ -48,5 +56,7 @@ int main(int argc, char* argv[])
     if (QScreen* screen = form.screen())
         form.move(screen->availableGeometry().center() - form.rect().center());
     form.show();
+    if (const QList<QUrl> files = commandLine.files(); !files.isEmpty())
+        QTimer::singleShot(0, &form, [&form, files] { form.AddDroppedFiles(files); });
     return app.exec();
 }

@@ -386,9 +386,16 @@ void Form1::ListView1_OLEDragDrop(QDropEvent* event)
         return;
     }
     event->acceptProposedAction();
+    AddDroppedFiles(urls);
+}
+
+void Form1::AddDroppedFiles(const QList<QUrl>& urls)
+{
     auto add = [this](const QString& p) { m_list.AddFileToList(p); };
     QStringList unaddable;
     for (const QUrl& url : urls) {
+        if (!url.isLocalFile())
+            continue;
         const QString path = url.toLocalFile();
         if (undecodablePath(url)) {
             unaddable << path;

@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QPoint>
+#include <QUrl>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -83,6 +84,11 @@ public:
     QRadioButton* Option2;
     QLineEdit* Text1;
     SkinFramework SkinFramework1;
+
+    // Adds files and folder trees as a drop of them on the list does: files
+    // as given, folders scanned for every file. URLs that are no local files
+    // are passed over.
+    void AddDroppedFiles(const QList<QUrl>& urls);
 
     // Handlers.
     void PushButton1_Click();

@@ -2,6 +2,6 @@
 
 #include <QIcon>
 
-// The program icon: one icon with four image sizes (16, 32, 48 and 256
-// pixels), drawn here: a green sheet with a grid and a downward arrow.
+// The program icon: a green sheet with a grid and a downward arrow, the SVG
+// file that is also installed for the desktop's launchers.
 QIcon ProgramIcon();
