@@ -3,6 +3,7 @@
 #include "FormHarness.h"
 #include "gui/FileListView.h"
 #include "office/OfficeBackend.h"
+#include "OfficeTesting.h"
 #include "WorkbookChecks.h"
 
 #include <QLineEdit>
@@ -19,6 +20,7 @@ QString fixture(const QString& name)
 
 // A main window that drives the real office, with the built program's folder.
 struct RealForm {
+    OfficeTesting::PrivateRuntimeFolder runtime;
     TestSettings settings;
     ScriptedDialogService dialogs;
     OfficeBackend office;

@@ -4,6 +4,7 @@
 #include "convert/OfficePlugin.h"
 #include "core/ProgramFolder.h"
 #include "gui/Form1.h"
+#include "OfficeTesting.h"
 #include "ScriptedDialogService.h"
 #include "TestSettings.h"
 
@@ -25,6 +26,7 @@ void TestInstalled::samplesConvertWithTheInstalledPlugin()
     if (installed.isEmpty())
         QSKIP("PELORIN_INSTALLED_DIR is not set: scripts/check-install runs this test");
     TestSettings settings;
+    OfficeTesting::PrivateRuntimeFolder runtime;
     SetProgramFolderOverride(installed);
     std::unique_ptr<SpreadsheetAppFactory> office = LoadOfficePlugin();
     ScriptedDialogService dialogs;

@@ -2,6 +2,8 @@
 #include "core/AppError.h"
 #include "office/OfficeBackend.h"
 #include "office/OfficeMessages.h"
+#include "office/OfficeProfiles.h"
+#include "OfficeTesting.h"
 #include "TestFiles.h"
 #include "Unprivileged.h"
 #include "WorkbookChecks.h"
@@ -17,38 +19,10 @@
 
 namespace {
 
-QString fixture(const QString& name)
-{
-    return qEnvironmentVariable("PELORIN_SOURCE_DIR") + QStringLiteral("/tests/fixtures/") + name;
-}
-
-// True while the process exists and is not a zombie.
-bool processAlive(long pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    return pid > 0 && status.open(QIODevice::ReadOnly) && !status.readAll().contains("State:\tZ");
-}
-
-// One conversion the way the program drives an instance.
-QStringList convert(SpreadsheetAppFactory& factory, const QString& source, const QString& target)
-{
-    auto app = factory.createInstance();
-    app->openWorkbook(source);
-    app->setDisplayAlerts(false);
-    const QStringList warnings = app->saveActiveWorkbookAs(target, SpreadsheetApp::BinaryWorkbookFormat);
-    app->quit();
-    return warnings;
-}
-
-QString failureOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const AppError& e) {
-        return e.description();
-    }
-    return QString();
-}
+using OfficeTesting::convert;
+using OfficeTesting::failureOf;
+using OfficeTesting::fixture;
+using OfficeTesting::processAlive;
 
 void writeFile(const QString& path, const QByteArray& data)
 {
@@ -69,7 +43,7 @@ private Q_SLOTS:
     void longTextWarningReachesCaller();
     void openFailures_data();
     void openFailures();
-    void emptyFileLoadsAsEmptyWorkbook();
+    void emptyFileIsNoWorkbook();
     void saveFailures();
     void saveIntoUnwritableFolder();
     void killedBetweenWorkbooks();
@@ -85,6 +59,7 @@ private Q_SLOTS:
 private:
     std::unique_ptr<OfficeBackend> m_backend;
     QTemporaryDir m_dir;
+    OfficeTesting::PrivateRuntimeFolder m_runtime;
     QString m_tall; // a workbook of 70,000 rows
 };
 
@@ -196,13 +171,15 @@ void TestOffice::openFailures()
     QVERIFY(!QFileInfo::exists(target));
 }
 
-void TestOffice::emptyFileLoadsAsEmptyWorkbook()
+// The office would open it as a new, empty workbook and save that.
+void TestOffice::emptyFileIsNoWorkbook()
 {
     const QString source = m_dir.filePath(QStringLiteral("empty.xlsx"));
     writeFile(source, QByteArray());
     const QString target = m_dir.filePath(QStringLiteral("empty.xls"));
-    convert(*m_backend, source, target);
-    QVERIFY(WorkbookChecks::isBinaryWorkbook(target));
+    const QString description = failureOf([&] { convert(*m_backend, source, target); });
+    QVERIFY2(description.contains(QStringLiteral("is empty")) && description.contains(source), qPrintable(description));
+    QVERIFY(!QFileInfo::exists(target));
 }
 
 void TestOffice::saveFailures()
@@ -274,7 +251,7 @@ void TestOffice::callTimeLimit()
 {
     auto app = m_backend->createInstance();
     const long pid = m_backend->officePid();
-    m_backend->setCallTimeoutMs(200);
+    m_backend->setCallTimeoutMs(20); // loading 70,000 rows takes longer, however warm the office
     QElapsedTimer timer;
     timer.start();
     const QString description = failureOf([&] { app->openWorkbook(m_tall); });
@@ -321,8 +298,9 @@ void TestOffice::recycledAfterItsShare()
 void TestOffice::staleProfilesRemoved()
 {
     // A profile of a process that is gone, and one of a process that lives.
-    const QString stale = QDir::tempPath() + QStringLiteral("/pelorin-office-999999999-abcdef");
-    const QString live = QDir::tempPath() + QStringLiteral("/pelorin-office-1-abcdef");
+    const QString base = OfficeProfiles::baseFolder();
+    const QString stale = base + QStringLiteral("/office-999999999-abcdef");
+    const QString live = base + QStringLiteral("/office-1-abcdef");
     QVERIFY(QDir().mkpath(stale + QStringLiteral("/user")));
     QVERIFY(QDir().mkpath(live));
     {
@@ -341,7 +319,7 @@ void TestOffice::shutdownEndsTheOffice()
     const long pid = backend.officePid();
     QVERIFY(processAlive(pid));
     const auto profiles = [] {
-        return QDir(QDir::tempPath()).entryList({QStringLiteral("pelorin-office-*")}, QDir::Dirs).size();
+        return QDir(OfficeProfiles::baseFolder()).entryList({QStringLiteral("office-*")}, QDir::Dirs).size();
     };
     const auto before = profiles();
     QVERIFY(before > 0);
@@ -366,6 +344,7 @@ void TestOffice::messagesAreCleaned()
         "/build/libreoffice/sfx2/source/doc/sfxbasemodel.cxx:1775");
     QVERIFY(!OfficeMessages::clean(raw).contains(QStringLiteral("cxx")));
     QVERIFY(!OfficeMessages::clean(raw).contains(QStringLiteral("file:")));
+    QCOMPARE(OfficeMessages::clean(QStringLiteral("at ./sfx2/source/doc/sfxbasemodel.cxx:3173")), QString());
     QCOMPARE(OfficeMessages::saveFailure(QStringLiteral("/tmp/a b/out.xls"), raw),
              QStringLiteral("LibreOffice could not save \"/tmp/a b/out.xls\": permission denied."));
 }

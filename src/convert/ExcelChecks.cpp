@@ -1,6 +1,7 @@
 #include "convert/ExcelChecks.h"
 
 #include "convert/SpreadsheetApp.h"
+#include "core/AppError.h"
 #include "core/DialogService.h"
 
 QString NotInstalledMessage()
@@ -32,6 +33,9 @@ bool CheckExcelInstalled(SpreadsheetAppFactory& factory, DialogService& dialogs,
     try {
         created = factory.createInstance() != nullptr; // released at once, no Quit
     } catch (...) {
+        // The user reads the fixed message below; why it failed goes to the
+        // log, where a missing package or an office elsewhere can be seen.
+        qWarning("The spreadsheet application could not be started: %s", qPrintable(DescribeCurrentException()));
         created = false;
     }
     if (created)

@@ -38,13 +38,17 @@ private:
 std::unique_ptr<SpreadsheetAppFactory> LoadOfficePlugin()
 {
     auto library = std::make_unique<QLibrary>(ProgramFile(QStringLiteral("libpelorin_lo.so")));
-    if (!library->load())
+    if (!library->load()) {
+        qWarning("The LibreOffice plugin could not be loaded: %s", qPrintable(library->errorString()));
         return std::make_unique<MissingOffice>(
             QStringLiteral("LibreOffice could not be loaded: %1").arg(library->errorString()));
+    }
     using Create = SpreadsheetAppFactory* (*)();
     auto create = reinterpret_cast<Create>(library->resolve("pelorin_create_office_backend"));
-    if (!create)
+    if (!create) {
+        qWarning("The LibreOffice plugin has no entry point: %s", qPrintable(library->errorString()));
         return std::make_unique<MissingOffice>(
             QStringLiteral("LibreOffice could not be loaded: %1").arg(library->errorString()));
+    }
     return std::make_unique<PluginFactory>(std::move(library), create());
 }

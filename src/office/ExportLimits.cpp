@@ -14,6 +14,9 @@
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XUsedAreaCursor.hpp>
 
+#include <algorithm>
+#include <map>
+
 using namespace com::sun::star;
 using com::sun::star::uno::Reference;
 using com::sun::star::uno::UNO_QUERY;
@@ -29,11 +32,14 @@ QString cellName(sal_Int32 column, sal_Int32 row)
     return letters + QString::number(row + 1);
 }
 
-// Only the text constants are fetched, range by range, so a sheet of
-// numbers costs nothing here.
+// The text constants are found in one call; their values are then read in
+// bands of rows, one block per band spanning the columns that hold text
+// there, so a sheet full of text costs a few round trips, not one per range.
 QStringList longTextWarnings(const Reference<sheet::XSpreadsheet>& sheet, const QString& name)
 {
     constexpr sal_Int32 TextLimit = 32767;
+    constexpr sal_Int32 BandRows = 4096;
+    constexpr qint64 MaxBlockCells = 1 << 20;
     QStringList warnings;
     Reference<sheet::XCellRangesQuery> query(sheet, UNO_QUERY);
     if (!query.is())
@@ -41,12 +47,29 @@ QStringList longTextWarnings(const Reference<sheet::XSpreadsheet>& sheet, const 
     Reference<sheet::XSheetCellRanges> texts = query->queryContentCells(sheet::CellFlags::STRING);
     if (!texts.is())
         return warnings;
-    for (const table::CellRangeAddress& range : texts->getRangeAddresses()) {
+    const uno::Sequence<table::CellRangeAddress> ranges = texts->getRangeAddresses();
+    std::map<sal_Int32, table::CellRangeAddress> bands; // band number -> the block to read
+    for (const table::CellRangeAddress& range : ranges)
+        for (sal_Int32 band = range.StartRow / BandRows; band <= range.EndRow / BandRows; ++band) {
+            const sal_Int32 top = std::max(range.StartRow, band * BandRows);
+            const sal_Int32 bottom = std::min(range.EndRow, band * BandRows + BandRows - 1);
+            auto [it, fresh] = bands.try_emplace(band, range);
+            table::CellRangeAddress& block = it->second;
+            if (fresh) {
+                block.StartRow = top;
+                block.EndRow = bottom;
+                continue;
+            }
+            block.StartRow = std::min(block.StartRow, top);
+            block.EndRow = std::max(block.EndRow, bottom);
+            block.StartColumn = std::min(block.StartColumn, range.StartColumn);
+            block.EndColumn = std::max(block.EndColumn, range.EndColumn);
+        }
+    auto check = [&](const table::CellRangeAddress& block) {
         Reference<sheet::XCellRangeData> data(
-            sheet->getCellRangeByPosition(range.StartColumn, range.StartRow, range.EndColumn, range.EndRow),
-            UNO_QUERY);
+            sheet->getCellRangeByPosition(block.StartColumn, block.StartRow, block.EndColumn, block.EndRow), UNO_QUERY);
         if (!data.is())
-            continue;
+            return;
         const uno::Sequence<uno::Sequence<uno::Any>> rows = data->getDataArray();
         for (sal_Int32 r = 0; r < rows.getLength(); ++r)
             for (sal_Int32 c = 0; c < rows[r].getLength(); ++c) {
@@ -54,8 +77,23 @@ QStringList longTextWarnings(const Reference<sheet::XSpreadsheet>& sheet, const 
                 if ((rows[r][c] >>= text) && text.getLength() > TextLimit)
                     warnings << QStringLiteral("Sheet \"%1\", cell %2 holds %3 characters of text; the .xls "
                                                "format holds 32,767 in a cell, so the rest was cut.")
-                                    .arg(name, cellName(range.StartColumn + c, range.StartRow + r))
+                                    .arg(name, cellName(block.StartColumn + c, block.StartRow + r))
                                     .arg(text.getLength());
+            }
+    };
+    for (const auto& [band, block] : bands) {
+        const qint64 cells = qint64(block.EndRow - block.StartRow + 1) * (block.EndColumn - block.StartColumn + 1);
+        if (cells <= MaxBlockCells) {
+            check(block);
+            continue;
+        }
+        // Text far apart in a wide band: read its ranges one by one.
+        for (const table::CellRangeAddress& range : ranges)
+            if (range.StartRow / BandRows <= band && range.EndRow / BandRows >= band) {
+                table::CellRangeAddress part = range;
+                part.StartRow = std::max(range.StartRow, band * BandRows);
+                part.EndRow = std::min(range.EndRow, band * BandRows + BandRows - 1);
+                check(part);
             }
     }
     return warnings;

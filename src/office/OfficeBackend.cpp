@@ -6,8 +6,13 @@
 #include "office/UserOffice.h"
 
 // The backend's parts, each in a file of its own:
-//   OfficeSupervisor         the process, its private profile and the UNO bridge
-//   OfficeCore               the UNO thread, time limits, load / store / close
+//   OfficeProcess            starts, signals and reaps the office process
+//   OfficeProfiles           private profiles, and what dead copies left behind
+//   OfficeSupervisor         one office: process, profile, UNO bridge, graceful end
+//   OfficeWorker             an office with its thread: load / store / close
+//   OfficeCore               time limits, and a fresh worker when one hangs
+//   TargetLock               a lock file beside a target: stale or held
+//   UnoRuntime               our side of the bridge
 //   ExportLimits             what the binary format cannot hold, found before storing
 //   QuietInteractionHandler  answers the office's questions without a user
 //   OfficeSession            one instance: a document session on the shared office
@@ -25,7 +30,7 @@ QString OfficeBackend::productName()
 std::unique_ptr<SpreadsheetApp> OfficeBackend::createInstance()
 {
     const int limit = m_core->options().startTimeoutMs * 2 + 5000;
-    m_core->call(limit, QStringLiteral("starting"), [core = m_core.get()] { core->ensureOffice(); });
+    m_core->call(limit, QStringLiteral("starting"), [](OfficeWorker& w) { w.supervisor.ensureOffice(); });
     return std::make_unique<OfficeSession>(m_core);
 }
 

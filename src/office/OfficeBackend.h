@@ -10,6 +10,7 @@ struct OfficeOptions {
     int callTimeoutMs = 120000;  // one load, store or close
     int startTimeoutMs = 60000;  // process start to connected bridge
     int recycleAfter = 200;      // workbooks per office process
+    bool checkExportLimits = true; // look for what the .xls format cannot hold before storing
 };
 
 class OfficeCore;

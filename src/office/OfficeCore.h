@@ -1,71 +1,67 @@
 #pragma once
 
 #include "core/AppError.h"
-#include "office/OfficeSupervisor.h"
-#include "office/TaskThread.h"
+#include "office/OfficeWorker.h"
 
 #include <QString>
-#include <QStringList>
-
-#include <com/sun/star/lang/XComponent.hpp>
 
 #include <atomic>
 #include <chrono>
+#include <memory>
+#include <mutex>
 
-// The documents on our office: load, store and close, each run on the one
-// UNO thread while the caller waits with a time limit. When the limit is
-// exceeded the office is killed, which makes the pending call fail at once.
+// Runs each office task on the worker's thread while the caller waits with
+// a time limit. When the limit is exceeded the office is killed, which makes
+// the pending call fail at once; a call that still does not return (a
+// process stuck in uninterruptible I/O cannot even die) is given up within
+// half a second: its worker is abandoned and a fresh one drives a new office.
 //
-// Threads: call(), callTimeoutMs(), setCallTimeoutMs(), shutdown(), pid()
-// and bridgeAlive() are for any thread; load(), store(), close() and
-// documentReleased() run on `m_thread` only, through call(). The supervisor
-// says which of its members are safe from where.
+// Threads: every member is for any thread. The current worker is swapped
+// under m_mutex; tasks receive the worker they run on and own their data,
+// so an abandoned task touches nothing of the caller's.
 class OfficeCore {
 public:
     explicit OfficeCore(const OfficeOptions& options);
     ~OfficeCore();
 
     template <class F>
-    auto call(int timeoutMs, const QString& what, F&& f) -> decltype(f())
+    auto call(int timeoutMs, const QString& what, F&& task) -> decltype(task(std::declval<OfficeWorker&>()))
     {
-        auto future = m_thread.post(std::forward<F>(f));
-        if (future.wait_for(std::chrono::milliseconds(timeoutMs)) == std::future_status::timeout) {
-            m_supervisor.kill();
-            if (future.wait_for(std::chrono::seconds(30)) == std::future_status::timeout)
-                throw AppError(
-                    QStringLiteral("LibreOffice stopped answering while %1 and could not be ended.").arg(what));
+        std::shared_ptr<OfficeWorker> worker = current();
+        auto future = worker->thread.post([worker, task = std::forward<F>(task)]() mutable { return task(*worker); });
+        if (future.wait_for(std::chrono::milliseconds(timeoutMs)) == std::future_status::ready)
+            return future.get();
+        worker->supervisor.kill();
+        if (future.wait_for(std::chrono::milliseconds(500)) == std::future_status::ready) {
             try {
                 future.get();
             } catch (...) {
             }
-            throw AppError(QStringLiteral("LibreOffice did not finish %1 within %2 seconds and was stopped.")
-                               .arg(what)
-                               .arg(timeoutMs / 1000.0));
+        } else {
+            abandon(worker);
         }
-        return future.get();
+        throw AppError(QStringLiteral("LibreOffice did not finish %1 within %2 seconds and was stopped.")
+                           .arg(what)
+                           .arg(timeoutMs / 1000.0));
     }
 
-    const OfficeOptions& options() const { return m_supervisor.options(); }
+    const OfficeOptions& options() const { return m_options; }
     int callTimeoutMs() const { return m_callTimeoutMs.load(); }
     void setCallTimeoutMs(int ms) { m_callTimeoutMs.store(ms); }
-    void shutdown() { m_supervisor.shutdown(); }
-    long pid() const { return m_supervisor.pid(); }
-    bool bridgeAlive() const { return m_supervisor.bridgeAlive(); }
-    int generation() const { return m_supervisor.generation(); }
-
-    // ---- office thread only ----
-    void ensureOffice() { m_supervisor.ensureOffice(); }
-    com::sun::star::uno::Reference<com::sun::star::lang::XComponent> load(const QString& path, bool editable);
-    // Stores the document in the binary format; answers the warnings.
-    QStringList store(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
-                      const QString& target);
-    void close(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc);
-    void documentReleased() { m_supervisor.documentReleased(); }
+    // Kills the office and removes everything of it; returns at once.
+    void shutdown();
+    long pid() const { return current()->supervisor.pid(); }
+    bool bridgeAlive() const { return current()->supervisor.bridgeAlive(); }
+    // Changes whenever another office process (or worker) takes over.
+    int generation() const;
 
 private:
-    AppError officeGone(const QString& what);
+    std::shared_ptr<OfficeWorker> current() const;
+    void abandon(const std::shared_ptr<OfficeWorker>& worker);
 
-    OfficeSupervisor m_supervisor;
+    const OfficeOptions m_options;
     std::atomic<int> m_callTimeoutMs;
-    TaskThread m_thread; // last: joined first, while the members above still exist
+    mutable std::mutex m_mutex;
+    std::shared_ptr<OfficeWorker> m_worker; // guarded by m_mutex
+    int m_abandoned = 0;                    // guarded by m_mutex
 };

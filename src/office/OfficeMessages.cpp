@@ -9,7 +9,8 @@ QString clean(const QString& raw)
 {
     QString text = raw;
     // " at /build/.../sfx2/source/doc/sfxbasemodel.cxx:3211" and similar.
-    static const QRegularExpression location(QStringLiteral(R"(\s+at\s+\S*\.(?:cxx|hxx|cpp|h|c):\d+)"));
+    // Also at the very start of a message, where nothing precedes it.
+    static const QRegularExpression location(QStringLiteral(R"((?:^|\s+)at\s+\S*\.(?:cxx|hxx|cpp|h|c):\d+)"));
     text.remove(location);
     static const QRegularExpression url(QStringLiteral(R"(<?(?:file|vnd\.sun\.star\.\w+|private):[^\s>]*>?)"));
     text.remove(url);

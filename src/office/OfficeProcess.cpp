@@ -5,16 +5,23 @@
 #include <QByteArray>
 #include <QProcessEnvironment>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
-void OfficeProcess::start(const QString& program, const QStringList& arguments)
+OfficeProcess::OfficeProcess(WaitFunction wait)
+    : m_wait(wait ? std::move(wait) : WaitFunction([](pid_t p, int* s, int o) { return ::waitpid(p, s, o); }))
+{
+}
+
+void OfficeProcess::start(const QString& program, const QStringList& arguments, const QStringList& environment)
 {
     kill();
 
@@ -32,6 +39,8 @@ void OfficeProcess::start(const QString& program, const QStringList& arguments)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8")); // non-ASCII names need it
     env.remove(QStringLiteral("SESSION_MANAGER"));
+    for (const QString& kv : environment)
+        env.insert(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
     std::vector<QByteArray> envStore;
     for (const QString& kv : env.toStringList())
         envStore.push_back(kv.toLocal8Bit());
@@ -64,8 +73,15 @@ void OfficeProcess::start(const QString& program, const QStringList& arguments)
     m_pid.store(pid);
 }
 
+bool OfficeProcess::tryReap(pid_t pid, int* status)
+{
+    const pid_t r = m_wait(pid, status, WNOHANG);
+    return r == pid || (r < 0 && errno == ECHILD);
+}
+
 bool OfficeProcess::exited(int* exitCode)
 {
+    reapLeftovers();
     const pid_t pid = m_pid.load();
     if (pid <= 0) {
         if (exitCode)
@@ -73,25 +89,59 @@ bool OfficeProcess::exited(int* exitCode)
         return true;
     }
     int status = 0;
-    const pid_t r = waitpid(pid, &status, WNOHANG);
-    if (r == 0)
+    if (!tryReap(pid, &status))
         return false;
     pid_t expected = pid;
     if (!m_pid.compare_exchange_strong(expected, 0))
-        return true; // someone else reaped it meanwhile
+        return true; // someone else took it meanwhile
     if (exitCode)
-        *exitCode = (r == pid && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
+        *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     ::kill(-pid, SIGKILL); // anything it left behind in its group
+    return true;
+}
+
+bool OfficeProcess::waitForExit(int ms)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!exited(nullptr)) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     return true;
 }
 
 void OfficeProcess::kill()
 {
     const pid_t pid = m_pid.exchange(0);
-    if (pid <= 0)
-        return;
-    ::kill(-pid, SIGKILL);
-    ::kill(pid, SIGKILL);
-    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    if (pid > 0) {
+        ::kill(-pid, SIGKILL);
+        ::kill(pid, SIGKILL);
+        // A healthy process is gone within a few milliseconds; one stuck in
+        // uninterruptible I/O is reaped by a later call instead.
+        bool reaped = false;
+        for (int i = 0; i < 5 && !reaped; ++i) {
+            int status = 0;
+            reaped = tryReap(pid, &status);
+            if (!reaped)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        if (!reaped) {
+            std::lock_guard lock(m_leftoverMutex);
+            m_leftovers.push_back(pid);
+        }
+    }
+    reapLeftovers();
+}
+
+void OfficeProcess::reapLeftovers()
+{
+    std::lock_guard lock(m_leftoverMutex);
+    for (auto it = m_leftovers.begin(); it != m_leftovers.end();) {
+        int status = 0;
+        if (tryReap(*it, &status))
+            it = m_leftovers.erase(it);
+        else
+            ++it;
     }
 }

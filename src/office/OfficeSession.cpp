@@ -29,7 +29,7 @@ QStringList OfficeSession::saveActiveWorkbookAs(const QString& fileName, qint16 
         throw AppError(QStringLiteral("No workbook is open."));
     checkSameOffice();
     return m_core->call(m_core->callTimeoutMs(), QStringLiteral("saving \"%1\"").arg(fileName),
-                        [&] { return m_core->store(m_doc, fileName); });
+                        [doc = m_doc, fileName](OfficeWorker& w) { return w.store(doc, fileName); });
 }
 
 void OfficeSession::quit()
@@ -42,8 +42,9 @@ void OfficeSession::open(const QString& path, bool editable)
 {
     if (m_doc.is())
         closeDocument();
+    m_generation = m_core->generation();
     m_doc = m_core->call(m_core->callTimeoutMs(), QStringLiteral("opening \"%1\"").arg(path),
-                         [&] { return m_core->load(path, editable); });
+                         [path, editable](OfficeWorker& w) { return w.load(path, editable); });
     m_generation = m_core->generation();
 }
 
@@ -51,7 +52,7 @@ void OfficeSession::checkSameOffice()
 {
     if (m_generation != m_core->generation() || !m_core->bridgeAlive()) {
         m_core->call(m_core->callTimeoutMs(), QStringLiteral("releasing a workbook"),
-                     [doc = std::move(m_doc)]() mutable { doc.clear(); });
+                     [doc = std::move(m_doc)](OfficeWorker&) mutable { doc.clear(); });
         throw AppError(QStringLiteral("LibreOffice ended unexpectedly; the workbook is no longer open."));
     }
 }
@@ -60,13 +61,14 @@ void OfficeSession::closeDocument()
 {
     auto doc = std::move(m_doc);
     const bool same = m_generation == m_core->generation() && m_core->bridgeAlive();
-    m_core->call(m_core->callTimeoutMs(), QStringLiteral("closing a workbook"), [&] {
-        if (same) {
-            m_core->close(doc);
-            m_core->documentReleased();
-        }
-        doc.clear();
-    });
+    m_core->call(m_core->callTimeoutMs(), QStringLiteral("closing a workbook"),
+                 [doc = std::move(doc), same](OfficeWorker& w) mutable {
+                     if (same) {
+                         w.close(doc);
+                         w.supervisor.documentReleased();
+                     }
+                     doc.clear();
+                 });
 }
 
 QString RunningOffice::name()

@@ -2,21 +2,25 @@
 
 #include "core/AppError.h"
 #include "office/OfficeMessages.h"
+#include "office/OfficeProfiles.h"
+#include "office/UnoRuntime.h"
 #include "office/UnoText.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
+#include <com/sun/star/beans/NamedValue.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/bridge/BridgeFactory.hpp>
+#include <com/sun/star/configuration/theDefaultProvider.hpp>
 #include <com/sun/star/connection/Connector.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/XDesktop.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XEventListener.hpp>
-#include <cppuhelper/bootstrap.hxx>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/util/XChangesBatch.hpp>
 #include <cppuhelper/implbase1.hxx>
-#include <rtl/bootstrap.hxx>
 
 #include <chrono>
 #include <thread>
@@ -24,46 +28,75 @@
 
 using namespace com::sun::star;
 using com::sun::star::uno::Reference;
+using com::sun::star::uno::UNO_QUERY;
 using com::sun::star::uno::UNO_QUERY_THROW;
 using rtl::OUString;
 
 namespace {
 
-// Hears the bridge go down when the office dies.
+constexpr int GracefulEndMs = 2000;
+
+// Hears the bridge of one generation go down when its office dies.
+template <class State>
 class BridgeListener : public cppu::WeakImplHelper1<lang::XEventListener> {
 public:
-    explicit BridgeListener(std::shared_ptr<std::atomic<bool>> alive) : m_alive(std::move(alive)) {}
-    void SAL_CALL disposing(const lang::EventObject&) override { m_alive->store(false); }
+    BridgeListener(std::shared_ptr<State> state, int generation) : m_state(std::move(state)), m_generation(generation)
+    {
+    }
+    void SAL_CALL disposing(const lang::EventObject&) override
+    {
+        if (m_state->generation.load() == m_generation)
+            m_state->alive.store(false);
+    }
 
 private:
-    std::shared_ptr<std::atomic<bool>> m_alive;
+    std::shared_ptr<State> m_state;
+    const int m_generation;
 };
 
 } // namespace
 
 OfficeSupervisor::OfficeSupervisor(const OfficeOptions& options) : m_options(options) {}
 
-OfficeSupervisor::~OfficeSupervisor() = default;
+OfficeSupervisor::~OfficeSupervisor()
+{
+    shutdown();
+}
 
 void OfficeSupervisor::kill()
 {
-    m_alive->store(false);
+    m_bridgeState->alive.store(false);
     m_process.kill();
+    removeSockets();
 }
 
 void OfficeSupervisor::shutdown()
 {
     kill();
-    std::lock_guard lock(m_profileMutex);
-    if (!m_profilePath.isEmpty())
-        QDir(m_profilePath).removeRecursively();
+    std::lock_guard lock(m_mutex);
+    OfficeProfiles::remove(m_profile);
+    m_profile.clear();
+}
+
+void OfficeSupervisor::removeSockets()
+{
+    std::lock_guard lock(m_mutex);
+    for (const QString& s : m_sockets)
+        QFile::remove(s);
+    m_sockets.clear();
+}
+
+QString OfficeSupervisor::tempFolder() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_profile + QStringLiteral("/tmp");
 }
 
 void OfficeSupervisor::ensureOffice()
 {
-    if (m_alive->load() && m_openDocuments == 0 && m_loadsSinceStart >= m_options.recycleAfter)
+    if (bridgeAlive() && m_openDocuments == 0 && m_loadsSinceStart >= m_options.recycleAfter)
         stopOffice();
-    if (m_alive->load() && !m_process.exited(nullptr) && answers())
+    if (bridgeAlive() && !m_process.exited(nullptr) && answers())
         return;
     stopOffice();
     startOffice();
@@ -74,45 +107,28 @@ bool OfficeSupervisor::answers()
     try {
         return m_remote.is() && m_remote->getServiceManager().is();
     } catch (const uno::Exception&) {
-        m_alive->store(false);
+        m_bridgeState->alive.store(false);
         return false;
-    }
-}
-
-void OfficeSupervisor::bootstrapLocal()
-{
-    if (m_local.is())
-        return;
-    const QString program = QUrl::fromLocalFile(m_options.programDir).toString(QUrl::FullyEncoded);
-    rtl::Bootstrap::set(OUString("URE_INTERNAL_LIB_DIR"), toOU(program));
-    rtl::Bootstrap::set(OUString("UNO_TYPES"),
-                        toOU(program + QStringLiteral("/types.rdb ") + program + QStringLiteral("/types/offapi.rdb")));
-    rtl::Bootstrap::set(OUString("UNO_SERVICES"), toOU(program + QStringLiteral("/services.rdb")));
-    try {
-        m_local = cppu::defaultBootstrap_InitialComponentContext();
-    } catch (const uno::Exception& e) {
-        throw AppError(QStringLiteral("The UNO runtime of LibreOffice could not be started: %1")
-                           .arg(OfficeMessages::clean(toQ(e.Message))));
     }
 }
 
 void OfficeSupervisor::startOffice()
 {
-    bootstrapLocal();
-    if (!m_profile) {
-        removeStaleProfiles();
-        m_profile = std::make_unique<QTemporaryDir>(
-            QDir::tempPath() + QStringLiteral("/pelorin-office-%1-XXXXXX").arg(getpid()));
-        if (!m_profile->isValid())
-            throw AppError(QStringLiteral("LibreOffice could not be started: no temporary profile folder (%1).")
-                               .arg(m_profile->errorString()));
-        std::lock_guard lock(m_profileMutex);
-        m_profilePath = m_profile->path();
+    const Reference<uno::XComponentContext> local = UnoRuntime::localContext(m_options.programDir);
+    QString profile;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_profile.isEmpty()) {
+            OfficeProfiles::removeStale();
+            m_profile = OfficeProfiles::create();
+        }
+        profile = m_profile;
     }
+    const int generation = ++m_generation;
     const QString pipe = QStringLiteral("pelorin_%1_%2_%3")
                              .arg(getpid())
                              .arg(reinterpret_cast<quintptr>(this), 0, 16)
-                             .arg(++m_generation);
+                             .arg(generation);
     const QString binary = m_options.programDir + QStringLiteral("/soffice.bin");
     if (!QFileInfo(binary).isExecutable())
         throw AppError(QStringLiteral("LibreOffice is not installed: %1 was not found.").arg(binary));
@@ -120,23 +136,32 @@ void OfficeSupervisor::startOffice()
         QStringLiteral("--headless"), QStringLiteral("--invisible"), QStringLiteral("--nocrashreport"),
         QStringLiteral("--nodefault"), QStringLiteral("--nologo"), QStringLiteral("--nofirststartwizard"),
         QStringLiteral("--norestore"), QStringLiteral("--nolockcheck"),
-        QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(m_profile->path()).toString(QUrl::FullyEncoded),
+        QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(QUrl::FullyEncoded),
         QStringLiteral("--accept=pipe,name=%1;urp;StarOffice.ComponentContext").arg(pipe),
     };
+    // The office's temporary files stay inside its profile.
+    const QStringList env{QStringLiteral("TMPDIR=") + profile + QStringLiteral("/tmp")};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_options.startTimeoutMs);
-    m_process.start(binary, args);
-    Reference<connection::XConnector> connector = connection::Connector::create(m_local);
+    m_process.start(binary, args, env);
+    Reference<connection::XConnector> connector = connection::Connector::create(local);
     int restarts = 0;
     for (;;) {
         try {
             Reference<connection::XConnection> conn = connector->connect(toOU(QStringLiteral("pipe,name=") + pipe));
+            m_bridgeState->generation.store(generation);
             connectBridge(conn);
+            turnOffDocumentLocking();
             m_loadsSinceStart = 0;
             m_openDocuments = 0;
+            // The pipe sockets it made in /tmp, to remove when it ends.
+            const QStringList sockets = OfficeProfiles::socketsOf(m_process.pid());
+            std::lock_guard lock(m_mutex);
+            m_sockets = sockets;
+            OfficeProfiles::noteSockets(m_profile, sockets);
             return;
         } catch (const connection::NoConnectException&) {
         } catch (const uno::Exception& e) {
-            m_process.kill();
+            kill();
             throw AppError(QStringLiteral("LibreOffice started but could not be reached: %1")
                                .arg(OfficeMessages::clean(toQ(e.Message))));
         }
@@ -144,13 +169,13 @@ void OfficeSupervisor::startOffice()
         if (m_process.exited(&code)) {
             // A fresh profile makes the first start ask for a restart.
             if (code == 81 && restarts++ < 3) {
-                m_process.start(binary, args);
+                m_process.start(binary, args, env);
                 continue;
             }
             throw AppError(QStringLiteral("LibreOffice ended while starting (exit code %1).").arg(code));
         }
         if (std::chrono::steady_clock::now() > deadline) {
-            m_process.kill();
+            kill();
             throw AppError(
                 QStringLiteral("LibreOffice did not start within %1 seconds.").arg(m_options.startTimeoutMs / 1000));
         }
@@ -158,36 +183,47 @@ void OfficeSupervisor::startOffice()
     }
 }
 
-// Profiles left behind by a copy of the program that was killed: each
-// folder's name carries the process id that made it.
-void OfficeSupervisor::removeStaleProfiles()
-{
-    const QDir temp(QDir::tempPath());
-    const QStringList names = temp.entryList({QStringLiteral("pelorin-office-*-*")}, QDir::Dirs | QDir::Hidden);
-    for (const QString& name : names) {
-        bool ok = false;
-        const long pid = name.section(QLatin1Char('-'), 2, 2).toLong(&ok);
-        const QFileInfo info(temp.filePath(name));
-        if (ok && pid > 0 && info.ownerId() == getuid() && !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)))
-            QDir(info.filePath()).removeRecursively();
-    }
-}
-
 void OfficeSupervisor::connectBridge(const Reference<connection::XConnection>& conn)
 {
-    Reference<bridge::XBridgeFactory2> factory = bridge::BridgeFactory::create(m_local);
+    Reference<bridge::XBridgeFactory2> factory = bridge::BridgeFactory::create(UnoRuntime::localContext(m_options.programDir));
     m_bridge = factory->createBridge(OUString(), OUString("urp"), conn, nullptr);
-    m_alive = std::make_shared<std::atomic<bool>>(true);
+    m_bridgeState->alive.store(true);
     Reference<lang::XComponent>(m_bridge, UNO_QUERY_THROW)
-        ->addEventListener(Reference<lang::XEventListener>(new BridgeListener(m_alive)));
+        ->addEventListener(Reference<lang::XEventListener>(
+            new BridgeListener<BridgeState>(m_bridgeState, m_bridgeState->generation.load())));
     m_remote.set(m_bridge->getInstance(OUString("StarOffice.ComponentContext")), UNO_QUERY_THROW);
     m_loader.set(frame::Desktop::create(m_remote), UNO_QUERY_THROW);
 }
 
-void OfficeSupervisor::stopOffice()
+// Our office writes no lock files: a lock of its own cannot be left beside
+// a user's file when it dies, and a lock left by another office does not
+// make a store ask, again and again, whether to go on. The program checks a
+// target's lock itself before storing.
+void OfficeSupervisor::turnOffDocumentLocking()
 {
-    m_alive->store(false);
-    m_process.kill();
+    try {
+        Reference<lang::XMultiServiceFactory> provider = configuration::theDefaultProvider::get(m_remote);
+        beans::NamedValue path;
+        path.Name = OUString("nodepath");
+        path.Value <<= OUString("/org.openoffice.Office.Common/Misc");
+        uno::Sequence<uno::Any> args(1);
+        args[0] <<= path;
+        Reference<beans::XPropertySet> misc(
+            provider->createInstanceWithArguments(OUString("com.sun.star.configuration.ConfigurationUpdateAccess"), args),
+            UNO_QUERY_THROW);
+        misc->setPropertyValue(OUString("UseLocking"), uno::Any(false));
+        misc->setPropertyValue(OUString("UseDocumentOOoLockFile"), uno::Any(false));
+        misc->setPropertyValue(OUString("UseDocumentSystemFileLocking"), uno::Any(false));
+        Reference<util::XChangesBatch>(misc, UNO_QUERY_THROW)->commitChanges();
+    } catch (const uno::Exception& e) {
+        qWarning("LibreOffice: document locking could not be turned off: %s",
+                 qPrintable(OfficeMessages::clean(toQ(e.Message))));
+    }
+}
+
+void OfficeSupervisor::dropBridge()
+{
+    m_bridgeState->alive.store(false);
     m_loader.clear();
     m_remote.clear();
     if (m_bridge.is()) {
@@ -200,8 +236,22 @@ void OfficeSupervisor::stopOffice()
     m_openDocuments = 0;
 }
 
+void OfficeSupervisor::stopOffice()
+{
+    if (m_process.running() && bridgeAlive() && m_remote.is()) {
+        try {
+            Reference<frame::XDesktop>(m_loader, UNO_QUERY_THROW)->terminate();
+        } catch (const uno::Exception&) {
+            // The bridge goes down while the office ends: expected.
+        }
+        m_process.waitForExit(GracefulEndMs);
+    }
+    kill();
+    dropBridge();
+}
+
 void OfficeSupervisor::release()
 {
     stopOffice();
-    m_local.clear();
+    shutdown();
 }

@@ -4,6 +4,7 @@
 #include "office/OfficeProcess.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <com/sun/star/bridge/XBridge.hpp>
 #include <com/sun/star/connection/XConnection.hpp>
@@ -14,16 +15,17 @@
 #include <memory>
 #include <mutex>
 
-class QTemporaryDir;
-
-// Keeps one office process of ours connected: the private profile, the
+// Keeps one office process of ours connected: its private profile, the
 // process, the UNO bridge to it, restarts after a death and recycling after
-// its share of workbooks.
+// its share of workbooks. An office is ended gracefully when it can be
+// (asked to terminate, with a short deadline) and killed otherwise; either
+// way its pipe sockets and, at the end, its profile are removed.
 //
-// Threads: everything below "office thread only" runs on the backend's one
-// UNO thread. kill(), shutdown(), pid() and bridgeAlive() may be called from
-// any thread: the process is killed through OfficeProcess (thread-safe), the
-// profile path is guarded by its mutex and the alive flag is atomic.
+// Threads: the members under "office thread only" run on the one thread
+// that drives this office. kill(), shutdown(), pid() and bridgeAlive() may
+// be called from any thread: the process is signalled only through
+// OfficeProcess (thread-safe), the profile path and the socket list are
+// guarded by m_mutex, and the bridge state is atomic.
 class OfficeSupervisor {
 public:
     explicit OfficeSupervisor(const OfficeOptions& options);
@@ -32,11 +34,14 @@ public:
     const OfficeOptions& options() const { return m_options; }
 
     // ---- any thread ----
+    // Kills the office at once and removes its sockets; the profile stays
+    // for the next start.
     void kill();
-    // Before the program ends at once: the office and its profile go.
+    // Kills the office and removes its sockets and profile.
     void shutdown();
     long pid() const { return m_process.pid(); }
-    bool bridgeAlive() const { return m_alive->load(); }
+    bool bridgeAlive() const { return m_bridgeState->alive.load(); }
+    int generation() const { return m_generation.load(); }
 
     // ---- office thread only ----
     // Makes sure a connected office is there, starting or recycling one.
@@ -44,13 +49,15 @@ public:
     // One round trip to the office. A process that was just killed cannot
     // answer, so this also catches a death the bridge has not reported yet.
     bool answers();
-    // Ends the process and drops the bridge and every reference into it.
+    // Ends the office: asked to terminate first, killed when it does not
+    // end within about two seconds; then drops the bridge.
     void stopOffice();
-    // stopOffice() and the local UNO runtime too.
+    // stopOffice(), then the profile goes too.
     void release();
+    // The office's own folder for temporary files, inside the profile.
+    QString tempFolder() const;
 
     const com::sun::star::uno::Reference<com::sun::star::frame::XComponentLoader>& loader() const { return m_loader; }
-    int generation() const { return m_generation; }
     void loadStarted() { ++m_loadsSinceStart; }
     void documentOpened() { ++m_openDocuments; }
     void documentReleased()
@@ -60,22 +67,27 @@ public:
     }
 
 private:
-    void bootstrapLocal();
+    struct BridgeState {
+        std::atomic<bool> alive{false};
+        std::atomic<int> generation{0};
+    };
+
     void startOffice();
     void connectBridge(const com::sun::star::uno::Reference<com::sun::star::connection::XConnection>& conn);
-    static void removeStaleProfiles();
+    void turnOffDocumentLocking();
+    void dropBridge();
+    void removeSockets();
 
     OfficeOptions m_options;
     OfficeProcess m_process;
-    std::unique_ptr<QTemporaryDir> m_profile;
-    std::mutex m_profileMutex;
-    QString m_profilePath; // for shutdown from another thread
-    std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(false);
-    com::sun::star::uno::Reference<com::sun::star::uno::XComponentContext> m_local;
+    mutable std::mutex m_mutex;
+    QString m_profile;       // guarded by m_mutex
+    QStringList m_sockets;   // guarded by m_mutex
+    std::shared_ptr<BridgeState> m_bridgeState = std::make_shared<BridgeState>();
+    std::atomic<int> m_generation{0};
     com::sun::star::uno::Reference<com::sun::star::bridge::XBridge> m_bridge;
     com::sun::star::uno::Reference<com::sun::star::uno::XComponentContext> m_remote;
     com::sun::star::uno::Reference<com::sun::star::frame::XComponentLoader> m_loader;
-    int m_generation = 0;
     int m_loadsSinceStart = 0;
     int m_openDocuments = 0;
 };

@@ -14,13 +14,14 @@ using com::sun::star::uno::UNO_QUERY;
 void SAL_CALL QuietInteractionHandler::handle(const Reference<task::XInteractionRequest>& request)
 {
     const uno::Any what = request->getRequest();
+    const QString type = toQ(what.getValueTypeName());
     QString message;
     uno::Exception e;
     if (what >>= e)
         message = OfficeMessages::clean(toQ(e.Message));
     {
         std::lock_guard lock(m_mutex);
-        m_types << toQ(what.getValueTypeName());
+        m_types << type;
         m_messages << message;
     }
     const auto continuations = request->getContinuations();
@@ -33,7 +34,7 @@ void SAL_CALL QuietInteractionHandler::handle(const Reference<task::XInteraction
         else if (Reference<task::XInteractionDisapprove>(c, UNO_QUERY).is())
             disapprove = c;
     }
-    if (m_approve && approve.is())
+    if (m_approve && approve.is() && !type.contains(QLatin1String("Lock")))
         approve->select();
     else if (abort.is())
         abort->select();

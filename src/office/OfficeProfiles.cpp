@@ -1,0 +1,139 @@
+#include "office/OfficeProfiles.h"
+
+#include "core/AppError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace OfficeProfiles {
+
+namespace {
+
+const QString SocketList = QStringLiteral("sockets");
+
+bool processAlive(long pid)
+{
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
+// A real folder (not a link to one) owned by this user.
+bool ownFolder(const QString& path, mode_t* mode = nullptr)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    if (mode)
+        *mode = st.st_mode;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+}
+
+// Removes a socket file of ours; anything else at that path stays.
+void removeSocket(const QString& path)
+{
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(path);
+    if (::lstat(native.constData(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::getuid())
+        ::unlink(native.constData());
+}
+
+} // namespace
+
+QString baseFolder()
+{
+    QString root = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (root.isEmpty() || !ownFolder(root))
+        root = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (root.isEmpty())
+        throw AppError(QStringLiteral("LibreOffice could not be started: there is no folder for its profile."));
+    const QString base = root + QStringLiteral("/pelorin-downgrade");
+    QDir().mkpath(base);
+    ::chmod(QFile::encodeName(base).constData(), 0700);
+    mode_t mode = 0;
+    if (!ownFolder(base, &mode) || (mode & 077) != 0)
+        throw AppError(QStringLiteral("LibreOffice could not be started: the profile folder %1 is not this user's "
+                                      "alone.")
+                           .arg(base));
+    return base;
+}
+
+QString create()
+{
+    QTemporaryDir dir(baseFolder() + QStringLiteral("/office-%1-XXXXXX").arg(::getpid()));
+    if (!dir.isValid())
+        throw AppError(QStringLiteral("LibreOffice could not be started: no profile folder (%1).")
+                           .arg(dir.errorString()));
+    dir.setAutoRemove(false);
+    QDir().mkpath(dir.path() + QStringLiteral("/tmp"));
+    return dir.path();
+}
+
+void noteSockets(const QString& profile, const QStringList& sockets)
+{
+    QFile list(profile + QLatin1Char('/') + SocketList);
+    if (list.open(QIODevice::Append))
+        for (const QString& s : sockets)
+            list.write(QFile::encodeName(s) + '\n');
+}
+
+void remove(const QString& profile)
+{
+    if (profile.isEmpty() || !ownFolder(profile))
+        return;
+    QFile list(profile + QLatin1Char('/') + SocketList);
+    if (list.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : list.readAll().split('\n'))
+            if (!line.isEmpty())
+                removeSocket(QFile::decodeName(line));
+    // Links inside are removed as links; their targets are never touched.
+    QDir(profile).removeRecursively();
+}
+
+void removeStale()
+{
+    const QString base = baseFolder();
+    const QStringList names =
+        QDir(base).entryList({QStringLiteral("office-*-*")}, QDir::Dirs | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        bool ok = false;
+        const long pid = name.section(QLatin1Char('-'), 1, 1).toLong(&ok);
+        if (ok && pid != ::getpid() && !processAlive(pid))
+            remove(base + QLatin1Char('/') + name);
+    }
+}
+
+QStringList socketsOf(long pid)
+{
+    // The socket inodes among the process's descriptors...
+    QSet<QByteArray> inodes;
+    const QString fdDir = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QString& fd : QDir(fdDir).entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        char target[64] = {};
+        const QByteArray link = QFile::encodeName(fdDir + QLatin1Char('/') + fd);
+        const ssize_t n = ::readlink(link.constData(), target, sizeof(target) - 1);
+        const QByteArray text(target, n > 0 ? n : 0);
+        if (text.startsWith("socket:[") && text.endsWith(']'))
+            inodes.insert(text.mid(8).chopped(1));
+    }
+    // ... and the paths the system lists for them.
+    QStringList paths;
+    QFile table(QStringLiteral("/proc/net/unix"));
+    if (inodes.isEmpty() || !table.open(QIODevice::ReadOnly))
+        return paths;
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 8 && inodes.contains(fields.at(6)) && fields.at(7).startsWith('/'))
+            paths << QFile::decodeName(fields.at(7));
+    }
+    paths.removeDuplicates();
+    return paths;
+}
+
+} // namespace OfficeProfiles

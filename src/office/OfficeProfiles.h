@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Where our offices keep their private profiles: a folder of this user's
+// alone (mode 0700), in the session's runtime folder when there is one,
+// otherwise in the user's cache. Each office gets "office-<our pid>-XXXXXX"
+// there; its temporary files go inside it too, and the pipe sockets it opens
+// in /tmp are noted in it, so that everything it leaves can be found again.
+namespace OfficeProfiles {
+
+// The folder of all profiles, made (0700) when missing; throws AppError
+// when it cannot be made or is not ours alone.
+QString baseFolder();
+
+// A new, empty profile folder of this process; throws AppError.
+QString create();
+
+// Removes a profile folder and the sockets noted in it. Never follows a
+// symbolic link.
+void remove(const QString& profile);
+
+// Notes sockets that the office of `profile` opened, for remove().
+void noteSockets(const QString& profile, const QStringList& sockets);
+
+// Removes what copies of the program that are gone left behind: their
+// profile folders and the sockets noted there.
+void removeStale();
+
+// The Unix socket paths that process `pid` has open (from /proc).
+QStringList socketsOf(long pid);
+
+} // namespace OfficeProfiles

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "office/OfficeSupervisor.h"
+#include "office/TaskThread.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <com/sun/star/lang/XComponent.hpp>
+
+#include <atomic>
+
+// One office and the thread that drives it, with the document operations:
+// load, store and close. Those run on the worker's thread only (posted by
+// OfficeCore); the supervisor says which of its members are safe from where.
+class OfficeWorker {
+public:
+    explicit OfficeWorker(const OfficeOptions& options) : supervisor(options) {}
+
+    OfficeSupervisor supervisor;
+    TaskThread thread; // last: joined first, while the supervisor still exists
+
+    // ---- the worker's thread only ----
+    com::sun::star::uno::Reference<com::sun::star::lang::XComponent> load(const QString& path, bool editable);
+    // Stores the document in the binary format; answers what the format
+    // could not hold.
+    QStringList store(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
+                      const QString& target);
+    void close(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc);
+
+private:
+    [[noreturn]] void officeGone(const QString& what);
+    void removePartialFiles(const QString& target, long officePid);
+    static QString describeSaveFailure(const QString& target, const QString& officeMessage);
+};

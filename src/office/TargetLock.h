@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// The office's lock file beside a file (".~lock.<name>#"), as the user's own
+// LibreOffice or an office of ours leaves it while the file is open or when
+// it died. Our offices never write one; before storing, a lock beside the
+// target is checked once: a lock whose office is gone is removed, and a lock
+// that a running office holds stops the store at once with a clear reason.
+namespace TargetLock {
+
+QString lockFileOf(const QString& file);
+
+// Throws AppError when a living office holds `target`; removes a stale lock.
+void clearOrRefuse(const QString& target);
+
+// Whether the office that wrote the lock file is gone: one of ours whose
+// process ended, or one on this machine whose profile is no longer in use
+// by any running office of this user. A lock from another machine is never
+// taken as stale.
+bool isStale(const QString& lockFile);
+
+} // namespace TargetLock

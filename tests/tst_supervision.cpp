@@ -1,0 +1,332 @@
+// The office supervised: lock files beside a target, what an office leaves
+// behind, stale profiles, and time limits that hold even when a process
+// cannot be ended. Against the real office, except where a fake is the point.
+#include "office/OfficeBackend.h"
+#include "office/OfficeCore.h"
+#include "office/OfficeProcess.h"
+#include "office/OfficeProfiles.h"
+#include "OfficeTesting.h"
+#include "TestFiles.h"
+#include "WorkbookChecks.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSysInfo>
+#include <QtTest>
+#include <csignal>
+#include <future>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using OfficeTesting::convert;
+using OfficeTesting::failureOf;
+using OfficeTesting::fixture;
+using OfficeTesting::processAlive;
+
+namespace {
+
+// A lock file as an office writes it: ",user,host,date,profile URL;".
+void writeLock(const QString& target, const QString& profileUrl)
+{
+    const QFileInfo info(target);
+    const QString lock = info.absolutePath() + QStringLiteral("/.~lock.") + info.fileName() + QLatin1Char('#');
+    QVERIFY(TestFiles::write(lock, QStringLiteral(",someone,%1,13.12.2026 02:55,%2;")
+                                       .arg(QSysInfo::machineHostName(), profileUrl)
+                                       .toUtf8()));
+}
+
+QString lockOf(const QString& target)
+{
+    const QFileInfo info(target);
+    return info.absolutePath() + QStringLiteral("/.~lock.") + info.fileName() + QLatin1Char('#');
+}
+
+// A process id that no process has now: a child that has ended.
+long deadPid()
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+// Everything directly in a folder, hidden entries included.
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// A Unix socket file left behind, as an office that was killed leaves its pipes.
+void leaveSocket(const QString& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    QVERIFY(fd >= 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray native = QFile::encodeName(path);
+    QVERIFY(size_t(native.size()) < sizeof(address.sun_path));
+    memcpy(address.sun_path, native.constData(), size_t(native.size()));
+    QVERIFY(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0);
+    ::close(fd);
+}
+
+} // namespace
+
+class TestSupervision : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void staleLockIsRemoved_data();
+    void staleLockIsRemoved();
+    void lockOfLivingOfficeRefusedAtOnce();
+    void killedDuringStoreLeavesNothing();
+    void diedBetweenOpenAndSave();
+    void startAndEndLeaveNothingInTmp_data();
+    void startAndEndLeaveNothingInTmp();
+    void sweepRemovesDeadCopiesOnly();
+    void sweepNeverFollowsLinks();
+    void warningsOfTheStoreAreNoLoss();
+    void longTargetNames();
+    void timeLimitHoldsWhenCallNeverReturns();
+    void killReturnsWhenProcessCannotBeReaped();
+
+private:
+    OfficeTesting::PrivateRuntimeFolder m_runtime;
+    std::unique_ptr<OfficeBackend> m_backend;
+    QTemporaryDir m_dir;
+    QString m_tall; // a workbook of 70,000 rows
+};
+
+void TestSupervision::initTestCase()
+{
+    m_backend = std::make_unique<OfficeBackend>();
+    const QString csv = m_dir.filePath(QStringLiteral("tall.csv"));
+    QByteArray rows;
+    for (int i = 1; i <= 70000; ++i)
+        rows += QByteArray::number(i) + ",some text in a cell," + QByteArray::number(i * 3) + "\n";
+    QVERIFY(TestFiles::write(csv, rows));
+    m_tall = WorkbookChecks::convertWithOffice(csv, QStringLiteral("xlsx"), m_dir.path());
+    QVERIFY(!m_tall.isEmpty());
+}
+
+void TestSupervision::cleanupTestCase()
+{
+    m_backend.reset();
+}
+
+void TestSupervision::staleLockIsRemoved_data()
+{
+    QTest::addColumn<QString>("profile");
+    QTest::newRow("an office of ours that died")
+        << QUrl::fromLocalFile(OfficeProfiles::baseFolder() + QStringLiteral("/office-%1-AbCdEf").arg(deadPid()))
+               .toString();
+    QTest::newRow("an office whose profile is gone") << QStringLiteral("file:///tmp/gone");
+}
+
+// The store neither spins nor asks: the lock goes and the file is written.
+void TestSupervision::staleLockIsRemoved()
+{
+    QFETCH(QString, profile);
+    const QString target = m_dir.filePath(QStringLiteral("stale-%1.xls").arg(QTest::currentDataTag()[0] == 'a'));
+    writeLock(target, profile);
+    QElapsedTimer timer;
+    timer.start();
+    const QString failure = failureOf([&] { convert(*m_backend, fixture(QStringLiteral("plain.xlsx")), target); });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY(timer.elapsed() < 20000);
+    QVERIFY(WorkbookChecks::isBinaryWorkbook(target));
+    QVERIFY(!QFileInfo::exists(lockOf(target)));
+}
+
+void TestSupervision::lockOfLivingOfficeRefusedAtOnce()
+{
+    const QString target = m_dir.filePath(QStringLiteral("held.xls"));
+    QVERIFY(TestFiles::write(target, "the user's open file"));
+    const QString ourProfile = OfficeProfiles::baseFolder() + QStringLiteral("/office-%1-XyZ123").arg(getpid());
+    writeLock(target, QUrl::fromLocalFile(ourProfile).toString());
+    auto app = m_backend->createInstance();
+    app->openWorkbook(fixture(QStringLiteral("plain.xlsx")));
+    QElapsedTimer timer;
+    timer.start();
+    const QString failure =
+        failureOf([&] { app->saveActiveWorkbookAs(target, SpreadsheetApp::BinaryWorkbookFormat); });
+    QVERIFY(timer.elapsed() < 5000);
+    QVERIFY2(failure.contains(QStringLiteral("is locked by another program (the user's LibreOffice?)")),
+             qPrintable(failure));
+    QVERIFY(failure.contains(target));
+    QCOMPARE(TestFiles::read(target), QByteArray("the user's open file"));
+    QVERIFY(QFileInfo::exists(lockOf(target))); // not ours to remove
+    app->quit();
+}
+
+// The office is killed while its half-written copy lies beside the target:
+// no lock file, no partial file, nothing else is left in the folder.
+void TestSupervision::killedDuringStoreLeavesNothing()
+{
+    const QString folder = m_dir.filePath(QStringLiteral("interrupted"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString target = folder + QStringLiteral("/tall.xls");
+    auto app = m_backend->createInstance();
+    app->openWorkbook(m_tall);
+    const long pid = m_backend->officePid();
+    auto pending = std::async(std::launch::async, [&] {
+        return failureOf([&] { app->saveActiveWorkbookAs(target, SpreadsheetApp::BinaryWorkbookFormat); });
+    });
+    QElapsedTimer timer;
+    timer.start();
+    while (entries(folder).isEmpty() && timer.elapsed() < 20000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const QStringList during = entries(folder);
+    ::kill(pid, SIGKILL);
+    QCOMPARE(pending.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    const QString failure = pending.get();
+    app.reset();
+    if (failure.isEmpty())
+        QSKIP("the store finished before the office could be killed");
+    QVERIFY2(!during.isEmpty(), "the store wrote nothing while it ran");
+    QVERIFY2(failure.contains(QStringLiteral("ended unexpectedly")), qPrintable(failure));
+    QCOMPARE(entries(folder), QStringList());
+}
+
+// Whichever part of the save meets the dead office first names the death.
+void TestSupervision::diedBetweenOpenAndSave()
+{
+    auto app = m_backend->createInstance();
+    app->openWorkbook(fixture(QStringLiteral("plain.xlsx")));
+    ::kill(m_backend->officePid(), SIGKILL);
+    const QString target = m_dir.filePath(QStringLiteral("after-death.xls"));
+    const QString failure =
+        failureOf([&] { app->saveActiveWorkbookAs(target, SpreadsheetApp::BinaryWorkbookFormat); });
+    QVERIFY2(failure.contains(QStringLiteral("ended unexpectedly")), qPrintable(failure));
+    QVERIFY(!QFileInfo::exists(target));
+    app.reset();
+    convert(*m_backend, fixture(QStringLiteral("plain.xlsx")), target);
+    QVERIFY(WorkbookChecks::isBinaryWorkbook(target));
+}
+
+void TestSupervision::startAndEndLeaveNothingInTmp_data()
+{
+    QTest::addColumn<bool>("kill");
+    QTest::newRow("normal end") << false;
+    QTest::newRow("shutdown (the window closed)") << true;
+}
+
+void TestSupervision::startAndEndLeaveNothingInTmp()
+{
+    QFETCH(bool, kill);
+    const QStringList tmpBefore = entries(QStringLiteral("/tmp"));
+    const QStringList runtimeBefore = entries(OfficeProfiles::baseFolder());
+    long pid = 0;
+    {
+        OfficeBackend backend;
+        convert(backend, fixture(QStringLiteral("plain.xlsx")), m_dir.filePath(QStringLiteral("tmpcheck.xls")));
+        pid = backend.officePid();
+        if (kill)
+            backend.shutdown();
+    }
+    QVERIFY(!processAlive(pid));
+    QCOMPARE(entries(QStringLiteral("/tmp")), tmpBefore);
+    QCOMPARE(entries(OfficeProfiles::baseFolder()), runtimeBefore);
+}
+
+// What a copy of the program that was killed left: its profile, and the
+// sockets noted there. A copy that still runs keeps everything.
+void TestSupervision::sweepRemovesDeadCopiesOnly()
+{
+    const QString base = OfficeProfiles::baseFolder();
+    const QString dead = base + QStringLiteral("/office-%1-Dead01").arg(deadPid());
+    const QString alive = base + QStringLiteral("/office-1-Alive1");
+    QVERIFY(QDir().mkpath(dead + QStringLiteral("/user")));
+    QVERIFY(QDir().mkpath(alive));
+    const QString socket = m_dir.filePath(QStringLiteral("OSL_PIPE_test"));
+    leaveSocket(socket);
+    OfficeProfiles::noteSockets(dead, {socket});
+    const QString notASocket = m_dir.filePath(QStringLiteral("plain file"));
+    QVERIFY(TestFiles::write(notASocket));
+    OfficeProfiles::noteSockets(dead, {notASocket});
+    OfficeProfiles::removeStale();
+    QVERIFY(!QFileInfo::exists(dead));
+    QVERIFY(!QFileInfo::exists(socket));
+    QVERIFY(QFileInfo::exists(notASocket)); // only sockets are removed
+    QVERIFY(QFileInfo::exists(alive));
+    QDir(alive).removeRecursively();
+}
+
+// A link named like a dead copy's profile is never followed.
+void TestSupervision::sweepNeverFollowsLinks()
+{
+    const QString victim = m_dir.filePath(QStringLiteral("someone else's"));
+    QVERIFY(TestFiles::write(victim + QStringLiteral("/precious.txt")));
+    const QString link = OfficeProfiles::baseFolder() + QStringLiteral("/office-%1-Link01").arg(deadPid());
+    QVERIFY(QFile::link(victim, link));
+    OfficeProfiles::removeStale();
+    QVERIFY(QFileInfo::exists(victim + QStringLiteral("/precious.txt")));
+    QFile::remove(link);
+}
+
+// A print area wider than the format makes the office ask during the
+// store; that question is no loss of content.
+void TestSupervision::warningsOfTheStoreAreNoLoss()
+{
+    const QString target = m_dir.filePath(QStringLiteral("wide-print-area.xls"));
+    const QStringList warnings = convert(*m_backend, fixture(QStringLiteral("wide-print-area.xlsx")), target);
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+    QVERIFY(WorkbookChecks::isBinaryWorkbook(target));
+}
+
+void TestSupervision::longTargetNames()
+{
+    for (int length : {248, 251, 254}) {
+        const QString name = QString(length - 4, QLatin1Char('n')) + QStringLiteral(".xls");
+        const QString target = m_dir.filePath(name);
+        const QString failure = failureOf([&] { convert(*m_backend, fixture(QStringLiteral("plain.xlsx")), target); });
+        QVERIFY2(failure.isEmpty(), qPrintable(QStringLiteral("%1 bytes: %2").arg(length).arg(failure)));
+        QVERIFY(WorkbookChecks::isBinaryWorkbook(target));
+    }
+}
+
+// A call that does not come back even after its office was killed (a
+// process stuck in I/O cannot die) is given up within a second of its
+// deadline, and the next call gets a fresh worker.
+void TestSupervision::timeLimitHoldsWhenCallNeverReturns()
+{
+    OfficeCore core{OfficeOptions()};
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    QElapsedTimer timer;
+    timer.start();
+    const QString failure = failureOf([&] {
+        core.call(300, QStringLiteral("waiting"), [released](OfficeWorker&) { released.wait(); });
+    });
+    const qint64 elapsed = timer.elapsed();
+    QVERIFY2(failure.contains(QStringLiteral("did not finish waiting within 0.3 seconds")), qPrintable(failure));
+    QVERIFY2(elapsed < 1300, qPrintable(QString::number(elapsed)));
+    const int generation = core.generation();
+    QCOMPARE(core.call(1000, QStringLiteral("answering"), [](OfficeWorker&) { return 42; }), 42);
+    QCOMPARE(core.generation(), generation);
+    release->set_value(); // the abandoned task ends now, on its own thread
+}
+
+void TestSupervision::killReturnsWhenProcessCannotBeReaped()
+{
+    OfficeProcess process([](pid_t, int*, int) { return pid_t(0); }); // never reaped
+    process.start(QStringLiteral("/bin/sleep"), {QStringLiteral("30")});
+    const pid_t pid = process.pid();
+    QVERIFY(pid > 0);
+    QElapsedTimer timer;
+    timer.start();
+    process.kill();
+    QVERIFY2(timer.elapsed() < 200, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(!process.running());
+    QTRY_VERIFY(!processAlive(pid)); // killed, a zombie until reaped
+    QCOMPARE(::waitpid(pid, nullptr, 0), pid);
+}
+
+QTEST_GUILESS_MAIN(TestSupervision)
+#include "tst_supervision.moc"
