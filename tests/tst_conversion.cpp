@@ -114,8 +114,13 @@ void TestConversion::convertsInOrder()
     c.choice = {true, dir.path(), false};
     c(QStringLiteral("/in/Book.xlsx"));
     const QString target = dir.path() + QStringLiteral("/Book.xls");
-    QCOMPARE(c.app.calls(), QStringList({"create", "open /in/Book.xlsx", "alerts off",
-                                         QStringLiteral("save %1 -4143").arg(target), "quit", "release"}));
+    const QStringList calls = c.app.calls();
+    QCOMPARE(calls.size(), 6);
+    QCOMPARE(calls.mid(0, 3), QStringList({"create", "open /in/Book.xlsx", "alerts off"}));
+    // Saved under a short temporary name beside the target, then put in place.
+    QVERIFY2(calls.at(3).startsWith(QStringLiteral("save %1/.pelorin-").arg(dir.path())), qPrintable(calls.at(3)));
+    QVERIFY(calls.at(3).endsWith(QStringLiteral(".xls -4143")));
+    QCOMPARE(calls.mid(4), QStringList({"quit", "release"}));
     QCOMPARE(TestFiles::read(target), QByteArray("converted"));
     QVERIFY(c.dialogs.shown.empty());
 }
@@ -135,8 +140,9 @@ void TestConversion::unreadableSourceGivesFourReports()
     QVERIFY(reports.at(2).endsWith(QStringLiteral("@126")));
     QVERIFY(reports.at(3).endsWith(QStringLiteral("@128")));
     QVERIFY(c.dialogs.shown.front().text.contains(QStringLiteral("in Tovanel2021/08/31.Excel1.DoItByFile at line 100")));
-    // The old output was deleted at 122 and nothing new was written.
-    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("Bad.xls"))));
+    // The old output stays as it was: nothing replaces it.
+    QCOMPARE(TestFiles::read(dir.filePath(QStringLiteral("Bad.xls"))), QByteArray("old output"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Bad.xls"});
     QCOMPARE(c.app.calls(), QStringList({"create", "open /in/Bad.xlsx", "release"}));
 }
 
@@ -201,7 +207,7 @@ void TestConversion::sameFileReplacedOnSuccess()
     QCOMPARE(TestFiles::read(source), QByteArray("converted"));
     QCOMPARE(QFile::permissions(source) & 0xf0ff, perms); // owner, group, others; not the user bits
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"Old.xls"}));
-    QVERIFY(c.app.calls().at(3).startsWith(QStringLiteral("save ") + dir.path() + QStringLiteral("/.Old.")));
+    QVERIFY(c.app.calls().at(3).startsWith(QStringLiteral("save ") + dir.path() + QStringLiteral("/.pelorin-")));
 }
 
 void TestConversion::exportWarningsReportedAfterSave()
@@ -251,7 +257,7 @@ void TestConversion::runEmptyList()
     FormHarness h;
     Form1& f = h.load();
     f.ProgressBar1->setValue(0);
-    QTest::mouseClick(f.PushButton2, Qt::LeftButton);
+    QVERIFY(runToEnd(f));
     QCOMPARE(h.dialogs.messages(), QStringList{"No files added."});
     QCOMPARE(h.dialogs.shown.back().title, QStringLiteral("Pelorin Workbook Downgrade"));
     QCOMPARE(f.ProgressBar1->maximum(), 100);
@@ -283,7 +289,7 @@ void TestConversion::runMissingFolder()
     f.fileList().AddFileToList(source);
     (beside ? f.Option2 : f.Option1)->click();
     f.Text1->setText(folder);
-    QTest::mouseClick(f.PushButton2, Qt::LeftButton);
+    QVERIFY(runToEnd(f));
     if (runs) {
         QCOMPARE(h.dialogs.messages(), QStringList{"Done."});
         QCOMPARE(TestFiles::read(dir.filePath(QStringLiteral("a.xls"))), QByteArray("converted"));
@@ -306,7 +312,7 @@ void TestConversion::runDeclinedOrAccepted()
         h.dialogs.questionAnswers = {yes};
         f.ProgressBar1->setMaximum(100);
         f.ProgressBar1->setValue(0);
-        QTest::mouseClick(f.PushButton2, Qt::LeftButton);
+        QVERIFY(runToEnd(f));
         QCOMPARE(h.dialogs.textsOf(QStringLiteral("question")), QStringList{ProceedAnywayQuestion()});
         if (yes) {
             QCOMPARE(h.dialogs.messages(), QStringList{"Done."});
@@ -338,7 +344,7 @@ void TestConversion::runThreeItemsSecondFails()
         if (s.text == QLatin1String("Done."))
             pointerAtDone = f.mousePointer();
     };
-    QTest::mouseClick(f.PushButton2, Qt::LeftButton);
+    QVERIFY(runToEnd(f));
     QCOMPARE(f.ProgressBar1->maximum(), 3);
     QCOMPARE(values, QList<int>({1, 2, 3, 0}));
     QCOMPARE(f.ProgressBar1->text(), QStringLiteral("Progress Bar"));
@@ -366,7 +372,8 @@ void TestConversion::runGuardsDuringConversion()
     }
     bool checked = false;
     int pointerSeen = -1;
-    auto whileSecondOpens = [&] {
+    QStringList orderSeen;
+    auto whileFirstOpens = [&] {
         checked = true;
         pointerSeen = f.mousePointer();
         QTest::mouseClick(f.PushButton2, Qt::LeftButton);       // a second run is refused
@@ -374,24 +381,26 @@ void TestConversion::runGuardsDuringConversion()
         QTest::keyClick(f.ListView1, Qt::Key_Delete);            // removal is refused
         QTest::mouseClick(f.PushButton8, Qt::LeftButton);        // clearing is refused
         f.fileList().AddFileToList(in.filePath(QStringLiteral("late.xlsx"))); // waits for the next run
-        f.Option2->click();                                       // applies from the next read on
+        f.Option2->click();                                       // applies to items not yet sent
+        orderSeen = QStringList{f.fileList().itemText(1), f.fileList().itemText(2)};
     };
-    // The second open takes a while; the window handles the queued work meanwhile.
+    // The first open takes a while; the window handles the queued work meanwhile.
     int opens = 0;
     h.spreadsheet.state->onCall = [&](const QString& call) {
-        if (!call.startsWith(QLatin1String("open")) || ++opens != 2)
+        if (!call.startsWith(QLatin1String("open")) || ++opens != 1)
             return;
-        QMetaObject::invokeMethod(&f, whileSecondOpens, Qt::QueuedConnection);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        QMetaObject::invokeMethod(&f, whileFirstOpens, Qt::QueuedConnection);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
     };
-    QTest::mouseClick(f.PushButton2, Qt::LeftButton);
+    QVERIFY(runToEnd(f));
     QVERIFY(checked);
     QCOMPARE(pointerSeen, 11);
+    QCOMPARE(orderSeen, QStringList({in.filePath(QStringLiteral("a.xlsx")), in.filePath(QStringLiteral("b.xlsx"))}));
     QCOMPARE(h.dialogs.messages(), QStringList{"Done."});
     QCOMPARE(f.fileList().count(), 3);
     QCOMPARE(h.spreadsheet.calls().count(QStringLiteral("create")), 1 + 2);
     QVERIFY(QFileInfo::exists(out.filePath(QStringLiteral("a.xls"))));
-    QVERIFY(QFileInfo::exists(in.filePath(QStringLiteral("b.xls")))); // option read after the change
+    QVERIFY(QFileInfo::exists(in.filePath(QStringLiteral("b.xls")))); // option read when b was sent
     QVERIFY(!QFileInfo::exists(in.filePath(QStringLiteral("late.xls"))));
 }
 
@@ -410,7 +419,8 @@ void TestConversion::closingMidRunEndsAtOnce()
     };
     QTimer::singleShot(30, &f, [&] { f.close(); });
     QTest::mouseClick(f.PushButton2, Qt::LeftButton);
-    QCOMPARE(h.endCalls, 1);
+    QTRY_COMPARE(h.endCalls, 1);
+    QTest::qWait(300); // what was under way comes back, and is not taken
     QVERIFY(h.spreadsheet.calls().count(QStringLiteral("create")) <= 1 + 1); // no workbook after the close
     QVERIFY(h.dialogs.messages().isEmpty()); // no "Done.", nothing after the close
 }

@@ -69,7 +69,7 @@ void TestEndToEnd::shippedSamplesConvert()
     QCOMPARE(f.fileList().count(), 3);
     QTemporaryDir out;
     f.Text1->setText(out.path());
-    QTest::mouseClick(f.PushButton2, Qt::LeftButton);
+    QVERIFY(runToEnd(f));
     QCOMPARE(r.errorReports(), QStringList());
     QCOMPARE(r.dialogs.messages().last(), QStringLiteral("Done."));
     for (const char* name : {"Budget 2021.xls", "Quarterly-Sales.xls", "Staff-Schedule.xls"})
@@ -100,7 +100,7 @@ void TestEndToEnd::awkwardNamesAndTooManyRows()
     QVERIFY(!tall.isEmpty());
     f.fileList().AddFileToList(tall);
     f.Option2->click(); // beside each source
-    QTest::mouseClick(f.PushButton2, Qt::LeftButton);
+    QVERIFY(runToEnd(f));
     const QStringList reports = r.errorReports();
     QCOMPARE(reports.size(), 1);
     QVERIFY2(reports.front().contains(QStringLiteral("66000 rows")), qPrintable(reports.front()));

@@ -3,6 +3,7 @@
 // window. Run by scripts/check-install with PELORIN_INSTALLED_DIR set.
 #include "convert/OfficePlugin.h"
 #include "core/ProgramFolder.h"
+#include "FormHarness.h"
 #include "gui/Form1.h"
 #include "OfficeTesting.h"
 #include "ScriptedDialogService.h"
@@ -44,7 +45,7 @@ void TestInstalled::samplesConvertWithTheInstalledPlugin()
         form.Text1->setText(out.path() + QLatin1Char('/'));
         form.PushButton9_Click();
         QCOMPARE(form.fileList().count(), 3);
-        form.PushButton2_Click();
+        QVERIFY(runToEnd(form));
         QStringList reports;
         for (const auto& shown : dialogs.shown)
             if (shown.title == QLatin1String("Application Error"))

@@ -39,4 +39,10 @@ public:
     // Stops every process the factory started; called before the program
     // ends at once.
     virtual void shutdown() {}
+    // How many instances can work at the same time, each on a thread of
+    // its own (one per application process).
+    virtual int capacity() const { return 1; }
+    // Gets that capacity ready in the background, without waiting for it;
+    // called when a run of more than one workbook begins.
+    virtual void warmUp() {}
 };

@@ -2,13 +2,11 @@
 
 #include "convert/SpreadsheetApp.h"
 #include "core/AppError.h"
-#include "core/StepTrap.h"
+#include "convert/ConversionJob.h"
+#include "convert/InFlightFiles.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
-#include <cstdio>
+#include <algorithm>
 #include <sys/stat.h>
 
 QString TargetStem(const QString& source)
@@ -42,22 +40,6 @@ std::unique_ptr<SpreadsheetApp> OpenInExcel(SpreadsheetAppFactory& factory, cons
     return app;
 }
 
-void ForceDeleteFile(const QString& path, const std::function<void()>& yield)
-{
-    if (yield)
-        yield();
-    try {
-        if (path.isEmpty() || QFileInfo(path).isDir())
-            return;
-        if (QFile::remove(path))
-            return;
-        // A read-only file: make it writable, then delete it.
-        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner | QFileDevice::WriteUser);
-        QFile::remove(path);
-    } catch (...) {
-    }
-}
-
 bool SameFile(const QString& a, const QString& b)
 {
     struct stat sa {};
@@ -69,92 +51,46 @@ bool SameFile(const QString& a, const QString& b)
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-namespace {
-
-// Saves over the source itself without ever risking it: the result is
-// written to a temporary file beside the source and replaces it only when
-// the save succeeded.
-QStringList SaveOverSource(SpreadsheetApp& app, const QString& target,
-                           const std::function<void(const std::function<void()>&)>& call)
+QString DeriveTarget(const QString& source, const std::function<OutputChoice()>& readOutputChoice,
+                     QList<StepFailure>& failures)
 {
-    const QFileInfo info(target);
-    QTemporaryFile temp(info.absolutePath() + QStringLiteral("/.") + info.completeBaseName()
-                        + QStringLiteral(".XXXXXX.xls"));
-    if (!temp.open())
-        throw AppError(QStringLiteral("\"%1\" could not be replaced: no temporary file could be made beside it (%2).")
-                           .arg(target, temp.errorString()));
-    temp.close();
-    QStringList warnings;
-    call([&] { warnings = app.saveActiveWorkbookAs(temp.fileName(), SpreadsheetApp::BinaryWorkbookFormat); });
-    // The file keeps its access rights. The "user" flags describe what we may
-    // do, not the file's mode, so only owner, group and others are copied.
-    const QFileDevice::Permissions userFlags = QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
-    QFile::setPermissions(temp.fileName(), QFile::permissions(target) & ~userFlags);
-    if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
-        throw AppError(QStringLiteral("\"%1\" could not be replaced by its converted copy.").arg(target));
-    temp.setAutoRemove(false);
-    return warnings;
+    auto step = [&](int number, const auto& statement) {
+        try {
+            statement();
+            return true;
+        } catch (...) {
+            failures.append({number, DescribeCurrentException()});
+            return false;
+        }
+    };
+    QString target;
+    step(112, [&] { target = TargetStem(source); }); // 102 .. 112
+    OutputChoice choice;
+    bool toFolder = true; // a failed test enters its block
+    step(114, [&] {
+        choice = readOutputChoice();
+        toFolder = choice.toFolder;
+    });
+    if (toFolder) {
+        step(116, [&] { target = PlaceInFolder(choice.folderText, target); });
+    } else {
+        bool beside = true;
+        step(118, [&] { beside = choice.besideSource; });
+        if (beside)
+            step(120, [&] { target = PlaceInFolder(GetFolderPath(source), target); });
+    }
+    return target;
 }
-
-} // namespace
 
 void DoItByFile(const QString& source, ConversionContext& context)
 {
-    StepTrap trap(context.dialogs, ErrorLocation::DoItByFile);
-    std::unique_ptr<SpreadsheetApp> app;
-    QString targetPath;
-    bool overSource = false;
-    auto requireApp = [&]() -> SpreadsheetApp& {
-        if (!app)
-            throw AppError(QStringLiteral("Object variable not set: no spreadsheet application instance."));
-        return *app;
-    };
-
-    trap.run(100, [&] {
-        std::unique_ptr<SpreadsheetApp> opened;
-        context.call([&] { opened = OpenInExcel(context.factory, source); });
-        app = std::move(opened);
-    });
-    trap.run(112, [&] { targetPath = TargetStem(source); }); // 102 .. 112
-
-    OutputChoice choice;
-    if (trap.test(114, [&] {
-            choice = context.readOutputChoice();
-            return choice.toFolder;
-        })) {
-        trap.run(116, [&] { targetPath = PlaceInFolder(choice.folderText, targetPath); });
-    } else if (trap.test(118, [&] { return choice.besideSource; })) {
-        trap.run(120, [&] { targetPath = PlaceInFolder(GetFolderPath(source), targetPath); });
-    }
-    // Saving over the source itself must never lose it: the old file stays
-    // until its converted copy is complete.
-    trap.run(122, [&] {
-        overSource = SameFile(source, targetPath);
-        if (!overSource)
-            ForceDeleteFile(targetPath, context.yield);
-        else if (context.yield)
-            context.yield();
-    });
-    trap.run(124, [&] {
-        SpreadsheetApp& a = requireApp();
-        context.call([&] { a.setDisplayAlerts(false); });
-    });
-    trap.run(126, [&] {
-        SpreadsheetApp& a = requireApp();
-        QStringList warnings;
-        if (overSource)
-            warnings = SaveOverSource(a, targetPath, context.call);
-        else
-            context.call([&] { warnings = a.saveActiveWorkbookAs(targetPath, SpreadsheetApp::BinaryWorkbookFormat); });
-        if (!warnings.isEmpty())
-            throw AppError(QStringLiteral("\"%1\" was saved, but not everything fit into the .xls format: %2")
-                               .arg(targetPath, warnings.join(QLatin1Char(' '))));
-    });
-    trap.run(128, [&] {
-        SpreadsheetApp& a = requireApp();
-        context.call([&] { a.quit(); });
-    });
-    // Releasing may talk to the office too.
-    if (app)
-        context.call([&] { app.reset(); });
+    InFlightFiles own;
+    InFlightFiles& inFlight = context.inFlight ? *context.inFlight : own;
+    QList<StepFailure> derived;
+    const QString target = DeriveTarget(source, context.readOutputChoice, derived);
+    ConversionOutcome outcome = ConvertWorkbook(source, target, context.factory, inFlight);
+    outcome.failures += derived;
+    std::stable_sort(outcome.failures.begin(), outcome.failures.end(),
+                     [](const StepFailure& a, const StepFailure& b) { return a.step < b.step; });
+    FinishConversion(outcome, context.dialogs, inFlight);
 }

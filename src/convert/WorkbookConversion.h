@@ -2,6 +2,7 @@
 
 #include "core/PathHelpers.h"
 
+#include <QList>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -30,24 +31,28 @@ QString TargetPathFor(const QString& source, const OutputChoice& choice, PathSty
 // lower-case "xlt" is opened with Editable = true.
 std::unique_ptr<SpreadsheetApp> OpenInExcel(SpreadsheetAppFactory& factory, const QString& path);
 
-// Deletes the file if it can, also a read-only one; never fails. Yields
-// once to the event loop first.
-void ForceDeleteFile(const QString& path, const std::function<void()>& yield);
-
 // True when both paths name one existing file (also through links).
 bool SameFile(const QString& a, const QString& b);
+
+struct StepFailure;
+
+// The target of `source` as a conversion derives it (steps 112 to 120),
+// with the output choice read now. Failing steps are added to `failures`.
+QString DeriveTarget(const QString& source, const std::function<OutputChoice()>& readOutputChoice,
+                     QList<StepFailure>& failures);
+
+class InFlightFiles;
 
 // What the conversion of one workbook needs from its surroundings.
 struct ConversionContext {
     DialogService& dialogs;
     SpreadsheetAppFactory& factory;
     std::function<OutputChoice()> readOutputChoice;
-    std::function<void()> yield = [] {};
-    // Runs one call to the spreadsheet application; the window passes one
-    // that keeps handling events while the call is under way.
-    std::function<void(const std::function<void()>&)> call = [](const std::function<void()>& f) { f(); };
+    InFlightFiles* inFlight = nullptr; // where the temporary copies are registered; a private one when null
 };
 
-// Converts one workbook, reporting each failing step and going on with the
-// next; always returns normally.
+// Converts one workbook on this thread, reporting each failing step and
+// going on with the next; always returns normally. An existing target is
+// replaced only by a complete converted copy, and stays as it was when the
+// open or the save fails.
 void DoItByFile(const QString& source, ConversionContext& context);

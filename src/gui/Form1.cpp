@@ -1,9 +1,8 @@
 #include "gui/Form1.h"
 
 #include "convert/ExcelChecks.h"
-#include "convert/OffThreadCall.h"
+#include "convert/ConversionRun.h"
 #include "convert/SpreadsheetApp.h"
-#include "convert/WorkbookConversion.h"
 #include "core/AppError.h"
 #include "core/DialogService.h"
 #include "core/ErrorReport.h"
@@ -52,8 +51,9 @@ Form1::Form1(Form1Services services, QWidget* parent)
       m_services(std::move(services)),
       m_dialogs(*m_services.dialogs),
       m_list(*ListView1, [this] { return busy(); }),
-      m_reorder(*ListView1, m_list, [this] { return m_services.cursorPos(); })
+      m_reorder(*ListView1, m_list, [this] { return m_services.cursorPos(); }, [this] { return busy(); })
 {
+    m_run = makeRun();
     if (!m_services.cursorPos)
         m_services.cursorPos = [] { return QCursor::pos(); };
     buildLayout();
@@ -173,6 +173,13 @@ void Form1::setOptionValue(QRadioButton* option, bool value)
 void Form1::endNow()
 {
     m_ended = true;
+    // The conversions under way stop with the office; what they were
+    // writing beside the user's files goes, also what a store finished
+    // just before the office was stopped.
+    m_run->abort();
+    if (m_services.spreadsheet)
+        m_services.spreadsheet->shutdown();
+    m_run->abort();
     if (m_services.endProgram)
         m_services.endProgram();
 }
@@ -181,11 +188,6 @@ void Form1::closeEvent(QCloseEvent* event)
 {
     endNow(); // the program ends here; nothing is saved
     event->accept();
-}
-
-void Form1::yield()
-{
-    QCoreApplication::processEvents();
 }
 
 // The scans yield once per folder and the scrambling once per character.
@@ -337,9 +339,23 @@ void Form1::PushButton1_Click()
 void Form1::PushButton4_Click()
 {
     ScanEnvironment env(m_dialogs, [this] { scanYield(); });
-    AddAllFilesInFolder add{env, [this](const QString& p) { m_list.AddFileToList(p); },
-                            [this](int v) { setMousePointer(v); }};
+    // The scan holds the list while it runs; when it ends during a
+    // conversion run, the run's hold (and busy pointer) stays.
+    bool holding = false;
+    auto setPointer = [this, &holding](int v) {
+        if (v == PointerBusy && !holding) {
+            holding = true;
+            m_listLock.acquire();
+        } else if (v != PointerBusy && holding) {
+            holding = false;
+            m_listLock.release();
+        }
+        setMousePointer(m_listLock.held() ? PointerBusy : v);
+    };
+    AddAllFilesInFolder add{env, [this](const QString& p) { m_list.AddFileToList(p); }, setPointer};
     add();
+    if (holding)
+        m_listLock.release();
 }
 
 namespace {
@@ -440,49 +456,28 @@ OutputChoice Form1::readOutputChoice() const
     return OutputChoice{Option1->isChecked(), Text1->text(), Option2->isChecked()};
 }
 
+ConversionRun* Form1::makeRun()
+{
+    RunEnvironment env;
+    env.dialogs = &m_dialogs;
+    env.factory = m_services.spreadsheet;
+    env.listLock = &m_listLock;
+    env.itemCount = [this] { return m_list.count(); };
+    env.itemText = [this](int position) { return m_list.itemText(position); };
+    env.readOutputChoice = [this] { return readOutputChoice(); };
+    env.setPointer = [this](int v) { setMousePointer(v); };
+    env.setProgressMaximum = [this](int v) { ProgressBar1->setMaximum(v); };
+    env.setProgressValue = [this](int v) { ProgressBar1->setValue(v); };
+    env.setProgressText = [this](const QString& t) { ProgressBar1->setFormat(t); };
+    return new ConversionRun(std::move(env), this);
+}
+
+bool Form1::converting() const
+{
+    return m_run->converting();
+}
+
 void Form1::PushButton2_Click()
 {
-    StepTrap trap(m_dialogs, ErrorLocation::ConversionRun);
-    if (trap.lineTest(100, [&] { return m_converting; }))
-        return;
-    trap.run(102, [&] { m_converting = true; });
-    enum class Exit { Done, NoFiles, NoFolder, Declined } exit = Exit::Done;
-    if (trap.lineTest(104, [&] { return m_list.count() == 0; }))
-        exit = Exit::NoFiles;
-    else if (trap.lineTest(106, [&] { return !IsFolder(Text1->text()) && !Option2->isChecked(); }))
-        exit = Exit::NoFolder;
-    else if (trap.lineTest(108, [&] { return CancelForOpenExcel(*m_services.spreadsheet, m_dialogs); }))
-        exit = Exit::Declined;
-    if (exit == Exit::Done) {
-        ConversionContext context{m_dialogs, *m_services.spreadsheet, [this] { return readOutputChoice(); },
-                                  [this] { yield(); },
-                                  [](const std::function<void()>& f) { CallOffUiThread(f); }};
-        int count = 0;
-        trap.run(110, [&] { setMousePointer(PointerBusy); });
-        trap.run(112, [&] {
-            count = m_list.count();
-            ProgressBar1->setMaximum(count);
-        });
-        for (int position = 1; position <= count && !m_ended; ++position) { // 114
-            trap.run(116, [&] { yield(); });
-            if (m_ended)
-                return; // the window was closed: the program is over
-            trap.run(118, [&] { setMousePointer(PointerBusy); });
-            QString source;
-            trap.run(120, [&] { source = m_list.itemText(position); });
-            trap.run(122, [&] { DoItByFile(source, context); });
-            if (m_ended)
-                return;
-            trap.run(124, [&] { ProgressBar1->setValue(position); });
-        } // 126
-        trap.run(128, [&] { setMousePointer(PointerDefault); });
-        trap.run(130, [&] { ProgressBar1->setValue(0); });
-        trap.run(132, [&] { ProgressBar1->setFormat(QStringLiteral("Progress Bar")); });
-        trap.run(134, [&] { m_dialogs.message(QStringLiteral("Done.")); });
-    } else if (exit == Exit::NoFolder) {
-        trap.run(136, [&] { m_dialogs.message(QStringLiteral("Folder does not exist. Please select another folder.")); });
-    } else if (exit == Exit::NoFiles) {
-        trap.run(138, [&] { m_dialogs.message(QStringLiteral("No files added.")); });
-    }
-    trap.run(140, [&] { m_converting = false; });
+    m_run->start();
 }

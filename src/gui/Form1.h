@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/FileList.h"
+#include "core/ListLock.h"
 #include "gui/ListReorder.h"
 #include "gui/SkinFramework.h"
 
@@ -20,6 +21,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class ConversionRun;
 class SpreadsheetAppFactory;
 struct OutputChoice;
 
@@ -62,12 +64,14 @@ public:
 
     int mousePointer() const { return m_pointer; }
     void setMousePointer(int value);
-    bool busy() const { return m_pointer == PointerBusy; }
+    // The list is locked (by a run or a scan) or the busy pointer shows.
+    bool busy() const { return m_listLock.held() || m_pointer == PointerBusy; }
     bool hasCustomPointer() const { return m_handCursor.has_value(); }
     bool listHasDragPointer() const { return m_listPointer == ListPointer::Drag; }
 
     FileList& fileList() { return m_list; }
-    bool converting() const { return m_converting; }
+    bool converting() const;
+    ConversionRun& conversionRun() { return *m_run; }
 
     // The controls, by their designer names.
     FileListView* ListView1;
@@ -117,7 +121,7 @@ private:
     void updateListCursor();
     void endNow();
     OutputChoice readOutputChoice() const;
-    void yield();
+    ConversionRun* makeRun();
     void scanYield();
 
     // The list's own events.
@@ -138,7 +142,8 @@ private:
     ListPointer m_listPointer = ListPointer::Default;
     QElapsedTimer m_lastScanYield;
     bool m_ended = false;
-    bool m_converting = false;
+    ListLock m_listLock;
+    ConversionRun* m_run = nullptr;
     bool m_folderSaveFailed = false; // the last save of the output folder failed and was reported
 
     ListReorder m_reorder;

@@ -12,7 +12,7 @@ void ListReorder::pick()
 
 void ListReorder::move(const QPoint& position)
 {
-    if (!m_buttonDown)
+    if (!m_buttonDown || m_locked())
         return;
     QTreeWidgetItem* hover = m_view.itemAt(position);
     QTreeWidgetItem* dragged = m_dragged.isValid() ? m_view.itemFromIndex(m_dragged) : nullptr;

@@ -12,8 +12,9 @@ class QTreeWidget;
 // the list scrolls when the pointer nears its top or bottom edge.
 class ListReorder {
 public:
-    ListReorder(QTreeWidget& view, FileList& list, std::function<QPoint()> cursorPos)
-        : m_view(view), m_list(list), m_cursorPos(std::move(cursorPos)) {}
+    // Nothing moves while `locked` answers true (a run or a scan holds the list).
+    ListReorder(QTreeWidget& view, FileList& list, std::function<QPoint()> cursorPos, std::function<bool()> locked)
+        : m_view(view), m_list(list), m_cursorPos(std::move(cursorPos)), m_locked(std::move(locked)) {}
 
     void press() { m_buttonDown = true; }
     // Remembers the selected item as the one being dragged.
@@ -26,6 +27,7 @@ private:
     QTreeWidget& m_view;
     FileList& m_list;
     std::function<QPoint()> m_cursorPos; // screen coordinates
+    std::function<bool()> m_locked;
     bool m_buttonDown = false;
     QPersistentModelIndex m_dragged;
 };

@@ -5,6 +5,12 @@
 #include "office/OfficeSession.h"
 #include "office/UserOffice.h"
 
+#include <QFile>
+#include <QThread>
+
+#include <algorithm>
+#include <thread>
+
 // The backend's parts, each in a file of its own:
 //   OfficeProcess            starts, signals and reaps the office process
 //   OfficeProfiles           private profiles, and what dead copies left behind
@@ -18,9 +24,40 @@
 //   OfficeSession            one instance: a document session on the shared office
 //   UserOffice               finds a LibreOffice of the user's own
 
-OfficeBackend::OfficeBackend(const OfficeOptions& options) : m_core(std::make_shared<OfficeCore>(options)) {}
+int DefaultOfficeCount()
+{
+    bool ok = false;
+    const int wanted = qEnvironmentVariableIntValue("PELORIN_OFFICES", &ok);
+    if (ok && wanted > 0)
+        return std::min(wanted, 16);
+    int count = std::max(1, QThread::idealThreadCount());
+    QFile meminfo(QStringLiteral("/proc/meminfo"));
+    if (meminfo.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : meminfo.readAll().split('\n'))
+            if (line.startsWith("MemAvailable:")) {
+                const qint64 kb = line.mid(13).trimmed().split(' ').value(0).toLongLong();
+                count = std::min<qint64>(count, std::max<qint64>(1, kb / (400 * 1024)));
+            }
+    }
+    return std::clamp(count, 1, 8);
+}
 
-OfficeBackend::~OfficeBackend() = default;
+OfficeBackend::OfficeBackend(const OfficeOptions& options)
+{
+    const int offices = options.offices > 0 ? options.offices : DefaultOfficeCount();
+    for (int i = 0; i < offices; ++i)
+        m_cores.push_back(std::make_shared<OfficeCore>(options));
+}
+
+OfficeBackend::~OfficeBackend()
+{
+    // The offices end together, each with its own short grace.
+    std::vector<std::thread> enders;
+    for (auto& core : m_cores)
+        enders.emplace_back([core = std::move(core)]() mutable { core.reset(); });
+    for (std::thread& t : enders)
+        t.join();
+}
 
 QString OfficeBackend::productName()
 {
@@ -29,29 +66,57 @@ QString OfficeBackend::productName()
 
 std::unique_ptr<SpreadsheetApp> OfficeBackend::createInstance()
 {
-    const int limit = m_core->options().startTimeoutMs * 2 + 5000;
-    m_core->call(limit, QStringLiteral("starting"), [](OfficeWorker& w) { w.supervisor.ensureOffice(); });
-    return std::make_unique<OfficeSession>(m_core);
+    // An idle office, the first one first; when all are busy, the least busy.
+    std::shared_ptr<OfficeCore> core;
+    for (const auto& c : m_cores)
+        if (c->tryLease()) {
+            core = c;
+            break;
+        }
+    if (!core) {
+        core = *std::min_element(m_cores.begin(), m_cores.end(),
+                                 [](const auto& a, const auto& b) { return a->sessions() < b->sessions(); });
+        core->lease();
+    }
+    auto session = std::make_unique<OfficeSession>(core); // ends the lease when it goes
+    const int limit = core->options().startTimeoutMs * 2 + 5000;
+    core->call(limit, QStringLiteral("starting"), [](OfficeWorker& w) { w.supervisor.ensureOffice(); });
+    return session;
 }
 
 std::unique_ptr<SpreadsheetApp> OfficeBackend::attachToRunning()
 {
-    if (!UserOfficeRunning(m_core->pid()))
+    // Our own offices are known by their profiles and never count.
+    if (!UserOfficeRunning(m_cores.front()->pid()))
         throw AppError(QStringLiteral("No running LibreOffice was found."));
     return std::make_unique<RunningOffice>();
 }
 
 void OfficeBackend::shutdown()
 {
-    m_core->shutdown();
+    for (const auto& core : m_cores)
+        core->shutdown();
+}
+
+int OfficeBackend::capacity() const
+{
+    return int(m_cores.size());
+}
+
+void OfficeBackend::warmUp()
+{
+    for (const auto& core : m_cores)
+        if (core->pid() == 0)
+            core->startInBackground();
 }
 
 void OfficeBackend::setCallTimeoutMs(int ms)
 {
-    m_core->setCallTimeoutMs(ms);
+    for (const auto& core : m_cores)
+        core->setCallTimeoutMs(ms);
 }
 
 long OfficeBackend::officePid() const
 {
-    return m_core->pid();
+    return m_cores.front()->pid();
 }

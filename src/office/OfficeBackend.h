@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <memory>
+#include <vector>
 
 struct OfficeOptions {
     QString programDir = QStringLiteral("/usr/lib/libreoffice/program");
@@ -11,13 +12,21 @@ struct OfficeOptions {
     int startTimeoutMs = 60000;  // process start to connected bridge
     int recycleAfter = 200;      // workbooks per office process
     bool checkExportLimits = true; // look for what the .xls format cannot hold before storing
+    // Office processes that work at once. 0: PELORIN_OFFICES when set, else
+    // one per core, as many as fit into the free memory at about 400 MB each.
+    int offices = 0;
 };
 
 class OfficeCore;
 
-// The spreadsheet application on LibreOffice: one headless soffice.bin of
-// ours with a private profile, started on first need and reused. Each
-// instance it creates is one document session on that process.
+// How many offices to run when nothing says otherwise.
+int DefaultOfficeCount();
+
+// The spreadsheet application on LibreOffice: headless soffice.bin
+// processes of ours, each with a private profile, started on first need and
+// reused. Each instance it creates is one document session on an office of
+// its own while one is idle; the first office starts when first needed, the
+// others when a run asks for them.
 class OfficeBackend : public SpreadsheetAppFactory {
 public:
     explicit OfficeBackend(const OfficeOptions& options = OfficeOptions());
@@ -26,14 +35,16 @@ public:
     std::unique_ptr<SpreadsheetApp> createInstance() override;
     std::unique_ptr<SpreadsheetApp> attachToRunning() override;
     void shutdown() override;
+    int capacity() const override;
+    void warmUp() override;
 
     // The time limit of one load, store or close from now on.
     void setCallTimeoutMs(int ms);
-    // For tests: the process id of our office, 0 when none runs.
+    // For tests: the process id of the first office, 0 when none runs.
     long officePid() const;
     // The product name every instance reports.
     static QString productName();
 
 private:
-    std::shared_ptr<OfficeCore> m_core;
+    std::vector<std::shared_ptr<OfficeCore>> m_cores;
 };

@@ -41,5 +41,25 @@ void OfficeCore::abandon(const std::shared_ptr<OfficeWorker>& worker)
 
 void OfficeCore::shutdown()
 {
-    current()->supervisor.shutdown();
+    std::shared_ptr<OfficeWorker> worker = current();
+    worker->supervisor.shutdown();
+    worker->removePartialStore();
+}
+
+void OfficeCore::startInBackground()
+{
+    std::shared_ptr<OfficeWorker> worker = current();
+    worker->thread.post([worker] {
+        try {
+            worker->supervisor.ensureOffice();
+        } catch (...) {
+            // The first workbook it gets tries again and reports why.
+        }
+    });
+}
+
+bool OfficeCore::tryLease()
+{
+    int idle = 0;
+    return m_sessions.compare_exchange_strong(idle, 1);
 }

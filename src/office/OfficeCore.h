@@ -50,6 +50,14 @@ public:
     void setCallTimeoutMs(int ms) { m_callTimeoutMs.store(ms); }
     // Kills the office and removes everything of it; returns at once.
     void shutdown();
+    // Starts the office on the worker's thread without waiting for it.
+    void startInBackground();
+    // Sessions on this office: one at a time is the rule while the backend
+    // has an idle office to offer.
+    bool tryLease();
+    void lease() { ++m_sessions; }
+    void endLease() { --m_sessions; }
+    int sessions() const { return m_sessions.load(); }
     long pid() const { return current()->supervisor.pid(); }
     bool bridgeAlive() const { return current()->supervisor.bridgeAlive(); }
     // Changes whenever another office process (or worker) takes over.
@@ -64,4 +72,5 @@ private:
     mutable std::mutex m_mutex;
     std::shared_ptr<OfficeWorker> m_worker; // guarded by m_mutex
     int m_abandoned = 0;                    // guarded by m_mutex
+    std::atomic<int> m_sessions{0};
 };

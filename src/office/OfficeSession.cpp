@@ -8,12 +8,13 @@ OfficeSession::OfficeSession(std::shared_ptr<OfficeCore> core) : m_core(std::mov
 
 OfficeSession::~OfficeSession()
 {
-    if (!m_doc.is())
-        return;
-    try {
-        closeDocument();
-    } catch (...) {
+    if (m_doc.is()) {
+        try {
+            closeDocument();
+        } catch (...) {
+        }
     }
+    m_core->endLease();
 }
 
 QString OfficeSession::name()

@@ -13,6 +13,7 @@ class OfficeCore;
 // office thread only.
 class OfficeSession : public SpreadsheetApp {
 public:
+    // Takes over a lease the backend made on `core`; ends it when destroyed.
     explicit OfficeSession(std::shared_ptr<OfficeCore> core);
     ~OfficeSession() override;
 

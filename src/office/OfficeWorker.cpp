@@ -79,6 +79,19 @@ QStringList OfficeWorker::store(const Reference<lang::XComponent>& doc, const QS
 {
     TargetLock::clearOrRefuse(target);
     const long officePid = supervisor.pid();
+    {
+        std::lock_guard lock(m_storeMutex);
+        m_storeTarget = target;
+        m_storePid = officePid;
+    }
+    struct StoreEnd {
+        OfficeWorker& w;
+        ~StoreEnd()
+        {
+            std::lock_guard lock(w.m_storeMutex);
+            w.m_storeTarget.clear();
+        }
+    } storeEnd{*this};
     auto* handler = new QuietInteractionHandler(QuietInteractionHandler::PassWarnings);
     Reference<task::XInteractionHandler> handlerRef(handler);
     const std::vector<beans::PropertyValue> args{
@@ -134,6 +147,13 @@ void OfficeWorker::removePartialFiles(const QString& target, long officePid)
         folder.entryList({QStringLiteral("lu%1*.tmp").arg(officePid)}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : partial)
         folder.remove(name);
+}
+
+void OfficeWorker::removePartialStore()
+{
+    std::lock_guard lock(m_storeMutex);
+    if (!m_storeTarget.isEmpty())
+        removePartialFiles(m_storeTarget, m_storePid);
 }
 
 void OfficeWorker::close(const Reference<lang::XComponent>& doc)

@@ -9,6 +9,7 @@
 #include <com/sun/star/lang/XComponent.hpp>
 
 #include <atomic>
+#include <mutex>
 
 // One office and the thread that drives it, with the document operations:
 // load, store and close. Those run on the worker's thread only (posted by
@@ -28,8 +29,17 @@ public:
                       const QString& target);
     void close(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc);
 
+    // ---- any thread ----
+    // After the office was killed mid-store: its half-written copy beside
+    // the target goes.
+    void removePartialStore();
+
 private:
     [[noreturn]] void officeGone(const QString& what);
     void removePartialFiles(const QString& target, long officePid);
     static QString describeSaveFailure(const QString& target, const QString& officeMessage);
+
+    std::mutex m_storeMutex;
+    QString m_storeTarget; // the store under way, guarded by m_storeMutex
+    long m_storePid = 0;
 };

@@ -28,8 +28,11 @@ bool UserOfficeRunning(long ours)
         if (comm.readAll().trimmed() != "soffice.bin")
             continue;
         QFile cmd(base + QStringLiteral("/cmdline"));
-        if (cmd.open(QIODevice::ReadOnly) && cmd.readAll().contains("pelorin-office-"))
-            continue; // an office of another copy of this program, not the user's
+        if (cmd.open(QIODevice::ReadOnly)) {
+            const QByteArray line = cmd.readAll();
+            if (line.contains("/pelorin-downgrade/office-") || line.contains("pelorin-office-"))
+                continue; // an office of this or another copy of this program, not the user's
+        }
         found = true;
         break;
     }

@@ -6,13 +6,16 @@
 #include <QFile>
 #include <QMap>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 // A spreadsheet application for tests of the conversion logic. It records
-// every call in order, fails any operation it is told to, and writes a
-// small marker file on SaveAs.
+// every call in order, fails any operation it is told to, takes as long to
+// open a path as it is told (so later workbooks can finish first), and
+// writes a small marker file on SaveAs. Its calls may come from any thread.
 class FakeSpreadsheetFactory : public SpreadsheetAppFactory {
 public:
     struct Shared {
@@ -23,6 +26,9 @@ public:
         QStringList saveWarnings;
         QString runningName;                 // empty: nothing runs
         std::function<void(const QString&)> onCall; // runs inside every call
+        QMap<QString, int> openDelays;       // path opened -> milliseconds the open takes
+        int capacity = 1;                    // instances that work at once
+        int warmUps = 0;
     };
 
     std::shared_ptr<Shared> state = std::make_shared<Shared>();
@@ -42,6 +48,17 @@ public:
         record(state, QStringLiteral("create"));
         return std::make_unique<Instance>(state);
     }
+    int capacity() const override
+    {
+        std::lock_guard lock(state->mutex);
+        return state->capacity;
+    }
+    void warmUp() override
+    {
+        std::lock_guard lock(state->mutex);
+        ++state->warmUps;
+    }
+
     std::unique_ptr<SpreadsheetApp> attachToRunning() override
     {
         record(state, QStringLiteral("attach"));
@@ -108,10 +125,14 @@ private:
         void failForPath(const QString& path)
         {
             QString failure;
+            int delay = 0;
             {
                 std::lock_guard lock(m_s->mutex);
                 failure = m_s->failingPaths.value(path);
+                delay = m_s->openDelays.value(path);
             }
+            if (delay > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(delay));
             if (!failure.isEmpty())
                 throw AppError(failure);
         }

@@ -7,9 +7,24 @@
 #include "TestSettings.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QtTest>
 #include <QFile>
 #include <QTemporaryDir>
 #include <memory>
+
+// Presses the start button and lets the window work until the run is over;
+// false when it did not end in time.
+inline bool runToEnd(Form1& form, int timeoutMs = 60000)
+{
+    QTest::mouseClick(form.PushButton2, Qt::LeftButton);
+    QElapsedTimer timer;
+    timer.start();
+    while (form.converting() && timer.elapsed() < timeoutMs)
+        QTest::qWait(5);
+    return !form.converting();
+}
 
 // A main window wired to scripted dialogs, a fake spreadsheet application,
 // temporary settings and a temporary program folder.

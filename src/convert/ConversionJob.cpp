@@ -1,0 +1,134 @@
+#include "convert/ConversionJob.h"
+
+#include "convert/InFlightFiles.h"
+#include "convert/SpreadsheetApp.h"
+#include "convert/WorkbookConversion.h"
+#include "core/AppError.h"
+#include "core/ErrorReport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace {
+
+// Runs one step and keeps its failure.
+template <class F>
+void step(ConversionOutcome& outcome, int number, F&& statement)
+{
+    try {
+        statement();
+    } catch (...) {
+        outcome.failures.append({number, DescribeCurrentException()});
+    }
+}
+
+// A short name in the target's folder: the office's own lock and temporary
+// names must fit there too, whatever the length of the target's name.
+QString makeTemporary(const QString& target)
+{
+    QTemporaryFile temp(QFileInfo(target).absolutePath() + QStringLiteral("/.pelorin-XXXXXX.xls"));
+    if (!temp.open())
+        throw AppError(QStringLiteral("\"%1\" could not be written: no file can be made in its folder (%2).")
+                           .arg(target, temp.errorString()));
+    temp.setAutoRemove(false);
+    return temp.fileName();
+}
+
+// The new file gets the old target's access rights, or those a new file
+// gets here. The "user" flags describe what we may do, not the file's
+// mode, so only owner, group and others are set.
+void giveAccessRights(const QString& temporary, const QString& target)
+{
+    struct stat st {};
+    mode_t mode = 0;
+    if (::stat(QFile::encodeName(target).constData(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::chmod(QFile::encodeName(temporary).constData(), mode);
+}
+
+} // namespace
+
+ConversionOutcome ConvertWorkbook(const QString& source, const QString& target, SpreadsheetAppFactory& factory,
+                                  InFlightFiles& inFlight)
+{
+    ConversionOutcome outcome;
+    outcome.source = source;
+    outcome.target = target;
+    std::unique_ptr<SpreadsheetApp> app;
+    auto requireApp = [&]() -> SpreadsheetApp& {
+        if (!app)
+            throw AppError(QStringLiteral("Object variable not set: no spreadsheet application instance."));
+        return *app;
+    };
+    step(outcome, 100, [&] { app = OpenInExcel(factory, source); });
+    step(outcome, 124, [&] { requireApp().setDisplayAlerts(false); });
+    step(outcome, 126, [&] {
+        SpreadsheetApp& a = requireApp();
+        const QString temporary = makeTemporary(target);
+        inFlight.add(temporary);
+        try {
+            outcome.warnings = a.saveActiveWorkbookAs(temporary, SpreadsheetApp::BinaryWorkbookFormat);
+        } catch (...) {
+            QFile::remove(temporary);
+            inFlight.remove(temporary);
+            // The user knows the target, not our temporary name.
+            QString description = DescribeCurrentException();
+            description.replace(temporary, target);
+            throw AppError(description);
+        }
+        outcome.temporary = temporary;
+    });
+    step(outcome, 128, [&] { requireApp().quit(); });
+    try {
+        app.reset(); // releasing may talk to the office too
+    } catch (...) {
+    }
+    return outcome;
+}
+
+void FinishConversion(ConversionOutcome& outcome, DialogService& dialogs, InFlightFiles& inFlight)
+{
+    auto report = [&](int step, const QString& description) {
+        try {
+            ErrorReport(dialogs, description, ErrorLocation::DoItByFile, step);
+        } catch (...) {
+        }
+    };
+    bool placed = false;
+    auto place = [&] {
+        placed = true;
+        if (outcome.temporary.isEmpty())
+            return;
+        const QString temporary = outcome.temporary;
+        outcome.temporary.clear();
+        giveAccessRights(temporary, outcome.target);
+        const bool renamed = std::rename(QFile::encodeName(temporary).constData(),
+                                         QFile::encodeName(outcome.target).constData())
+            == 0;
+        if (!renamed)
+            QFile::remove(temporary);
+        inFlight.remove(temporary);
+        if (!renamed) {
+            report(126, QStringLiteral("\"%1\" could not be replaced by its converted copy.").arg(outcome.target));
+            return;
+        }
+        if (!outcome.warnings.isEmpty())
+            report(126, QStringLiteral("\"%1\" was saved, but not everything fit into the .xls format: %2")
+                            .arg(outcome.target, outcome.warnings.join(QLatin1Char(' '))));
+    };
+    for (const StepFailure& f : std::as_const(outcome.failures)) {
+        if (!placed && f.step > 126)
+            place();
+        report(f.step, f.description);
+    }
+    if (!placed)
+        place();
+}

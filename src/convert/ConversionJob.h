@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class DialogService;
+class InFlightFiles;
+class SpreadsheetAppFactory;
+
+// A failing step of a conversion, kept to be reported later.
+struct StepFailure {
+    int step = 0;
+    QString description;
+};
+
+// What converting one workbook did: the office's part is done, what the
+// user sees is still to come. The converted copy waits in a temporary file
+// beside the target until it is put in place.
+struct ConversionOutcome {
+    QString source;
+    QString target;               // where the user wants the result
+    QString temporary;            // the converted copy; empty when there is none
+    QStringList warnings;         // what the .xls format could not hold
+    QList<StepFailure> failures;  // in step order
+};
+
+// The office's part of converting `source` to `target`: open (100), alerts
+// off (124), save into a short-named temporary file in the target's folder
+// (126), quit (128). Failures are kept, not shown, and the target is not
+// touched. Runs on any thread; the temporary file is registered in
+// `inFlight` while it exists.
+ConversionOutcome ConvertWorkbook(const QString& source, const QString& target, SpreadsheetAppFactory& factory,
+                                  InFlightFiles& inFlight);
+
+// The user's part, on the window's thread: reports each failure with its
+// step, in the order the steps ran, and at step 126 puts the converted copy
+// in place of the target (an existing target is replaced only by a
+// complete new file, keeping its access rights) and reports what did not
+// fit. Throws nothing.
+void FinishConversion(ConversionOutcome& outcome, DialogService& dialogs, InFlightFiles& inFlight);

@@ -1,0 +1,208 @@
+#include "convert/ConversionRun.h"
+
+#include "convert/ExcelChecks.h"
+#include "convert/SpreadsheetApp.h"
+#include "core/DialogService.h"
+#include "core/ListLock.h"
+#include "core/PathHelpers.h"
+#include "core/StepTrap.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int PointerDefault = 0;
+constexpr int PointerBusy = 11;
+
+// Two paths that name one file: the same existing file (also through
+// links), or the same path once cleaned.
+bool samePlace(const QString& a, const QString& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    if (SameFile(a, b))
+        return true;
+    return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+}
+
+} // namespace
+
+ConversionRun::ConversionRun(RunEnvironment environment, QObject* parent)
+    : QObject(parent), m_env(std::move(environment))
+{
+}
+
+ConversionRun::~ConversionRun()
+{
+    m_aborted = true;
+    m_pool.waitForDone();
+    m_inFlight.removeAll();
+}
+
+void ConversionRun::start()
+{
+    DialogService& dialogs = *m_env.dialogs;
+    StepTrap trap(dialogs, ErrorLocation::ConversionRun);
+    if (trap.lineTest(100, [&] { return m_converting; }))
+        return;
+    trap.run(102, [&] { m_converting = true; });
+    enum class Exit { Run, NoFiles, NoFolder, Declined } exit = Exit::Run;
+    if (trap.lineTest(104, [&] { return m_env.itemCount() == 0; })) {
+        exit = Exit::NoFiles;
+    } else if (trap.lineTest(106, [&] {
+                   const OutputChoice choice = m_env.readOutputChoice();
+                   return !IsFolder(choice.folderText) && !choice.besideSource;
+               })) {
+        exit = Exit::NoFolder;
+    } else if (trap.lineTest(108, [&] { return CancelForOpenExcel(*m_env.factory, dialogs); })) {
+        exit = Exit::Declined;
+    }
+    if (exit == Exit::Run) {
+        m_env.listLock->acquire();
+        trap.run(110, [&] { m_env.setPointer(PointerBusy); });
+        m_count = 0;
+        trap.run(112, [&] {
+            m_count = m_env.itemCount(); // 114: items added from now on wait for the next run
+            m_env.setProgressMaximum(m_count);
+        });
+        m_items.clear();
+        m_nextToSend = 1;
+        m_nextToTake = 1;
+        m_inFlightCount = 0;
+        m_running = true;
+        const int capacity = std::max(1, m_env.factory->capacity());
+        m_pool.setMaxThreadCount(capacity);
+        if (capacity > 1 && m_count > 1)
+            m_env.factory->warmUp();
+        sendMore();
+        takeResults();
+        return;
+    }
+    if (exit == Exit::NoFolder)
+        trap.run(136, [&] { dialogs.message(QStringLiteral("Folder does not exist. Please select another folder.")); });
+    else if (exit == Exit::NoFiles)
+        trap.run(138, [&] { dialogs.message(QStringLiteral("No files added.")); });
+    end();
+}
+
+// Sends items off in list order while there is capacity, up to the first
+// one that must wait for an earlier item to be taken.
+void ConversionRun::sendMore()
+{
+    const int capacity = std::max(1, m_env.factory->capacity());
+    while (m_running && !m_aborted && m_nextToSend <= m_count && m_inFlightCount < capacity) {
+        const int position = m_nextToSend;
+        Item& item = m_items[position];
+        if (!item.sent) {
+            StepTrap trap(*m_env.dialogs, ErrorLocation::ConversionRun);
+            trap.run(120, [&] { item.source = m_env.itemText(position); });
+            item.sent = true;
+            if (item.source.isEmpty()) {
+                item.skipped = true;
+                item.done = true;
+                ++m_nextToSend;
+                continue;
+            }
+            item.target = DeriveTarget(item.source, m_env.readOutputChoice, item.failures);
+        }
+        if (conflictsWithPending(position))
+            return; // sent as soon as the earlier item is taken
+        ++m_nextToSend;
+        ++m_inFlightCount;
+        const QString source = item.source;
+        const QString target = item.target;
+        SpreadsheetAppFactory* factory = m_env.factory;
+        InFlightFiles* inFlight = &m_inFlight;
+        m_pool.start([this, position, source, target, factory, inFlight] {
+            ConversionOutcome outcome = ConvertWorkbook(source, target, *factory, *inFlight);
+            QMetaObject::invokeMethod(
+                this, [this, position, outcome = std::move(outcome)]() mutable { converted(position, std::move(outcome)); },
+                Qt::QueuedConnection);
+        });
+    }
+}
+
+bool ConversionRun::conflictsWithPending(int position) const
+{
+    const Item& item = m_items.value(position);
+    for (int earlier = m_nextToTake; earlier < position; ++earlier) {
+        const Item& other = m_items.value(earlier);
+        if (other.skipped)
+            continue;
+        for (const QString& mine : {item.source, item.target})
+            for (const QString& theirs : {other.source, other.target})
+                if (samePlace(mine, theirs))
+                    return true;
+    }
+    return false;
+}
+
+void ConversionRun::converted(int position, ConversionOutcome outcome)
+{
+    --m_inFlightCount;
+    if (m_aborted)
+        return;
+    Item& item = m_items[position];
+    item.outcome = std::move(outcome);
+    item.outcome.failures += item.failures;
+    std::stable_sort(item.outcome.failures.begin(), item.outcome.failures.end(),
+                     [](const StepFailure& a, const StepFailure& b) { return a.step < b.step; });
+    item.done = true;
+    sendMore();
+    takeResults();
+}
+
+// Takes the results that are ready, in list order. A report box lets other
+// results arrive meanwhile; they wait for this loop.
+void ConversionRun::takeResults()
+{
+    if (m_taking || !m_running)
+        return;
+    m_taking = true;
+    StepTrap trap(*m_env.dialogs, ErrorLocation::ConversionRun);
+    while (!m_aborted && m_nextToTake <= m_count && m_items.value(m_nextToTake).done) {
+        const int position = m_nextToTake;
+        trap.run(116, [] {}); // the window handles its events throughout
+        trap.run(118, [&] { m_env.setPointer(PointerBusy); });
+        Item item = m_items.take(position);
+        if (!item.skipped)
+            trap.run(122, [&] { FinishConversion(item.outcome, *m_env.dialogs, m_inFlight); });
+        if (m_aborted)
+            break;
+        trap.run(124, [&] { m_env.setProgressValue(position); });
+        ++m_nextToTake;
+        sendMore(); // an item that waited for this one may go now
+    }
+    m_taking = false;
+    if (!m_aborted && m_nextToTake > m_count)
+        finishRun();
+}
+
+void ConversionRun::finishRun()
+{
+    m_running = false;
+    StepTrap trap(*m_env.dialogs, ErrorLocation::ConversionRun);
+    m_env.listLock->release();
+    trap.run(128, [&] { m_env.setPointer(PointerDefault); });
+    trap.run(130, [&] { m_env.setProgressValue(0); });
+    trap.run(132, [&] { m_env.setProgressText(QStringLiteral("Progress Bar")); });
+    trap.run(134, [&] { m_env.dialogs->message(QStringLiteral("Done.")); });
+    end();
+}
+
+void ConversionRun::end()
+{
+    StepTrap trap(*m_env.dialogs, ErrorLocation::ConversionRun);
+    trap.run(140, [&] { m_converting = false; });
+    Q_EMIT finished();
+}
+
+void ConversionRun::abort()
+{
+    m_aborted = true;
+    m_running = false;
+    m_inFlight.removeAll();
+}

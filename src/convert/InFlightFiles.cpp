@@ -1,0 +1,23 @@
+#include "convert/InFlightFiles.h"
+
+#include <QFile>
+
+void InFlightFiles::add(const QString& path)
+{
+    std::lock_guard lock(m_mutex);
+    m_paths.insert(path);
+}
+
+void InFlightFiles::remove(const QString& path)
+{
+    std::lock_guard lock(m_mutex);
+    m_paths.remove(path);
+}
+
+void InFlightFiles::removeAll()
+{
+    std::lock_guard lock(m_mutex);
+    for (const QString& path : std::as_const(m_paths))
+        QFile::remove(path);
+    m_paths.clear();
+}
