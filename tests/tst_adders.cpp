@@ -4,7 +4,7 @@
 #include "core/CommandLine.h"
 #include "core/DialogService.h"
 #include "FormHarness.h"
-#include "ListDrops.h"
+#include "ListGestures.h"
 #include "TestFiles.h"
 #include "Unprivileged.h"
 
@@ -13,8 +13,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-using ListDrops::dropPaths;
-using ListDrops::dropUrls;
+using ListGestures::dropPaths;
+using ListGestures::dropUrls;
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "core/SettingsStore.h"
 #include "FormHarness.h"
 #include "gui/FileListView.h"
-#include "ListDrops.h"
+#include "ListGestures.h"
 #include "scan/SampleFiles.h"
 
 #include <QMimeData>
@@ -21,8 +21,8 @@ void touch(const QString& path, QFileDevice::Permissions perms = {})
 
 using TestFiles::sorted;
 
-using ListDrops::dropOnList;
-using ListDrops::dropPaths;
+using ListGestures::dropOnList;
+using ListGestures::dropPaths;
 
 QString snapshotList()
 {

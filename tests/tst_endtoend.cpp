@@ -4,6 +4,7 @@
 #include "gui/FileListView.h"
 #include "office/OfficeBackend.h"
 #include "OfficeTesting.h"
+#include "TestFiles.h"
 #include "WorkbookChecks.h"
 
 #include <QLineEdit>
@@ -26,7 +27,7 @@ struct RealForm {
     OfficeBackend office;
     std::unique_ptr<Form1> form;
 
-    RealForm()
+    explicit RealForm(OfficeOptions options = OfficeOptions()) : office(options)
     {
         SetProgramFolderOverride(qEnvironmentVariable("PELORIN_BIN_DIR"));
         Form1Services s;
@@ -58,6 +59,7 @@ class TestEndToEnd : public QObject {
 private Q_SLOTS:
     void shippedSamplesConvert();
     void awkwardNamesAndTooManyRows();
+    void twoOfficesDamagedFileInTheMiddle();
 };
 
 void TestEndToEnd::shippedSamplesConvert()
@@ -111,6 +113,40 @@ void TestEndToEnd::awkwardNamesAndTooManyRows()
     QVERIFY(WorkbookChecks::isBinaryWorkbook(in.filePath(QStringLiteral("tall.xls"))));
     QCOMPARE(WorkbookChecks::firstSheetAsCsv(in.filePath(QStringLiteral("Bücher #1 %20 – Straße.xls"))).trimmed(),
              QStringLiteral("Name,Value\nalpha,1.5\nbeta,42\nsum,43.5"));
+}
+
+// Several workbooks on two offices at once, the third one damaged: the
+// others are converted, and the reports come as one after the other.
+void TestEndToEnd::twoOfficesDamagedFileInTheMiddle()
+{
+    OfficeOptions options;
+    options.offices = 2;
+    RealForm r(options);
+    Form1& f = *r.form;
+    QTemporaryDir in;
+    QTemporaryDir out;
+    const QStringList names{"one.xlsx", "two.xlsx", "damaged.xlsx", "four.xlsx", "five.xlsx"};
+    for (const QString& n : names) {
+        if (n == QLatin1String("damaged.xlsx"))
+            QVERIFY(TestFiles::write(in.filePath(n), "PK\x03\x04 this zip breaks off here"));
+        else
+            QVERIFY(QFile::copy(fixture(QStringLiteral("plain.xlsx")), in.filePath(n)));
+        f.fileList().AddFileToList(in.filePath(n));
+    }
+    f.Text1->setText(out.path());
+    QVERIFY(runToEnd(f));
+    const QStringList reports = r.errorReports();
+    QCOMPARE(reports.size(), 4);
+    QVERIFY2(reports.at(0).contains(in.filePath(QStringLiteral("damaged.xlsx"))), qPrintable(reports.at(0)));
+    const char* lines[] = {"at line 100", "at line 124", "at line 126", "at line 128"};
+    for (int i = 0; i < 4; ++i)
+        QVERIFY2(reports.at(i).contains(QLatin1String(lines[i])), qPrintable(reports.at(i)));
+    QCOMPARE(r.dialogs.messages().last(), QStringLiteral("Done."));
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList({"five.xls", "four.xls", "one.xls", "two.xls"}));
+    for (const QString n : {"one.xls", "two.xls", "four.xls", "five.xls"})
+        QVERIFY2(WorkbookChecks::isBinaryWorkbook(out.filePath(n)), qPrintable(n));
+    QVERIFY(r.office.capacity() == 2);
 }
 
 QTEST_MAIN(TestEndToEnd)

@@ -1,5 +1,6 @@
 // The file list: operations, removal, clearing, reordering, the add-files dialog.
 #include "FormHarness.h"
+#include "ListGestures.h"
 #include "gui/FileListView.h"
 
 #include <QBuffer>
@@ -18,27 +19,9 @@ void fill(Form1& f, const QStringList& paths)
         f.fileList().AddFileToList(p);
 }
 
-QPoint rowCentre(Form1& f, int position)
-{
-    return f.ListView1->visualItemRect(f.ListView1->topLevelItem(position - 1)).center();
-}
-
-void sendMouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons buttons)
-{
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent e(type, at, w->mapToGlobal(at), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
-
-// Press on one row, move over others with the button held, release.
-void dragRows(Form1& f, int from, const QList<int>& over)
-{
-    QWidget* vp = f.ListView1->viewport();
-    QTest::mousePress(vp, Qt::LeftButton, {}, rowCentre(f, from));
-    for (int row : over)
-        sendMouse(vp, QEvent::MouseMove, rowCentre(f, row), Qt::LeftButton);
-    QTest::mouseRelease(vp, Qt::LeftButton, {}, rowCentre(f, over.isEmpty() ? from : over.back()));
-}
+using ListGestures::dragRows;
+using ListGestures::rowCentre;
+using ListGestures::sendMouse;
 
 // A double-click as the window system delivers it: press, release, the
 // double-click itself, release.

@@ -27,8 +27,11 @@ public:
         QString runningName;                 // empty: nothing runs
         std::function<void(const QString&)> onCall; // runs inside every call
         QMap<QString, int> openDelays;       // path opened -> milliseconds the open takes
+        QMap<QString, int> saveDelays;       // path opened -> milliseconds the save takes, its file written
+        bool markSource = false;             // the saved file names the workbook it came from
         int capacity = 1;                    // instances that work at once
         int warmUps = 0;
+        int shutdowns = 0;
     };
 
     std::shared_ptr<Shared> state = std::make_shared<Shared>();
@@ -52,6 +55,11 @@ public:
     {
         std::lock_guard lock(state->mutex);
         return state->capacity;
+    }
+    void shutdown() override
+    {
+        std::lock_guard lock(state->mutex);
+        ++state->shutdowns;
     }
     void warmUp() override
     {
@@ -98,6 +106,7 @@ private:
         {
             record(m_s, QStringLiteral("open ") + path, QStringLiteral("open"));
             failForPath(path);
+            m_opened = path;
         }
         void openWorkbookEditable(const QString& fileName) override
         {
@@ -115,7 +124,15 @@ private:
             QFile f(fileName);
             if (!f.open(QIODevice::WriteOnly))
                 throw AppError(QStringLiteral("cannot write ") + fileName);
-            f.write("converted");
+            int delay = 0;
+            {
+                std::lock_guard lock(m_s->mutex);
+                f.write(m_s->markSource ? "converted from " + m_opened.toUtf8() : QByteArray("converted"));
+                delay = m_s->saveDelays.value(m_opened);
+            }
+            f.close();
+            if (delay > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(delay));
             std::lock_guard lock(m_s->mutex);
             return m_s->saveWarnings;
         }
@@ -131,11 +148,14 @@ private:
                 failure = m_s->failingPaths.value(path);
                 delay = m_s->openDelays.value(path);
             }
-            if (delay > 0)
+            if (delay > 0) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+                record(m_s, QStringLiteral("opened ") + path, QStringLiteral("-"));
+            }
             if (!failure.isEmpty())
                 throw AppError(failure);
         }
         std::shared_ptr<Shared> m_s;
+        QString m_opened;
     };
 };

@@ -7,8 +7,31 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
+#include <QtTest>
 
-namespace ListDrops {
+namespace ListGestures {
+
+inline QPoint rowCentre(Form1& f, int position)
+{
+    return f.ListView1->visualItemRect(f.ListView1->topLevelItem(position - 1)).center();
+}
+
+inline void sendMouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons buttons)
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, at, w->mapToGlobal(at), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+// Press on one row, move over others with the button held, release.
+inline void dragRows(Form1& f, int from, const QList<int>& over)
+{
+    QWidget* vp = f.ListView1->viewport();
+    QTest::mousePress(vp, Qt::LeftButton, {}, rowCentre(f, from));
+    for (int row : over)
+        sendMouse(vp, QEvent::MouseMove, rowCentre(f, row), Qt::LeftButton);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, rowCentre(f, over.isEmpty() ? from : over.back()));
+}
 
 // Drags data over the list and drops it; answers whether the drag was accepted.
 inline bool dropOnList(Form1& f, QMimeData* data)
@@ -40,4 +63,4 @@ inline bool dropPaths(Form1& f, const QStringList& paths)
     return dropUrls(f, urls);
 }
 
-} // namespace ListDrops
+} // namespace ListGestures

@@ -1,0 +1,236 @@
+// The conversion run with several workbooks under way at once: results,
+// reports and progress in list order, items that share a file, the list's
+// lock, closing mid-run, and targets that survive a failure. With the fake
+// spreadsheet application, told to be slow, to fail, or to work in parallel.
+#include "convert/ConversionRun.h"
+#include "FormHarness.h"
+#include "gui/FileListView.h"
+#include "ListGestures.h"
+#include "TestFiles.h"
+
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QtTest>
+
+namespace {
+
+QStringList inOrder(const QStringList& calls, const QString& prefix)
+{
+    QStringList out;
+    for (const QString& c : calls)
+        if (c.startsWith(prefix))
+            out << c.mid(prefix.size());
+    return out;
+}
+
+// Every box shown, with its title, as one text each.
+QStringList everythingShown(const ScriptedDialogService& dialogs)
+{
+    QStringList out;
+    for (const auto& s : dialogs.shown)
+        out << s.title + QLatin1Char('|') + s.text;
+    return out;
+}
+
+} // namespace
+
+class TestRun : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void resultsInListOrderWhenLaterOnesFinishFirst();
+    void failingMiddleItemReportsAsOneAfterTheOther();
+    void itemsSharingATargetConvertInListOrder();
+    void listLockedForTheWholeRun();
+    void closingMidRunRemovesWhatWasBeingWritten();
+    void existingTargetSurvivesFailure_data();
+    void existingTargetSurvivesFailure();
+    void emptyItemTextIsNeverConverted();
+};
+
+void TestRun::resultsInListOrderWhenLaterOnesFinishFirst()
+{
+    FormHarness h;
+    Form1& f = h.load();
+    QTemporaryDir out;
+    f.Text1->setText(out.path());
+    h.spreadsheet.state->capacity = 3;
+    h.spreadsheet.state->saveWarnings = {QStringLiteral("Some text was cut.")};
+    const QStringList sources{"/in/1.xlsx", "/in/2.xlsx", "/in/3.xlsx"};
+    const int delays[] = {400, 200, 1};
+    for (int i = 0; i < 3; ++i) {
+        f.fileList().AddFileToList(sources.at(i));
+        h.spreadsheet.state->openDelays[sources.at(i)] = delays[i];
+    }
+    QList<int> values;
+    connect(f.ProgressBar1, &QProgressBar::valueChanged, this, [&](int v) { values << v; });
+    QVERIFY(runToEnd(f));
+    // The offices finished the last one first...
+    QCOMPARE(inOrder(h.spreadsheet.calls(), QStringLiteral("opened ")), QStringList({"/in/3.xlsx", "/in/2.xlsx", "/in/1.xlsx"}));
+    QVERIFY(h.spreadsheet.state->warmUps >= 1);
+    // ... and the window took them one after the other.
+    QCOMPARE(values, QList<int>({1, 2, 3, 0}));
+    const QStringList reports = h.reports();
+    QCOMPARE(reports.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY2(reports.at(i).contains(out.filePath(QStringLiteral("%1.xls").arg(i + 1))), qPrintable(reports.at(i)));
+        QVERIFY(reports.at(i).endsWith(QStringLiteral("@126")));
+    }
+    QCOMPARE(h.dialogs.messages().back(), QStringLiteral("Done."));
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"1.xls", "2.xls", "3.xls"}));
+}
+
+// Whatever the number of offices, the user sees exactly what a run of one
+// workbook after the other shows.
+void TestRun::failingMiddleItemReportsAsOneAfterTheOther()
+{
+    QStringList shown[2];
+    for (int capacity : {1, 3}) {
+        FormHarness h;
+        Form1& f = h.load();
+        // One output folder for both runs: the reports name their targets.
+        f.Text1->setText(QStringLiteral("/tmp/run-order-out"));
+        QDir().mkpath(QStringLiteral("/tmp/run-order-out"));
+        h.spreadsheet.state->capacity = capacity;
+        for (const char* s : {"/in/a.xlsx", "/in/b.xlsx", "/in/c.xlsx"})
+            f.fileList().AddFileToList(QLatin1String(s));
+        h.spreadsheet.state->failingPaths[QStringLiteral("/in/b.xlsx")] = QStringLiteral("the workbook is damaged");
+        h.spreadsheet.state->openDelays[QStringLiteral("/in/a.xlsx")] = 150;
+        QVERIFY(runToEnd(f));
+        shown[capacity == 1 ? 0 : 1] = everythingShown(h.dialogs);
+        QCOMPARE(h.reports().size(), 4);
+        QCOMPARE(h.reports().front(), QStringLiteral("the workbook is damaged@100"));
+        QDir(QStringLiteral("/tmp/run-order-out")).removeRecursively();
+    }
+    QCOMPARE(shown[1], shown[0]);
+}
+
+// Two workbooks with one target: the later one waits for the earlier one,
+// and its result is the one that stays.
+void TestRun::itemsSharingATargetConvertInListOrder()
+{
+    FormHarness h;
+    Form1& f = h.load();
+    QTemporaryDir out;
+    f.Text1->setText(out.path());
+    h.spreadsheet.state->capacity = 2;
+    h.spreadsheet.state->markSource = true;
+    f.fileList().AddFileToList(QStringLiteral("/in/a/book.xlsx"));
+    f.fileList().AddFileToList(QStringLiteral("/in/b/book.xlsx"));
+    h.spreadsheet.state->openDelays[QStringLiteral("/in/a/book.xlsx")] = 200;
+    QVERIFY(runToEnd(f));
+    const QStringList calls = h.spreadsheet.calls();
+    QVERIFY(calls.indexOf(QStringLiteral("open /in/b/book.xlsx")) > calls.indexOf(QStringLiteral("opened /in/a/book.xlsx")));
+    QCOMPARE(TestFiles::read(out.filePath(QStringLiteral("book.xls"))), QByteArray("converted from /in/b/book.xlsx"));
+    QVERIFY(h.reports().isEmpty());
+}
+
+// Removal, clearing and reordering are refused for the whole run, also
+// after a folder scan that started and ended during it.
+void TestRun::listLockedForTheWholeRun()
+{
+    FormHarness h;
+    Form1& f = h.load();
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QTemporaryDir out;
+    f.Text1->setText(out.path());
+    QTemporaryDir scanned;
+    TestFiles::write(scanned.filePath(QStringLiteral("found.xlsx")));
+    const QStringList sources{"/in/1.xlsx", "/in/2.xlsx", "/in/3.xlsx"};
+    for (const QString& s : sources)
+        f.fileList().AddFileToList(s);
+    h.spreadsheet.state->openDelays[QStringLiteral("/in/1.xlsx")] = 400;
+    QStringList during;
+    bool tried = false;
+    QTimer::singleShot(100, &f, [&] {
+        h.dialogs.inputAnswers.push_back(QStringLiteral("xlsx"));
+        h.dialogs.browseAnswers.push_back(scanned.path());
+        QTest::mouseClick(f.PushButton4, Qt::LeftButton); // a scan that ends mid-run
+        ListGestures::dragRows(f, 1, {2});                  // reordering
+        f.ListView1->setCurrentItem(f.ListView1->topLevelItem(0));
+        QTest::keyClick(f.ListView1, Qt::Key_Delete);       // removal
+        QTest::mouseClick(f.PushButton8, Qt::LeftButton);   // clearing
+        for (int i = 1; i <= f.fileList().count(); ++i)
+            during << f.fileList().itemText(i);
+        tried = true;
+    });
+    QVERIFY(runToEnd(f));
+    QVERIFY(tried);
+    QCOMPARE(during, sources + QStringList{scanned.filePath(QStringLiteral("found.xlsx"))});
+    QCOMPARE(inOrder(h.spreadsheet.calls(), QStringLiteral("open ")), sources); // the found file waits for the next run
+    QCOMPARE(f.mousePointer(), 0);
+    QVERIFY(!f.busy());
+    ListGestures::dragRows(f, 1, {2}); // after the run, reordering works again
+    QCOMPARE(f.fileList().itemText(1), QStringLiteral("/in/2.xlsx"));
+}
+
+void TestRun::closingMidRunRemovesWhatWasBeingWritten()
+{
+    FormHarness h;
+    Form1& f = h.load();
+    f.show();
+    QTemporaryDir out;
+    f.Text1->setText(out.path());
+    h.spreadsheet.state->capacity = 2;
+    for (const char* s : {"/in/1.xlsx", "/in/2.xlsx", "/in/3.xlsx", "/in/4.xlsx"}) {
+        f.fileList().AddFileToList(QLatin1String(s));
+        h.spreadsheet.state->saveDelays[QLatin1String(s)] = 400; // written, not yet finished
+    }
+    QStringList writing;
+    QTimer::singleShot(150, &f, [&] {
+        writing = QDir(out.path()).entryList(QDir::Files | QDir::Hidden);
+        f.close();
+    });
+    QTest::mouseClick(f.PushButton2, Qt::LeftButton);
+    QTRY_COMPARE(h.endCalls, 1);
+    QVERIFY2(!writing.isEmpty(), "nothing was being written when the window closed");
+    QCOMPARE(h.spreadsheet.state->shutdowns, 1);
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QVERIFY(h.dialogs.messages().isEmpty());
+}
+
+void TestRun::existingTargetSurvivesFailure_data()
+{
+    QTest::addColumn<QString>("failing");
+    QTest::newRow("open fails") << "open";
+    QTest::newRow("save fails") << "save";
+}
+
+void TestRun::existingTargetSurvivesFailure()
+{
+    QFETCH(QString, failing);
+    FormHarness h;
+    Form1& f = h.load();
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("Book.xlsx"));
+    const QString target = dir.filePath(QStringLiteral("Book.xls"));
+    TestFiles::write(source, "source");
+    TestFiles::write(target, "last year's result");
+    f.Option2->click();
+    f.fileList().AddFileToList(source);
+    h.spreadsheet.failAt(failing, QStringLiteral("it broke"));
+    QVERIFY(runToEnd(f));
+    QVERIFY(h.reports().contains(QStringLiteral("it broke@%1").arg(failing == QLatin1String("open") ? 100 : 126)));
+    QCOMPARE(TestFiles::read(target), QByteArray("last year's result"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"Book.xls", "Book.xlsx"}));
+}
+
+void TestRun::emptyItemTextIsNeverConverted()
+{
+    FormHarness h;
+    Form1& f = h.load();
+    QTemporaryDir out;
+    f.Text1->setText(out.path());
+    f.fileList().AddFileToList(QStringLiteral("/in/a.xlsx"));
+    f.fileList().AddFileToList(QString());
+    f.fileList().AddFileToList(QStringLiteral("/in/c.xlsx"));
+    QVERIFY(runToEnd(f));
+    QCOMPARE(inOrder(h.spreadsheet.calls(), QStringLiteral("open ")), QStringList({"/in/a.xlsx", "/in/c.xlsx"}));
+    QCOMPARE(h.dialogs.messages(), QStringList{"Done."});
+    QVERIFY(h.reports().isEmpty());
+}
+
+QTEST_MAIN(TestRun)
+#include "tst_run.moc"
