@@ -136,7 +136,7 @@ void TestEndToEnd::twoOfficesDamagedFileInTheMiddle()
     f.Text1->setText(out.path());
     QVERIFY(runToEnd(f));
     const QStringList reports = r.errorReports();
-    QCOMPARE(reports.size(), 4);
+    QVERIFY2(reports.size() == 4, qPrintable(reports.join(QLatin1Char('\n'))));
     QVERIFY2(reports.at(0).contains(in.filePath(QStringLiteral("damaged.xlsx"))), qPrintable(reports.at(0)));
     const char* lines[] = {"at line 100", "at line 124", "at line 126", "at line 128"};
     for (int i = 0; i < 4; ++i)

@@ -58,6 +58,7 @@ public:
     QString tempFolder() const;
 
     const com::sun::star::uno::Reference<com::sun::star::frame::XComponentLoader>& loader() const { return m_loader; }
+    const com::sun::star::uno::Reference<com::sun::star::uno::XComponentContext>& remote() const { return m_remote; }
     void loadStarted() { ++m_loadsSinceStart; }
     void documentOpened() { ++m_openDocuments; }
     void documentReleased()

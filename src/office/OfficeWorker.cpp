@@ -13,7 +13,11 @@
 #include <cerrno>
 #include <unistd.h>
 
+#include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/document/MacroExecMode.hpp>
+#include <com/sun/star/document/XTypeDetection.hpp>
+#include <com/sun/star/frame/XLoadable.hpp>
+#include <com/sun/star/lang/XMultiComponentFactory.hpp>
 #include <com/sun/star/document/UpdateDocMode.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
@@ -53,26 +57,73 @@ Reference<lang::XComponent> OfficeWorker::load(const QString& path, bool editabl
         args.push_back(prop("AsTemplate", uno::Any(false)));
     supervisor.loadStarted();
     Reference<lang::XComponent> doc;
-    QString officeMessage;
     try {
-        doc = supervisor.loader()->loadComponentFromURL(fileUrl(path), OUString("_blank"), 0, props(args));
+        doc = loadModel(path, args, *handler);
     } catch (const lang::DisposedException&) {
         officeGone(QStringLiteral("opening \"%1\"").arg(path));
     } catch (const uno::RuntimeException& e) {
         if (!supervisor.bridgeAlive())
             officeGone(QStringLiteral("opening \"%1\"").arg(path));
-        officeMessage = toQ(e.Message);
+        throw AppError(OfficeMessages::openFailure(path, toQ(e.Message), handler->types()));
     } catch (const uno::Exception& e) {
-        officeMessage = toQ(e.Message);
-    }
-    if (!doc.is())
-        throw AppError(OfficeMessages::openFailure(path, officeMessage, handler->types()));
-    if (!Reference<sheet::XSpreadsheetDocument>(doc, UNO_QUERY).is()) {
-        close(doc);
-        throw AppError(QStringLiteral("LibreOffice could not open \"%1\": it is not a workbook.").arg(path));
+        throw AppError(OfficeMessages::openFailure(path, toQ(e.Message), handler->types()));
     }
     supervisor.documentOpened();
     return doc;
+}
+
+// The workbook is loaded into a spreadsheet model of its own, without a
+// frame, a window or a view: nothing is laid out for a screen that no one
+// sees, which makes a load about twice as fast as through the desktop.
+// The type is detected first (deeply, as the desktop does), and only a
+// spreadsheet filter may load it.
+Reference<lang::XComponent> OfficeWorker::loadModel(const QString& path, std::vector<beans::PropertyValue> args,
+                                                    QuietInteractionHandler& handler)
+{
+    const Reference<uno::XComponentContext>& remote = supervisor.remote();
+    Reference<lang::XMultiComponentFactory> factory = remote->getServiceManager();
+    Reference<document::XTypeDetection> detection(
+        factory->createInstanceWithContext(OUString("com.sun.star.document.TypeDetection"), remote), UNO_QUERY_THROW);
+    args.push_back(prop("URL", uno::Any(fileUrl(path))));
+    uno::Sequence<beans::PropertyValue> descriptor = props(args);
+    const OUString type = detection->queryTypeByDescriptor(descriptor, true);
+    if (type.isEmpty())
+        throw AppError(OfficeMessages::openFailure(path, QStringLiteral("type detection failed"), handler.types()));
+    OUString filter;
+    for (const beans::PropertyValue& p : std::as_const(descriptor))
+        if (p.Name == "FilterName")
+            p.Value >>= filter;
+    if (filter.isEmpty()) {
+        uno::Sequence<beans::PropertyValue> typeProps;
+        Reference<container::XNameAccess>(detection, UNO_QUERY_THROW)->getByName(type) >>= typeProps;
+        for (const beans::PropertyValue& p : std::as_const(typeProps))
+            if (p.Name == "PreferredFilter")
+                p.Value >>= filter;
+    }
+    OUString service;
+    if (!filter.isEmpty()) {
+        Reference<container::XNameAccess> filters(
+            factory->createInstanceWithContext(OUString("com.sun.star.document.FilterFactory"), remote),
+            UNO_QUERY_THROW);
+        uno::Sequence<beans::PropertyValue> filterProps;
+        if (filters->hasByName(filter))
+            filters->getByName(filter) >>= filterProps;
+        for (const beans::PropertyValue& p : std::as_const(filterProps))
+            if (p.Name == "DocumentService")
+                p.Value >>= service;
+    }
+    if (service != "com.sun.star.sheet.SpreadsheetDocument")
+        throw AppError(QStringLiteral("LibreOffice could not open \"%1\": it is not a workbook.").arg(path));
+    Reference<frame::XLoadable> model(
+        factory->createInstanceWithContext(OUString("com.sun.star.sheet.SpreadsheetDocument"), remote), UNO_QUERY_THROW);
+    args.push_back(prop("FilterName", uno::Any(filter)));
+    try {
+        model->load(props(args));
+    } catch (...) {
+        close(Reference<lang::XComponent>(model, UNO_QUERY));
+        throw;
+    }
+    return Reference<lang::XComponent>(model, UNO_QUERY_THROW);
 }
 
 QStringList OfficeWorker::store(const Reference<lang::XComponent>& doc, const QString& target)

@@ -6,14 +6,18 @@
 #include <QString>
 #include <QStringList>
 
+#include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 // One office and the thread that drives it, with the document operations:
 // load, store and close. Those run on the worker's thread only (posted by
 // OfficeCore); the supervisor says which of its members are safe from where.
+class QuietInteractionHandler;
+
 class OfficeWorker {
 public:
     explicit OfficeWorker(const OfficeOptions& options) : supervisor(options) {}
@@ -35,6 +39,9 @@ public:
     void removePartialStore();
 
 private:
+    com::sun::star::uno::Reference<com::sun::star::lang::XComponent>
+    loadModel(const QString& path, std::vector<com::sun::star::beans::PropertyValue> args,
+              QuietInteractionHandler& handler);
     [[noreturn]] void officeGone(const QString& what);
     void removePartialFiles(const QString& target, long officePid);
     static QString describeSaveFailure(const QString& target, const QString& officeMessage);
