@@ -1,25 +1,67 @@
-// Converts a folder of workbooks three ways and prints workbooks per second:
-// one `soffice --headless --convert-to xls` process per file, the warm
-// backend driven directly, and the same backend through DoItByFile.
+// Where the time of one conversion goes, on a warm office: a minimal UNO
+// loop (load, store, close; nothing else), the backend as the conversion
+// drives it (an instance per workbook, open, alerts, save with its checks,
+// quit), and the whole conversion of one workbook (DoItByFile: temporary
+// copy beside the target, put in place). Rounds alternate; the best counts.
 //
-//   bench_convert <folder of .xlsx> [repeat]
+//   bench_convert <folder of .xlsx | list file> [rounds]
 #include "convert/WorkbookConversion.h"
 #include "office/OfficeBackend.h"
+#include "office/OfficeCore.h"
+#include "office/UnoText.h"
 #include "ScriptedDialogs.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
+#include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <limits>
+
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+
+using namespace com::sun::star;
 
 namespace {
 
+QStringList workbooks(const QString& where)
+{
+    QStringList files;
+    const QFileInfo info(where);
+    if (info.isDir()) {
+        for (const QString& n : QDir(where).entryList({QStringLiteral("*.xlsx")}, QDir::Files))
+            files << QDir(where).absoluteFilePath(n);
+        return files;
+    }
+    QFile list(where);
+    if (list.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : list.readAll().split('\n'))
+            if (!line.trimmed().isEmpty())
+                files << info.absoluteDir().absoluteFilePath(QString::fromUtf8(line.trimmed()));
+    return files;
+}
+
 double perSecond(int count, qint64 ms)
 {
-    return ms > 0 ? count * 1000.0 / ms : 0.0;
+    return ms > 0 ? count * 1000.0 / double(ms) : 0.0;
+}
+
+// Load through the desktop, store, close: the least any UNO client does.
+void minimalLoop(OfficeWorker& w, const QStringList& files, const QString& outDir)
+{
+    w.supervisor.ensureOffice();
+    int n = 0;
+    for (const QString& f : files) {
+        uno::Reference<lang::XComponent> doc = w.supervisor.loader()->loadComponentFromURL(
+            fileUrl(f), rtl::OUString("_blank"), 0, props({prop("Hidden", uno::Any(true)), prop("ReadOnly", uno::Any(true))}));
+        uno::Reference<frame::XStorable>(doc, uno::UNO_QUERY_THROW)
+            ->storeToURL(fileUrl(outDir + QStringLiteral("/%1.xls").arg(n++)),
+                         props({prop("FilterName", uno::Any(rtl::OUString("MS Excel 97")))}));
+        uno::Reference<util::XCloseable>(doc, uno::UNO_QUERY_THROW)->close(true);
+    }
 }
 
 } // namespace
@@ -28,73 +70,77 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <folder of .xlsx> [repeat]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <folder of .xlsx | list file> [rounds]\n", argv[0]);
         return 2;
     }
-    const int repeat = argc > 2 ? std::atoi(argv[2]) : 1;
-    QStringList files;
-    for (const QString& n : QDir(QString::fromLocal8Bit(argv[1])).entryList({QStringLiteral("*.xlsx")}, QDir::Files))
-        for (int i = 0; i < repeat; ++i)
-            files << QDir(QString::fromLocal8Bit(argv[1])).filePath(n);
+    const QStringList files = workbooks(QString::fromLocal8Bit(argv[1]));
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     if (files.isEmpty()) {
-        std::fprintf(stderr, "no .xlsx files in %s\n", argv[1]);
+        std::fprintf(stderr, "no workbooks in %s\n", argv[1]);
         return 2;
     }
+    QTemporaryDir scratch(QDir::currentPath() + QStringLiteral("/bench-convert-XXXXXX"));
+    QDir().mkpath(scratch.filePath(QStringLiteral("runtime")));
+    QFile::setPermissions(scratch.filePath(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(scratch.filePath(QStringLiteral("runtime"))));
 
-    // A process per file, each with its own fresh profile folder reused across files.
-    QTemporaryDir outCli, profile;
-    QElapsedTimer t;
-    t.start();
-    for (const QString& f : files) {
-        QProcess p;
-        p.setStandardOutputFile(QProcess::nullDevice());
-        p.setStandardErrorFile(QProcess::nullDevice());
-        p.start(QStringLiteral("soffice"), {QStringLiteral("-env:UserInstallation=file://") + profile.path(),
-                                            QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-                                            QStringLiteral("xls"), QStringLiteral("--outdir"), outCli.path(), f});
-        p.waitForFinished(-1);
-    }
-    const qint64 cliMs = t.elapsed();
-
-    OfficeBackend office;
-    QTemporaryDir outBackend;
-    int n = 0;
-    auto bare = [&] {
-        for (const QString& f : files) {
-            auto a = office.createInstance();
-            a->openWorkbook(f);
-            a->setDisplayAlerts(false);
-            a->saveActiveWorkbookAs(outBackend.filePath(QStringLiteral("%1.xls").arg(n++)),
-                                    SpreadsheetApp::BinaryWorkbookFormat);
-            a->quit();
-        }
-    };
-    QTemporaryDir outDoIt;
+    OfficeOptions options;
+    options.offices = 1;
+    options.recycleAfter = std::numeric_limits<int>::max(); // a restart would land in one side's rounds only
+    OfficeCore minimal(options);
+    OfficeBackend office(options);
     ScriptedDialogs dialogs;
-    ConversionContext context{dialogs, office, [&] { return OutputChoice{true, outDoIt.path(), false}; }};
-    auto doIt = [&] {
-        for (const QString& f : files)
-            DoItByFile(f, context);
+    auto timed = [](const std::function<void()>& f) {
+        QElapsedTimer t;
+        t.start();
+        f();
+        return t.elapsed();
     };
-    bare(); // warm-up, untimed: the office starts and fills its caches, as after the first few workbooks of a run
-    // Alternate rounds and keep the best of each, so drift on a busy machine hits both alike.
-    qint64 backendMs = -1, doItMs = -1;
-    for (int round = 0; round < 3; ++round) {
-        t.restart();
-        bare();
-        backendMs = backendMs < 0 ? t.elapsed() : std::min(backendMs, t.elapsed());
-        t.restart();
-        doIt();
-        doItMs = doItMs < 0 ? t.elapsed() : std::min(doItMs, t.elapsed());
+    auto runMinimal = [&] {
+        QTemporaryDir out(scratch.filePath(QStringLiteral("out-XXXXXX")));
+        return timed([&] {
+            minimal.call(600000, QStringLiteral("converting"), [&](OfficeWorker& w) { minimalLoop(w, files, out.path()); });
+        });
+    };
+    auto runBackend = [&] {
+        QTemporaryDir out(scratch.filePath(QStringLiteral("out-XXXXXX")));
+        int n = 0;
+        return timed([&] {
+            for (const QString& f : files) {
+                auto a = office.createInstance();
+                a->openWorkbook(f);
+                a->setDisplayAlerts(false);
+                a->saveActiveWorkbookAs(out.filePath(QStringLiteral("%1.xls").arg(n++)), SpreadsheetApp::BinaryWorkbookFormat);
+                a->quit();
+            }
+        });
+    };
+    auto runDoIt = [&] {
+        QTemporaryDir out(scratch.filePath(QStringLiteral("out-XXXXXX")));
+        ConversionContext context{dialogs, office, [&] { return OutputChoice{true, out.path(), false}; }};
+        return timed([&] {
+            for (const QString& f : files)
+                DoItByFile(f, context);
+        });
+    };
+    runMinimal(); // warm-up, untimed: both offices start and fill their caches
+    runBackend();
+    qint64 best[3] = {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max(),
+                      std::numeric_limits<qint64>::max()};
+    for (int r = 0; r < rounds; ++r) {
+        best[0] = std::min(best[0], runMinimal());
+        best[1] = std::min(best[1], runBackend());
+        best[2] = std::min(best[2], runDoIt());
     }
-
-    const double cli = perSecond(int(files.size()), cliMs);
-    const double backend = perSecond(int(files.size()), backendMs);
-    const double doItRate = perSecond(int(files.size()), doItMs);
-    std::printf("workbooks: %lld\n", static_cast<long long>(files.size()));
-    std::printf("soffice per file : %7.2f workbooks/s\n", cli);
-    std::printf("warm backend     : %7.2f workbooks/s  (%.1fx a process per file)\n", backend, backend / cli);
-    std::printf("DoItByFile       : %7.2f workbooks/s  (%.2f of the bare backend)\n", doItRate, doItRate / backend);
+    const int n = int(files.size());
+    std::printf("%d workbooks, one warm office each, best of %d rounds\n", n, rounds);
+    std::printf("minimal UNO loop : %6.1f workbooks/s\n", perSecond(n, best[0]));
+    std::printf("backend          : %6.1f workbooks/s  (%.2f of the minimal loop)\n", perSecond(n, best[1]),
+                double(best[0]) / double(best[1]));
+    std::printf("DoItByFile       : %6.1f workbooks/s  (%.2f of the minimal loop)\n", perSecond(n, best[2]),
+                double(best[0]) / double(best[2]));
     std::printf("reports during DoItByFile: %d\n", dialogs.reports);
+    office.shutdown();
     return 0;
 }
