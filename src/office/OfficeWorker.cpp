@@ -6,6 +6,7 @@
 #include "office/QuietInteractionHandler.h"
 #include "office/TargetLock.h"
 #include "office/UnoText.h"
+#include "office/XlsPreparation.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -152,8 +153,9 @@ QStringList OfficeWorker::store(const Reference<lang::XComponent>& doc, const QS
     };
     QStringList warnings;
     try {
+        warnings = PrepareForXls(doc); // first: notes it removes are no content past the limits
         if (supervisor.options().checkExportLimits)
-            warnings = ExportLimitWarnings(doc);
+            warnings += ExportLimitWarnings(doc);
         Reference<frame::XStorable> storable(doc, UNO_QUERY_THROW);
         storable->storeToURL(fileUrl(target), props(args));
     } catch (const lang::DisposedException&) {

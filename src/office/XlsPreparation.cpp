@@ -1,0 +1,262 @@
+#include "office/XlsPreparation.h"
+
+#include "office/UnoText.h"
+
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/sheet/CellFlags.hpp>
+#include <com/sun/star/sheet/FormulaResult.hpp>
+#include <com/sun/star/sheet/XArrayFormulaRange.hpp>
+#include <com/sun/star/sheet/XCellRangeAddressable.hpp>
+#include <com/sun/star/sheet/XCellRangeFormula.hpp>
+#include <com/sun/star/sheet/XCellRangeMovement.hpp>
+#include <com/sun/star/sheet/XCellRangesQuery.hpp>
+#include <com/sun/star/sheet/XSheetAnnotation.hpp>
+#include <com/sun/star/sheet/XSheetAnnotations.hpp>
+#include <com/sun/star/sheet/XSheetAnnotationsSupplier.hpp>
+#include <com/sun/star/sheet/XSheetCellCursor.hpp>
+#include <com/sun/star/sheet/XSheetCellRanges.hpp>
+#include <com/sun/star/sheet/XSpreadsheet.hpp>
+#include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/table/CellAddress.hpp>
+#include <com/sun/star/util/NumberFormat.hpp>
+#include <com/sun/star/util/XNumberFormatsSupplier.hpp>
+
+#include <QRegularExpression>
+
+using namespace com::sun::star;
+using com::sun::star::uno::Reference;
+using com::sun::star::uno::UNO_QUERY;
+using com::sun::star::uno::UNO_QUERY_THROW;
+using rtl::OUString;
+
+namespace {
+
+constexpr sal_Int32 XlsRows = 65536;
+constexpr sal_Int32 XlsColumns = 256;
+
+QString cellName(sal_Int32 column, sal_Int32 row)
+{
+    QString letters;
+    for (sal_Int32 c = column + 1; c > 0; c = (c - 1) / 26)
+        letters.prepend(QChar(u'A' + (c - 1) % 26));
+    return letters + QString::number(row + 1);
+}
+
+// The first cell of a kind on a sheet, and how many there are.
+struct Finding {
+    int count = 0;
+    QString first;
+    QString detail;
+    void add(sal_Int32 column, sal_Int32 row, const QString& what = QString())
+    {
+        if (count++ == 0) {
+            first = cellName(column, row);
+            detail = what;
+        }
+    }
+};
+
+class SheetPreparation {
+public:
+    SheetPreparation(const Reference<sheet::XSpreadsheet>& sheet, const Reference<util::XNumberFormats>& formats)
+        : m_sheet(sheet), m_formats(formats),
+          m_name(toQ(Reference<container::XNamed>(sheet, UNO_QUERY_THROW)->getName()))
+    {
+    }
+
+    QStringList run()
+    {
+        findFormulaLosses();
+        keepTextResults();
+        removeNotesBeyondLimits();
+        return report();
+    }
+
+private:
+    // Unknown functions and array formulas, from the formula texts.
+    void findFormulaLosses()
+    {
+        static const QRegularExpression unknown(QStringLiteral("_xlfn\\.(?:_xlws\\.)?([A-Za-z0-9_.]+)"));
+        Reference<sheet::XSheetCellRanges> cells =
+            Reference<sheet::XCellRangesQuery>(m_sheet, UNO_QUERY_THROW)->queryContentCells(sheet::CellFlags::FORMULA);
+        for (const table::CellRangeAddress& range : cells->getRangeAddresses()) {
+            const auto formulas = formulasOf(range);
+            for (sal_Int32 r = 0; r < formulas.getLength(); ++r)
+                for (sal_Int32 c = 0; c < formulas[r].getLength(); ++c) {
+                    const QString formula = toQ(formulas[r][c]);
+                    const QRegularExpressionMatch m = unknown.match(formula);
+                    if (m.hasMatch())
+                        m_unknown.add(range.StartColumn + c, range.StartRow + r, m.captured(1).toUpper());
+                    if (formula.startsWith(QLatin1Char('{')))
+                        m_arrays.add(range.StartColumn + c, range.StartRow + r);
+                }
+        }
+    }
+
+    uno::Sequence<uno::Sequence<rtl::OUString>> formulasOf(const table::CellRangeAddress& range)
+    {
+        return Reference<sheet::XCellRangeFormula>(
+                   m_sheet->getCellRangeByPosition(range.StartColumn, range.StartRow, range.EndColumn, range.EndRow),
+                   UNO_QUERY_THROW)
+            ->getFormulaArray();
+    }
+
+    // Each range of text results is copied onto itself: the copies are new,
+    // dirty cells, so the export evaluates them and learns that their result
+    // is text. A range that holds array formulas or touches a merged area
+    // cannot be copied (the office refuses without a word); its cells are
+    // set one by one, array cells excepted.
+    void keepTextResults()
+    {
+        Reference<sheet::XSheetCellRanges> texts = Reference<sheet::XCellRangesQuery>(m_sheet, UNO_QUERY_THROW)
+                                                       ->queryFormulaCells(sheet::FormulaResult::STRING);
+        Reference<sheet::XCellRangeMovement> movement(m_sheet, UNO_QUERY_THROW);
+        Reference<sheet::XCellRangeAddressable> sheetAddress(m_sheet, UNO_QUERY_THROW);
+        for (const table::CellRangeAddress& range : texts->getRangeAddresses()) {
+            Reference<table::XCellRange> cells =
+                m_sheet->getCellRangeByPosition(range.StartColumn, range.StartRow, range.EndColumn, range.EndRow);
+            noteTextFormatted(cells, range);
+            const auto formulas = formulasOf(range);
+            bool array = false;
+            for (const auto& row : formulas)
+                for (const rtl::OUString& f : row)
+                    array = array || f.startsWith("{");
+            if (!array && !touchesMergedArea(cells, range)) {
+                table::CellAddress to;
+                to.Sheet = range.Sheet;
+                to.Column = range.StartColumn;
+                to.Row = range.StartRow;
+                movement->copyRange(to, range);
+                continue;
+            }
+            for (sal_Int32 r = 0; r < formulas.getLength(); ++r)
+                for (sal_Int32 c = 0; c < formulas[r].getLength(); ++c) {
+                    if (formulas[r][c].startsWith("{")) {
+                        m_arrayTexts.add(range.StartColumn + c, range.StartRow + r);
+                        continue;
+                    }
+                    Reference<table::XCell> cell =
+                        m_sheet->getCellByPosition(range.StartColumn + c, range.StartRow + r);
+                    cell->setFormula(formulas[r][c]);
+                }
+        }
+    }
+
+    bool touchesMergedArea(const Reference<table::XCellRange>& cells, const table::CellRangeAddress& range)
+    {
+        Reference<sheet::XSheetCellCursor> cursor =
+            m_sheet->createCursorByRange(Reference<sheet::XSheetCellRange>(cells, UNO_QUERY_THROW));
+        cursor->collapseToMergedArea();
+        const table::CellRangeAddress grown = Reference<sheet::XCellRangeAddressable>(cursor, UNO_QUERY_THROW)->getRangeAddress();
+        return grown.StartColumn != range.StartColumn || grown.StartRow != range.StartRow
+            || grown.EndColumn != range.EndColumn || grown.EndRow != range.EndRow;
+    }
+
+    // A text result in a cell formatted as Text is written as 0 whatever
+    // is done: noted, range by range.
+    void noteTextFormatted(const Reference<table::XCellRange>& cells, const table::CellRangeAddress& range)
+    {
+        if (!m_formats.is())
+            return;
+        const qint64 count = qint64(range.EndRow - range.StartRow + 1) * (range.EndColumn - range.StartColumn + 1);
+        auto isText = [&](const Reference<beans::XPropertySet>& props) {
+            sal_Int32 key = 0;
+            if (!(props->getPropertyValue(OUString("NumberFormat")) >>= key))
+                return false;
+            sal_Int16 type = 0;
+            m_formats->getByKey(key)->getPropertyValue(OUString("Type")) >>= type;
+            return (type & util::NumberFormat::TEXT) != 0;
+        };
+        if (count > 64) { // one format for the whole range, or none said
+            if (isText(Reference<beans::XPropertySet>(cells, UNO_QUERY_THROW)))
+                m_textFormatted.add(range.StartColumn, range.StartRow);
+            return;
+        }
+        for (sal_Int32 r = range.StartRow; r <= range.EndRow; ++r)
+            for (sal_Int32 c = range.StartColumn; c <= range.EndColumn; ++c)
+                if (isText(Reference<beans::XPropertySet>(m_sheet->getCellByPosition(c, r), UNO_QUERY_THROW)))
+                    m_textFormatted.add(c, r);
+    }
+
+    void removeNotesBeyondLimits()
+    {
+        Reference<sheet::XSheetAnnotationsSupplier> supplier(m_sheet, UNO_QUERY);
+        if (!supplier.is())
+            return;
+        Reference<sheet::XSheetAnnotations> notes = supplier->getAnnotations();
+        Reference<container::XIndexAccess> list(notes, UNO_QUERY_THROW);
+        for (sal_Int32 i = list->getCount() - 1; i >= 0; --i) {
+            Reference<sheet::XSheetAnnotation> note(list->getByIndex(i), UNO_QUERY);
+            if (!note.is())
+                continue;
+            const table::CellAddress at = note->getPosition();
+            if (at.Row < XlsRows && at.Column < XlsColumns)
+                continue;
+            m_notes.add(at.Column, at.Row);
+            notes->removeByIndex(i);
+        }
+    }
+
+    QStringList report() const
+    {
+        QStringList lines;
+        const QString sheet = QStringLiteral("Sheet \"%1\"").arg(m_name);
+        if (m_unknown.count)
+            lines << QStringLiteral("%1 has %2 formula(s) with functions LibreOffice does not know (first in %3: %4); "
+                                    "the .xls file shows #NAME? there.")
+                         .arg(sheet)
+                         .arg(m_unknown.count)
+                         .arg(m_unknown.first, m_unknown.detail);
+        if (m_arrays.count)
+            lines << QStringLiteral("%1 has %2 cell(s) of array formulas (first in %3); they are saved as fixed "
+                                    "arrays with the results LibreOffice calculated, dynamic arrays included.")
+                         .arg(sheet)
+                         .arg(m_arrays.count)
+                         .arg(m_arrays.first);
+        if (m_arrayTexts.count)
+            lines << QStringLiteral("%1 has %2 array formula cell(s) with a text result (first in %3); the .xls "
+                                    "file shows 0 there.")
+                         .arg(sheet)
+                         .arg(m_arrayTexts.count)
+                         .arg(m_arrayTexts.first);
+        if (m_textFormatted.count)
+            lines << QStringLiteral("%1 has formulas with a text result in cells formatted as Text (first in %2); "
+                                    "the .xls file shows 0 there.")
+                         .arg(sheet, m_textFormatted.first);
+        if (m_notes.count)
+            lines << QStringLiteral("%1 has %2 note(s) beyond row 65,536 or column IV (first in %3); the .xls "
+                                    "format cannot hold them, so they were left out.")
+                         .arg(sheet)
+                         .arg(m_notes.count)
+                         .arg(m_notes.first);
+        return lines;
+    }
+
+    Reference<sheet::XSpreadsheet> m_sheet;
+    Reference<util::XNumberFormats> m_formats;
+    QString m_name;
+    Finding m_unknown, m_arrays, m_arrayTexts, m_textFormatted, m_notes;
+};
+
+} // namespace
+
+QStringList PrepareForXls(const Reference<lang::XComponent>& doc)
+{
+    QStringList losses;
+    Reference<sheet::XSpreadsheetDocument> spreadsheet(doc, UNO_QUERY);
+    if (!spreadsheet.is())
+        return losses;
+    // Loaded read-only (so that no lock is taken); the changes below need this.
+    Reference<beans::XPropertySet>(doc, UNO_QUERY_THROW)
+        ->setPropertyValue(OUString("IsChangeReadOnlyEnabled"), uno::Any(true));
+    Reference<util::XNumberFormatsSupplier> formats(doc, UNO_QUERY);
+    Reference<container::XIndexAccess> sheets(spreadsheet->getSheets(), UNO_QUERY_THROW);
+    for (sal_Int32 i = 0; i < sheets->getCount(); ++i) {
+        Reference<sheet::XSpreadsheet> sheet(sheets->getByIndex(i), UNO_QUERY);
+        if (sheet.is())
+            losses += SheetPreparation(sheet, formats.is() ? formats->getNumberFormats() : nullptr).run();
+    }
+    return losses;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QStringList>
+
+#include <com/sun/star/lang/XComponent.hpp>
+
+// Readies a loaded workbook for the .xls format, right before it is stored,
+// and says what the format cannot keep. Runs on the office thread.
+//
+// Formulas whose cached result is text are made to be evaluated again, so
+// that the export writes their text instead of the number 0 (the import
+// keeps the text but marks the result a number). Notes beyond row 65,536 or
+// column 256 are removed (the format cannot hold them, and storing them
+// takes minutes). Answers one line per kind and sheet for what is lost
+// anyway: functions the office does not know, array formulas that it
+// recalculates, text results that cannot be kept, notes left out.
+QStringList PrepareForXls(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc);
