@@ -205,7 +205,7 @@ private:
         const QString sheet = QStringLiteral("Sheet \"%1\"").arg(m_name);
         if (m_unknown.count)
             lines << QStringLiteral("%1 has %2 formula(s) with functions LibreOffice does not know (first in %3: %4); "
-                                    "the .xls file shows #NAME? there.")
+                                    "they show #NAME? wherever the .xls file is calculated again.")
                          .arg(sheet)
                          .arg(m_unknown.count)
                          .arg(m_unknown.first, m_unknown.detail);

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QMap>
+#include <QProcess>
+#include <QString>
+
+// The values a .xls file carries for its cells, formula results as cached
+// in the file: what a program that does not calculate reads. The office
+// cannot tell them (it calculates formulas again when it loads a .xls), so
+// Debian's python3-xlrd reads them. Answers "A1" -> "text:Foo",
+// "number:6", "bool:1" or "error:7", for the first sheet; empty on failure.
+namespace XlsCachedValues {
+
+inline QMap<QString, QString> read(const QString& xls)
+{
+    static const char* script = R"(
+import sys, xlrd
+book = xlrd.open_workbook(sys.argv[1])
+sheet = book.sheet_by_index(0)
+kinds = {1: 'text', 2: 'number', 3: 'number', 4: 'bool', 5: 'error'}
+for r in range(sheet.nrows):
+    for c in range(sheet.ncols):
+        cell = sheet.cell(r, c)
+        if cell.ctype in kinds:
+            value = cell.value
+            if cell.ctype in (2, 3) and float(value).is_integer():
+                value = int(value)
+            print('%s\t%s:%s' % (xlrd.formula.cellname(r, c), kinds[cell.ctype], value))
+)";
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), xls});
+    QMap<QString, QString> values;
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return values;
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n')))
+        if (line.contains(QLatin1Char('\t')))
+            values.insert(line.section(QLatin1Char('\t'), 0, 0), line.section(QLatin1Char('\t'), 1));
+    return values;
+}
+
+} // namespace XlsCachedValues
