@@ -9,6 +9,7 @@
 #include "office/OfficeBackend.h"
 #include "office/OfficeCore.h"
 #include "office/UnoText.h"
+#include "BenchFiles.h"
 #include "ScriptedDialogs.h"
 
 #include <QCoreApplication>
@@ -26,23 +27,6 @@
 using namespace com::sun::star;
 
 namespace {
-
-QStringList workbooks(const QString& where)
-{
-    QStringList files;
-    const QFileInfo info(where);
-    if (info.isDir()) {
-        for (const QString& n : QDir(where).entryList({QStringLiteral("*.xlsx")}, QDir::Files))
-            files << QDir(where).absoluteFilePath(n);
-        return files;
-    }
-    QFile list(where);
-    if (list.open(QIODevice::ReadOnly))
-        for (const QByteArray& line : list.readAll().split('\n'))
-            if (!line.trimmed().isEmpty())
-                files << info.absoluteDir().absoluteFilePath(QString::fromUtf8(line.trimmed()));
-    return files;
-}
 
 double perSecond(int count, qint64 ms)
 {
@@ -73,7 +57,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "usage: %s <folder of .xlsx | list file> [rounds]\n", argv[0]);
         return 2;
     }
-    const QStringList files = workbooks(QString::fromLocal8Bit(argv[1]));
+    const QStringList files = BenchWorkbooks(QString::fromLocal8Bit(argv[1]));
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     if (files.isEmpty()) {
         std::fprintf(stderr, "no workbooks in %s\n", argv[1]);

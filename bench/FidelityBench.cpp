@@ -13,6 +13,7 @@
 #include "office/OfficeBackend.h"
 #include "office/OfficeCore.h"
 #include "office/UnoText.h"
+#include "BenchFiles.h"
 #include "ScriptedDialogs.h"
 
 #include <QCoreApplication>
@@ -39,23 +40,6 @@ using uno::UNO_QUERY_THROW;
 
 namespace {
 
-QStringList workbooks(const QString& where)
-{
-    QStringList files;
-    const QFileInfo info(where);
-    if (info.isDir()) {
-        for (const QString& n : QDir(where).entryList({QStringLiteral("*.xlsx"), QStringLiteral("*.xlsm")}, QDir::Files))
-            files << QDir(where).absoluteFilePath(n);
-        return files;
-    }
-    QFile list(where);
-    if (list.open(QIODevice::ReadOnly))
-        for (const QByteArray& line : list.readAll().split('\n'))
-            if (!line.trimmed().isEmpty())
-                files << info.absoluteDir().absoluteFilePath(QString::fromUtf8(line.trimmed()));
-    return files;
-}
-
 // Capture the reports of one conversion.
 class CapturingDialogs : public ScriptedDialogs {
 public:
@@ -64,14 +48,6 @@ public:
 protected:
     void showMessage(const QString& text, const QString&, MessageIcon) override { texts << text; }
 };
-
-QString cellName(sal_Int32 column, sal_Int32 row)
-{
-    QString letters;
-    for (sal_Int32 c = column + 1; c > 0; c = (c - 1) / 26)
-        letters.prepend(QChar(u'A' + (c - 1) % 26));
-    return letters + QString::number(row + 1);
-}
 
 struct Difference {
     QString sheet;
@@ -184,7 +160,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "usage: %s <folder of .xlsx | list file>\n", argv[0]);
         return 2;
     }
-    const QStringList files = workbooks(QString::fromLocal8Bit(argv[1]));
+    const QStringList files = BenchWorkbooks(QString::fromLocal8Bit(argv[1]));
     QTemporaryDir scratch(QDir::currentPath() + QStringLiteral("/bench-fidelity-XXXXXX"));
     QDir().mkpath(scratch.filePath(QStringLiteral("runtime")));
     QFile::setPermissions(scratch.filePath(QStringLiteral("runtime")),

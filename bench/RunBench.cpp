@@ -14,6 +14,7 @@
 #include "gui/FileList.h"
 #include "gui/Form1.h"
 #include "office/OfficeBackend.h"
+#include "BenchFiles.h"
 #include "ScriptedDialogs.h"
 
 #include <QApplication>
@@ -32,24 +33,6 @@
 #include <limits>
 
 namespace {
-
-QStringList workbooks(const QString& where)
-{
-    QStringList files;
-    const QFileInfo info(where);
-    if (info.isDir()) {
-        const QDir dir(where);
-        for (const QString& n : dir.entryList({QStringLiteral("*.xlsx"), QStringLiteral("*.xlsm")}, QDir::Files))
-            files << dir.absoluteFilePath(n);
-        return files;
-    }
-    QFile list(where);
-    if (list.open(QIODevice::ReadOnly))
-        for (const QByteArray& line : list.readAll().split('\n'))
-            if (!line.trimmed().isEmpty())
-                files << info.absoluteDir().absoluteFilePath(QString::fromUtf8(line.trimmed()));
-    return files;
-}
 
 struct Round {
     qint64 ms = 0;
@@ -136,7 +119,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "usage: %s <folder of .xlsx | list file> [rounds] [offices]\n", argv[0]);
         return 2;
     }
-    const QStringList files = workbooks(QString::fromLocal8Bit(argv[1]));
+    const QStringList files = BenchWorkbooks(QString::fromLocal8Bit(argv[1]));
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     const int offices = argc > 3 ? std::max(1, std::atoi(argv[3])) : DefaultOfficeCount();
     if (files.isEmpty()) {

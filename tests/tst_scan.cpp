@@ -15,6 +15,7 @@
 #include "TestFiles.h"
 #include "Unprivileged.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -267,8 +268,16 @@ void TestScan::badNames()
 {
     QTemporaryDir tmp;
     const QByteArray base = QFile::encodeName(tmp.path()) + '/';
-    for (const QByteArray& bad : {QByteArray("ctl\x01name"), QByteArray("ask?me"), QByteArray("c1\xc2\x85x"),
-                                  QByteArray("bad\xff"), QByteArray("del\x7f")}) {
+    const QList<QByteArray> badNames{QByteArray("ctl\x01name"), QByteArray("ask?me"), QByteArray("c1\xc2\x85x"),
+                                     QByteArray("bad\xff"), QByteArray("del\x7f")};
+    // Qt cannot name all of these to remove them: they go by their bytes.
+    auto removeBad = qScopeGuard([&] {
+        for (const QByteArray& bad : badNames) {
+            ::rmdir((base + bad + "/child").constData());
+            ::rmdir((base + bad).constData());
+        }
+    });
+    for (const QByteArray& bad : badNames) {
         QCOMPARE(::mkdir((base + bad).constData(), 0755), 0);
         QCOMPARE(::mkdir((base + bad + "/child").constData(), 0755), 0);
     }

@@ -24,14 +24,6 @@ using com::sun::star::uno::UNO_QUERY_THROW;
 
 namespace {
 
-QString cellName(sal_Int32 column, sal_Int32 row)
-{
-    QString letters;
-    for (sal_Int32 c = column + 1; c > 0; c = (c - 1) / 26)
-        letters.prepend(QChar(u'A' + (c - 1) % 26));
-    return letters + QString::number(row + 1);
-}
-
 // The text constants are found in one call; their values are then read in
 // bands of rows, one block per band spanning the columns that hold text
 // there, so a sheet full of text costs a few round trips, not one per range.

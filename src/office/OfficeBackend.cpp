@@ -94,8 +94,12 @@ std::unique_ptr<SpreadsheetApp> OfficeBackend::attachToRunning()
 
 void OfficeBackend::shutdown()
 {
+    // The offices end together, each within its own short grace.
+    std::vector<std::thread> enders;
     for (const auto& core : m_cores)
-        core->shutdown();
+        enders.emplace_back([core] { core->shutdown(); });
+    for (std::thread& t : enders)
+        t.join();
 }
 
 int OfficeBackend::capacity() const

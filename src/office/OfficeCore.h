@@ -28,7 +28,14 @@ public:
     auto call(int timeoutMs, const QString& what, F&& task) -> decltype(task(std::declval<OfficeWorker&>()))
     {
         std::shared_ptr<OfficeWorker> worker = current();
-        auto future = worker->thread.post([worker, task = std::forward<F>(task)]() mutable { return task(*worker); });
+        ++m_calls;
+        struct CallEnd {
+            std::atomic<int>& calls;
+            ~CallEnd() { --calls; }
+        };
+        auto future = worker->thread.post([worker, task = std::forward<F>(task), end = std::make_shared<CallEnd>(CallEnd{m_calls})]() mutable {
+            return task(*worker);
+        });
         if (future.wait_for(std::chrono::milliseconds(timeoutMs)) == std::future_status::ready)
             return future.get();
         worker->supervisor.kill();
@@ -48,7 +55,9 @@ public:
     const OfficeOptions& options() const { return m_options; }
     int callTimeoutMs() const { return m_callTimeoutMs.load(); }
     void setCallTimeoutMs(int ms) { m_callTimeoutMs.store(ms); }
-    // Kills the office and removes everything of it; returns at once.
+    // Ends the office and removes everything of it, within about two
+    // seconds: asked to end when it is idle, killed at once when it is busy
+    // or does not end in time.
     void shutdown();
     // Starts the office on the worker's thread without waiting for it.
     void startInBackground();
@@ -73,4 +82,5 @@ private:
     std::shared_ptr<OfficeWorker> m_worker; // guarded by m_mutex
     int m_abandoned = 0;                    // guarded by m_mutex
     std::atomic<int> m_sessions{0};
+    std::atomic<int> m_calls{0}; // posted and not yet finished
 };

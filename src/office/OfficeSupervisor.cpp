@@ -72,6 +72,7 @@ void OfficeSupervisor::kill()
 
 void OfficeSupervisor::shutdown()
 {
+    m_closed.store(true);
     kill();
     std::lock_guard lock(m_mutex);
     OfficeProfiles::remove(m_profile);
@@ -114,6 +115,8 @@ bool OfficeSupervisor::answers()
 
 void OfficeSupervisor::startOffice()
 {
+    if (m_closed.load())
+        throw AppError(QStringLiteral("LibreOffice was stopped: the program is ending."));
     const Reference<uno::XComponentContext> local = UnoRuntime::localContext(m_options.programDir);
     QString profile;
     {

@@ -37,7 +37,8 @@ public:
     // Kills the office at once and removes its sockets; the profile stays
     // for the next start.
     void kill();
-    // Kills the office and removes its sockets and profile.
+    // Kills the office and removes its sockets and profile. For good: no
+    // office starts here afterwards.
     void shutdown();
     long pid() const { return m_process.pid(); }
     bool bridgeAlive() const { return m_bridgeState->alive.load(); }
@@ -86,6 +87,7 @@ private:
     QStringList m_sockets;   // guarded by m_mutex
     std::shared_ptr<BridgeState> m_bridgeState = std::make_shared<BridgeState>();
     std::atomic<int> m_generation{0};
+    std::atomic<bool> m_closed{false};
     com::sun::star::uno::Reference<com::sun::star::bridge::XBridge> m_bridge;
     com::sun::star::uno::Reference<com::sun::star::uno::XComponentContext> m_remote;
     com::sun::star::uno::Reference<com::sun::star::frame::XComponentLoader> m_loader;

@@ -44,3 +44,12 @@ props(const std::vector<com::sun::star::beans::PropertyValue>& list)
     return com::sun::star::uno::Sequence<com::sun::star::beans::PropertyValue>(
         list.data(), static_cast<sal_Int32>(list.size()));
 }
+
+// "A1"-style name of a cell, from 0-based column and row.
+inline QString cellName(sal_Int32 column, sal_Int32 row)
+{
+    QString letters;
+    for (sal_Int32 c = column + 1; c > 0; c = (c - 1) / 26)
+        letters.prepend(QChar(u'A' + (c - 1) % 26));
+    return letters + QString::number(row + 1);
+}

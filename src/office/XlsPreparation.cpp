@@ -36,14 +36,6 @@ namespace {
 constexpr sal_Int32 XlsRows = 65536;
 constexpr sal_Int32 XlsColumns = 256;
 
-QString cellName(sal_Int32 column, sal_Int32 row)
-{
-    QString letters;
-    for (sal_Int32 c = column + 1; c > 0; c = (c - 1) / 26)
-        letters.prepend(QChar(u'A' + (c - 1) % 26));
-    return letters + QString::number(row + 1);
-}
-
 // The first cell of a kind on a sheet, and how many there are.
 struct Finding {
     int count = 0;
