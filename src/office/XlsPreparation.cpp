@@ -25,6 +25,8 @@
 
 #include <QRegularExpression>
 
+#include <functional>
+
 using namespace com::sun::star;
 using com::sun::star::uno::Reference;
 using com::sun::star::uno::UNO_QUERY;
@@ -52,28 +54,30 @@ struct Finding {
 
 class SheetPreparation {
 public:
-    SheetPreparation(const Reference<sheet::XSpreadsheet>& sheet, const Reference<util::XNumberFormats>& formats)
-        : m_sheet(sheet), m_formats(formats),
-          m_name(toQ(Reference<container::XNamed>(sheet, UNO_QUERY_THROW)->getName()))
+    SheetPreparation(const Reference<sheet::XSpreadsheet>& sheet, const Reference<util::XNumberFormats>& formats,
+                     const std::function<void()>& allowChanges)
+        : m_sheet(sheet), m_formats(formats), m_allowChanges(allowChanges)
     {
     }
 
     QStringList run()
     {
-        findFormulaLosses();
-        keepTextResults();
+        if (findFormulaLosses())
+            keepTextResults();
         removeNotesBeyondLimits();
         return report();
     }
 
 private:
     // Unknown functions and array formulas, from the formula texts.
-    void findFormulaLosses()
+    // Answers whether the sheet has formulas at all.
+    bool findFormulaLosses()
     {
         static const QRegularExpression unknown(QStringLiteral("_xlfn\\.(?:_xlws\\.)?([A-Za-z0-9_.]+)"));
         Reference<sheet::XSheetCellRanges> cells =
             Reference<sheet::XCellRangesQuery>(m_sheet, UNO_QUERY_THROW)->queryContentCells(sheet::CellFlags::FORMULA);
-        for (const table::CellRangeAddress& range : cells->getRangeAddresses()) {
+        const uno::Sequence<table::CellRangeAddress> ranges = cells->getRangeAddresses();
+        for (const table::CellRangeAddress& range : ranges) {
             const auto formulas = formulasOf(range);
             for (sal_Int32 r = 0; r < formulas.getLength(); ++r)
                 for (sal_Int32 c = 0; c < formulas[r].getLength(); ++c) {
@@ -85,6 +89,7 @@ private:
                         m_arrays.add(range.StartColumn + c, range.StartRow + r);
                 }
         }
+        return ranges.hasElements();
     }
 
     uno::Sequence<uno::Sequence<rtl::OUString>> formulasOf(const table::CellRangeAddress& range)
@@ -106,7 +111,10 @@ private:
                                                        ->queryFormulaCells(sheet::FormulaResult::STRING);
         Reference<sheet::XCellRangeMovement> movement(m_sheet, UNO_QUERY_THROW);
         Reference<sheet::XCellRangeAddressable> sheetAddress(m_sheet, UNO_QUERY_THROW);
-        for (const table::CellRangeAddress& range : texts->getRangeAddresses()) {
+        const uno::Sequence<table::CellRangeAddress> ranges = texts->getRangeAddresses();
+        if (ranges.hasElements())
+            m_allowChanges();
+        for (const table::CellRangeAddress& range : ranges) {
             Reference<table::XCellRange> cells =
                 m_sheet->getCellRangeByPosition(range.StartColumn, range.StartRow, range.EndColumn, range.EndRow);
             noteTextFormatted(cells, range);
@@ -187,6 +195,7 @@ private:
             if (at.Row < XlsRows && at.Column < XlsColumns)
                 continue;
             m_notes.add(at.Column, at.Row);
+            m_allowChanges();
             notes->removeByIndex(i);
         }
     }
@@ -194,7 +203,10 @@ private:
     QStringList report() const
     {
         QStringList lines;
-        const QString sheet = QStringLiteral("Sheet \"%1\"").arg(m_name);
+        if (!(m_unknown.count || m_arrays.count || m_arrayTexts.count || m_textFormatted.count || m_notes.count))
+            return lines;
+        const QString name = toQ(Reference<container::XNamed>(m_sheet, UNO_QUERY_THROW)->getName());
+        const QString sheet = QStringLiteral("Sheet \"%1\"").arg(name);
         if (m_unknown.count)
             lines << QStringLiteral("%1 has %2 formula(s) with functions LibreOffice does not know (first in %3: %4); "
                                     "they show #NAME? wherever the .xls file is calculated again.")
@@ -228,7 +240,7 @@ private:
 
     Reference<sheet::XSpreadsheet> m_sheet;
     Reference<util::XNumberFormats> m_formats;
-    QString m_name;
+    std::function<void()> m_allowChanges; // before the first change to the document
     Finding m_unknown, m_arrays, m_arrayTexts, m_textFormatted, m_notes;
 };
 
@@ -240,15 +252,22 @@ QStringList PrepareForXls(const Reference<lang::XComponent>& doc)
     Reference<sheet::XSpreadsheetDocument> spreadsheet(doc, UNO_QUERY);
     if (!spreadsheet.is())
         return losses;
-    // Loaded read-only (so that no lock is taken); the changes below need this.
-    Reference<beans::XPropertySet>(doc, UNO_QUERY_THROW)
-        ->setPropertyValue(OUString("IsChangeReadOnlyEnabled"), uno::Any(true));
+    // Loaded read-only (so that no lock is taken); changes need this, and it
+    // costs a little, so it is asked for only when there is a change to make.
+    bool changesAllowed = false;
+    auto allowChanges = [&] {
+        if (changesAllowed)
+            return;
+        changesAllowed = true;
+        Reference<beans::XPropertySet>(doc, UNO_QUERY_THROW)
+            ->setPropertyValue(OUString("IsChangeReadOnlyEnabled"), uno::Any(true));
+    };
     Reference<util::XNumberFormatsSupplier> formats(doc, UNO_QUERY);
     Reference<container::XIndexAccess> sheets(spreadsheet->getSheets(), UNO_QUERY_THROW);
     for (sal_Int32 i = 0; i < sheets->getCount(); ++i) {
         Reference<sheet::XSpreadsheet> sheet(sheets->getByIndex(i), UNO_QUERY);
         if (sheet.is())
-            losses += SheetPreparation(sheet, formats.is() ? formats->getNumberFormats() : nullptr).run();
+            losses += SheetPreparation(sheet, formats.is() ? formats->getNumberFormats() : nullptr, allowChanges).run();
     }
     return losses;
 }
