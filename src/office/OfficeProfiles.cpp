@@ -3,12 +3,14 @@
 #include "core/AppError.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <mutex>
 #include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,6 +66,35 @@ QString baseFolder()
     return base;
 }
 
+namespace {
+
+std::mutex seedMutex;
+QString seedProfile; // guarded by seedMutex
+
+// The seed's settings, without its lock, its temporary files or its notes
+// about sockets. Links are not followed.
+void copySeed(const QString& seed, const QString& profile)
+{
+    const QString from = seed + QStringLiteral("/user");
+    if (!ownFolder(from))
+        return;
+    QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        const QString relative = path.mid(seed.size());
+        if (info.isSymLink() || info.fileName() == QLatin1String(".lock") || relative.startsWith(QLatin1String("/user/temp")))
+            continue;
+        if (info.isDir())
+            QDir().mkpath(profile + relative);
+        else if (info.isFile())
+            QFile::copy(path, profile + relative);
+    }
+}
+
+} // namespace
+
 QString create()
 {
     QTemporaryDir dir(baseFolder() + QStringLiteral("/office-%1-XXXXXX").arg(::getpid()));
@@ -72,7 +103,21 @@ QString create()
                            .arg(dir.errorString()));
     dir.setAutoRemove(false);
     QDir().mkpath(dir.path() + QStringLiteral("/tmp"));
+    QString seed;
+    {
+        std::lock_guard lock(seedMutex);
+        seed = seedProfile;
+    }
+    if (!seed.isEmpty())
+        copySeed(seed, dir.path());
     return dir.path();
+}
+
+void offerAsSeed(const QString& profile)
+{
+    std::lock_guard lock(seedMutex);
+    if (seedProfile.isEmpty() || !ownFolder(seedProfile))
+        seedProfile = profile;
 }
 
 void noteSockets(const QString& profile, const QStringList& sockets)

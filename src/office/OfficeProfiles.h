@@ -14,8 +14,13 @@ namespace OfficeProfiles {
 // when it cannot be made or is not ours alone.
 QString baseFolder();
 
-// A new, empty profile folder of this process; throws AppError.
+// A new profile folder of this process; throws AppError. It starts as a
+// copy of the profile of an office of ours that started already, when there
+// is one: a fresh profile makes the office set itself up and restart first.
 QString create();
+
+// Offers a profile whose office started, for create() to copy.
+void offerAsSeed(const QString& profile);
 
 // Removes a profile folder and the sockets noted in it. Never follows a
 // symbolic link.

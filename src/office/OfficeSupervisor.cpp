@@ -161,6 +161,7 @@ void OfficeSupervisor::startOffice()
             std::lock_guard lock(m_mutex);
             m_sockets = sockets;
             OfficeProfiles::noteSockets(m_profile, sockets);
+            OfficeProfiles::offerAsSeed(m_profile);
             return;
         } catch (const connection::NoConnectException&) {
         } catch (const uno::Exception& e) {
