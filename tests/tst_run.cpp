@@ -42,6 +42,7 @@ private Q_SLOTS:
     void resultsInListOrderWhenLaterOnesFinishFirst();
     void failingMiddleItemReportsAsOneAfterTheOther();
     void itemsSharingATargetConvertInListOrder();
+    void laterItemWaitsWhileEarlierOneReports();
     void listLockedForTheWholeRun();
     void closingMidRunRemovesWhatWasBeingWritten();
     void existingTargetSurvivesFailure_data();
@@ -124,6 +125,36 @@ void TestRun::itemsSharingATargetConvertInListOrder()
     QVERIFY(calls.indexOf(QStringLiteral("open /in/b/book.xlsx")) > calls.indexOf(QStringLiteral("opened /in/a/book.xlsx")));
     QCOMPARE(TestFiles::read(out.filePath(QStringLiteral("book.xls"))), QByteArray("converted from /in/b/book.xlsx"));
     QVERIFY(h.reports().isEmpty());
+}
+
+// The second item converts the first one's result: while the first one's
+// report box is open (its result not yet in place), the second waits.
+void TestRun::laterItemWaitsWhileEarlierOneReports()
+{
+    FormHarness h;
+    Form1& f = h.load();
+    QTemporaryDir out;
+    f.Text1->setText(out.path());
+    h.spreadsheet.state->capacity = 2;
+    h.spreadsheet.failAt(QStringLiteral("alerts"), QStringLiteral("alerts stayed on")); // a report before the save is put in place
+    const QString first = QStringLiteral("/in/book.xlsx");
+    const QString second = out.filePath(QStringLiteral("book.xls"));
+    QVERIFY(TestFiles::write(second, "last year's result"));
+    f.fileList().AddFileToList(first);
+    f.fileList().AddFileToList(second);
+    bool secondOpenedDuringBox = true;
+    bool checked = false;
+    h.dialogs.onShow = [&](const ScriptedDialogService::Shown& shown) {
+        if (checked || shown.title != QLatin1String("Application Error"))
+            return;
+        checked = true;
+        QTest::qWait(200); // the user reads; other work goes on meanwhile
+        secondOpenedDuringBox = h.spreadsheet.calls().contains(QStringLiteral("open ") + second);
+    };
+    QVERIFY(runToEnd(f));
+    QVERIFY(checked);
+    QVERIFY(!secondOpenedDuringBox);
+    QVERIFY(h.spreadsheet.calls().contains(QStringLiteral("open ") + second));
 }
 
 // Removal, clearing and reordering are refused for the whole run, also

@@ -167,12 +167,15 @@ void ConversionRun::takeResults()
         const int position = m_nextToTake;
         trap.run(116, [] {}); // the window handles its events throughout
         trap.run(118, [&] { m_env.setPointer(PointerBusy); });
-        Item item = m_items.take(position);
+        // The item stays pending until it is finished: a report box may
+        // let later items be sent meanwhile, and they must still see it.
+        Item& item = m_items[position];
         if (!item.skipped)
             trap.run(122, [&] { FinishConversion(item.outcome, *m_env.dialogs, m_inFlight); });
         if (m_aborted)
             break;
         trap.run(124, [&] { m_env.setProgressValue(position); });
+        m_items.remove(position);
         ++m_nextToTake;
         sendMore(); // an item that waited for this one may go now
     }

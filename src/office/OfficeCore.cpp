@@ -42,7 +42,7 @@ void OfficeCore::abandon(const std::shared_ptr<OfficeWorker>& worker)
 void OfficeCore::shutdown()
 {
     std::shared_ptr<OfficeWorker> worker = current();
-    if (m_calls.load() == 0 && worker->supervisor.pid() > 0) {
+    if (m_calls->load() == 0 && worker->supervisor.pid() > 0) {
         auto ended = worker->thread.post([worker] { worker->supervisor.release(); });
         ended.wait_for(std::chrono::milliseconds(2500));
     }

@@ -28,14 +28,15 @@ public:
     auto call(int timeoutMs, const QString& what, F&& task) -> decltype(task(std::declval<OfficeWorker&>()))
     {
         std::shared_ptr<OfficeWorker> worker = current();
-        ++m_calls;
+        // Counted until the task is gone, which may be after this object.
         struct CallEnd {
-            std::atomic<int>& calls;
-            ~CallEnd() { --calls; }
+            std::shared_ptr<std::atomic<int>> calls;
+            ~CallEnd() { --*calls; }
         };
-        auto future = worker->thread.post([worker, task = std::forward<F>(task), end = std::make_shared<CallEnd>(CallEnd{m_calls})]() mutable {
-            return task(*worker);
-        });
+        ++*m_calls;
+        auto end = std::make_shared<CallEnd>(CallEnd{m_calls});
+        auto future = worker->thread.post(
+            [worker, task = std::forward<F>(task), end]() mutable { return task(*worker); });
         if (future.wait_for(std::chrono::milliseconds(timeoutMs)) == std::future_status::ready)
             return future.get();
         worker->supervisor.kill();
@@ -82,5 +83,5 @@ private:
     std::shared_ptr<OfficeWorker> m_worker; // guarded by m_mutex
     int m_abandoned = 0;                    // guarded by m_mutex
     std::atomic<int> m_sessions{0};
-    std::atomic<int> m_calls{0}; // posted and not yet finished
+    std::shared_ptr<std::atomic<int>> m_calls = std::make_shared<std::atomic<int>>(0); // posted, not yet gone
 };
