@@ -3,6 +3,7 @@
 #include "office/OfficeBackend.h"
 #include "office/OfficeMessages.h"
 #include "office/OfficeProfiles.h"
+#include "office/UnoText.h"
 #include "OfficeTesting.h"
 #include "TestFiles.h"
 #include "Unprivileged.h"
@@ -55,6 +56,8 @@ private Q_SLOTS:
     void shutdownEndsTheOffice();
     void attachFindsNoUserOffice();
     void messagesAreCleaned();
+    void unoTextKeepsEveryUnit_data();
+    void unoTextKeepsEveryUnit();
 
 private:
     std::unique_ptr<OfficeBackend> m_backend;
@@ -347,6 +350,23 @@ void TestOffice::messagesAreCleaned()
     QCOMPARE(OfficeMessages::clean(QStringLiteral("at ./sfx2/source/doc/sfxbasemodel.cxx:3173")), QString());
     QCOMPARE(OfficeMessages::saveFailure(QStringLiteral("/tmp/a b/out.xls"), raw),
              QStringLiteral("LibreOffice could not save \"/tmp/a b/out.xls\": permission denied."));
+}
+
+void TestOffice::unoTextKeepsEveryUnit_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("plain") << QStringLiteral("Café");
+    QTest::newRow("starts like a swapped byte order mark") << QString(QChar(0xfffe)) + QStringLiteral("ab");
+    QTest::newRow("starts like a byte order mark") << QString(QChar(0xfeff)) + QStringLiteral("ab");
+    QTest::newRow("empty") << QString();
+}
+
+// Cell texts, sheet names and messages come from the office as UTF-16;
+// none of their units may be taken for a byte order mark.
+void TestOffice::unoTextKeepsEveryUnit()
+{
+    QFETCH(QString, text);
+    QCOMPARE(toQ(toOU(text)), text);
 }
 
 QTEST_GUILESS_MAIN(TestOffice)

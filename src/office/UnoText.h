@@ -18,9 +18,11 @@ inline rtl::OUString toOU(const QString& s)
     return rtl::OUString(reinterpret_cast<const sal_Unicode*>(s.utf16()), static_cast<sal_Int32>(s.size()));
 }
 
+// A plain copy of the UTF-16 units: QString::fromUtf16 would take a leading
+// U+FEFF or U+FFFE for a byte order mark and drop it or swap every unit.
 inline QString toQ(const rtl::OUString& s)
 {
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(s.getStr()), s.getLength());
+    return QString(reinterpret_cast<const QChar*>(s.getStr()), s.getLength());
 }
 
 // File URLs come from Qt, never from pasting strings, so spaces, '#', '%'
