@@ -42,10 +42,9 @@ int main(int argc, char* argv[])
     services.spreadsheet = spreadsheet.get();
     services.random = [&random] { return random.generateDouble(); };
     services.desktopFolder = desktopFolder;
-    services.endProgram = [&spreadsheet] {
+    services.endProgram = [] {
         // Closing the window ends the program at once, also in the middle
-        // of a run: our office goes with it, nothing else runs.
-        spreadsheet->shutdown();
+        // of a run; the window has ended our offices already.
         ::_exit(0);
     };
     Form1 form(services);

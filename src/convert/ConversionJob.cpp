@@ -37,6 +37,21 @@ QString makeTemporary(const QString& target)
     return temp.fileName();
 }
 
+// The file-creation mask, read without changing it: conversions on other
+// threads create files meanwhile, so it is never set to 0 for a look.
+mode_t processUmask()
+{
+    static const mode_t mask = [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : status.readAll().split('\n'))
+                if (line.startsWith("Umask:"))
+                    return mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
+        return mode_t(022);
+    }();
+    return mask;
+}
+
 // The new file gets the old target's access rights, or those a new file
 // gets here. The "user" flags describe what we may do, not the file's
 // mode, so only owner, group and others are set.
@@ -47,9 +62,7 @@ void giveAccessRights(const QString& temporary, const QString& target)
     if (::stat(QFile::encodeName(target).constData(), &st) == 0) {
         mode = st.st_mode & 07777;
     } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
+        mode = 0666 & ~processUmask();
     }
     ::chmod(QFile::encodeName(temporary).constData(), mode);
 }

@@ -43,7 +43,6 @@ void OfficeSession::open(const QString& path, bool editable)
 {
     if (m_doc.is())
         closeDocument();
-    m_generation = m_core->generation();
     m_doc = m_core->call(m_core->callTimeoutMs(), QStringLiteral("opening \"%1\"").arg(path),
                          [path, editable](OfficeWorker& w) { return w.load(path, editable); });
     m_generation = m_core->generation();
