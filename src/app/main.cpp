@@ -55,6 +55,9 @@ int main(int argc, char* argv[])
     if (QScreen* screen = form.screen())
         form.move(screen->availableGeometry().center() - form.rect().center());
     form.show();
+    // The other offices start in the background once the window is up, so
+    // the first run does not wait for them and the window does not either.
+    QTimer::singleShot(0, &form, [&spreadsheet] { spreadsheet->warmUp(); });
     if (const QList<QUrl> files = commandLine.files(); !files.isEmpty())
         QTimer::singleShot(0, &form, [&form, files] { form.AddDroppedFiles(files); });
     return app.exec();

@@ -13,6 +13,9 @@ public:
     explicit MissingOffice(QString reason) : m_reason(std::move(reason)) {}
     std::unique_ptr<SpreadsheetApp> createInstance() override { throw AppError(m_reason); }
     std::unique_ptr<SpreadsheetApp> attachToRunning() override { throw AppError(m_reason); }
+    void shutdown() override {}
+    int capacity() const override { return 1; }
+    void warmUp() override {}
 
 private:
     QString m_reason;
@@ -27,6 +30,8 @@ public:
     std::unique_ptr<SpreadsheetApp> createInstance() override { return m_factory->createInstance(); }
     std::unique_ptr<SpreadsheetApp> attachToRunning() override { return m_factory->attachToRunning(); }
     void shutdown() override { m_factory->shutdown(); }
+    int capacity() const override { return m_factory->capacity(); }
+    void warmUp() override { m_factory->warmUp(); }
 
 private:
     std::unique_ptr<QLibrary> m_library; // never unloaded: UNO does not like that

@@ -28,7 +28,8 @@ public:
     virtual void quit() = 0;
 };
 
-// Creates instances and finds a running one.
+// Creates instances and finds a running one. Every member is pure: a
+// wrapper that forgets to pass one on does not compile.
 class SpreadsheetAppFactory {
 public:
     virtual ~SpreadsheetAppFactory() = default;
@@ -38,11 +39,12 @@ public:
     virtual std::unique_ptr<SpreadsheetApp> attachToRunning() = 0;
     // Stops every process the factory started; called before the program
     // ends at once.
-    virtual void shutdown() {}
+    virtual void shutdown() = 0;
     // How many instances can work at the same time, each on a thread of
     // its own (one per application process).
-    virtual int capacity() const { return 1; }
+    virtual int capacity() const = 0;
     // Gets that capacity ready in the background, without waiting for it;
-    // called when a run of more than one workbook begins.
-    virtual void warmUp() {}
+    // called once the window shows, and again when a run begins (offices
+    // that died meanwhile are started again).
+    virtual void warmUp() = 0;
 };
