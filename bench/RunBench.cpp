@@ -1,169 +1,280 @@
-// The whole conversion run through the window's own code (offscreen, with
-// scripted dialogs and the real offices) against the command a user would
-// try first: one `soffice --headless --convert-to xls --outdir` call over
-// the same files with a fresh profile. Rounds alternate; the best round of
-// each counts. Prints workbooks per second for both, their ratio, the
-// number of offices, and the longest the window's event loop went without
-// running (a timer ticks every 10 ms during the run).
+// The program as users run it against what they would pick instead. Each
+// round starts the executable as built (or the one named by --program),
+// with the office plugin beside it and the workbooks on its command line;
+// the run driver (RunDriver.cpp, a Qt plugin loaded into the program)
+// presses Start once the offices run and answers the boxes. Against it:
+// one `soffice --headless --convert-to xls` call over the same files with
+// a fresh profile, and one such call per core, each with its own fresh
+// profile and its share of the files, side by side. Rounds alternate the
+// order; the best round of each counts.
 //
-//   bench_run <folder of .xlsx | list file> [rounds] [offices]
+//   bench_run <folder of .xlsx | list file> [--rounds N] [--offices N]
+//             [--copies N] [--versus-one-office] [--program PATH]
+//             [--timing FILE]
 //
-// A list file names one workbook a line, relative to the list's folder.
-#include "convert/ConversionRun.h"
-#include "core/ProgramFolder.h"
-#include "gui/FileList.h"
-#include "gui/Form1.h"
-#include "office/OfficeBackend.h"
+// --copies N works on N copies of every workbook under other names.
+// --versus-one-office compares the program on its offices with the program
+// on one office (PELORIN_OFFICES=1) instead of with soffice.
+// --timing FILE keeps the program's per-workbook timing lines of its last
+// round (logging category pelorin.timing).
 #include "BenchFiles.h"
-#include "ScriptedDialogs.h"
 
-#include <QApplication>
+#include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QProcess>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTimer>
+#include <QThread>
+#include <QUrl>
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <unistd.h>
 
 namespace {
 
 struct Round {
-    qint64 ms = 0;
-    qint64 longestGap = 0;
+    qint64 ms = std::numeric_limits<qint64>::max(); // Start to "Done.", or the whole call
+    qint64 wholeMs = 0;                              // the program: start of the process to its end
+    qint64 readyMs = 0;                              // the program: start of the process to Start pressed
+    qint64 gap = 0;
+    int offices = 0;
     int written = 0;
+    QStringList boxes;
 };
 
-// One run through the window: Start pressed, timed until "Done.".
-Round runThroughWindow(const QStringList& files, int offices, const QString& outDir)
-{
-    OfficeOptions options;
-    options.offices = offices;
-    OfficeBackend office(options);
-    ScriptedDialogs dialogs;
-    Form1Services services;
-    services.dialogs = &dialogs;
-    services.spreadsheet = &office;
-    services.random = [] { return 0.5; };
-    services.desktopFolder = [] { return QDir::homePath() + QLatin1Char('/'); };
-    services.endProgram = [] {};
-    Form1 form(services);
-    form.Form_Load(); // starts the first office, as the program does before the window shows
-    form.Text1->setText(outDir);
-    for (const QString& f : files)
-        form.fileList().AddFileToList(f);
+struct Setup {
+    QString program;
+    QString scratch;
+    QString timingFile;
+    int offices = 0; // 0: the program's own default
+};
 
-    Round round;
-    QElapsedTimer sinceTick;
-    QTimer ticker;
-    ticker.setInterval(10);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        round.longestGap = std::max(round.longestGap, sinceTick.restart());
-    });
-    QElapsedTimer timer;
-    timer.start();
-    sinceTick.start();
-    ticker.start();
-    // The application's own event loop, as in the program, until the run ends.
-    QEventLoop loop;
-    QObject::connect(&form.conversionRun(), &ConversionRun::finished, &loop, &QEventLoop::quit);
-    form.PushButton2_Click();
-    if (form.converting())
-        loop.exec();
-    round.ms = timer.elapsed();
-    ticker.stop();
-    round.written = QDir(outDir).entryList({QStringLiteral("*.xls")}, QDir::Files).size();
-    office.shutdown();
-    return round;
+QProcessEnvironment programEnvironment(const Setup& setup, const QString& home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // The program's settings, profiles and runtime files stay in the scratch folder.
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_PLUGIN_PATH"), QCoreApplication::applicationDirPath() + QStringLiteral("/benchplugins"));
+    env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("pelorinrundriver"));
+    if (setup.offices > 0)
+        env.insert(QStringLiteral("PELORIN_OFFICES"), QString::number(setup.offices));
+    else
+        env.remove(QStringLiteral("PELORIN_OFFICES"));
+    if (!setup.timingFile.isEmpty())
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("pelorin.timing.debug=true"));
+    return env;
 }
 
-// One call of the office's own converter, with a fresh profile.
-Round runSoffice(const QStringList& files, const QString& outDir, const QString& scratch)
+int expectedOffices(const Setup& setup)
 {
-    QTemporaryDir profile(scratch + QStringLiteral("/profile-XXXXXX"));
+    if (setup.offices > 0)
+        return setup.offices;
+    return std::clamp(QThread::idealThreadCount(), 1, 8);
+}
+
+int countWritten(const QString& outDir)
+{
+    return int(QDir(outDir).entryList({QStringLiteral("*.xls")}, QDir::Files).size());
+}
+
+Round runProgram(const QStringList& files, const Setup& setup, const QString& outDir)
+{
+    QTemporaryDir home(setup.scratch + QStringLiteral("/home-XXXXXX"));
+    QDir().mkpath(home.path() + QStringLiteral("/runtime"));
+    QFile::setPermissions(home.path() + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString result = home.filePath(QStringLiteral("result.txt"));
+    QProcessEnvironment env = programEnvironment(setup, home.path());
+    env.insert(QStringLiteral("PELORIN_DRIVE_RESULT"), result);
+    env.insert(QStringLiteral("PELORIN_DRIVE_OUT"), outDir);
+    env.insert(QStringLiteral("PELORIN_DRIVE_COUNT"), QString::number(files.size()));
+    env.insert(QStringLiteral("PELORIN_DRIVE_OFFICES"), QString::number(expectedOffices(setup)));
     QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.setProcessEnvironment(env);
     p.setStandardOutputFile(QProcess::nullDevice());
-    QStringList args{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
-                     QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("xls"),
-                     QStringLiteral("--outdir"), outDir};
-    args += files;
+    if (setup.timingFile.isEmpty())
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    else
+        p.setStandardErrorFile(setup.timingFile);
     QElapsedTimer timer;
     timer.start();
-    p.start(QStringLiteral("soffice"), args);
-    p.waitForFinished(-1);
+    p.start(setup.program, files);
+    if (!p.waitForFinished(3600 * 1000)) {
+        p.kill();
+        p.waitForFinished(-1);
+    }
     Round round;
-    round.ms = timer.elapsed();
-    round.written = QDir(outDir).entryList({QStringLiteral("*.xls")}, QDir::Files).size();
+    round.wholeMs = timer.elapsed();
+    QFile in(result);
+    if (in.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& raw : in.readAll().split('\n')) {
+            const QString line = QString::fromUtf8(raw);
+            const QString key = line.section(QLatin1Char('='), 0, 0);
+            const QString value = line.section(QLatin1Char('='), 1);
+            if (key == QLatin1String("run"))
+                round.ms = value.toLongLong();
+            else if (key == QLatin1String("ready"))
+                round.readyMs = value.toLongLong();
+            else if (key == QLatin1String("gap"))
+                round.gap = value.toLongLong();
+            else if (key == QLatin1String("offices"))
+                round.offices = value.toInt();
+            else if (key == QLatin1String("box"))
+                round.boxes << value;
+        }
+    }
+    round.written = countWritten(outDir);
     return round;
 }
 
-double perSecond(int count, qint64 ms)
+// `calls` soffice calls side by side, each with its own fresh profile and
+// every calls-th workbook.
+Round runSoffice(const QStringList& files, int calls, const QString& outDir, const QString& scratch)
 {
-    return ms > 0 ? count * 1000.0 / double(ms) : 0.0;
+    std::vector<std::unique_ptr<QTemporaryDir>> profiles;
+    std::vector<std::unique_ptr<QProcess>> processes;
+    QElapsedTimer timer;
+    timer.start();
+    for (int c = 0; c < calls; ++c) {
+        QStringList share;
+        for (qsizetype i = c; i < files.size(); i += calls)
+            share << files.at(i);
+        profiles.push_back(std::make_unique<QTemporaryDir>(scratch + QStringLiteral("/profile-XXXXXX")));
+        auto p = std::make_unique<QProcess>();
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->setStandardOutputFile(QProcess::nullDevice());
+        QStringList args{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profiles.back()->path()).toString(),
+                         QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("xls"),
+                         QStringLiteral("--outdir"), outDir};
+        p->start(QStringLiteral("soffice"), args + share);
+        processes.push_back(std::move(p));
+    }
+    for (auto& p : processes)
+        p->waitForFinished(-1);
+    Round round;
+    round.ms = timer.elapsed();
+    round.wholeMs = round.ms;
+    round.written = countWritten(outDir);
+    return round;
+}
+
+double perSecond(qsizetype count, qint64 ms)
+{
+    return ms > 0 ? double(count) * 1000.0 / double(ms) : 0.0;
+}
+
+// The workbooks, or `copies` copies of each under other names (links
+// where the file system allows).
+QStringList copiesOf(const QStringList& files, int copies, const QString& scratch)
+{
+    if (copies <= 1)
+        return files;
+    const QString folder = scratch + QStringLiteral("/copies");
+    QDir().mkpath(folder);
+    QStringList out;
+    for (int c = 1; c <= copies; ++c)
+        for (const QString& f : files) {
+            const QString target = QStringLiteral("%1/c%2-%3").arg(folder).arg(c).arg(QFileInfo(f).fileName());
+            if (::link(QFile::encodeName(f).constData(), QFile::encodeName(target).constData()) != 0)
+                QFile::copy(f, target);
+            out << target;
+        }
+    return out;
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <folder of .xlsx | list file> [rounds] [offices]\n", argv[0]);
-        return 2;
-    }
-    const QStringList files = BenchWorkbooks(QString::fromLocal8Bit(argv[1]));
-    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-    const int offices = argc > 3 ? std::max(1, std::atoi(argv[3])) : DefaultOfficeCount();
-    if (files.isEmpty()) {
-        std::fprintf(stderr, "no workbooks in %s\n", argv[1]);
-        return 2;
-    }
-    // Everything of the benchmark stays in one folder of its own: settings,
-    // profiles, outputs.
-    QTemporaryDir scratch(QDir::currentPath() + QStringLiteral("/bench-run-XXXXXX"));
-    QStandardPaths::setTestModeEnabled(true);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, scratch.path());
-    QDir().mkpath(scratch.filePath(QStringLiteral("runtime")));
-    QFile::setPermissions(scratch.filePath(QStringLiteral("runtime")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(scratch.filePath(QStringLiteral("runtime"))));
-    SetProgramFolderOverride(QCoreApplication::applicationDirPath());
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addPositionalArgument(QStringLiteral("workbooks"), QStringLiteral("folder of .xlsx or list file"));
+    const QCommandLineOption roundsOption(QStringLiteral("rounds"), QStringLiteral("rounds"), QStringLiteral("N"), QStringLiteral("3"));
+    const QCommandLineOption officesOption(QStringLiteral("offices"), QStringLiteral("offices"), QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption copiesOption(QStringLiteral("copies"), QStringLiteral("copies"), QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption oneOfficeOption(QStringLiteral("versus-one-office"), QStringLiteral("against one office"));
+    const QCommandLineOption programOption(QStringLiteral("program"), QStringLiteral("program"), QStringLiteral("PATH"),
+                                           QCoreApplication::applicationDirPath() + QStringLiteral("/pelorin-downgrade"));
+    const QCommandLineOption timingOption(QStringLiteral("timing"), QStringLiteral("timing lines"), QStringLiteral("FILE"));
+    parser.addOptions({roundsOption, officesOption, copiesOption, oneOfficeOption, programOption, timingOption});
+    parser.addHelpOption();
+    parser.process(app);
+    if (parser.positionalArguments().isEmpty())
+        parser.showHelp(2);
 
-    Round bestOurs{std::numeric_limits<qint64>::max(), 0, 0};
-    Round bestPeer{std::numeric_limits<qint64>::max(), 0, 0};
-    qint64 longestGap = 0;
+    // Everything of the benchmark stays in one folder of its own.
+    QTemporaryDir scratch(QDir::currentPath() + QStringLiteral("/bench-run-XXXXXX"));
+    const QStringList files = copiesOf(BenchWorkbooks(parser.positionalArguments().first()),
+                                       std::max(1, parser.value(copiesOption).toInt()), scratch.path());
+    if (files.isEmpty()) {
+        std::fprintf(stderr, "no workbooks in %s\n", qPrintable(parser.positionalArguments().first()));
+        return 2;
+    }
+    const int rounds = std::max(1, parser.value(roundsOption).toInt());
+    Setup ours{parser.value(programOption), scratch.path(), QString(), parser.value(officesOption).toInt()};
+    if (parser.isSet(timingOption))
+        ours.timingFile = QFileInfo(parser.value(timingOption)).absoluteFilePath();
+    const int cores = std::max(1, QThread::idealThreadCount());
+    const bool versusOne = parser.isSet(oneOfficeOption);
+
+    struct Contender {
+        QString name;
+        std::function<Round(const QString&)> run;
+        Round best;
+        qint64 longestGap = 0;
+    };
+    std::vector<Contender> contenders;
+    contenders.push_back({QStringLiteral("program"), [&](const QString& out) { return runProgram(files, ours, out); }, {}, 0});
+    if (versusOne) {
+        Setup one = ours;
+        one.offices = 1;
+        one.timingFile.clear();
+        contenders.push_back({QStringLiteral("program, 1 office"), [=](const QString& out) { return runProgram(files, one, out); }, {}, 0});
+    } else {
+        contenders.push_back({QStringLiteral("soffice, 1 call"),
+                              [&](const QString& out) { return runSoffice(files, 1, out, scratch.path()); }, {}, 0});
+        contenders.push_back({QStringLiteral("soffice, %1 calls").arg(cores),
+                              [&](const QString& out) { return runSoffice(files, cores, out, scratch.path()); }, {}, 0});
+    }
+    std::printf("%d workbooks; program %s, offices %s; best of %d alternating rounds\n", int(files.size()),
+                qPrintable(ours.program), ours.offices > 0 ? qPrintable(QString::number(ours.offices)) : "default",
+                rounds);
     for (int r = 0; r < rounds; ++r) {
-        for (int side = 0; side < 2; ++side) {
-            const bool oursFirst = r % 2 == 0;
-            const bool ours = (side == 0) == oursFirst;
+        for (size_t k = 0; k < contenders.size(); ++k) {
+            Contender& c = contenders[(k + size_t(r)) % contenders.size()];
             QTemporaryDir out(scratch.filePath(QStringLiteral("out-XXXXXX")));
-            const Round round = ours ? runThroughWindow(files, offices, out.path())
-                                     : runSoffice(files, out.path(), scratch.path());
-            std::printf("round %d %-8s %6.2f s  %d of %d written%s\n", r + 1, ours ? "ours" : "soffice",
-                        round.ms / 1000.0, round.written, int(files.size()),
-                        ours ? qPrintable(QStringLiteral(", longest event-loop gap %1 ms").arg(round.longestGap))
-                             : "");
+            const Round round = c.run(out.path());
+            const bool program = c.name.startsWith(QLatin1String("program"));
+            std::printf("round %d  %-18s %7.2f s  %d of %d written", r + 1, qPrintable(c.name), round.ms / 1000.0,
+                        round.written, int(files.size()));
+            if (program)
+                std::printf("  (process %.2f s, Start pressed at %.2f s, %d offices seen, event-loop gap %lld ms, %d boxes)",
+                            round.wholeMs / 1000.0, round.readyMs / 1000.0, round.offices,
+                            static_cast<long long>(round.gap), int(round.boxes.size()));
+            std::printf("\n");
+            for (const QString& b : round.boxes.mid(0, 5))
+                std::printf("    box: %s\n", qPrintable(b.left(200)));
             std::fflush(stdout);
-            Round& best = ours ? bestOurs : bestPeer;
-            if (round.ms < best.ms)
-                best = round;
-            if (ours)
-                longestGap = std::max(longestGap, round.longestGap);
+            if (round.ms < c.best.ms)
+                c.best = round;
+            c.longestGap = std::max(c.longestGap, round.gap);
         }
     }
-    const double ours = perSecond(int(files.size()), bestOurs.ms);
-    const double peer = perSecond(int(files.size()), bestPeer.ms);
-    std::printf("%d workbooks, %d office(s): ours %.1f workbooks/s, soffice --convert-to %.1f workbooks/s, "
-                "ratio %.2f; longest event-loop gap %lld ms\n",
-                int(files.size()), offices, ours, peer, peer > 0 ? ours / peer : 0.0,
-                static_cast<long long>(longestGap));
+    const Contender& program = contenders.front();
+    std::printf("\nbest, Start to \"Done.\" for the program, the whole call for soffice:\n");
+    for (const Contender& c : contenders)
+        std::printf("  %-18s %7.2f s  %6.1f workbooks/s  program %.2fx as fast\n", qPrintable(c.name),
+                    c.best.ms / 1000.0, perSecond(files.size(), c.best.ms),
+                    double(c.best.ms) / double(std::max<qint64>(1, program.best.ms)));
+    std::printf("program: whole process of its best round %.2f s; longest event-loop gap %lld ms\n",
+                program.best.wholeMs / 1000.0, static_cast<long long>(program.longestGap));
     return 0;
 }

@@ -284,18 +284,38 @@ void TestOffice::noOfficeLeftAfterBackendEnds()
 void TestOffice::recycledAfterItsShare()
 {
     OfficeOptions options;
-    options.recycleAfter = 2;
+    options.recycleAfter = 4;
     OfficeBackend backend(options);
     QList<long> pids;
-    for (int i = 0; i < 3; ++i) {
+    QList<int> alive; // office processes of ours while each workbook converts
+    auto officesOfOurs = [] {
+        int n = 0;
+        for (const QString& p : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(p));
+            if (stat.open(QIODevice::ReadOnly)) {
+                const QByteArray line = stat.readAll();
+                if (line.contains("(soffice.bin)") && processAlive(p.toLong())
+                    && line.mid(line.lastIndexOf(')') + 2).split(' ').value(1).toLong() == getpid())
+                    ++n;
+            }
+        }
+        return n;
+    };
+    // The successor starts before the share is used up and takes over once
+    // it is connected; the old office goes on meanwhile, so the handover
+    // may come a little after the share.
+    for (int i = 0; i < 12 && (pids.isEmpty() || pids.last() == pids.first()); ++i) {
         const QString target = m_dir.filePath(QStringLiteral("recycle%1.xls").arg(i));
         convert(backend, fixture(QStringLiteral("plain.xlsx")), target);
         QVERIFY(WorkbookChecks::isBinaryWorkbook(target));
         pids << backend.officePid();
+        alive << officesOfOurs();
     }
-    QCOMPARE(pids.at(0), pids.at(1));
-    QVERIFY(pids.at(2) != pids.at(1));
-    QVERIFY(!processAlive(pids.at(1)));
+    QVERIFY2(pids.last() != pids.first(), "the office was not recycled");
+    QVERIFY(pids.indexOf(pids.last()) >= options.recycleAfter); // not before its share
+    // Both ran at once at some point: the successor was there before the old one went.
+    QVERIFY(*std::max_element(alive.begin(), alive.end()) >= 2);
+    QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pids.first()), 5000);
 }
 
 void TestOffice::staleProfilesRemoved()

@@ -6,6 +6,7 @@
 #include "core/ListLock.h"
 #include "core/PathHelpers.h"
 #include "core/StepTrap.h"
+#include "core/Timing.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -117,9 +118,19 @@ void ConversionRun::sendMore()
         SpreadsheetAppFactory* factory = m_env.factory;
         InFlightFiles* inFlight = &m_inFlight;
         m_pool.start([this, position, source, target, factory, inFlight] {
-            ConversionOutcome outcome = ConvertWorkbook(source, target, *factory, *inFlight);
+            ConversionOutcome outcome;
+            {
+                StageTimer timer("convert", source);
+                outcome = ConvertWorkbook(source, target, *factory, *inFlight);
+            }
+            // How long the result waits for the window's thread.
+            auto queued = std::make_shared<StageTimer>("queued", source);
             QMetaObject::invokeMethod(
-                this, [this, position, outcome = std::move(outcome)]() mutable { converted(position, std::move(outcome)); },
+                this,
+                [this, position, outcome = std::move(outcome), queued]() mutable {
+                    queued.reset();
+                    converted(position, std::move(outcome));
+                },
                 Qt::QueuedConnection);
         });
     }
@@ -171,7 +182,10 @@ void ConversionRun::takeResults()
         // let later items be sent meanwhile, and they must still see it.
         Item& item = m_items[position];
         if (!item.skipped)
-            trap.run(122, [&] { FinishConversion(item.outcome, *m_env.dialogs, m_inFlight); });
+            trap.run(122, [&] {
+                StageTimer timer("place", item.source);
+                FinishConversion(item.outcome, *m_env.dialogs, m_inFlight);
+            });
         if (m_aborted)
             break;
         trap.run(124, [&] { m_env.setProgressValue(position); });

@@ -1,6 +1,7 @@
 #include "office/OfficeBackend.h"
 
 #include "core/AppError.h"
+#include "core/Timing.h"
 #include "office/OfficeCore.h"
 #include "office/OfficeSession.h"
 #include "office/UserOffice.h"
@@ -79,6 +80,9 @@ std::unique_ptr<SpreadsheetApp> OfficeBackend::createInstance()
         core->lease();
     }
     auto session = std::make_unique<OfficeSession>(core); // ends the lease when it goes
+    if (core->sessions() == 1)
+        core->beforeSession();
+    StageTimer timer("ready", QString());
     const int limit = core->options().startTimeoutMs * 2 + 5000;
     core->call(limit, QStringLiteral("starting"), [](OfficeWorker& w) { w.supervisor.ensureOffice(); });
     return session;

@@ -1,5 +1,13 @@
 #include "office/OfficeCore.h"
 
+namespace {
+
+// A successor starts this many workbooks before the office's share is
+// used up: about as many as one office converts while another starts.
+constexpr int SuccessorLead = 8;
+
+} // namespace
+
 OfficeCore::OfficeCore(const OfficeOptions& options)
     : m_options(options), m_callTimeoutMs(options.callTimeoutMs), m_worker(std::make_shared<OfficeWorker>(options))
 {
@@ -7,6 +15,7 @@ OfficeCore::OfficeCore(const OfficeOptions& options)
 
 OfficeCore::~OfficeCore()
 {
+    endSpareWorkers();
     std::shared_ptr<OfficeWorker> worker = current();
     // A graceful end, when the worker is free for it; killed otherwise.
     auto done = worker->thread.post([worker] { worker->supervisor.release(); });
@@ -25,7 +34,7 @@ std::shared_ptr<OfficeWorker> OfficeCore::current() const
 int OfficeCore::generation() const
 {
     std::lock_guard lock(m_mutex);
-    return m_abandoned * 100000 + m_worker->supervisor.generation();
+    return m_replaced * 100000 + m_worker->supervisor.generation();
 }
 
 void OfficeCore::abandon(const std::shared_ptr<OfficeWorker>& worker)
@@ -35,12 +44,13 @@ void OfficeCore::abandon(const std::shared_ptr<OfficeWorker>& worker)
     std::lock_guard lock(m_mutex);
     if (m_worker == worker) {
         m_worker = std::make_shared<OfficeWorker>(m_options);
-        ++m_abandoned;
+        ++m_replaced;
     }
 }
 
 void OfficeCore::shutdown()
 {
+    endSpareWorkers();
     std::shared_ptr<OfficeWorker> worker = current();
     if (m_calls->load() == 0 && worker->supervisor.pid() > 0) {
         auto ended = worker->thread.post([worker] { worker->supervisor.release(); });
@@ -66,4 +76,61 @@ bool OfficeCore::tryLease()
 {
     int idle = 0;
     return m_sessions.compare_exchange_strong(idle, 1);
+}
+
+void OfficeCore::beforeSession()
+{
+    std::lock_guard lock(m_mutex);
+    std::erase_if(m_retiring, [](const Retiring& r) { return r.ended->load(); });
+    const int share = m_options.recycleAfter;
+    const int loads = m_worker->supervisor.loadsSinceStart();
+    if (!m_next && loads >= share - std::min(SuccessorLead, share / 4) && m_worker->supervisor.bridgeAlive()) {
+        m_next = std::make_shared<OfficeWorker>(m_options);
+        m_next->thread.post([next = m_next] {
+            try {
+                next->supervisor.ensureOffice();
+            } catch (...) {
+                // Started again, with its reason, when it takes over.
+            }
+        });
+    }
+    // The old office goes on until its successor is connected, but not
+    // for ever: past twice its share the successor is waited for.
+    if (m_next && loads >= share && (m_next->supervisor.bridgeAlive() || loads >= 2 * share)) {
+        retire(std::move(m_worker));
+        m_worker = std::move(m_next);
+        ++m_replaced;
+    }
+}
+
+// Ends an office that has no session any more, gracefully, on its own
+// thread; nobody waits for it.
+void OfficeCore::retire(std::shared_ptr<OfficeWorker> worker)
+{
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    worker->thread.post([w = worker, ended]() mutable {
+        w->supervisor.release();
+        ended->store(true);
+        w.reset(); // may be the last owner: the thread then ends by itself
+    });
+    m_retiring.push_back({std::move(worker), std::move(ended)});
+}
+
+// The successor and the offices still ending: killed at once, their
+// profiles removed.
+void OfficeCore::endSpareWorkers()
+{
+    std::vector<Retiring> retiring;
+    std::shared_ptr<OfficeWorker> next;
+    {
+        std::lock_guard lock(m_mutex);
+        retiring.swap(m_retiring);
+        next = std::move(m_next);
+    }
+    if (next)
+        retiring.push_back({std::move(next), nullptr});
+    for (const Retiring& r : retiring) {
+        r.worker->supervisor.shutdown();
+        r.worker->thread.abandon(); // a start under way ends by itself
+    }
 }

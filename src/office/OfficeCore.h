@@ -9,12 +9,18 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 // Runs each office task on the worker's thread while the caller waits with
 // a time limit. When the limit is exceeded the office is killed, which makes
 // the pending call fail at once; a call that still does not return (a
 // process stuck in uninterruptible I/O cannot even die) is given up within
 // half a second: its worker is abandoned and a fresh one drives a new office.
+//
+// An office is recycled after its share of workbooks without a pause: a
+// successor starts in the background a few workbooks before, takes over
+// between two sessions once it is connected, and the old office is ended
+// gracefully in the background.
 //
 // Threads: every member is for any thread. The current worker is swapped
 // under m_mutex; tasks receive the worker they run on and own their data,
@@ -65,6 +71,10 @@ public:
     // Sessions on this office: one at a time is the rule while the backend
     // has an idle office to offer.
     bool tryLease();
+    // Called by the one session that holds the office, before its first
+    // call: starts a successor when the office nears its share, and hands
+    // over to it once it is ready.
+    void beforeSession();
     void lease() { ++m_sessions; }
     void endLease() { --m_sessions; }
     int sessions() const { return m_sessions.load(); }
@@ -76,12 +86,20 @@ public:
 private:
     std::shared_ptr<OfficeWorker> current() const;
     void abandon(const std::shared_ptr<OfficeWorker>& worker);
+    void retire(std::shared_ptr<OfficeWorker> worker); // m_mutex held
+    void endSpareWorkers();
 
     const OfficeOptions m_options;
     std::atomic<int> m_callTimeoutMs;
     mutable std::mutex m_mutex;
     std::shared_ptr<OfficeWorker> m_worker; // guarded by m_mutex
-    int m_abandoned = 0;                    // guarded by m_mutex
+    std::shared_ptr<OfficeWorker> m_next;   // the successor, starting; guarded by m_mutex
+    struct Retiring {
+        std::shared_ptr<OfficeWorker> worker;
+        std::shared_ptr<std::atomic<bool>> ended;
+    };
+    std::vector<Retiring> m_retiring;       // guarded by m_mutex
+    int m_replaced = 0;                     // workers given up or retired; guarded by m_mutex
     std::atomic<int> m_sessions{0};
     std::shared_ptr<std::atomic<int>> m_calls = std::make_shared<std::atomic<int>>(0); // posted, not yet gone
 };

@@ -95,22 +95,12 @@ QString OfficeSupervisor::tempFolder() const
 
 void OfficeSupervisor::ensureOffice()
 {
-    if (bridgeAlive() && m_openDocuments == 0 && m_loadsSinceStart >= m_options.recycleAfter)
-        stopOffice();
-    if (bridgeAlive() && !m_process.exited(nullptr) && answers())
+    // A process that died is reaped here at once; a bridge that went down
+    // has said so already. Neither needs a round trip to the office.
+    if (bridgeAlive() && !m_process.exited(nullptr))
         return;
     stopOffice();
     startOffice();
-}
-
-bool OfficeSupervisor::answers()
-{
-    try {
-        return m_remote.is() && m_remote->getServiceManager().is();
-    } catch (const uno::Exception&) {
-        m_bridgeState->alive.store(false);
-        return false;
-    }
 }
 
 void OfficeSupervisor::startOffice()

@@ -42,14 +42,14 @@ public:
     void shutdown();
     long pid() const { return m_process.pid(); }
     bool bridgeAlive() const { return m_bridgeState->alive.load(); }
+    // Workbooks loaded since the office started; its owner recycles it
+    // after its share.
+    int loadsSinceStart() const { return m_loadsSinceStart.load(); }
     int generation() const { return m_generation.load(); }
 
     // ---- office thread only ----
-    // Makes sure a connected office is there, starting or recycling one.
+    // Makes sure a connected office is there, starting one when needed.
     void ensureOffice();
-    // One round trip to the office. A process that was just killed cannot
-    // answer, so this also catches a death the bridge has not reported yet.
-    bool answers();
     // Ends the office: asked to terminate first, killed when it does not
     // end within about two seconds; then drops the bridge.
     void stopOffice();
@@ -91,6 +91,6 @@ private:
     com::sun::star::uno::Reference<com::sun::star::bridge::XBridge> m_bridge;
     com::sun::star::uno::Reference<com::sun::star::uno::XComponentContext> m_remote;
     com::sun::star::uno::Reference<com::sun::star::frame::XComponentLoader> m_loader;
-    int m_loadsSinceStart = 0;
+    std::atomic<int> m_loadsSinceStart{0};
     int m_openDocuments = 0;
 };

@@ -1,6 +1,7 @@
 #include "office/OfficeWorker.h"
 
 #include "core/AppError.h"
+#include "core/Timing.h"
 #include "office/ExportLimits.h"
 #include "office/OfficeMessages.h"
 #include "office/QuietInteractionHandler.h"
@@ -57,9 +58,29 @@ Reference<lang::XComponent> OfficeWorker::load(const QString& path, bool editabl
     if (editable)
         args.push_back(prop("AsTemplate", uno::Any(false)));
     supervisor.loadStarted();
+    StageTimer timer("load", path);
     Reference<lang::XComponent> doc;
     try {
-        doc = loadModel(path, args, *handler);
+        // An office that died between two workbooks is only noticed by the
+        // first call to it: when that was before the workbook was handed
+        // over, a fresh office takes it.
+        bool retry = false;
+        try {
+            doc = loadModel(path, args, *handler);
+        } catch (const lang::DisposedException&) {
+            if (m_loadBegun)
+                throw;
+            retry = true;
+        } catch (const uno::RuntimeException&) {
+            if (m_loadBegun || supervisor.bridgeAlive())
+                throw;
+            retry = true;
+        }
+        if (retry) {
+            supervisor.kill();
+            supervisor.ensureOffice();
+            doc = loadModel(path, args, *handler);
+        }
     } catch (const lang::DisposedException&) {
         officeGone(QStringLiteral("opening \"%1\"").arg(path));
     } catch (const uno::RuntimeException& e) {
@@ -81,6 +102,7 @@ Reference<lang::XComponent> OfficeWorker::load(const QString& path, bool editabl
 Reference<lang::XComponent> OfficeWorker::loadModel(const QString& path, std::vector<beans::PropertyValue> args,
                                                     QuietInteractionHandler& handler)
 {
+    m_loadBegun = false;
     const Reference<uno::XComponentContext>& remote = supervisor.remote();
     Reference<lang::XMultiComponentFactory> factory = remote->getServiceManager();
     Reference<document::XTypeDetection> detection(
@@ -118,6 +140,7 @@ Reference<lang::XComponent> OfficeWorker::loadModel(const QString& path, std::ve
     Reference<frame::XLoadable> model(
         factory->createInstanceWithContext(OUString("com.sun.star.sheet.SpreadsheetDocument"), remote), UNO_QUERY_THROW);
     args.push_back(prop("FilterName", uno::Any(filter)));
+    m_loadBegun = true;
     try {
         model->load(props(args));
     } catch (...) {
@@ -153,9 +176,15 @@ QStringList OfficeWorker::store(const Reference<lang::XComponent>& doc, const QS
     };
     QStringList warnings;
     try {
-        warnings = PrepareForXls(doc); // first: notes it removes are no content past the limits
-        if (supervisor.options().checkExportLimits)
+        {
+            StageTimer timer("prepare", target);
+            warnings = PrepareForXls(doc); // first: notes it removes are no content past the limits
+        }
+        if (supervisor.options().checkExportLimits) {
+            StageTimer timer("limits", target);
             warnings += ExportLimitWarnings(doc);
+        }
+        StageTimer timer("store", target);
         Reference<frame::XStorable> storable(doc, UNO_QUERY_THROW);
         storable->storeToURL(fileUrl(target), props(args));
     } catch (const lang::DisposedException&) {
@@ -213,6 +242,7 @@ void OfficeWorker::close(const Reference<lang::XComponent>& doc)
 {
     if (!doc.is())
         return;
+    StageTimer timer("close", QString());
     try {
         Reference<util::XCloseable> closeable(doc, UNO_QUERY);
         if (closeable.is())

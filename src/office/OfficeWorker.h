@@ -46,6 +46,7 @@ private:
     void removePartialFiles(const QString& target, long officePid);
     static QString describeSaveFailure(const QString& target, const QString& officeMessage);
 
+    bool m_loadBegun = false; // the workbook was handed to the office (worker's thread only)
     std::mutex m_storeMutex;
     QString m_storeTarget; // the store under way, guarded by m_storeMutex
     long m_storePid = 0;

@@ -1,0 +1,184 @@
+// Drives the program as a user would, from inside the program as built: a
+// Qt generic plugin, loaded into the real executable by
+// QT_QPA_GENERIC_PLUGINS=pelorinrundriver (with QT_PLUGIN_PATH naming the
+// folder that holds generic/libpelorin_rundriver.so). Nothing of the
+// program is changed or rebuilt for it.
+//
+// Once the window shows and holds the expected number of items (given on
+// the command line), it waits until the expected offices run, types the
+// output folder, presses Start and answers every box; at "Done." it writes
+// what it saw to a file and closes the window, which ends the program.
+//
+// Environment:
+//   PELORIN_DRIVE_RESULT   file that receives key=value lines
+//   PELORIN_DRIVE_OUT      output folder to type into the window
+//   PELORIN_DRIVE_COUNT    items the list must hold before Start
+//   PELORIN_DRIVE_OFFICES  offices to wait for before Start (at most 30 s)
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGenericPlugin>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <unistd.h>
+
+namespace {
+
+// Office processes that are children of this process.
+int officeChildren()
+{
+    int count = 0;
+    const QString self = QString::number(getpid());
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (!pid.front().isDigit())
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+        if (line.mid(open + 1, close - open - 1) == "soffice.bin" && rest.value(1) == self.toLatin1())
+            ++count;
+    }
+    return count;
+}
+
+class RunDriver : public QObject {
+public:
+    RunDriver()
+    {
+        m_clock.start();
+        m_expected = qEnvironmentVariableIntValue("PELORIN_DRIVE_COUNT");
+        m_offices = qEnvironmentVariableIntValue("PELORIN_DRIVE_OFFICES");
+        connect(&m_tick, &QTimer::timeout, this, [this] { tick(); });
+        m_tick.start(10);
+    }
+
+private:
+    enum class State { Waiting, Running, Finished };
+
+    QWidget* form() const
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("Form1") && w->isVisible())
+                return w;
+        return nullptr;
+    }
+
+    void tick()
+    {
+        const qint64 now = m_clock.elapsed();
+        if (m_state == State::Running && m_lastTick >= 0)
+            m_longestGap = std::max(m_longestGap, now - m_lastTick);
+        m_lastTick = now;
+        if (now - m_lastOfficeCount >= 200) {
+            m_lastOfficeCount = now;
+            m_runningOffices = officeChildren();
+            if (m_state == State::Running)
+                m_maxOffices = std::max(m_maxOffices, m_runningOffices);
+        }
+        if (m_state == State::Waiting)
+            maybeStart(now);
+        else if (m_state == State::Running)
+            answerBoxes(now);
+    }
+
+    void maybeStart(qint64 now)
+    {
+        QWidget* w = form();
+        if (!w)
+            return;
+        if (m_shownAt < 0)
+            m_shownAt = now;
+        auto* list = w->findChild<QTreeWidget*>(QStringLiteral("ListView1"));
+        if (!list || list->topLevelItemCount() < m_expected)
+            return;
+        if (m_runningOffices < m_offices && now - m_shownAt < 30000)
+            return;
+        if (m_readyAt < 0)
+            m_readyAt = now;
+        w->findChild<QRadioButton*>(QStringLiteral("Option1"))->click();
+        w->findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(qEnvironmentVariable("PELORIN_DRIVE_OUT"));
+        m_state = State::Running;
+        m_startedAt = m_clock.elapsed();
+        m_lastTick = m_startedAt;
+        w->findChild<QPushButton*>(QStringLiteral("PushButton2"))->click();
+    }
+
+    void answerBoxes(qint64 now)
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box == m_lastBox)
+            return;
+        m_lastBox = box;
+        if (box->text() == QLatin1String("Done.")) {
+            m_state = State::Finished;
+            finish(now);
+            box->accept();
+            if (QWidget* w = form())
+                QTimer::singleShot(0, w, [w] { w->close(); });
+            return;
+        }
+        m_boxes << box->windowTitle() + QStringLiteral(": ") + box->text().replace(QLatin1Char('\n'), QLatin1Char(' '));
+        if (QAbstractButton* yes = box->button(QMessageBox::Yes))
+            yes->click();
+        else
+            box->accept();
+    }
+
+    void finish(qint64 now)
+    {
+        QFile out(qEnvironmentVariable("PELORIN_DRIVE_RESULT"));
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return;
+        QStringList lines{
+            QStringLiteral("shown=%1").arg(m_shownAt),
+            QStringLiteral("ready=%1").arg(m_readyAt),
+            QStringLiteral("run=%1").arg(now - m_startedAt),
+            QStringLiteral("gap=%1").arg(m_longestGap),
+            QStringLiteral("offices=%1").arg(m_maxOffices),
+        };
+        for (const QString& b : std::as_const(m_boxes))
+            lines << QStringLiteral("box=") + b;
+        out.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    }
+
+    QElapsedTimer m_clock;
+    QTimer m_tick;
+    State m_state = State::Waiting;
+    int m_expected = 0;
+    int m_offices = 0;
+    int m_runningOffices = 0;
+    int m_maxOffices = 0;
+    qint64 m_shownAt = -1;
+    qint64 m_readyAt = -1;
+    qint64 m_startedAt = 0;
+    qint64 m_lastTick = -1;
+    qint64 m_lastOfficeCount = -1000;
+    qint64 m_longestGap = 0;
+    QStringList m_boxes;
+    QPointer<QMessageBox> m_lastBox; // cleared when that box goes
+};
+
+} // namespace
+
+class RunDriverPlugin : public QGenericPlugin {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "RunDriver.json")
+public:
+    QObject* create(const QString& key, const QString&) override
+    {
+        return key.compare(QLatin1String("pelorinrundriver"), Qt::CaseInsensitive) == 0 ? new RunDriver : nullptr;
+    }
+};
+
+#include "RunDriver.moc"

@@ -1,0 +1,3 @@
+#include "core/Timing.h"
+
+Q_LOGGING_CATEGORY(lcTiming, "pelorin.timing", QtWarningMsg)
