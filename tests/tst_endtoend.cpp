@@ -1,8 +1,9 @@
-// The whole program with the real LibreOffice: samples and workbooks with
-// awkward names through the start button.
+// The whole program with the real LibreOffice, loaded from the plugin
+// beside the executable as the program loads it: samples and workbooks
+// with awkward names through the start button, several offices at once.
 #include "FormHarness.h"
+#include "convert/OfficePlugin.h"
 #include "gui/FileListView.h"
-#include "office/OfficeBackend.h"
 #include "OfficeTesting.h"
 #include "TestFiles.h"
 #include "WorkbookChecks.h"
@@ -10,7 +11,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QLoggingCategory>
 #include <QtTest>
+#include <mutex>
 
 namespace {
 
@@ -19,27 +22,49 @@ QString fixture(const QString& name)
     return qEnvironmentVariable("PELORIN_SOURCE_DIR") + QStringLiteral("/tests/fixtures/") + name;
 }
 
-// A main window that drives the real office, with the built program's folder.
+// PELORIN_OFFICES for as long as it lives; unset when `offices` is 0.
+class OfficeCount {
+public:
+    explicit OfficeCount(int offices)
+    {
+        if (offices > 0)
+            qputenv("PELORIN_OFFICES", QByteArray::number(offices));
+        else
+            qunsetenv("PELORIN_OFFICES");
+    }
+    ~OfficeCount() { qunsetenv("PELORIN_OFFICES"); }
+};
+
+// A main window that drives the real office, loaded from the plugin in the
+// built program's folder as the program does it.
 struct RealForm {
     OfficeTesting::PrivateRuntimeFolder runtime;
     TestSettings settings;
     ScriptedDialogService dialogs;
-    OfficeBackend office;
+    OfficeCount count;
+    std::unique_ptr<SpreadsheetAppFactory> office;
     std::unique_ptr<Form1> form;
 
-    explicit RealForm(OfficeOptions options = OfficeOptions()) : office(options)
+    explicit RealForm(int offices = 0) : count(offices)
     {
         SetProgramFolderOverride(qEnvironmentVariable("PELORIN_BIN_DIR"));
+        office = LoadOfficePlugin();
         Form1Services s;
         s.dialogs = &dialogs;
-        s.spreadsheet = &office;
+        s.spreadsheet = office.get();
         s.random = [] { return 0.5; };
         s.desktopFolder = [] { return QStringLiteral("/nowhere/Desktop/"); };
         s.endProgram = [] {};
         form = std::make_unique<Form1>(s);
         form->Form_Load();
+        office->warmUp(); // as the program does once the window shows
     }
-    ~RealForm() { SetProgramFolderOverride(QString()); }
+    ~RealForm()
+    {
+        form.reset();
+        office->shutdown();
+        SetProgramFolderOverride(QString());
+    }
 
     QStringList errorReports() const
     {
@@ -60,6 +85,7 @@ private Q_SLOTS:
     void shippedSamplesConvert();
     void awkwardNamesAndTooManyRows();
     void twoOfficesDamagedFileInTheMiddle();
+    void twoWorkbooksAtOnceOnTwoOffices();
 };
 
 void TestEndToEnd::shippedSamplesConvert()
@@ -119,9 +145,7 @@ void TestEndToEnd::awkwardNamesAndTooManyRows()
 // others are converted, and the reports come as one after the other.
 void TestEndToEnd::twoOfficesDamagedFileInTheMiddle()
 {
-    OfficeOptions options;
-    options.offices = 2;
-    RealForm r(options);
+    RealForm r(2);
     Form1& f = *r.form;
     QTemporaryDir in;
     QTemporaryDir out;
@@ -146,7 +170,77 @@ void TestEndToEnd::twoOfficesDamagedFileInTheMiddle()
              QStringList({"five.xls", "four.xls", "one.xls", "two.xls"}));
     for (const QString n : {"one.xls", "two.xls", "four.xls", "five.xls"})
         QVERIFY2(WorkbookChecks::isBinaryWorkbook(out.filePath(n)), qPrintable(n));
-    QVERIFY(r.office.capacity() == 2);
+    QVERIFY(r.office->capacity() == 2);
+}
+
+namespace {
+
+// When each workbook's load ended and how long it took, from the
+// program's timing lines.
+struct LoadTimes {
+    static inline std::mutex mutex;
+    static inline QElapsedTimer clock;
+    static inline QList<QPair<double, double>> spans; // start, end in ms
+    static inline QtMessageHandler previous = nullptr;
+
+    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (context.category && qstrcmp(context.category, "pelorin.timing") == 0) {
+            if (message.startsWith(QLatin1String("load "))) {
+                const double ms = message.section(QLatin1Char(' '), 1, 1).toDouble();
+                const double end = double(clock.nsecsElapsed()) / 1e6;
+                std::lock_guard lock(mutex);
+                spans.append({end - ms, end});
+            }
+            return;
+        }
+        previous(type, context, message);
+    }
+};
+
+} // namespace
+
+// Loaded as the program loads it, with two offices: workbooks are loaded
+// at the same time, each on an office of its own.
+void TestEndToEnd::twoWorkbooksAtOnceOnTwoOffices()
+{
+    RealForm r(2);
+    Form1& f = *r.form;
+    QCOMPARE(r.office->capacity(), 2);
+    QTemporaryDir in;
+    QTemporaryDir out;
+    QByteArray rows;
+    for (int i = 1; i <= 20000; ++i)
+        rows += QByteArray::number(i) + ",text " + QByteArray::number(i) + '\n';
+    QVERIFY(TestFiles::write(in.filePath(QStringLiteral("big.csv")), rows));
+    const QString big =
+        WorkbookChecks::convertWithOffice(in.filePath(QStringLiteral("big.csv")), QStringLiteral("xlsx"), in.path());
+    QVERIFY(!big.isEmpty());
+    for (int i = 1; i <= 4; ++i) {
+        const QString copy = in.filePath(QStringLiteral("copy%1.xlsx").arg(i));
+        QVERIFY(QFile::copy(big, copy));
+        f.fileList().AddFileToList(copy);
+    }
+    f.Text1->setText(out.path());
+    QLoggingCategory::setFilterRules(QStringLiteral("pelorin.timing.debug=true"));
+    LoadTimes::clock.start();
+    LoadTimes::spans.clear();
+    LoadTimes::previous = qInstallMessageHandler(&LoadTimes::handler);
+    const bool ended = runToEnd(f, 240000);
+    qInstallMessageHandler(LoadTimes::previous);
+    QLoggingCategory::setFilterRules(QString());
+    QVERIFY(ended);
+    QCOMPARE(r.errorReports(), QStringList());
+    QCOMPARE(QDir(out.path()).entryList({QStringLiteral("*.xls")}, QDir::Files).size(), 4);
+    std::lock_guard lock(LoadTimes::mutex);
+    QCOMPARE(LoadTimes::spans.size(), 4);
+    bool overlap = false;
+    for (qsizetype i = 0; i < LoadTimes::spans.size(); ++i)
+        for (qsizetype j = i + 1; j < LoadTimes::spans.size(); ++j)
+            if (LoadTimes::spans[i].first < LoadTimes::spans[j].second
+                && LoadTimes::spans[j].first < LoadTimes::spans[i].second)
+                overlap = true;
+    QVERIFY2(overlap, "no two workbooks were loaded at the same time");
 }
 
 QTEST_MAIN(TestEndToEnd)
