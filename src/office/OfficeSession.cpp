@@ -51,15 +51,18 @@ void OfficeSession::open(const QString& path, bool editable)
 void OfficeSession::checkSameOffice()
 {
     if (m_generation != m_core->generation() || !m_core->bridgeAlive()) {
+        auto doc = m_doc;
+        m_doc.clear(); // UNO references copy when moved
         m_core->call(m_core->callTimeoutMs(), QStringLiteral("releasing a workbook"),
-                     [doc = std::move(m_doc)](OfficeWorker&) mutable { doc.clear(); });
+                     [doc = std::move(doc)](OfficeWorker&) mutable { doc.clear(); });
         throw AppError(QStringLiteral("LibreOffice ended unexpectedly; the workbook is no longer open."));
     }
 }
 
 void OfficeSession::closeDocument()
 {
-    auto doc = std::move(m_doc);
+    auto doc = m_doc;
+    m_doc.clear(); // UNO references copy when moved: the destructor must not close it again
     const bool same = m_generation == m_core->generation() && m_core->bridgeAlive();
     m_core->call(m_core->callTimeoutMs(), QStringLiteral("closing a workbook"),
                  [doc = std::move(doc), same](OfficeWorker& w) mutable {
