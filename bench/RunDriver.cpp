@@ -5,7 +5,7 @@
 // program is changed or rebuilt for it.
 //
 // Once the window shows and holds the expected number of items (given on
-// the command line), it waits until the expected offices run, types the
+// the command line), it waits until the expected offices listen, types the
 // output folder, presses Start and answers every box; at "Done." it writes
 // what it saw to a file and closes the window, which ends the program.
 //
@@ -13,7 +13,7 @@
 //   PELORIN_DRIVE_RESULT   file that receives key=value lines
 //   PELORIN_DRIVE_OUT      output folder to type into the window
 //   PELORIN_DRIVE_COUNT    items the list must hold before Start
-//   PELORIN_DRIVE_OFFICES  offices to wait for before Start (at most 30 s)
+//   PELORIN_DRIVE_OFFICES  listening offices to wait for before Start (at most 30 s)
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,6 +29,18 @@
 #include <unistd.h>
 
 namespace {
+
+// Offices of this process that listen: each has its pipe socket in /tmp
+// ("OSL_PIPE_<uid>_pelorin_<our pid>_...") once it accepts connections.
+int listeningOffices()
+{
+    const QString mark = QStringLiteral("_pelorin_%1_").arg(getpid());
+    int count = 0;
+    for (const QString& name : QDir(QStringLiteral("/tmp")).entryList({QStringLiteral("OSL_PIPE_*")}, QDir::System))
+        if (name.contains(mark))
+            ++count;
+    return count;
+}
 
 // Office processes that are children of this process.
 int officeChildren()
@@ -102,7 +114,7 @@ private:
         auto* list = w->findChild<QTreeWidget*>(QStringLiteral("ListView1"));
         if (!list || list->topLevelItemCount() < m_expected)
             return;
-        if (m_runningOffices < m_offices && now - m_shownAt < 30000)
+        if (listeningOffices() < m_offices && now - m_shownAt < 30000)
             return;
         if (m_readyAt < 0)
             m_readyAt = now;

@@ -82,9 +82,13 @@ std::unique_ptr<SpreadsheetApp> OfficeBackend::createInstance()
     auto session = std::make_unique<OfficeSession>(core); // ends the lease when it goes
     if (core->sessions() == 1)
         core->beforeSession();
-    StageTimer timer("ready", QString());
-    const int limit = core->options().startTimeoutMs * 2 + 5000;
-    core->call(limit, QStringLiteral("starting"), [](OfficeWorker& w) { w.supervisor.ensureOffice(); });
+    // An office that is up needs no call; one that is not is started (or
+    // waited for) here, so that an instance is only had with an office.
+    if (!core->bridgeAlive()) {
+        StageTimer timer("ready", QString());
+        const int limit = core->options().startTimeoutMs * 2 + 5000;
+        core->call(limit, QStringLiteral("starting"), [](OfficeWorker& w) { w.supervisor.ensureOffice(); });
+    }
     return session;
 }
 
