@@ -13,6 +13,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <optional>
 #include <unistd.h>
 
 #include <com/sun/star/container/XNameAccess.hpp>
@@ -103,13 +104,18 @@ Reference<lang::XComponent> OfficeWorker::loadModel(const QString& path, std::ve
                                                     QuietInteractionHandler& handler)
 {
     m_loadBegun = false;
+    std::optional<StageTimer> detecting(std::in_place, "detect", path);
     const Reference<uno::XComponentContext>& remote = supervisor.remote();
-    Reference<lang::XMultiComponentFactory> factory = remote->getServiceManager();
-    Reference<document::XTypeDetection> detection(
-        factory->createInstanceWithContext(OUString("com.sun.star.document.TypeDetection"), remote), UNO_QUERY_THROW);
+    // The services used for every load are made once per office.
+    if (m_servicesGeneration != supervisor.generation() || !m_detection.is()) {
+        m_factory = remote->getServiceManager();
+        m_detection.set(m_factory->createInstanceWithContext(OUString("com.sun.star.document.TypeDetection"), remote),
+                        UNO_QUERY_THROW);
+        m_servicesGeneration = supervisor.generation();
+    }
     args.push_back(prop("URL", uno::Any(fileUrl(path))));
     uno::Sequence<beans::PropertyValue> descriptor = props(args);
-    const OUString type = detection->queryTypeByDescriptor(descriptor, true);
+    const OUString type = m_detection->queryTypeByDescriptor(descriptor, true);
     if (type.isEmpty())
         throw AppError(OfficeMessages::openFailure(path, QStringLiteral("type detection failed"), handler.types()));
     OUString filter;
@@ -118,28 +124,34 @@ Reference<lang::XComponent> OfficeWorker::loadModel(const QString& path, std::ve
             p.Value >>= filter;
     if (filter.isEmpty()) {
         uno::Sequence<beans::PropertyValue> typeProps;
-        Reference<container::XNameAccess>(detection, UNO_QUERY_THROW)->getByName(type) >>= typeProps;
+        Reference<container::XNameAccess>(m_detection, UNO_QUERY_THROW)->getByName(type) >>= typeProps;
         for (const beans::PropertyValue& p : std::as_const(typeProps))
             if (p.Name == "PreferredFilter")
                 p.Value >>= filter;
     }
-    OUString service;
-    if (!filter.isEmpty()) {
+    // Which document a filter makes is the same for every office of the
+    // installation: asked once per filter.
+    const QString filterName = toQ(filter);
+    if (!filter.isEmpty() && !m_filterServices.contains(filterName)) {
         Reference<container::XNameAccess> filters(
-            factory->createInstanceWithContext(OUString("com.sun.star.document.FilterFactory"), remote),
+            m_factory->createInstanceWithContext(OUString("com.sun.star.document.FilterFactory"), remote),
             UNO_QUERY_THROW);
         uno::Sequence<beans::PropertyValue> filterProps;
         if (filters->hasByName(filter))
             filters->getByName(filter) >>= filterProps;
+        OUString documentService;
         for (const beans::PropertyValue& p : std::as_const(filterProps))
             if (p.Name == "DocumentService")
-                p.Value >>= service;
+                p.Value >>= documentService;
+        m_filterServices.insert(filterName, toQ(documentService));
     }
-    if (service != "com.sun.star.sheet.SpreadsheetDocument")
+    const QString service = m_filterServices.value(filterName);
+    if (service != QLatin1String("com.sun.star.sheet.SpreadsheetDocument"))
         throw AppError(QStringLiteral("LibreOffice could not open \"%1\": it is not a workbook.").arg(path));
     Reference<frame::XLoadable> model(
-        factory->createInstanceWithContext(OUString("com.sun.star.sheet.SpreadsheetDocument"), remote), UNO_QUERY_THROW);
+        m_factory->createInstanceWithContext(OUString("com.sun.star.sheet.SpreadsheetDocument"), remote), UNO_QUERY_THROW);
     args.push_back(prop("FilterName", uno::Any(filter)));
+    detecting.reset();
     m_loadBegun = true;
     try {
         model->load(props(args));

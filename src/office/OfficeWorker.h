@@ -3,11 +3,14 @@
 #include "office/OfficeSupervisor.h"
 #include "office/TaskThread.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
 #include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/document/XTypeDetection.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/lang/XMultiComponentFactory.hpp>
 
 #include <atomic>
 #include <mutex>
@@ -46,7 +49,12 @@ private:
     void removePartialFiles(const QString& target, long officePid);
     static QString describeSaveFailure(const QString& target, const QString& officeMessage);
 
-    bool m_loadBegun = false; // the workbook was handed to the office (worker's thread only)
+    // ---- the worker's thread only ----
+    bool m_loadBegun = false; // the workbook was handed to the office
+    int m_servicesGeneration = -1; // the office the two services below belong to
+    com::sun::star::uno::Reference<com::sun::star::lang::XMultiComponentFactory> m_factory;
+    com::sun::star::uno::Reference<com::sun::star::document::XTypeDetection> m_detection;
+    QHash<QString, QString> m_filterServices; // filter -> the document service it loads into
     std::mutex m_storeMutex;
     QString m_storeTarget; // the store under way, guarded by m_storeMutex
     long m_storePid = 0;
