@@ -58,6 +58,11 @@ Q_SIGNALS:
     // The run is over ("Done." was shown) or did not start.
     void finished();
 
+public:
+    // What the last run's workbooks lost, in list order; listed in one
+    // window before "Done.".
+    const QList<ContentLoss>& losses() const { return m_losses; }
+
 private:
     struct Item {
         QString source;
@@ -88,4 +93,5 @@ private:
     int m_nextToTake = 1;
     int m_inFlightCount = 0;
     QMap<int, Item> m_items;
+    QList<ContentLoss> m_losses;
 };

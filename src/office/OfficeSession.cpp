@@ -22,7 +22,7 @@ QString OfficeSession::name()
     return OfficeBackend::productName();
 }
 
-QStringList OfficeSession::saveActiveWorkbookAs(const QString& fileName, qint16 fileFormat)
+QList<ContentLoss> OfficeSession::saveActiveWorkbookAs(const QString& fileName, qint16 fileFormat)
 {
     if (fileFormat != BinaryWorkbookFormat)
         throw AppError(QStringLiteral("File format %1 is not supported.").arg(fileFormat));

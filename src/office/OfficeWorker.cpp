@@ -127,7 +127,7 @@ Reference<lang::XComponent> OfficeWorker::loadModel(const QString& path, std::ve
     return Reference<lang::XComponent>(model, UNO_QUERY_THROW);
 }
 
-QStringList OfficeWorker::store(const Reference<lang::XComponent>& doc, const QString& target)
+QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, const QString& target)
 {
     TargetLock::clearOrRefuse(target);
     const long officePid = supervisor.pid();
@@ -151,11 +151,11 @@ QStringList OfficeWorker::store(const Reference<lang::XComponent>& doc, const QS
         prop("Overwrite", uno::Any(true)),
         prop("InteractionHandler", uno::Any(handlerRef)),
     };
-    QStringList warnings;
+    QList<ContentLoss> losses;
     try {
-        warnings = PrepareForXls(doc); // first: notes it removes are no content past the limits
+        losses = PrepareForXls(doc); // first: notes it removes are no content past the limits
         if (supervisor.options().checkExportLimits)
-            warnings += ExportLimitWarnings(doc);
+            losses += ExportLimitLosses(doc);
         Reference<frame::XStorable> storable(doc, UNO_QUERY_THROW);
         storable->storeToURL(fileUrl(target), props(args));
     } catch (const lang::DisposedException&) {
@@ -175,7 +175,7 @@ QStringList OfficeWorker::store(const Reference<lang::XComponent>& doc, const QS
     for (const QString& m : handler->messages())
         if (!m.isEmpty())
             qWarning("LibreOffice asked while saving %s: %s", qPrintable(target), qPrintable(m));
-    return warnings;
+    return losses;
 }
 
 // The office reports a folder it may not write to as a plain write error;

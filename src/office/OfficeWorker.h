@@ -1,5 +1,6 @@
 #pragma once
 
+#include "convert/ContentLoss.h"
 #include "office/OfficeSupervisor.h"
 #include "office/TaskThread.h"
 
@@ -29,7 +30,7 @@ public:
     com::sun::star::uno::Reference<com::sun::star::lang::XComponent> load(const QString& path, bool editable);
     // Stores the document in the binary format; answers what the format
     // could not hold.
-    QStringList store(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
+    QList<ContentLoss> store(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
                       const QString& target);
     void close(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc);
 
