@@ -58,6 +58,7 @@ private Q_SLOTS:
     void messagesAreCleaned();
     void unoTextKeepsEveryUnit_data();
     void unoTextKeepsEveryUnit();
+    void fileUrlsCarryNoLoneSurrogate();
 
 private:
     std::unique_ptr<OfficeBackend> m_backend;
@@ -369,6 +370,18 @@ void TestOffice::unoTextKeepsEveryUnit()
 {
     QFETCH(QString, text);
     QCOMPARE(toQ(toOU(text)), text);
+}
+
+// File names cross to the office as URLs: a name that holds a lone
+// surrogate (no file system here gives one; a caller might) must not carry
+// it across.
+void TestOffice::fileUrlsCarryNoLoneSurrogate()
+{
+    const QString path = QStringLiteral("/in/odd") + QChar(0xD801) + QStringLiteral("name.xlsx");
+    const rtl::OUString url = fileUrl(path);
+    QVERIFY(!url.isEmpty());
+    for (sal_Int32 i = 0; i < url.getLength(); ++i)
+        QVERIFY2(url[i] < 0xD800 || url[i] > 0xDFFF, qPrintable(toQ(url)));
 }
 
 QTEST_GUILESS_MAIN(TestOffice)

@@ -1,7 +1,9 @@
 // What the program reads from an .xlsx package itself, without the office:
 // its sheets, and the dynamic arrays told apart from legacy array formulas
 // by cell metadata; transitional and strict alike.
+#include "convert/LoneSurrogates.h"
 #include "convert/SpillingArrays.h"
+#include "convert/TextMends.h"
 #include "convert/XlsxPackage.h"
 #include "TestFiles.h"
 
@@ -28,6 +30,9 @@ private Q_SLOTS:
     void notAPackage();
     void escapesDecoded_data();
     void escapesDecoded();
+    void loneSurrogatesFound();
+    void loneSurrogatesReplaced_data();
+    void loneSurrogatesReplaced();
 };
 
 void TestPackage::spillingArrays_data()
@@ -114,6 +119,48 @@ void TestPackage::escapesDecoded()
     QFETCH(QString, written);
     QFETCH(QString, meant);
     QCOMPARE(DecodeXlsxString(written), meant);
+}
+
+// In a sheet's name, a shared string in runs (its phonetic reading left
+// out), an inline string and a note; a proper pair is no lone surrogate.
+void TestPackage::loneSurrogatesFound()
+{
+    const XlsxPackage package(fixture(QStringLiteral("lone-surrogate.xlsx")));
+    QStringList found;
+    for (const TextMend& m : FindLoneSurrogates(package))
+        found << QStringLiteral("%1 %2 %3,%4 %5").arg(int(m.kind)).arg(m.sheet).arg(m.column).arg(m.row).arg(m.text);
+    const QString r = QString(QChar(0xFFFD));
+    QCOMPARE(found, QStringList({"0 0 -1,-1 Odd" + r + "Name", "1 0 1,1 ab" + r + "cd", "1 0 2,2 x" + r + "y",
+                                 "2 0 0,1 Note " + r + " here"}));
+    QVERIFY(FindLoneSurrogates(XlsxPackage(fixture(QStringLiteral("formula-results.xlsx")))).isEmpty());
+}
+
+void TestPackage::loneSurrogatesReplaced_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("mended");
+    // h: a high surrogate, l: a low one, r: U+FFFD
+    auto units = [](const char* pattern) {
+        QString out;
+        for (const char* p = pattern; *p; ++p)
+            out += *p == 'h' ? QChar(0xD801) : *p == 'l' ? QChar(0xDC37) : *p == 'r' ? QChar(0xFFFD) : QChar(*p);
+        return out;
+    };
+    QTest::newRow("none") << units("abc") << units("abc");
+    QTest::newRow("proper pair") << units("hl") << units("hl");
+    QTest::newRow("high alone") << units("ahb") << units("arb");
+    QTest::newRow("low alone") << units("lb") << units("rb");
+    QTest::newRow("high at the end") << units("ah") << units("ar");
+    QTest::newRow("two highs, then a low") << units("hhl") << units("rhl");
+    QTest::newRow("low before high") << units("lh") << units("rr");
+}
+
+void TestPackage::loneSurrogatesReplaced()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, mended);
+    QCOMPARE(HasLoneSurrogate(text.utf16(), text.size()), text != mended);
+    QCOMPARE(WithoutLoneSurrogates(text), mended);
 }
 
 QTEST_GUILESS_MAIN(TestPackage)

@@ -25,6 +25,7 @@ private Q_SLOTS:
     void cachedResultsKept();
     void lossesReported_data();
     void lossesReported();
+    void loneSurrogatesReplaced();
 
 private:
     QList<ContentLoss> convertAsTheProgram(const QString& source, const QString& target);
@@ -123,6 +124,29 @@ void TestValues::lossesReported()
         QCOMPARE(values.value(QStringLiteral("B1")), QStringLiteral("number:6"));
         QCOMPARE(values.value(QStringLiteral("B3")), QStringLiteral("number:4"));
     }
+}
+
+// A lone surrogate (written "_xD801_") in a sheet's name, in cell texts and
+// in a note: replaced by U+FFFD, the office lives on, and each is said.
+void TestValues::loneSurrogatesReplaced()
+{
+    const QString target = m_dir.filePath(QStringLiteral("lone-surrogate.xls"));
+    const QList<ContentLoss> losses = convertAsTheProgram(fixture(QStringLiteral("lone-surrogate.xlsx")), target);
+    const QString sheet = QStringLiteral("Odd\uFFFDName");
+    QMap<QString, QString> said; // cell (empty for the sheet's name) -> what
+    for (const ContentLoss& loss : losses) {
+        QCOMPARE(loss.sheet, sheet);
+        said.insert(loss.cell, loss.what);
+    }
+    QCOMPARE(said.keys(), QStringList({"", "A2", "B2"}));
+    QVERIFY(said.value(QString()).startsWith(QStringLiteral("the sheet's name held an invalid character")));
+    QVERIFY(said.value(QStringLiteral("A2")).startsWith(QStringLiteral("1 note(s) held an invalid character")));
+    QVERIFY(said.value(QStringLiteral("B2")).startsWith(QStringLiteral("2 text cell(s) held an invalid character")));
+    const QMap<QString, QString> values = XlsCachedValues::read(target); // the sheet's name is readable too
+    QCOMPARE(values.value(QStringLiteral("A1")), QStringLiteral("text:Fine \U0001F600 text")); // a proper pair stays
+    QCOMPARE(values.value(QStringLiteral("B2")), QStringLiteral("text:ab\uFFFDcd"));
+    QCOMPARE(values.value(QStringLiteral("C3")), QStringLiteral("text:x\uFFFDy"));
+    QCOMPARE(XlsCachedValues::note(target, QStringLiteral("A2")), QStringLiteral("Note \uFFFD here"));
 }
 
 QTEST_GUILESS_MAIN(TestValues)

@@ -1,15 +1,16 @@
 #include "convert/ContentLoss.h"
 
-#include <QSet>
 
 QString LossLine(const ContentLoss& loss)
 {
-    QString where = loss.file;
+    QStringList where;
+    if (!loss.file.isEmpty())
+        where << loss.file;
     if (!loss.sheet.isEmpty())
-        where += QStringLiteral(", sheet \"%1\"").arg(loss.sheet);
+        where << QStringLiteral("sheet \"%1\"").arg(loss.sheet);
     if (!loss.cell.isEmpty())
-        where += QStringLiteral(", %1").arg(loss.cell);
-    return where.isEmpty() ? loss.what : where + QStringLiteral(": ") + loss.what;
+        where << loss.cell;
+    return where.isEmpty() ? loss.what : where.join(QStringLiteral(", ")) + QStringLiteral(": ") + loss.what;
 }
 
 QStringList LossLines(const QList<ContentLoss>& losses)

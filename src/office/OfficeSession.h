@@ -30,6 +30,7 @@ private:
     void closeDocument();
 
     std::shared_ptr<OfficeCore> m_core;
+    QString m_source; // the workbook open now
     com::sun::star::uno::Reference<com::sun::star::lang::XComponent> m_doc;
     int m_generation = 0;
 };

@@ -5,6 +5,7 @@
 #include "office/OfficeMessages.h"
 #include "office/QuietInteractionHandler.h"
 #include "office/TargetLock.h"
+#include "office/TextMending.h"
 #include "office/UnoText.h"
 #include "office/XlsPreparation.h"
 
@@ -127,7 +128,8 @@ Reference<lang::XComponent> OfficeWorker::loadModel(const QString& path, std::ve
     return Reference<lang::XComponent>(model, UNO_QUERY_THROW);
 }
 
-QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, const QString& target)
+QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, const QString& target,
+                                       const QList<TextMend>& mends)
 {
     TargetLock::clearOrRefuse(target);
     const long officePid = supervisor.pid();
@@ -153,7 +155,8 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
     };
     QList<ContentLoss> losses;
     try {
-        losses = PrepareForXls(doc); // first: notes it removes are no content past the limits
+        losses = MendText(doc, mends); // first: nothing may read such text before
+        losses += PrepareForXls(doc);  // before the limits: notes it removes are no content past them
         if (supervisor.options().checkExportLimits)
             losses += ExportLimitLosses(doc);
         Reference<frame::XStorable> storable(doc, UNO_QUERY_THROW);
