@@ -5,19 +5,13 @@
 #include "convert/SpillingArrays.h"
 #include "convert/TextMends.h"
 #include "convert/XlsxPackage.h"
+#include "OfficeTesting.h"
 #include "TestFiles.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
-
-QString fixture(const QString& name)
-{
-    return qEnvironmentVariable("PELORIN_SOURCE_DIR") + QStringLiteral("/tests/fixtures/") + name;
-}
-
-} // namespace
+using OfficeTesting::fixture;
 
 class TestPackage : public QObject {
     Q_OBJECT
@@ -127,12 +121,14 @@ void TestPackage::loneSurrogatesFound()
 {
     const XlsxPackage package(fixture(QStringLiteral("lone-surrogate.xlsx")));
     QStringList found;
-    for (const TextMend& m : FindLoneSurrogates(package))
+    const TextMends mends = FindLoneSurrogates(package);
+    QCOMPARE(mends.sheetCount, 1);
+    for (const TextMend& m : mends.places)
         found << QStringLiteral("%1 %2 %3,%4 %5").arg(int(m.kind)).arg(m.sheet).arg(m.column).arg(m.row).arg(m.text);
     const QString r = QString(QChar(0xFFFD));
     QCOMPARE(found, QStringList({"0 0 -1,-1 Odd" + r + "Name", "1 0 1,1 ab" + r + "cd", "1 0 2,2 x" + r + "y",
                                  "2 0 0,1 Note " + r + " here"}));
-    QVERIFY(FindLoneSurrogates(XlsxPackage(fixture(QStringLiteral("formula-results.xlsx")))).isEmpty());
+    QVERIFY(FindLoneSurrogates(XlsxPackage(fixture(QStringLiteral("formula-results.xlsx")))).places.isEmpty());
 }
 
 void TestPackage::loneSurrogatesReplaced_data()

@@ -9,11 +9,6 @@
 
 namespace {
 
-bool isMain(const QXmlStreamReader& xml, const char* name)
-{
-    return xml.name() == QLatin1String(name) && IsSpreadsheetNamespace(xml.namespaceUri());
-}
-
 // The 1-based "cm" values that mark a dynamic array, from the metadata part.
 QSet<int> dynamicArrayMetadata(const XlsxPackage& package, const QString& workbook)
 {
@@ -32,22 +27,22 @@ QSet<int> dynamicArrayMetadata(const XlsxPackage& package, const QString& workbo
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isEndElement()) {
-            if (isMain(xml, "futureMetadata") || isMain(xml, "cellMetadata"))
+            if (IsSpreadsheetElement(xml, "futureMetadata") || IsSpreadsheetElement(xml, "cellMetadata"))
                 in = In::None;
-            if (isMain(xml, "bk"))
+            if (IsSpreadsheetElement(xml, "bk"))
                 inBlock = false;
             continue;
         }
         if (!xml.isStartElement())
             continue;
         const QXmlStreamAttributes a = xml.attributes();
-        if (isMain(xml, "metadataType")) {
+        if (IsSpreadsheetElement(xml, "metadataType")) {
             typeNames << a.value(QLatin1String("name")).toString();
-        } else if (isMain(xml, "futureMetadata")) {
+        } else if (IsSpreadsheetElement(xml, "futureMetadata")) {
             in = a.value(QLatin1String("name")) == QLatin1String("XLDAPR") ? In::Future : In::None;
-        } else if (isMain(xml, "cellMetadata")) {
+        } else if (IsSpreadsheetElement(xml, "cellMetadata")) {
             in = In::Cell;
-        } else if (isMain(xml, "bk") && in != In::None) {
+        } else if (IsSpreadsheetElement(xml, "bk") && in != In::None) {
             inBlock = true;
             recordTaken = false;
             if (in == In::Future)
@@ -57,7 +52,7 @@ QSet<int> dynamicArrayMetadata(const XlsxPackage& package, const QString& workbo
         } else if (inBlock && in == In::Future && xml.name() == QLatin1String("dynamicArrayProperties")) {
             const QStringView f = a.value(QLatin1String("fDynamic"));
             dynamicBlocks.last() = f == QLatin1String("1") || f == QLatin1String("true");
-        } else if (inBlock && in == In::Cell && isMain(xml, "rc") && !recordTaken) {
+        } else if (inBlock && in == In::Cell && IsSpreadsheetElement(xml, "rc") && !recordTaken) {
             recordTaken = true;
             cellRecords.last() = qMakePair(a.value(QLatin1String("t")).toInt(), a.value(QLatin1String("v")).toInt());
         }
@@ -96,11 +91,11 @@ ContentLoss sheetLosses(const XlsxPackage& package, const XlsxPackage::Sheet& sh
         xml.readNext();
         if (!xml.isStartElement())
             continue;
-        if (isMain(xml, "c")) {
+        if (IsSpreadsheetElement(xml, "c")) {
             const QXmlStreamAttributes a = xml.attributes();
             cell = dynamic.contains(a.value(QLatin1String("cm")).toInt()) ? a.value(QLatin1String("r")).toString()
                                                                              : QString();
-        } else if (!cell.isEmpty() && isMain(xml, "f")) {
+        } else if (!cell.isEmpty() && IsSpreadsheetElement(xml, "f")) {
             if (spansCells(xml.attributes().value(QLatin1String("ref"))) && count++ == 0)
                 loss.cell = cell;
             cell.clear();

@@ -10,11 +10,6 @@
 
 namespace {
 
-bool isMain(const QXmlStreamReader& xml, const char* name)
-{
-    return xml.name() == QLatin1String(name) && IsSpreadsheetNamespace(xml.namespaceUri());
-}
-
 bool hasLone(const QString& text)
 {
     return HasLoneSurrogate(text.utf16(), text.size());
@@ -32,15 +27,15 @@ QString itemText(QXmlStreamReader& xml)
         xml.readNext();
         if (xml.isStartElement()) {
             ++depth;
-            if (isMain(xml, "rPh"))
+            if (IsSpreadsheetElement(xml, "rPh"))
                 ++phonetic;
-            else if (isMain(xml, "t") && phonetic == 0) {
+            else if (IsSpreadsheetElement(xml, "t") && phonetic == 0) {
                 text += xml.readElementText(); // ends on </t>
                 --depth;
             }
         } else if (xml.isEndElement()) {
             --depth;
-            if (isMain(xml, "rPh"))
+            if (IsSpreadsheetElement(xml, "rPh"))
                 --phonetic;
         }
     }
@@ -83,7 +78,7 @@ QHash<int, QString> sharedStringsToMend(const XlsxPackage& package, const QStrin
     int index = 0;
     while (!xml.atEnd()) {
         xml.readNext();
-        if (!xml.isStartElement() || !isMain(xml, "si"))
+        if (!xml.isStartElement() || !IsSpreadsheetElement(xml, "si"))
             continue;
         const QString text = itemText(xml);
         if (hasLone(text))
@@ -107,11 +102,11 @@ void findCells(const XlsxPackage& package, const QString& part, int sheet, const
         xml.readNext();
         if (!xml.isStartElement())
             continue;
-        if (isMain(xml, "row")) { // "r" may be left out: then it is the next one
+        if (IsSpreadsheetElement(xml, "row")) { // "r" may be left out: then it is the next one
             const int r = xml.attributes().value(QLatin1String("r")).toInt();
             row = r > 0 ? r - 1 : row + 1;
             column = -1;
-        } else if (isMain(xml, "c")) {
+        } else if (IsSpreadsheetElement(xml, "c")) {
             const QXmlStreamAttributes a = xml.attributes();
             int c = 0, r = 0;
             if (ParseCellReference(a.value(QLatin1String("r")), c, r)) {
@@ -121,11 +116,11 @@ void findCells(const XlsxPackage& package, const QString& part, int sheet, const
                 ++column;
             }
             type = a.value(QLatin1String("t")).toString();
-        } else if (isMain(xml, "v") && type == QLatin1String("s")) {
+        } else if (IsSpreadsheetElement(xml, "v") && type == QLatin1String("s")) {
             const auto found = shared.constFind(xml.readElementText().toInt());
             if (found != shared.constEnd())
                 mends << TextMend{TextMend::Kind::Cell, sheet, column, row, found.value()};
-        } else if (isMain(xml, "is")) {
+        } else if (IsSpreadsheetElement(xml, "is")) {
             const QString text = itemText(xml);
             if (hasLone(text))
                 mends << TextMend{TextMend::Kind::Cell, sheet, column, row, WithoutLoneSurrogates(text)};
@@ -145,9 +140,9 @@ void findNotes(const XlsxPackage& package, const QString& sheetPart, int sheet, 
         xml.readNext();
         if (!xml.isStartElement())
             continue;
-        if (isMain(xml, "comment")) {
+        if (IsSpreadsheetElement(xml, "comment")) {
             ref = xml.attributes().value(QLatin1String("ref")).toString();
-        } else if (isMain(xml, "text")) {
+        } else if (IsSpreadsheetElement(xml, "text")) {
             const QString text = itemText(xml);
             int column = 0, row = 0;
             if (hasLone(text) && ParseCellReference(ref, column, row))
@@ -158,14 +153,16 @@ void findNotes(const XlsxPackage& package, const QString& sheetPart, int sheet, 
 
 } // namespace
 
-QList<TextMend> FindLoneSurrogates(const XlsxPackage& package)
+TextMends FindLoneSurrogates(const XlsxPackage& package)
 {
-    QList<TextMend> mends;
+    TextMends found;
+    QList<TextMend>& mends = found.places;
     const QString workbook = package.workbookPart();
     if (workbook.isEmpty())
-        return mends;
+        return found;
     const QHash<int, QString> shared = sharedStringsToMend(package, workbook);
     const QList<XlsxPackage::Sheet> sheets = package.sheets();
+    found.sheetCount = int(sheets.size());
     for (int i = 0; i < sheets.size(); ++i) {
         const XlsxPackage::Sheet& sheet = sheets.at(i);
         if (hasLone(sheet.name))
@@ -176,5 +173,5 @@ QList<TextMend> FindLoneSurrogates(const XlsxPackage& package)
             findCells(package, sheet.part, i, shared, mends);
         findNotes(package, sheet.part, i, mends);
     }
-    return mends;
+    return found;
 }

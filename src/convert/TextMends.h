@@ -21,7 +21,15 @@ struct TextMend {
     QString text;
 };
 
+// The places of one workbook, and how many sheets it has: the office's
+// sheets are the package's in the same order, and where their number
+// differs no place may be mended (it could be another sheet's).
+struct TextMends {
+    int sheetCount = 0;
+    QList<TextMend> places;
+};
+
 // Sheet names, text cells (shared and inline strings) and notes. A sheet
 // part is parsed only when it may hold such text: when a shared string
 // has one, or when its bytes hold an escape of a surrogate.
-QList<TextMend> FindLoneSurrogates(const XlsxPackage& package);
+TextMends FindLoneSurrogates(const XlsxPackage& package);

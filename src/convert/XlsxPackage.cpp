@@ -150,8 +150,7 @@ QList<XlsxPackage::Sheet> XlsxPackage::sheets() const
     QXmlStreamReader xml(device.get());
     while (!xml.atEnd()) {
         xml.readNext();
-        if (!xml.isStartElement() || xml.name() != QLatin1String("sheet")
-            || !IsSpreadsheetNamespace(xml.namespaceUri()))
+        if (!xml.isStartElement() || !IsSpreadsheetElement(xml, "sheet"))
             continue;
         QString id;
         for (const QXmlStreamAttribute& a : xml.attributes())
@@ -171,6 +170,11 @@ bool IsSpreadsheetNamespace(QStringView uri)
 {
     return uri == QLatin1String("http://schemas.openxmlformats.org/spreadsheetml/2006/main")
         || uri == QLatin1String("http://purl.oclc.org/ooxml/spreadsheetml/main");
+}
+
+bool IsSpreadsheetElement(const QXmlStreamReader& xml, const char* name)
+{
+    return xml.name() == QLatin1String(name) && IsSpreadsheetNamespace(xml.namespaceUri());
 }
 
 QString DecodeXlsxString(const QString& text)

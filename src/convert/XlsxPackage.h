@@ -6,6 +6,7 @@
 #include <QStringView>
 #include <memory>
 
+class QXmlStreamReader;
 struct zip;
 
 // An .xlsx file read as what it is: a zip package of XML parts (read with
@@ -56,6 +57,8 @@ private:
 
 // The SpreadsheetML main namespace of either flavour.
 bool IsSpreadsheetNamespace(QStringView uri);
+// Whether the reader stands on an element of that namespace with that local name.
+bool IsSpreadsheetElement(const QXmlStreamReader& xml, const char* name);
 // An .xlsx string as written, with its "_xHHHH_" escapes decoded
 // ("_x005F_" stands for the underscore itself).
 QString DecodeXlsxString(const QString& text);

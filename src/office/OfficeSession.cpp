@@ -31,7 +31,7 @@ QList<ContentLoss> OfficeSession::saveActiveWorkbookAs(const QString& fileName, 
         throw AppError(QStringLiteral("No workbook is open."));
     checkSameOffice();
     // Text the office could not pass back is found in the source itself.
-    const QList<TextMend> mends = FindLoneSurrogates(XlsxPackage(m_source));
+    const TextMends mends = FindLoneSurrogates(XlsxPackage(m_source));
     return m_core->call(m_core->callTimeoutMs(), QStringLiteral("saving \"%1\"").arg(fileName),
                         [doc = m_doc, fileName, mends](OfficeWorker& w) { return w.store(doc, fileName, mends); });
 }

@@ -129,7 +129,7 @@ Reference<lang::XComponent> OfficeWorker::loadModel(const QString& path, std::ve
 }
 
 QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, const QString& target,
-                                       const QList<TextMend>& mends)
+                                       const TextMends& mends)
 {
     TargetLock::clearOrRefuse(target);
     const long officePid = supervisor.pid();

@@ -32,7 +32,7 @@ public:
     // Stores the document in the binary format, the texts its source said
     // it must mend mended first; answers what the format could not hold.
     QList<ContentLoss> store(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
-                             const QString& target, const QList<TextMend>& mends = {});
+                             const QString& target, const TextMends& mends = {});
     void close(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc);
 
     // ---- any thread ----

@@ -57,13 +57,16 @@ void mendNote(const Reference<sheet::XSpreadsheet>& sheet, const TextMend& mend)
 
 } // namespace
 
-QList<ContentLoss> MendText(const Reference<lang::XComponent>& doc, const QList<TextMend>& mends)
+QList<ContentLoss> MendText(const Reference<lang::XComponent>& doc, const TextMends& found)
 {
     QList<ContentLoss> losses;
     Reference<sheet::XSpreadsheetDocument> spreadsheet(doc, UNO_QUERY);
-    if (mends.isEmpty() || !spreadsheet.is())
+    if (found.places.isEmpty() || !spreadsheet.is())
         return losses;
     Reference<container::XIndexAccess> sheets(spreadsheet->getSheets(), UNO_QUERY_THROW);
+    if (sheets->getCount() != found.sheetCount)
+        return losses;
+    const QList<TextMend>& mends = found.places;
     Reference<container::XNameAccess> names(sheets, UNO_QUERY);
     AllowDocumentChanges(doc);
     QMap<int, Count> cells;
@@ -72,12 +75,12 @@ QList<ContentLoss> MendText(const Reference<lang::XComponent>& doc, const QList<
     // Names first: every later line names its sheet, and reading a name
     // that still holds a lone surrogate would end the connection.
     for (const TextMend& mend : mends)
-        if (mend.kind == TextMend::Kind::SheetName && mend.sheet < sheets->getCount()) {
+        if (mend.kind == TextMend::Kind::SheetName) {
             rename(Reference<sheet::XSpreadsheet>(sheets->getByIndex(mend.sheet), UNO_QUERY_THROW), names, mend.text);
             renamed.insert(mend.sheet);
         }
     for (const TextMend& mend : mends) {
-        if (mend.kind == TextMend::Kind::SheetName || mend.sheet >= sheets->getCount())
+        if (mend.kind == TextMend::Kind::SheetName)
             continue;
         Reference<sheet::XSpreadsheet> sheet(sheets->getByIndex(mend.sheet), UNO_QUERY_THROW);
         Count& count = (mend.kind == TextMend::Kind::Cell ? cells : notes)[mend.sheet];
