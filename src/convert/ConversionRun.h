@@ -50,6 +50,9 @@ public:
     // The start button's click.
     void start();
     bool converting() const { return m_converting; }
+    // What the last run's workbooks could not keep, in list order; listed
+    // in one window before "Done.".
+    const QList<ContentLoss>& losses() const { return m_losses; }
     // The window is closing and the program ends at once: nothing more is
     // reported, and the copies being written are removed.
     void abort();
@@ -57,11 +60,6 @@ public:
 Q_SIGNALS:
     // The run is over ("Done." was shown) or did not start.
     void finished();
-
-public:
-    // What the last run's workbooks lost, in list order; listed in one
-    // window before "Done.".
-    const QList<ContentLoss>& losses() const { return m_losses; }
 
 private:
     struct Item {
