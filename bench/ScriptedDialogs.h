@@ -8,6 +8,7 @@
 class ScriptedDialogs : public DialogService {
 public:
     int reports = 0;
+    int lists = 0;
     QString inputAnswer;  // every input box gets this
     QString browseAnswer; // every folder browser gets this
     QString openFiles(const QString&, const QString&) override { return QString(); }
@@ -22,4 +23,11 @@ protected:
     }
     bool askYesNo(const QString&, const QString&) override { return false; }
     QString askText(const QString&, const QString&, const QString&) override { return inputAnswer; }
+    void showList(const QString& intro, const QStringList& lines, const QString&) override
+    {
+        ++lists;
+        std::fprintf(stderr, "%s\n", qPrintable(intro));
+        for (const QString& line : lines)
+            std::fprintf(stderr, "  %s\n", qPrintable(line));
+    }
 };

@@ -8,7 +8,7 @@ BUILD="$ROOT/build"
 PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
-    libreoffice-calc-nogui libreoffice-dev
+    libreoffice-calc-nogui libreoffice-dev libzip-dev
     fonts-liberation libqt6svg6
 )
 # Callers may add their own (scripts/test: the install check's tools).

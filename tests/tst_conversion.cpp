@@ -46,7 +46,7 @@ private Q_SLOTS:
     void readOnlyOldTargetReplaced();
     void sameFileNeverLost();
     void sameFileReplacedOnSuccess();
-    void exportWarningsReportedAfterSave();
+    void lossesListedAfterSave();
     void runningChecks();
     void runEmptyList();
     void runMissingFolder_data();
@@ -210,20 +210,35 @@ void TestConversion::sameFileReplacedOnSuccess()
     QVERIFY(c.app.calls().at(3).startsWith(QStringLiteral("save ") + dir.path() + QStringLiteral("/.pelorin-")));
 }
 
-void TestConversion::exportWarningsReportedAfterSave()
+// What did not fit is no failure: listed in one window once the file is in
+// place, with no report box; nothing is listed for a file never written.
+void TestConversion::lossesListedAfterSave()
 {
-    Converter c;
-    QTemporaryDir dir;
-    c.choice = {true, dir.path(), false};
-    c.app.state->saveWarnings = {QStringLiteral("Sheet \"Data\" has 70000 rows; the .xls format holds 65,536.")};
-    c(QStringLiteral("/in/Tall.xlsx"));
-    const QStringList reports = c.dialogs.errorReports();
-    QCOMPARE(reports.size(), 1);
-    QVERIFY(reports.front().endsWith(QStringLiteral("@126")));
-    QVERIFY(reports.front().contains(QStringLiteral("Sheet \"Data\" has 70000 rows")));
-    QVERIFY(reports.front().contains(dir.filePath(QStringLiteral("Tall.xls"))));
-    QCOMPARE(TestFiles::read(dir.filePath(QStringLiteral("Tall.xls"))), QByteArray("converted"));
-    QVERIFY(c.app.calls().contains(QStringLiteral("quit")));
+    for (const bool targetBlocked : {false, true}) {
+        Converter c;
+        QTemporaryDir dir;
+        c.choice = {true, dir.path(), false};
+        const QString source = QStringLiteral("/in/Tall.xlsx");
+        const QString target = dir.filePath(QStringLiteral("Tall.xls"));
+        if (targetBlocked) // a folder in the target's place, not empty: nothing replaces it
+            QVERIFY(QDir().mkpath(target + QStringLiteral("/inside")));
+        c.app.state->saveLosses[source] = {{QString(), QStringLiteral("Data"), QStringLiteral("A65537"),
+                                            QStringLiteral("70000 rows; the .xls format holds 65,536.")}};
+        c(source);
+        QVERIFY(c.app.calls().contains(QStringLiteral("quit")));
+        const QStringList lists = c.dialogs.textsOf(QStringLiteral("list"));
+        if (targetBlocked) {
+            QVERIFY(lists.isEmpty());
+            QCOMPARE(c.dialogs.errorReports().size(), 1);
+            QVERIFY(c.dialogs.errorReports().front().endsWith(QStringLiteral("@126")));
+            continue;
+        }
+        QVERIFY(c.dialogs.errorReports().isEmpty());
+        QCOMPARE(lists.size(), 1);
+        QCOMPARE(c.dialogs.shown.back().lines,
+                 QStringList({"/in/Tall.xlsx, sheet \"Data\", A65537: 70000 rows; the .xls format holds 65,536."}));
+        QCOMPARE(TestFiles::read(target), QByteArray("converted"));
+    }
 }
 
 void TestConversion::runningChecks()

@@ -129,10 +129,12 @@ void TestEndToEnd::awkwardNamesAndTooManyRows()
     f.fileList().AddFileToList(tall);
     f.Option2->click(); // beside each source
     QVERIFY(runToEnd(f));
-    const QStringList reports = r.errorReports();
-    QCOMPARE(reports.size(), 1);
-    QVERIFY2(reports.front().contains(QStringLiteral("66000 rows")), qPrintable(reports.front()));
-    QVERIFY(reports.front().contains(QStringLiteral("at line 126")));
+    QCOMPARE(r.errorReports(), QStringList()); // the rows cut are no failure: they are listed before "Done."
+    const QStringList lists = r.dialogs.textsOf(QStringLiteral("list"));
+    QCOMPARE(lists.size(), 1);
+    QCOMPARE(r.dialogs.shown.at(r.dialogs.shown.size() - 2).lines,
+             QStringList({tall + QStringLiteral(", sheet \"tall\", A65537: 66000 rows; the .xls format holds 65,536, so "
+                                                "the rows below row 65,536 were cut.")}));
     QCOMPARE(r.dialogs.messages().last(), QStringLiteral("Done."));
     QVERIFY(WorkbookChecks::isBinaryWorkbook(in.filePath(QStringLiteral("Bücher #1 %20 – Straße.xls"))));
     QVERIFY(WorkbookChecks::isBinaryWorkbook(in.filePath(QStringLiteral("plain copy.xls"))));

@@ -58,6 +58,7 @@ private Q_SLOTS:
     void messagesAreCleaned();
     void unoTextKeepsEveryUnit_data();
     void unoTextKeepsEveryUnit();
+    void fileUrlsCarryNoLoneSurrogate();
 
 private:
     std::unique_ptr<OfficeBackend> m_backend;
@@ -88,8 +89,8 @@ void TestOffice::cleanupTestCase()
 void TestOffice::convertsWorkbookWithSameValues()
 {
     const QString target = m_dir.filePath(QStringLiteral("plain.xls"));
-    const QStringList warnings = convert(*m_backend, fixture(QStringLiteral("plain.xlsx")), target);
-    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+    const QList<ContentLoss> losses = convert(*m_backend, fixture(QStringLiteral("plain.xlsx")), target);
+    QVERIFY2(losses.isEmpty(), qPrintable(LossLines(losses).join(QLatin1Char('\n'))));
     QVERIFY(WorkbookChecks::isBinaryWorkbook(target));
     const QString csv = WorkbookChecks::firstSheetAsCsv(target);
     QCOMPARE(csv.trimmed().split(QLatin1Char('\n')),
@@ -115,11 +116,12 @@ void TestOffice::rowLimitWarningReachesCaller()
 {
     const QString source = m_tall;
     const QString target = m_dir.filePath(QStringLiteral("tall.xls"));
-    const QStringList warnings = convert(*m_backend, source, target);
+    const QList<ContentLoss> losses = convert(*m_backend, source, target);
     QVERIFY(WorkbookChecks::isBinaryWorkbook(target));
-    QCOMPARE(warnings.size(), 1);
-    QVERIFY2(warnings.front().contains(QStringLiteral("70000 rows")), qPrintable(warnings.front()));
-    QVERIFY(warnings.front().contains(QStringLiteral("65,536")));
+    QCOMPARE(losses.size(), 1);
+    QVERIFY2(losses.front().what.contains(QStringLiteral("70000 rows")), qPrintable(LossLine(losses.front())));
+    QVERIFY(losses.front().what.contains(QStringLiteral("65,536")));
+    QCOMPARE(losses.front().cell, QStringLiteral("A65537")); // the first cell cut
 }
 
 void TestOffice::longTextWarningReachesCaller()
@@ -132,10 +134,11 @@ void TestOffice::longTextWarningReachesCaller()
     xml.replace("<text:p>beta</text:p>", "<text:p>" + QByteArray(40000, 'x') + "</text:p>");
     writeFile(source, xml);
     const QString target = m_dir.filePath(QStringLiteral("long.xls"));
-    const QStringList warnings = convert(*m_backend, source, target);
+    const QList<ContentLoss> losses = convert(*m_backend, source, target);
     QVERIFY(WorkbookChecks::isBinaryWorkbook(target));
-    QCOMPARE(warnings.size(), 1);
-    QVERIFY2(warnings.front().contains(QStringLiteral("cell A3 holds 40000 characters")), qPrintable(warnings.front()));
+    QCOMPARE(losses.size(), 1);
+    QCOMPARE(losses.front().cell, QStringLiteral("A3"));
+    QVERIFY2(losses.front().what.startsWith(QStringLiteral("40000 characters")), qPrintable(LossLine(losses.front())));
 }
 
 void TestOffice::openFailures_data()
@@ -387,6 +390,18 @@ void TestOffice::unoTextKeepsEveryUnit()
 {
     QFETCH(QString, text);
     QCOMPARE(toQ(toOU(text)), text);
+}
+
+// File names cross to the office as URLs: a name that holds a lone
+// surrogate (no file system here gives one; a caller might) must not carry
+// it across.
+void TestOffice::fileUrlsCarryNoLoneSurrogate()
+{
+    const QString path = QStringLiteral("/in/odd") + QChar(0xD801) + QStringLiteral("name.xlsx");
+    const rtl::OUString url = fileUrl(path);
+    QVERIFY(!url.isEmpty());
+    for (sal_Int32 i = 0; i < url.getLength(); ++i)
+        QVERIFY2(url[i] < 0xD800 || url[i] > 0xDFFF, qPrintable(toQ(url)));
 }
 
 QTEST_GUILESS_MAIN(TestOffice)

@@ -5,10 +5,15 @@
 #include "convert/ConversionRun.h"
 #include "FormHarness.h"
 #include "gui/FileListView.h"
+#include "gui/LineListDialog.h"
 #include "ListGestures.h"
 #include "TestFiles.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QtTest>
@@ -48,6 +53,8 @@ private Q_SLOTS:
     void existingTargetSurvivesFailure_data();
     void existingTargetSurvivesFailure();
     void emptyItemTextIsNeverConverted();
+    void lossesListedOnceBeforeDone();
+    void lossListCopiedAndSaved();
 };
 
 void TestRun::resultsInListOrderWhenLaterOnesFinishFirst()
@@ -57,12 +64,13 @@ void TestRun::resultsInListOrderWhenLaterOnesFinishFirst()
     QTemporaryDir out;
     f.Text1->setText(out.path());
     h.spreadsheet.state->capacity = 3;
-    h.spreadsheet.state->saveWarnings = {QStringLiteral("Some text was cut.")};
     const QStringList sources{"/in/1.xlsx", "/in/2.xlsx", "/in/3.xlsx"};
     const int delays[] = {400, 200, 1};
     for (int i = 0; i < 3; ++i) {
         f.fileList().AddFileToList(sources.at(i));
         h.spreadsheet.state->openDelays[sources.at(i)] = delays[i];
+        h.spreadsheet.state->saveLosses[sources.at(i)] = {{QString(), QStringLiteral("S"), QStringLiteral("A1"),
+                                                          QStringLiteral("Some text was cut.")}};
     }
     QList<int> values;
     connect(f.ProgressBar1, &QProgressBar::valueChanged, this, [&](int v) { values << v; });
@@ -72,12 +80,11 @@ void TestRun::resultsInListOrderWhenLaterOnesFinishFirst()
     QVERIFY(h.spreadsheet.state->warmUps >= 1);
     // ... and the window took them one after the other.
     QCOMPARE(values, QList<int>({1, 2, 3, 0}));
-    const QStringList reports = h.reports();
-    QCOMPARE(reports.size(), 3);
-    for (int i = 0; i < 3; ++i) {
-        QVERIFY2(reports.at(i).contains(out.filePath(QStringLiteral("%1.xls").arg(i + 1))), qPrintable(reports.at(i)));
-        QVERIFY(reports.at(i).endsWith(QStringLiteral("@126")));
-    }
+    QVERIFY(h.reports().isEmpty());
+    QCOMPARE(h.dialogs.textsOf(QStringLiteral("list")).size(), 1);
+    QCOMPARE(h.dialogs.shown.front().lines, QStringList({"/in/1.xlsx, sheet \"S\", A1: Some text was cut.",
+                                                         "/in/2.xlsx, sheet \"S\", A1: Some text was cut.",
+                                                         "/in/3.xlsx, sheet \"S\", A1: Some text was cut."}));
     QCOMPARE(h.dialogs.messages().back(), QStringLiteral("Done."));
     QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"1.xls", "2.xls", "3.xls"}));
 }
@@ -261,6 +268,75 @@ void TestRun::emptyItemTextIsNeverConverted()
     QCOMPARE(inOrder(h.spreadsheet.calls(), QStringLiteral("open ")), QStringList({"/in/a.xlsx", "/in/c.xlsx"}));
     QCOMPARE(h.dialogs.messages(), QStringList{"Done."});
     QVERIFY(h.reports().isEmpty());
+}
+
+// Two workbooks that lost something and one that lost nothing: no box
+// during the run, then one list naming the two, after the last workbook
+// is in place and before "Done.". A failure keeps its report box.
+void TestRun::lossesListedOnceBeforeDone()
+{
+    FormHarness h;
+    Form1& f = h.load();
+    QTemporaryDir out;
+    f.Text1->setText(out.path());
+    h.spreadsheet.state->capacity = 2;
+    for (const char* s : {"/in/a.xlsx", "/in/clean.xlsx", "/in/b.xlsx", "/in/broken.xlsx"})
+        f.fileList().AddFileToList(QLatin1String(s));
+    h.spreadsheet.state->failingPaths[QStringLiteral("/in/broken.xlsx")] = QStringLiteral("the workbook is damaged");
+    h.spreadsheet.state->saveLosses[QStringLiteral("/in/a.xlsx")] = {
+        {QString(), QStringLiteral("One"), QStringLiteral("B1"), QStringLiteral("2 dynamic array formula(s).")},
+        {QString(), QStringLiteral("Two"), QString(), QStringLiteral("the sheet's name was mended.")}};
+    h.spreadsheet.state->saveLosses[QStringLiteral("/in/b.xlsx")] = {
+        {QString(), QStringLiteral("Data"), QStringLiteral("A65537"), QStringLiteral("70000 rows.")}};
+    QStringList inPlaceWhenListed;
+    int progressWhenListed = -1;
+    h.dialogs.onShow = [&](const ScriptedDialogService::Shown& shown) {
+        if (shown.kind != QLatin1String("list"))
+            return;
+        inPlaceWhenListed = QDir(out.path()).entryList(QDir::Files | QDir::Hidden);
+        progressWhenListed = f.ProgressBar1->value();
+    };
+    QVERIFY(runToEnd(f));
+    QStringList kinds;
+    for (const auto& shown : h.dialogs.shown)
+        kinds << (shown.title == QLatin1String("Application Error") ? QStringLiteral("report") : shown.kind);
+    QCOMPARE(kinds, QStringList({"report", "report", "report", "report", "list", "message"}));
+    QCOMPARE(h.reports().front(), QStringLiteral("the workbook is damaged@100"));
+    const auto& list = h.dialogs.shown.at(4);
+    QCOMPARE(list.title, QStringLiteral("Not everything fit into the .xls format"));
+    QVERIFY2(list.text.startsWith(QStringLiteral("2 workbook(s)")), qPrintable(list.text));
+    QCOMPARE(list.lines, QStringList({"/in/a.xlsx, sheet \"One\", B1: 2 dynamic array formula(s).",
+                                      "/in/a.xlsx, sheet \"Two\": the sheet's name was mended.",
+                                      "/in/b.xlsx, sheet \"Data\", A65537: 70000 rows."}));
+    QCOMPARE(inPlaceWhenListed, QStringList({"a.xls", "b.xls", "clean.xls"}));
+    QCOMPARE(progressWhenListed, 0); // the run is over, the bar reset
+    QCOMPARE(h.dialogs.messages().back(), QStringLiteral("Done."));
+}
+
+// The window of the list: every line shown, copied and saved as they are;
+// saving replaces an existing file with the whole list.
+void TestRun::lossListCopiedAndSaved()
+{
+    const QStringList lines{QStringLiteral("/in/a.xlsx, sheet \"Ü\", B1: one."), QStringLiteral("/in/b.xlsx: two.")};
+    LineListDialog dialog(QStringLiteral("Intro"), lines, QStringLiteral("Title"));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Title"));
+    QCOMPARE(dialog.list->toPlainText().split(QLatin1Char('\n')), lines);
+    const QString expected = lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    QTest::mouseClick(dialog.copyButton, Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(), expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.txt"));
+    QVERIFY(TestFiles::write(path, QByteArray(4096, 'o'))); // an older, longer file
+    int asked = 0;
+    dialog.chooseFile = [&] {
+        ++asked;
+        return asked == 1 ? QString() : path; // cancelled first
+    };
+    QTest::mouseClick(dialog.saveButton, Qt::LeftButton);
+    QCOMPARE(TestFiles::read(path), QByteArray(4096, 'o'));
+    QTest::mouseClick(dialog.saveButton, Qt::LeftButton);
+    QCOMPARE(TestFiles::read(path), expected.toUtf8());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"list.txt"}));
 }
 
 QTEST_MAIN(TestRun)

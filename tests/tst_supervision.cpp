@@ -275,8 +275,8 @@ void TestSupervision::sweepNeverFollowsLinks()
 void TestSupervision::warningsOfTheStoreAreNoLoss()
 {
     const QString target = m_dir.filePath(QStringLiteral("wide-print-area.xls"));
-    const QStringList warnings = convert(*m_backend, fixture(QStringLiteral("wide-print-area.xlsx")), target);
-    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+    const QList<ContentLoss> losses = convert(*m_backend, fixture(QStringLiteral("wide-print-area.xlsx")), target);
+    QVERIFY2(losses.isEmpty(), qPrintable(LossLines(losses).join(QLatin1Char('\n'))));
     QVERIFY(WorkbookChecks::isBinaryWorkbook(target));
 }
 

@@ -1,8 +1,11 @@
 // Every value survives the conversion, or its loss is said: formula
 // results as a program that does not calculate reads them from the .xls,
 // against the real office.
+#include "convert/ConversionJob.h"
+#include "convert/InFlightFiles.h"
 #include "office/OfficeBackend.h"
 #include "OfficeTesting.h"
+#include "ScriptedDialogService.h"
 #include "WorkbookChecks.h"
 #include "XlsCachedValues.h"
 
@@ -22,8 +25,11 @@ private Q_SLOTS:
     void cachedResultsKept();
     void lossesReported_data();
     void lossesReported();
+    void loneSurrogatesReplaced();
 
 private:
+    QList<ContentLoss> convertAsTheProgram(const QString& source, const QString& target);
+
     OfficeTesting::PrivateRuntimeFolder m_runtime;
     std::unique_ptr<OfficeBackend> m_backend;
     QTemporaryDir m_dir;
@@ -45,7 +51,7 @@ void TestValues::cleanupTestCase()
 void TestValues::cachedResultsKept()
 {
     const QString target = m_dir.filePath(QStringLiteral("formula-results.xls"));
-    const QStringList warnings = convert(*m_backend, fixture(QStringLiteral("formula-results.xlsx")), target);
+    const QList<ContentLoss> losses = convert(*m_backend, fixture(QStringLiteral("formula-results.xlsx")), target);
     const QMap<QString, QString> values = XlsCachedValues::read(target);
     QVERIFY2(!values.isEmpty(), "no values read (is python3-xlrd installed?)");
     const QMap<QString, QString> expected{
@@ -60,30 +66,87 @@ void TestValues::cachedResultsKept()
                  qPrintable(QStringLiteral("%1: %2, not %3").arg(it.key(), values.value(it.key()), it.value())));
     // The array formula's own text result is the one the format loses; it is said.
     QCOMPARE(values.value(QStringLiteral("F2")), QStringLiteral("number:0"));
-    QVERIFY2(warnings.join(QLatin1Char(' ')).contains(QStringLiteral("array formula cell(s) with a text result (first in F2)")),
-             qPrintable(warnings.join(QLatin1Char('\n'))));
+    QCOMPARE(losses.size(), 1);
+    QCOMPARE(losses.front().cell, QStringLiteral("F2"));
+    QVERIFY2(losses.front().what.contains(QStringLiteral("array formula cell(s) with a text result")),
+             qPrintable(LossLine(losses.front())));
 }
 
+// Converted as the program does: the office's part, then the result put in
+// place; answers what did not fit, and nothing may fail.
+QList<ContentLoss> TestValues::convertAsTheProgram(const QString& source, const QString& target)
+{
+    InFlightFiles inFlight;
+    ScriptedDialogService dialogs;
+    ConversionOutcome outcome = ConvertWorkbook(source, target, *m_backend, inFlight);
+    FinishConversion(outcome, dialogs, inFlight);
+    [&] { QVERIFY2(dialogs.shown.empty(), qPrintable(dialogs.textsOf(QStringLiteral("message")).join(QLatin1Char('\n')))); }();
+    return outcome.losses;
+}
+
+// Only what the .xls format cannot hold is said, once per kind and sheet,
+// with its first cell. Array formulas are kept by the format: a legacy one
+// is no loss, a dynamic one loses its spilling.
 void TestValues::lossesReported_data()
 {
     QTest::addColumn<QString>("fixtureName");
+    QTest::addColumn<QString>("cell"); // empty: no loss at all
     QTest::addColumn<QString>("said");
     QTest::newRow("function the office does not know")
-        << "unknown-function.xlsx" << "functions LibreOffice does not know (first in B1: XLOOKUP)";
+        << "unknown-function.xlsx" << "B1" << "functions LibreOffice does not know (first: XLOOKUP)";
     QTest::newRow("text result in a cell formatted as Text")
-        << "text-formatted-formula.xlsx" << "text result in cells formatted as Text (first in A1)";
+        << "text-formatted-formula.xlsx" << "A1" << "formulas with a text result in cells formatted as Text";
+    QTest::newRow("legacy array formula") << "legacy-array.xlsx" << "" << "";
+    QTest::newRow("dynamic array formula") << "dynamic-array.xlsx" << "B1" << "1 dynamic array formula(s) whose results spill";
 }
 
 void TestValues::lossesReported()
 {
     QFETCH(QString, fixtureName);
+    QFETCH(QString, cell);
     QFETCH(QString, said);
+    const QString source = fixture(fixtureName);
     const QString target = m_dir.filePath(QFileInfo(fixtureName).completeBaseName() + QStringLiteral(".xls"));
-    const QStringList warnings = convert(*m_backend, fixture(fixtureName), target);
-    QCOMPARE(warnings.size(), 1);
-    QVERIFY2(warnings.front().contains(said), qPrintable(warnings.front()));
-    QVERIFY(warnings.front().startsWith(QStringLiteral("Sheet \"Values\"")));
+    const QList<ContentLoss> losses = convertAsTheProgram(source, target);
     QVERIFY(WorkbookChecks::isBinaryWorkbook(target));
+    if (cell.isEmpty()) {
+        QVERIFY2(losses.isEmpty(), qPrintable(LossLines(losses).join(QLatin1Char('\n'))));
+    } else {
+        QCOMPARE(losses.size(), 1);
+        const ContentLoss& loss = losses.front();
+        QCOMPARE(loss.file, source);
+        QCOMPARE(loss.sheet, QStringLiteral("Values"));
+        QCOMPARE(loss.cell, cell);
+        QVERIFY2(loss.what.contains(said), qPrintable(LossLine(loss)));
+    }
+    if (fixtureName.contains(QLatin1String("array"))) { // either way, every value is kept
+        const QMap<QString, QString> values = XlsCachedValues::read(target);
+        QCOMPARE(values.value(QStringLiteral("B1")), QStringLiteral("number:6"));
+        QCOMPARE(values.value(QStringLiteral("B3")), QStringLiteral("number:4"));
+    }
+}
+
+// A lone surrogate (written "_xD801_") in a sheet's name, in cell texts and
+// in a note: replaced by U+FFFD, the office lives on, and each is said.
+void TestValues::loneSurrogatesReplaced()
+{
+    const QString target = m_dir.filePath(QStringLiteral("lone-surrogate.xls"));
+    const QList<ContentLoss> losses = convertAsTheProgram(fixture(QStringLiteral("lone-surrogate.xlsx")), target);
+    const QString sheet = QStringLiteral("Odd\uFFFDName");
+    QMap<QString, QString> said; // cell (empty for the sheet's name) -> what
+    for (const ContentLoss& loss : losses) {
+        QCOMPARE(loss.sheet, sheet);
+        said.insert(loss.cell, loss.what);
+    }
+    QCOMPARE(said.keys(), QStringList({"", "A2", "B2"}));
+    QVERIFY(said.value(QString()).startsWith(QStringLiteral("the sheet's name held an invalid character")));
+    QVERIFY(said.value(QStringLiteral("A2")).startsWith(QStringLiteral("1 note(s) held an invalid character")));
+    QVERIFY(said.value(QStringLiteral("B2")).startsWith(QStringLiteral("2 text cell(s) held an invalid character")));
+    const QMap<QString, QString> values = XlsCachedValues::read(target); // the sheet's name is readable too
+    QCOMPARE(values.value(QStringLiteral("A1")), QStringLiteral("text:Fine \U0001F600 text")); // a proper pair stays
+    QCOMPARE(values.value(QStringLiteral("B2")), QStringLiteral("text:ab\uFFFDcd"));
+    QCOMPARE(values.value(QStringLiteral("C3")), QStringLiteral("text:x\uFFFDy"));
+    QCOMPARE(XlsCachedValues::note(target, QStringLiteral("A2")), QStringLiteral("Note \uFFFD here"));
 }
 
 QTEST_GUILESS_MAIN(TestValues)

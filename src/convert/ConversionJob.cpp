@@ -1,8 +1,10 @@
 #include "convert/ConversionJob.h"
 
 #include "convert/InFlightFiles.h"
+#include "convert/SpillingArrays.h"
 #include "convert/SpreadsheetApp.h"
 #include "convert/WorkbookConversion.h"
+#include "convert/XlsxPackage.h"
 #include "core/AppError.h"
 #include "core/ErrorReport.h"
 
@@ -67,6 +69,16 @@ void giveAccessRights(const QString& temporary, const QString& target)
     ::chmod(QFile::encodeName(temporary).constData(), mode);
 }
 
+// What the source package itself says the format cannot keep; nothing for
+// a file that is no .xlsx package.
+QList<ContentLoss> packageLosses(const QString& source)
+{
+    const XlsxPackage package(source);
+    if (!package.isOpen())
+        return {};
+    return SpillingArrayLosses(package);
+}
+
 } // namespace
 
 ConversionOutcome ConvertWorkbook(const QString& source, const QString& target, SpreadsheetAppFactory& factory,
@@ -88,7 +100,7 @@ ConversionOutcome ConvertWorkbook(const QString& source, const QString& target, 
         const QString temporary = makeTemporary(target);
         inFlight.add(temporary);
         try {
-            outcome.warnings = a.saveActiveWorkbookAs(temporary, SpreadsheetApp::BinaryWorkbookFormat);
+            outcome.losses = a.saveActiveWorkbookAs(temporary, SpreadsheetApp::BinaryWorkbookFormat);
         } catch (...) {
             QFile::remove(temporary);
             inFlight.remove(temporary);
@@ -98,6 +110,9 @@ ConversionOutcome ConvertWorkbook(const QString& source, const QString& target, 
             throw AppError(description);
         }
         outcome.temporary = temporary;
+        outcome.losses += packageLosses(source);
+        for (ContentLoss& loss : outcome.losses)
+            loss.file = source;
     });
     step(outcome, 128, [&] { requireApp().quit(); });
     try {
@@ -118,8 +133,10 @@ void FinishConversion(ConversionOutcome& outcome, DialogService& dialogs, InFlig
     bool placed = false;
     auto place = [&] {
         placed = true;
-        if (outcome.temporary.isEmpty())
+        if (outcome.temporary.isEmpty()) {
+            outcome.losses.clear();
             return;
+        }
         const QString temporary = outcome.temporary;
         outcome.temporary.clear();
         giveAccessRights(temporary, outcome.target);
@@ -130,12 +147,9 @@ void FinishConversion(ConversionOutcome& outcome, DialogService& dialogs, InFlig
             QFile::remove(temporary);
         inFlight.remove(temporary);
         if (!renamed) {
+            outcome.losses.clear();
             report(126, QStringLiteral("\"%1\" could not be replaced by its converted copy.").arg(outcome.target));
-            return;
         }
-        if (!outcome.warnings.isEmpty())
-            report(126, QStringLiteral("\"%1\" was saved, but not everything fit into the .xls format: %2")
-                            .arg(outcome.target, outcome.warnings.join(QLatin1Char(' '))));
     };
     for (const StepFailure& f : std::as_const(outcome.failures)) {
         if (!placed && f.step > 126)

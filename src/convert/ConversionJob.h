@@ -1,8 +1,9 @@
 #pragma once
 
+#include "convert/ContentLoss.h"
+
 #include <QList>
 #include <QString>
-#include <QStringList>
 
 class DialogService;
 class InFlightFiles;
@@ -21,14 +22,15 @@ struct ConversionOutcome {
     QString source;
     QString target;               // where the user wants the result
     QString temporary;            // the converted copy; empty when there is none
-    QStringList warnings;         // what the .xls format could not hold
+    QList<ContentLoss> losses;    // what the .xls format could not hold; kept only when the target was written
     QList<StepFailure> failures;  // in step order
 };
 
 // The office's part of converting `source` to `target`: open (100), alerts
 // off (124), save into a short-named temporary file in the target's folder
 // (126), quit (128). Failures are kept, not shown, and the target is not
-// touched. Runs on any thread; the temporary file is registered in
+// touched. What the format could not hold is what the application says,
+// and what only the source package tells (spilling dynamic arrays). Runs on any thread; the temporary file is registered in
 // `inFlight` while it exists.
 ConversionOutcome ConvertWorkbook(const QString& source, const QString& target, SpreadsheetAppFactory& factory,
                                   InFlightFiles& inFlight);
@@ -36,6 +38,7 @@ ConversionOutcome ConvertWorkbook(const QString& source, const QString& target, 
 // The user's part, on the window's thread: reports each failure with its
 // step, in the order the steps ran, and at step 126 puts the converted copy
 // in place of the target (an existing target is replaced only by a
-// complete new file, keeping its access rights) and reports what did not
-// fit. Throws nothing.
+// complete new file, keeping its access rights). What did not fit is left
+// in the outcome's losses for the caller to list; they are cleared when
+// the target was not written. Throws nothing.
 void FinishConversion(ConversionOutcome& outcome, DialogService& dialogs, InFlightFiles& inFlight);

@@ -70,6 +70,7 @@ void ConversionRun::start()
             m_env.setProgressMaximum(m_count);
         });
         m_items.clear();
+        m_losses.clear();
         m_nextToSend = 1;
         m_nextToTake = 1;
         m_inFlightCount = 0;
@@ -185,6 +186,7 @@ void ConversionRun::takeResults()
             trap.run(122, [&] {
                 StageTimer timer("place", item.source);
                 FinishConversion(item.outcome, *m_env.dialogs, m_inFlight);
+                m_losses += item.outcome.losses;
             });
         if (m_aborted)
             break;
@@ -206,6 +208,10 @@ void ConversionRun::finishRun()
     trap.run(128, [&] { m_env.setPointer(PointerDefault); });
     trap.run(130, [&] { m_env.setProgressValue(0); });
     trap.run(132, [&] { m_env.setProgressText(QStringLiteral("Progress Bar")); });
+    // What did not fit, once for the whole run: a loss is no failure, and a
+    // box per workbook would hold up a long run until someone answers it.
+    if (!m_losses.isEmpty())
+        trap.run(134, [&] { ShowLosses(*m_env.dialogs, m_losses); });
     trap.run(134, [&] { m_env.dialogs->message(QStringLiteral("Done.")); });
     end();
 }

@@ -50,6 +50,9 @@ public:
     // The start button's click.
     void start();
     bool converting() const { return m_converting; }
+    // What the last run's workbooks could not keep, in list order; listed
+    // in one window before "Done.".
+    const QList<ContentLoss>& losses() const { return m_losses; }
     // The window is closing and the program ends at once: nothing more is
     // reported, and the copies being written are removed.
     void abort();
@@ -88,4 +91,5 @@ private:
     int m_nextToTake = 1;
     int m_inFlightCount = 0;
     QMap<int, Item> m_items;
+    QList<ContentLoss> m_losses;
 };

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "convert/ContentLoss.h"
+
 #include <QString>
-#include <QStringList>
 #include <memory>
 
 // One spreadsheet application instance, as the conversion uses it.
@@ -21,9 +22,9 @@ public:
     virtual void openWorkbookEditable(const QString& fileName) = 0;
     virtual void setDisplayAlerts(bool show) = 0;
     // ActiveWorkbook.SaveAs with the named arguments fileName and
-    // FileFormat. Answers the warnings the application raised while
-    // storing (content the format could not hold); empty when none.
-    virtual QStringList saveActiveWorkbookAs(const QString& fileName, qint16 fileFormat) = 0;
+    // FileFormat. Answers what the format could not hold (the losses'
+    // file left empty); empty when nothing was lost.
+    virtual QList<ContentLoss> saveActiveWorkbookAs(const QString& fileName, qint16 fileFormat) = 0;
     // Ends the instance without asking anything and without saving again.
     virtual void quit() = 0;
 };

@@ -4,8 +4,10 @@
 #include "core/AppError.h"
 #include "convert/ConversionJob.h"
 #include "convert/InFlightFiles.h"
+#include "core/DialogService.h"
 
 #include <QFile>
+#include <QSet>
 #include <algorithm>
 #include <sys/stat.h>
 
@@ -93,4 +95,18 @@ void DoItByFile(const QString& source, ConversionContext& context)
     std::stable_sort(outcome.failures.begin(), outcome.failures.end(),
                      [](const StepFailure& a, const StepFailure& b) { return a.step < b.step; });
     FinishConversion(outcome, context.dialogs, inFlight);
+    if (context.losses)
+        *context.losses += outcome.losses;
+    else
+        ShowLosses(context.dialogs, outcome.losses);
+}
+
+void ShowLosses(DialogService& dialogs, const QList<ContentLoss>& losses)
+{
+    if (losses.isEmpty())
+        return;
+    QSet<QString> files;
+    for (const ContentLoss& loss : losses)
+        files.insert(loss.file);
+    dialogs.listBox(LossListIntro(int(files.size())), LossLines(losses), LossListTitle());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "convert/ContentLoss.h"
 #include "core/PathHelpers.h"
 
 #include <QList>
@@ -49,7 +50,12 @@ struct ConversionContext {
     SpreadsheetAppFactory& factory;
     std::function<OutputChoice()> readOutputChoice;
     InFlightFiles* inFlight = nullptr; // where the temporary copies are registered; a private one when null
+    QList<ContentLoss>* losses = nullptr; // gathers what did not fit; listed at once when null
 };
+
+// Lists what did not fit into the .xls format, in one window; nothing when
+// the list is empty.
+void ShowLosses(DialogService& dialogs, const QList<ContentLoss>& losses);
 
 // Converts one workbook on this thread, reporting each failing step and
 // going on with the next; always returns normally. An existing target is

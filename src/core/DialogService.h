@@ -43,6 +43,14 @@ public:
         return askText(prompt, resolve(title), defaultText);
     }
 
+    // A window that lists lines of text under an introducing sentence:
+    // scrollable, with buttons to copy the list and to save it as a text
+    // file, and OK to close it.
+    void listBox(const QString& intro, const QStringList& lines, const QString& title = QString())
+    {
+        showList(intro, lines, resolve(title));
+    }
+
     // The open-file dialog with multiple selection. Its answer takes one of
     // three forms: empty (cancelled), one full path, or the folder followed
     // by the chosen bare names, each part separated by a NUL character.
@@ -57,6 +65,7 @@ protected:
     virtual void showMessage(const QString& text, const QString& title, MessageIcon icon) = 0;
     virtual bool askYesNo(const QString& text, const QString& title) = 0;
     virtual QString askText(const QString& prompt, const QString& title, const QString& defaultText) = 0;
+    virtual void showList(const QString& intro, const QStringList& lines, const QString& title) = 0;
 
 private:
     QString resolve(const QString& title) const { return title.isEmpty() ? m_appTitle : title; }

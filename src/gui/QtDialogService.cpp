@@ -1,5 +1,7 @@
 #include "gui/QtDialogService.h"
 
+#include "gui/LineListDialog.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -39,6 +41,12 @@ QString QtDialogService::askText(const QString& prompt, const QString& title, co
     const QString answer =
         QInputDialog::getText(m_owner, title, displayText(prompt), QLineEdit::Normal, defaultText, &ok);
     return ok ? answer : QString();
+}
+
+void QtDialogService::showList(const QString& intro, const QStringList& lines, const QString& title)
+{
+    LineListDialog dialog(intro, lines, title, m_owner);
+    dialog.exec();
 }
 
 QString QtDialogService::openFiles(const QString& title, const QString& filter)

@@ -21,6 +21,7 @@ protected:
     void showMessage(const QString& text, const QString& title, MessageIcon icon) override;
     bool askYesNo(const QString& text, const QString& title) override;
     QString askText(const QString& prompt, const QString& title, const QString& defaultText) override;
+    void showList(const QString& intro, const QStringList& lines, const QString& title) override;
 
 private:
     QPointer<QWidget> m_owner;

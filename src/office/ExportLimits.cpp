@@ -27,18 +27,17 @@ namespace {
 // The text constants are found in one call; their values are then read in
 // bands of rows, one block per band spanning the columns that hold text
 // there, so a sheet full of text costs a few round trips, not one per range.
-QStringList longTextWarnings(const Reference<sheet::XSpreadsheet>& sheet, const QString& name)
+void findLongTexts(const Reference<sheet::XSpreadsheet>& sheet, const QString& name, QList<ContentLoss>& losses)
 {
     constexpr sal_Int32 TextLimit = 32767;
     constexpr sal_Int32 BandRows = 4096;
     constexpr qint64 MaxBlockCells = 1 << 20;
-    QStringList warnings;
     Reference<sheet::XCellRangesQuery> query(sheet, UNO_QUERY);
     if (!query.is())
-        return warnings;
+        return;
     Reference<sheet::XSheetCellRanges> texts = query->queryContentCells(sheet::CellFlags::STRING);
     if (!texts.is())
-        return warnings;
+        return;
     const uno::Sequence<table::CellRangeAddress> ranges = texts->getRangeAddresses();
     std::map<sal_Int32, table::CellRangeAddress> bands; // band number -> the block to read
     for (const table::CellRangeAddress& range : ranges)
@@ -67,10 +66,10 @@ QStringList longTextWarnings(const Reference<sheet::XSpreadsheet>& sheet, const 
             for (sal_Int32 c = 0; c < rows[r].getLength(); ++c) {
                 rtl::OUString text;
                 if ((rows[r][c] >>= text) && text.getLength() > TextLimit)
-                    warnings << QStringLiteral("Sheet \"%1\", cell %2 holds %3 characters of text; the .xls "
-                                               "format holds 32,767 in a cell, so the rest was cut.")
-                                    .arg(name, cellName(block.StartColumn + c, block.StartRow + r))
-                                    .arg(text.getLength());
+                    losses << ContentLoss{QString(), name, cellName(block.StartColumn + c, block.StartRow + r),
+                                          QStringLiteral("%1 characters of text; the .xls format holds 32,767 in a "
+                                                         "cell, so the rest was cut.")
+                                              .arg(text.getLength())};
             }
     };
     for (const auto& [band, block] : bands) {
@@ -88,20 +87,19 @@ QStringList longTextWarnings(const Reference<sheet::XSpreadsheet>& sheet, const 
                 check(part);
             }
     }
-    return warnings;
 }
 
 } // namespace
 
-QStringList ExportLimitWarnings(const Reference<lang::XComponent>& doc)
+QList<ContentLoss> ExportLimitLosses(const Reference<lang::XComponent>& doc)
 {
-    QStringList warnings;
+    QList<ContentLoss> losses;
     Reference<sheet::XSpreadsheetDocument> spreadsheet(doc, UNO_QUERY);
     if (!spreadsheet.is())
-        return warnings;
+        return losses;
     Reference<container::XIndexAccess> sheets(spreadsheet->getSheets(), UNO_QUERY);
     if (!sheets.is())
-        return warnings;
+        return losses;
     for (sal_Int32 i = 0; i < sheets->getCount(); ++i) {
         Reference<sheet::XSpreadsheet> sheet(sheets->getByIndex(i), UNO_QUERY);
         if (!sheet.is())
@@ -115,16 +113,16 @@ QStringList ExportLimitWarnings(const Reference<lang::XComponent>& doc)
         const table::CellRangeAddress end = address->getRangeAddress();
         const QString name = toQ(Reference<container::XNamed>(sheet, UNO_QUERY_THROW)->getName());
         if (end.EndRow >= 65536)
-            warnings << QStringLiteral("Sheet \"%1\" has %2 rows; the .xls format holds 65,536, so the rows "
-                                       "below row 65,536 were cut.")
-                            .arg(name)
-                            .arg(end.EndRow + 1);
+            losses << ContentLoss{QString(), name, cellName(0, 65536),
+                                  QStringLiteral("%1 rows; the .xls format holds 65,536, so the rows below row "
+                                                 "65,536 were cut.")
+                                      .arg(end.EndRow + 1)};
         if (end.EndColumn >= 256)
-            warnings << QStringLiteral("Sheet \"%1\" has %2 columns; the .xls format holds 256, so the "
-                                       "columns right of column IV were cut.")
-                            .arg(name)
-                            .arg(end.EndColumn + 1);
-        warnings += longTextWarnings(sheet, name);
+            losses << ContentLoss{QString(), name, cellName(256, 0),
+                                  QStringLiteral("%1 columns; the .xls format holds 256, so the columns right of "
+                                                 "column IV were cut.")
+                                      .arg(end.EndColumn + 1)};
+        findLongTexts(sheet, name, losses);
     }
-    return warnings;
+    return losses;
 }

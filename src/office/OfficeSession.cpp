@@ -1,5 +1,6 @@
 #include "office/OfficeSession.h"
 
+#include "convert/XlsxPackage.h"
 #include "core/AppError.h"
 #include "office/OfficeBackend.h"
 #include "office/OfficeCore.h"
@@ -22,15 +23,17 @@ QString OfficeSession::name()
     return OfficeBackend::productName();
 }
 
-QStringList OfficeSession::saveActiveWorkbookAs(const QString& fileName, qint16 fileFormat)
+QList<ContentLoss> OfficeSession::saveActiveWorkbookAs(const QString& fileName, qint16 fileFormat)
 {
     if (fileFormat != BinaryWorkbookFormat)
         throw AppError(QStringLiteral("File format %1 is not supported.").arg(fileFormat));
     if (!m_doc.is())
         throw AppError(QStringLiteral("No workbook is open."));
     checkSameOffice();
+    // Text the office could not pass back is found in the source itself.
+    const TextMends mends = FindLoneSurrogates(XlsxPackage(m_source));
     return m_core->call(m_core->callTimeoutMs(), QStringLiteral("saving \"%1\"").arg(fileName),
-                        [doc = m_doc, fileName](OfficeWorker& w) { return w.store(doc, fileName); });
+                        [doc = m_doc, fileName, mends](OfficeWorker& w) { return w.store(doc, fileName, mends); });
 }
 
 void OfficeSession::quit()
@@ -45,6 +48,7 @@ void OfficeSession::open(const QString& path, bool editable)
         closeDocument();
     m_doc = m_core->call(m_core->callTimeoutMs(), QStringLiteral("opening \"%1\"").arg(path),
                          [path, editable](OfficeWorker& w) { return w.load(path, editable); });
+    m_source = path;
     m_generation = m_core->generation();
 }
 

@@ -21,7 +21,7 @@ public:
     void openWorkbook(const QString& path) override { open(path, false); }
     void openWorkbookEditable(const QString& fileName) override { open(fileName, true); }
     void setDisplayAlerts(bool) override {} // no dialog is ever shown, alerts or not
-    QStringList saveActiveWorkbookAs(const QString& fileName, qint16 fileFormat) override;
+    QList<ContentLoss> saveActiveWorkbookAs(const QString& fileName, qint16 fileFormat) override;
     void quit() override;
 
 private:
@@ -30,6 +30,7 @@ private:
     void closeDocument();
 
     std::shared_ptr<OfficeCore> m_core;
+    QString m_source; // the workbook open now
     com::sun::star::uno::Reference<com::sun::star::lang::XComponent> m_doc;
     int m_generation = 0;
 };
@@ -41,7 +42,7 @@ public:
     void openWorkbook(const QString&) override { refuse(); }
     void openWorkbookEditable(const QString&) override { refuse(); }
     void setDisplayAlerts(bool) override { refuse(); }
-    QStringList saveActiveWorkbookAs(const QString&, qint16) override { refuse(); }
+    QList<ContentLoss> saveActiveWorkbookAs(const QString&, qint16) override { refuse(); }
     void quit() override { refuse(); }
 
 private:

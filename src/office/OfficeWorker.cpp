@@ -6,6 +6,7 @@
 #include "office/OfficeMessages.h"
 #include "office/QuietInteractionHandler.h"
 #include "office/TargetLock.h"
+#include "office/TextMending.h"
 #include "office/UnoText.h"
 #include "office/XlsPreparation.h"
 
@@ -162,7 +163,8 @@ Reference<lang::XComponent> OfficeWorker::loadModel(const QString& path, std::ve
     return Reference<lang::XComponent>(model, UNO_QUERY_THROW);
 }
 
-QStringList OfficeWorker::store(const Reference<lang::XComponent>& doc, const QString& target)
+QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, const QString& target,
+                                       const TextMends& mends)
 {
     TargetLock::clearOrRefuse(target);
     const long officePid = supervisor.pid();
@@ -186,15 +188,16 @@ QStringList OfficeWorker::store(const Reference<lang::XComponent>& doc, const QS
         prop("Overwrite", uno::Any(true)),
         prop("InteractionHandler", uno::Any(handlerRef)),
     };
-    QStringList warnings;
+    QList<ContentLoss> losses;
     try {
         {
             StageTimer timer("prepare", target);
-            warnings = PrepareForXls(doc); // first: notes it removes are no content past the limits
+            losses = MendText(doc, mends); // first: nothing may read such text before
+            losses += PrepareForXls(doc);  // before the limits: notes it removes are no content past them
         }
         if (supervisor.options().checkExportLimits) {
             StageTimer timer("limits", target);
-            warnings += ExportLimitWarnings(doc);
+            losses += ExportLimitLosses(doc);
         }
         StageTimer timer("store", target);
         Reference<frame::XStorable> storable(doc, UNO_QUERY_THROW);
@@ -216,7 +219,7 @@ QStringList OfficeWorker::store(const Reference<lang::XComponent>& doc, const QS
     for (const QString& m : handler->messages())
         if (!m.isEmpty())
             qWarning("LibreOffice asked while saving %s: %s", qPrintable(target), qPrintable(m));
-    return warnings;
+    return losses;
 }
 
 // The office reports a folder it may not write to as a plain write error;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "convert/ContentLoss.h"
+#include "convert/TextMends.h"
 #include "office/OfficeSupervisor.h"
 #include "office/TaskThread.h"
 
@@ -30,10 +32,10 @@ public:
 
     // ---- the worker's thread only ----
     com::sun::star::uno::Reference<com::sun::star::lang::XComponent> load(const QString& path, bool editable);
-    // Stores the document in the binary format; answers what the format
-    // could not hold.
-    QStringList store(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
-                      const QString& target);
+    // Stores the document in the binary format, the texts its source said
+    // it must mend mended first; answers what the format could not hold.
+    QList<ContentLoss> store(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
+                             const QString& target, const TextMends& mends = {});
     void close(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc);
 
     // ---- any thread ----

@@ -59,7 +59,7 @@ public:
     {
     }
 
-    QStringList run()
+    QList<ContentLoss> run()
     {
         if (findFormulaLosses())
             keepTextResults();
@@ -68,7 +68,7 @@ public:
     }
 
 private:
-    // Unknown functions and array formulas, from the formula texts.
+    // Functions the office does not know, from the formula texts.
     // Answers whether the sheet has formulas at all.
     bool findFormulaLosses()
     {
@@ -84,8 +84,6 @@ private:
                     const QRegularExpressionMatch m = unknown.match(formula);
                     if (m.hasMatch())
                         m_unknown.add(range.StartColumn + c, range.StartRow + r, m.captured(1).toUpper());
-                    if (formula.startsWith(QLatin1Char('{')))
-                        m_arrays.add(range.StartColumn + c, range.StartRow + r);
                 }
         }
         return ranges.hasElements();
@@ -199,67 +197,55 @@ private:
         }
     }
 
-    QStringList report() const
+    QList<ContentLoss> report() const
     {
-        QStringList lines;
-        if (!(m_unknown.count || m_arrays.count || m_arrayTexts.count || m_textFormatted.count || m_notes.count))
-            return lines;
-        const QString name = toQ(Reference<container::XNamed>(m_sheet, UNO_QUERY_THROW)->getName());
-        const QString sheet = QStringLiteral("Sheet \"%1\"").arg(name);
-        if (m_unknown.count)
-            lines << QStringLiteral("%1 has %2 formula(s) with functions LibreOffice does not know (first in %3: %4); "
-                                    "they show #NAME? wherever the .xls file is calculated again.")
-                         .arg(sheet)
-                         .arg(m_unknown.count)
-                         .arg(m_unknown.first, m_unknown.detail);
-        if (m_arrays.count)
-            lines << QStringLiteral("%1 has %2 cell(s) of array formulas (first in %3); they are saved as fixed "
-                                    "arrays with the results LibreOffice calculated, dynamic arrays included.")
-                         .arg(sheet)
-                         .arg(m_arrays.count)
-                         .arg(m_arrays.first);
-        if (m_arrayTexts.count)
-            lines << QStringLiteral("%1 has %2 array formula cell(s) with a text result (first in %3); the .xls "
-                                    "file shows 0 there.")
-                         .arg(sheet)
-                         .arg(m_arrayTexts.count)
-                         .arg(m_arrayTexts.first);
-        if (m_textFormatted.count)
-            lines << QStringLiteral("%1 has formulas with a text result in cells formatted as Text (first in %2); "
-                                    "the .xls file shows 0 there.")
-                         .arg(sheet, m_textFormatted.first);
-        if (m_notes.count)
-            lines << QStringLiteral("%1 has %2 note(s) beyond row 65,536 or column IV (first in %3); the .xls "
-                                    "format cannot hold them, so they were left out.")
-                         .arg(sheet)
-                         .arg(m_notes.count)
-                         .arg(m_notes.first);
-        return lines;
+        QList<ContentLoss> losses;
+        if (!(m_unknown.count || m_arrayTexts.count || m_textFormatted.count || m_notes.count))
+            return losses;
+        const QString sheet = toQ(Reference<container::XNamed>(m_sheet, UNO_QUERY_THROW)->getName());
+        auto add = [&](const Finding& finding, const QString& what) {
+            if (finding.count)
+                losses << ContentLoss{QString(), sheet, finding.first, what};
+        };
+        add(m_unknown, QStringLiteral("%1 formula(s) with functions LibreOffice does not know (first: %2); they show "
+                                      "#NAME? wherever the .xls file is calculated again.")
+                           .arg(m_unknown.count)
+                           .arg(m_unknown.detail));
+        add(m_arrayTexts, QStringLiteral("%1 array formula cell(s) with a text result; the .xls file shows 0 there.")
+                              .arg(m_arrayTexts.count));
+        add(m_textFormatted,
+            QStringLiteral("formulas with a text result in cells formatted as Text; the .xls file shows 0 there."));
+        add(m_notes, QStringLiteral("%1 note(s) beyond row 65,536 or column IV; the .xls format cannot hold them, so "
+                                    "they were left out.")
+                         .arg(m_notes.count));
+        return losses;
     }
 
     Reference<sheet::XSpreadsheet> m_sheet;
     Reference<util::XNumberFormats> m_formats;
     std::function<void()> m_allowChanges; // before the first change to the document
-    Finding m_unknown, m_arrays, m_arrayTexts, m_textFormatted, m_notes;
+    Finding m_unknown, m_arrayTexts, m_textFormatted, m_notes;
 };
 
 } // namespace
 
-QStringList PrepareForXls(const Reference<lang::XComponent>& doc)
+void AllowDocumentChanges(const Reference<lang::XComponent>& doc)
 {
-    QStringList losses;
+    Reference<beans::XPropertySet>(doc, UNO_QUERY_THROW)
+        ->setPropertyValue(OUString("IsChangeReadOnlyEnabled"), uno::Any(true));
+}
+
+QList<ContentLoss> PrepareForXls(const Reference<lang::XComponent>& doc)
+{
+    QList<ContentLoss> losses;
     Reference<sheet::XSpreadsheetDocument> spreadsheet(doc, UNO_QUERY);
     if (!spreadsheet.is())
         return losses;
-    // Loaded read-only (so that no lock is taken); changes need this, and it
-    // costs a little, so it is asked for only when there is a change to make.
     bool changesAllowed = false;
     auto allowChanges = [&] {
-        if (changesAllowed)
-            return;
+        if (!changesAllowed)
+            AllowDocumentChanges(doc);
         changesAllowed = true;
-        Reference<beans::XPropertySet>(doc, UNO_QUERY_THROW)
-            ->setPropertyValue(OUString("IsChangeReadOnlyEnabled"), uno::Any(true));
     };
     Reference<util::XNumberFormatsSupplier> formats(doc, UNO_QUERY);
     Reference<container::XIndexAccess> sheets(spreadsheet->getSheets(), UNO_QUERY_THROW);

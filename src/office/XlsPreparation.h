@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QStringList>
+#include "convert/ContentLoss.h"
 
 #include <com/sun/star/lang/XComponent.hpp>
 
@@ -11,7 +11,12 @@
 // that the export writes their text instead of the number 0 (the import
 // keeps the text but marks the result a number). Notes beyond row 65,536 or
 // column 256 are removed (the format cannot hold them, and storing them
-// takes minutes). Answers one line per kind and sheet for what is lost
-// anyway: functions the office does not know, array formulas that it
-// recalculates, text results that cannot be kept, notes left out.
-QStringList PrepareForXls(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc);
+// takes minutes). Answers one loss per kind and sheet for what is lost
+// anyway: functions the office does not know, text results that cannot be
+// kept, notes left out. Array formulas are no loss: the format keeps them.
+QList<ContentLoss> PrepareForXls(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc);
+
+// The document is loaded read-only (so that no lock is taken); changes to
+// it need this first. It costs a little: asked for only when there is a
+// change to make.
+void AllowDocumentChanges(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc);

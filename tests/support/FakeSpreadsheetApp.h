@@ -23,7 +23,7 @@ public:
         QStringList calls;
         QMap<QString, QString> failures;     // operation -> description
         QMap<QString, QString> failingPaths; // path opened -> description of the open failure
-        QStringList saveWarnings;
+        QMap<QString, QList<ContentLoss>> saveLosses; // path opened -> what its save says did not fit
         QString runningName;                 // empty: nothing runs
         std::function<void(const QString&)> onCall; // runs inside every call
         QMap<QString, int> openDelays;       // path opened -> milliseconds the open takes
@@ -118,7 +118,7 @@ private:
             record(m_s, QStringLiteral("alerts ") + (show ? QStringLiteral("on") : QStringLiteral("off")),
                    QStringLiteral("alerts"));
         }
-        QStringList saveActiveWorkbookAs(const QString& fileName, qint16 fileFormat) override
+        QList<ContentLoss> saveActiveWorkbookAs(const QString& fileName, qint16 fileFormat) override
         {
             record(m_s, QStringLiteral("save %1 %2").arg(fileName).arg(fileFormat), QStringLiteral("save"));
             QFile f(fileName);
@@ -134,7 +134,7 @@ private:
             if (delay > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(delay));
             std::lock_guard lock(m_s->mutex);
-            return m_s->saveWarnings;
+            return m_s->saveLosses.value(m_opened);
         }
         void quit() override { record(m_s, QStringLiteral("quit")); }
 

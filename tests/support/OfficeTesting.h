@@ -25,14 +25,14 @@ inline bool processAlive(long pid)
 }
 
 // One conversion the way the program drives an instance.
-inline QStringList convert(SpreadsheetAppFactory& factory, const QString& source, const QString& target)
+inline QList<ContentLoss> convert(SpreadsheetAppFactory& factory, const QString& source, const QString& target)
 {
     auto app = factory.createInstance();
     app->openWorkbook(source);
     app->setDisplayAlerts(false);
-    const QStringList warnings = app->saveActiveWorkbookAs(target, SpreadsheetApp::BinaryWorkbookFormat);
+    const QList<ContentLoss> losses = app->saveActiveWorkbookAs(target, SpreadsheetApp::BinaryWorkbookFormat);
     app->quit();
-    return warnings;
+    return losses;
 }
 
 // The description of the failure `f` throws, or empty text.

@@ -12,11 +12,12 @@
 class ScriptedDialogService : public DialogService {
 public:
     struct Shown {
-        QString kind; // "message", "question", "input", "open", "browse"
+        QString kind; // "message", "question", "input", "open", "browse", "list"
         QString text;
         QString title;
         MessageIcon icon = MessageIcon::None;
         QString defaultText;
+        QStringList lines; // of a list
     };
 
     std::vector<Shown> shown;
@@ -78,10 +79,15 @@ protected:
         record(QStringLiteral("input"), prompt, title, MessageIcon::None, defaultText);
         return take(inputAnswers);
     }
+    void showList(const QString& intro, const QStringList& lines, const QString& title) override
+    {
+        record(QStringLiteral("list"), intro, title, MessageIcon::None, QString(), lines);
+    }
 
 private:
     void record(const QString& kind, const QString& text, const QString& title,
-                MessageIcon icon = MessageIcon::None, const QString& defaultText = QString())
+                MessageIcon icon = MessageIcon::None, const QString& defaultText = QString(),
+                const QStringList& lines = QStringList())
     {
         Shown s;
         s.kind = kind;
@@ -89,6 +95,7 @@ private:
         s.title = title;
         s.icon = icon;
         s.defaultText = defaultText;
+        s.lines = lines;
         shown.push_back(s);
         if (onShow)
             onShow(s);

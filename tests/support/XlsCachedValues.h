@@ -38,4 +38,23 @@ for r in range(sheet.nrows):
     return values;
 }
 
+// The text of the note at `cell` ("A1") on the first sheet; empty when
+// there is none or the file cannot be read.
+inline QString note(const QString& xls, const QString& cell)
+{
+    static const char* script = R"(
+import sys, xlrd
+book = xlrd.open_workbook(sys.argv[1])
+sheet = book.sheet_by_index(0)
+for (r, c), n in sheet.cell_note_map.items():
+    if xlrd.formula.cellname(r, c) == sys.argv[2]:
+        sys.stdout.write(n.text)
+)";
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), xls, cell});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
 } // namespace XlsCachedValues

@@ -1,0 +1,34 @@
+#include "convert/ContentLoss.h"
+
+
+QString LossLine(const ContentLoss& loss)
+{
+    QStringList where;
+    if (!loss.file.isEmpty())
+        where << loss.file;
+    if (!loss.sheet.isEmpty())
+        where << QStringLiteral("sheet \"%1\"").arg(loss.sheet);
+    if (!loss.cell.isEmpty())
+        where << loss.cell;
+    return where.isEmpty() ? loss.what : where.join(QStringLiteral(", ")) + QStringLiteral(": ") + loss.what;
+}
+
+QStringList LossLines(const QList<ContentLoss>& losses)
+{
+    QStringList lines;
+    lines.reserve(losses.size());
+    for (const ContentLoss& loss : losses)
+        lines << LossLine(loss);
+    return lines;
+}
+
+QString LossListTitle()
+{
+    return QStringLiteral("Not everything fit into the .xls format");
+}
+
+QString LossListIntro(int files)
+{
+    return QStringLiteral("%1 workbook(s) were saved, but the .xls format could not keep all of their content:")
+        .arg(files);
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QIODevice>
+#include <QList>
+#include <QString>
+#include <QStringView>
+#include <memory>
+
+class QXmlStreamReader;
+struct zip;
+
+// An .xlsx file read as what it is: a zip package of XML parts (read with
+// libzip, never written). Parts are streamed, so a large sheet is never
+// held whole. Both flavours of the format are understood: transitional
+// (the schemas.openxmlformats.org namespaces) and strict (purl.oclc.org).
+// Part names are given without a leading '/', as "xl/workbook.xml".
+// One object is used from one thread at a time.
+class XlsxPackage {
+public:
+    struct Relationship {
+        QString id;
+        QString type;   // the last segment of the type, the same in both flavours: "worksheet"
+        QString target; // the part it points to; empty for an external target
+    };
+    struct Sheet {
+        QString name; // "_xHHHH_" escapes decoded
+        QString part;
+    };
+
+    explicit XlsxPackage(const QString& path);
+    ~XlsxPackage();
+    XlsxPackage(const XlsxPackage&) = delete;
+    XlsxPackage& operator=(const XlsxPackage&) = delete;
+
+    // False when the file is no zip package (or cannot be read).
+    bool isOpen() const { return m_zip != nullptr; }
+    QString errorString() const { return m_error; }
+
+    bool hasPart(const QString& name) const;
+    // The part's content as a sequential device; null when it is missing.
+    // The device must not outlive the package.
+    std::unique_ptr<QIODevice> openPart(const QString& name) const;
+    // The relationships of a part ("" for the package's own), targets
+    // resolved to part names.
+    QList<Relationship> relationships(const QString& part) const;
+    // The first relationship of that type, or an empty one.
+    Relationship relationship(const QString& part, const QString& type) const;
+    // The workbook part, as the package names it; empty when there is none.
+    QString workbookPart() const;
+    // The sheets in the workbook's order, worksheets and others alike.
+    QList<Sheet> sheets() const;
+
+private:
+    zip* m_zip = nullptr;
+    QString m_error;
+};
+
+// The SpreadsheetML main namespace of either flavour.
+bool IsSpreadsheetNamespace(QStringView uri);
+// Whether the reader stands on an element of that namespace with that local name.
+bool IsSpreadsheetElement(const QXmlStreamReader& xml, const char* name);
+// An .xlsx string as written, with its "_xHHHH_" escapes decoded
+// ("_x005F_" stands for the underscore itself).
+QString DecodeXlsxString(const QString& text);
+// 0-based column and row of an "A1"-style reference; false when it is none.
+bool ParseCellReference(QStringView ref, int& column, int& row);

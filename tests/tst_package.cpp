@@ -1,0 +1,163 @@
+// What the program reads from an .xlsx package itself, without the office:
+// its sheets, and the dynamic arrays told apart from legacy array formulas
+// by cell metadata; transitional and strict alike.
+#include "convert/LoneSurrogates.h"
+#include "convert/SpillingArrays.h"
+#include "convert/TextMends.h"
+#include "convert/XlsxPackage.h"
+#include "OfficeTesting.h"
+#include "TestFiles.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using OfficeTesting::fixture;
+
+class TestPackage : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void spillingArrays_data();
+    void spillingArrays();
+    void sheetsInWorkbookOrder();
+    void notAPackage_data();
+    void notAPackage();
+    void escapesDecoded_data();
+    void escapesDecoded();
+    void loneSurrogatesFound();
+    void loneSurrogatesReplaced_data();
+    void loneSurrogatesReplaced();
+};
+
+void TestPackage::spillingArrays_data()
+{
+    QTest::addColumn<QString>("fixtureName");
+    QTest::addColumn<QString>("cell"); // empty: nothing spills
+    // A dynamic array over B1:B3 spills; one whose result is one cell (D1)
+    // and a legacy array formula (E1:E2) do not.
+    QTest::newRow("transitional") << "dynamic-array.xlsx" << "B1";
+    QTest::newRow("strict") << "dynamic-array-strict.xlsx" << "B1";
+    QTest::newRow("legacy array formula") << "legacy-array.xlsx" << "";
+    QTest::newRow("no formulas at all") << "plain.xlsx" << "";
+}
+
+void TestPackage::spillingArrays()
+{
+    QFETCH(QString, fixtureName);
+    QFETCH(QString, cell);
+    const XlsxPackage package(fixture(fixtureName));
+    QVERIFY2(package.isOpen(), qPrintable(package.errorString()));
+    const QList<ContentLoss> losses = SpillingArrayLosses(package);
+    if (cell.isEmpty()) {
+        QVERIFY2(losses.isEmpty(), qPrintable(LossLines(losses).join(QLatin1Char('\n'))));
+        return;
+    }
+    QCOMPARE(losses.size(), 1);
+    QCOMPARE(losses.front().sheet, QStringLiteral("Values"));
+    QCOMPARE(losses.front().cell, cell);
+    QVERIFY2(losses.front().what.startsWith(QStringLiteral("1 dynamic array formula(s)")), qPrintable(losses.front().what));
+    QVERIFY(losses.front().file.isEmpty()); // the conversion names the file
+}
+
+void TestPackage::sheetsInWorkbookOrder()
+{
+    for (const char* name : {"dynamic-array.xlsx", "dynamic-array-strict.xlsx"}) {
+        const XlsxPackage package(fixture(QLatin1String(name)));
+        QCOMPARE(package.workbookPart(), QStringLiteral("xl/workbook.xml"));
+        const QList<XlsxPackage::Sheet> sheets = package.sheets();
+        QCOMPARE(sheets.size(), 1);
+        QCOMPARE(sheets.front().name, QStringLiteral("Values"));
+        QCOMPARE(sheets.front().part, QStringLiteral("xl/worksheets/sheet1.xml"));
+        QCOMPARE(package.relationship(QStringLiteral("xl/workbook.xml"), QStringLiteral("sheetMetadata")).target,
+                 QStringLiteral("xl/metadata.xml"));
+    }
+}
+
+void TestPackage::notAPackage_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("text") << QByteArray("Name,Value\nalpha,1\n");
+    QTest::newRow("zip signature, then nothing") << QByteArray("PK\x03\x04 this is not a zip at all\n");
+}
+
+void TestPackage::notAPackage()
+{
+    QFETCH(QByteArray, content);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("odd.xlsx"));
+    QVERIFY(TestFiles::write(path, content));
+    const XlsxPackage package(path);
+    QVERIFY(!package.isOpen());
+    QVERIFY(!package.errorString().isEmpty());
+    QVERIFY(package.sheets().isEmpty());
+    QVERIFY(SpillingArrayLosses(package).isEmpty());
+    QVERIFY(!XlsxPackage(dir.filePath(QStringLiteral("missing.xlsx"))).isOpen());
+}
+
+void TestPackage::escapesDecoded_data()
+{
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("meant");
+    QTest::newRow("none") << "plain text" << "plain text";
+    QTest::newRow("tab") << "a_x0009_b" << "a\tb";
+    QTest::newRow("lower-case hex") << "_x00e9_t_x00E9_" << "\u00e9t\u00e9";
+    QTest::newRow("the underscore itself") << "_x005F_x0041_" << "_x0041_";
+    QTest::newRow("lone surrogate") << "ab_xD801_cd" << (QStringLiteral("ab") + QChar(0xD801) + QStringLiteral("cd"));
+    QTest::newRow("not hex") << "_xZZZZ_" << "_xZZZZ_";
+    QTest::newRow("too short") << "_x41_" << "_x41_";
+}
+
+void TestPackage::escapesDecoded()
+{
+    QFETCH(QString, written);
+    QFETCH(QString, meant);
+    QCOMPARE(DecodeXlsxString(written), meant);
+}
+
+// In a sheet's name, a shared string in runs (its phonetic reading left
+// out), an inline string and a note; a proper pair is no lone surrogate.
+void TestPackage::loneSurrogatesFound()
+{
+    const XlsxPackage package(fixture(QStringLiteral("lone-surrogate.xlsx")));
+    QStringList found;
+    const TextMends mends = FindLoneSurrogates(package);
+    QCOMPARE(mends.sheetCount, 1);
+    for (const TextMend& m : mends.places)
+        found << QStringLiteral("%1 %2 %3,%4 %5").arg(int(m.kind)).arg(m.sheet).arg(m.column).arg(m.row).arg(m.text);
+    const QString r = QString(QChar(0xFFFD));
+    QCOMPARE(found, QStringList({"0 0 -1,-1 Odd" + r + "Name", "1 0 1,1 ab" + r + "cd", "1 0 2,2 x" + r + "y",
+                                 "2 0 0,1 Note " + r + " here"}));
+    QVERIFY(FindLoneSurrogates(XlsxPackage(fixture(QStringLiteral("formula-results.xlsx")))).places.isEmpty());
+}
+
+void TestPackage::loneSurrogatesReplaced_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("mended");
+    // h: a high surrogate, l: a low one, r: U+FFFD
+    auto units = [](const char* pattern) {
+        QString out;
+        for (const char* p = pattern; *p; ++p)
+            out += *p == 'h' ? QChar(0xD801) : *p == 'l' ? QChar(0xDC37) : *p == 'r' ? QChar(0xFFFD) : QChar(*p);
+        return out;
+    };
+    QTest::newRow("none") << units("abc") << units("abc");
+    QTest::newRow("proper pair") << units("hl") << units("hl");
+    QTest::newRow("high alone") << units("ahb") << units("arb");
+    QTest::newRow("low alone") << units("lb") << units("rb");
+    QTest::newRow("high at the end") << units("ah") << units("ar");
+    QTest::newRow("two highs, then a low") << units("hhl") << units("rhl");
+    QTest::newRow("low before high") << units("lh") << units("rr");
+}
+
+void TestPackage::loneSurrogatesReplaced()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, mended);
+    QCOMPARE(HasLoneSurrogate(text.utf16(), text.size()), text != mended);
+    QCOMPARE(WithoutLoneSurrogates(text), mended);
+}
+
+QTEST_GUILESS_MAIN(TestPackage)
+#include "tst_package.moc"
