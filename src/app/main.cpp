@@ -1,3 +1,4 @@
+#include "command/ConvertCommand.h"
 #include "convert/OfficePlugin.h"
 #include "core/CommandLine.h"
 #include "core/AppError.h"
@@ -30,10 +31,12 @@ int main(int argc, char* argv[])
     CommandLine commandLine;
     if (const int code = commandLine.answerBeforeStart(argc, argv, PELORIN_VERSION); code >= 0)
         return code;
+    if (CommandLine::wantsConvert(argc, argv))
+        return RunConvertCommand(argc, argv, commandLine); // without a window, without a display
     QApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(PELORIN_VERSION));
     if (!commandLine.parse(QCoreApplication::arguments()))
-        return 2;
+        return CommandLine::UsageError;
     // One window per user: a second start hands its files to the first.
     WindowChannel channel;
     if (!channel.listen() && channel.handOver(commandLine.files()))

@@ -133,6 +133,7 @@ void FinishConversion(ConversionOutcome& outcome, DialogService& dialogs, InFlig
             report(126, QStringLiteral("\"%1\" could not be replaced by its converted copy.").arg(outcome.target));
             return;
         }
+        outcome.placed = true;
         if (!outcome.warnings.isEmpty())
             report(126, QStringLiteral("\"%1\" was saved, but not everything fit into the .xls format: %2")
                             .arg(outcome.target, outcome.warnings.join(QLatin1Char(' '))));

@@ -172,6 +172,8 @@ void ConversionRun::takeResults()
         Item& item = m_items[position];
         if (!item.skipped)
             trap.run(122, [&] { FinishConversion(item.outcome, *m_env.dialogs, m_inFlight); });
+        if (!item.skipped && m_env.itemFinished)
+            m_env.itemFinished(position, item.outcome);
         if (m_aborted)
             break;
         trap.run(124, [&] { m_env.setProgressValue(position); });

@@ -24,6 +24,7 @@ public:
         QMap<QString, QString> failures;     // operation -> description
         QMap<QString, QString> failingPaths; // path opened -> description of the open failure
         QStringList saveWarnings;
+        QMap<QString, QStringList> saveWarningsFor; // path opened -> its warnings, instead of saveWarnings
         QString runningName;                 // empty: nothing runs
         std::function<void(const QString&)> onCall; // runs inside every call
         QMap<QString, int> openDelays;       // path opened -> milliseconds the open takes
@@ -134,7 +135,7 @@ private:
             if (delay > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(delay));
             std::lock_guard lock(m_s->mutex);
-            return m_s->saveWarnings;
+            return m_s->saveWarningsFor.value(m_opened, m_s->saveWarnings);
         }
         void quit() override { record(m_s, QStringLiteral("quit")); }
 
