@@ -9,6 +9,7 @@
 #include "TestFiles.h"
 
 #include <QtTest>
+#include <unistd.h>
 
 namespace {
 
