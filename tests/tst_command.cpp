@@ -162,7 +162,7 @@ void TestCommand::resultsAndExitStatus()
     QFETCH(int, status);
     QTemporaryDir in;
     QTemporaryDir out;
-    const QString good = in.filePath(QStringLiteral("good.xlsx"));
+    const QString good = in.filePath(QStringLiteral("good  copy.xlsx")); // two spaces stay two
     const QString wide = in.filePath(QStringLiteral("wide.xlsx"));
     const QString broken = in.filePath(QStringLiteral("broken.xlsx"));
     for (const QString& p : {good, wide, broken})

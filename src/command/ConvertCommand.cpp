@@ -24,7 +24,7 @@ QString field(QString text)
 {
     for (QChar c : {QLatin1Char('\t'), QLatin1Char('\r'), QLatin1Char('\n')})
         text.replace(c, QLatin1Char(' '));
-    return text.simplified();
+    return text;
 }
 
 } // namespace
@@ -45,7 +45,7 @@ void ConvertCommand::start()
 {
     const CommandWorkbooks found = CollectWorkbooks(m_request.inputs, m_request.extension, m_dialogs);
     if (!found.unaddable.isEmpty()) {
-        m_progress.line(Prefix + field(UnaddableNamesMessage(found.unaddable)));
+        m_progress.line(Prefix + UnaddableNamesMessage(found.unaddable).simplified());
         for (const QString& path : found.unaddable)
             m_results.append({path, QString(), QStringLiteral("failed"),
                               QStringLiteral("The name is not valid UTF-8.")});
@@ -105,7 +105,7 @@ QString ConvertCommand::takeTold()
     QStringList lines;
     for (const QString& text : std::as_const(m_told)) {
         m_progress.line(Prefix + text);
-        lines << field(text);
+        lines << text.simplified(); // a report's paragraphs on one line
     }
     m_told.clear();
     return lines.join(QLatin1Char(' '));
