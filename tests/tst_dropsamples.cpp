@@ -1,4 +1,5 @@
 // Dropping files and folders on the list, and the sample files.
+#include "core/ProgramFolder.h"
 #include "core/SettingsStore.h"
 #include "FormHarness.h"
 #include "gui/FileListView.h"
@@ -47,6 +48,8 @@ private Q_SLOTS:
     void scrambleOverflow();
     void recordAndLoad();
     void missingSamplesFolder();
+    void samplesBesideOrInstalled_data();
+    void samplesBesideOrInstalled();
     void deletedAndCaseDifferentSamples();
     void overflowReportedAtStartUp();
 };
@@ -221,6 +224,34 @@ void TestDropSamples::missingSamplesFolder()
     h.programFile(QStringLiteral("Samples/Now.xlsx"), "x");
     h.load();
     QCOMPARE(snapshotList(), h.programFolder.path() + QStringLiteral("/Samples/Now.xlsx"));
+}
+
+void TestDropSamples::samplesBesideOrInstalled_data()
+{
+    QTest::addColumn<bool>("beside");
+    QTest::addColumn<bool>("shared");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("a build: beside the program") << true << false << "lib/pelorin-downgrade/Samples";
+    QTest::newRow("installed: shared data") << false << true << "share/pelorin-downgrade/Samples";
+    QTest::newRow("both: beside wins") << true << true << "lib/pelorin-downgrade/Samples";
+    QTest::newRow("none: beside, for the message") << false << false << "lib/pelorin-downgrade/Samples";
+}
+
+void TestDropSamples::samplesBesideOrInstalled()
+{
+    QFETCH(bool, beside);
+    QFETCH(bool, shared);
+    QFETCH(QString, expected);
+    QTemporaryDir prefix;
+    QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("lib/pelorin-downgrade")));
+    if (beside)
+        touch(prefix.filePath(QStringLiteral("lib/pelorin-downgrade/Samples/A.xlsx")));
+    if (shared)
+        touch(prefix.filePath(QStringLiteral("share/pelorin-downgrade/Samples/B.xlsx")));
+    SetProgramFolderOverride(prefix.filePath(QStringLiteral("lib/pelorin-downgrade")));
+    const QString found = SamplesFolder();
+    SetProgramFolderOverride(QString());
+    QCOMPARE(found, prefix.filePath(expected));
 }
 
 void TestDropSamples::deletedAndCaseDifferentSamples()

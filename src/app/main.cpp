@@ -1,8 +1,10 @@
+#include "command/ConvertCommand.h"
 #include "convert/OfficePlugin.h"
 #include "core/CommandLine.h"
 #include "core/AppError.h"
 #include "gui/Form1.h"
 #include "gui/QtDialogService.h"
+#include "gui/WindowChannel.h"
 
 #include <QApplication>
 #include <QRandomGenerator>
@@ -29,10 +31,16 @@ int main(int argc, char* argv[])
     CommandLine commandLine;
     if (const int code = commandLine.answerBeforeStart(argc, argv, PELORIN_VERSION); code >= 0)
         return code;
+    if (CommandLine::wantsConvert(argc, argv))
+        return RunConvertCommand(argc, argv, commandLine); // without a window, without a display
     QApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(PELORIN_VERSION));
     if (!commandLine.parse(QCoreApplication::arguments()))
-        return 2;
+        return CommandLine::UsageError;
+    // One window per user: a second start hands its files to the first.
+    WindowChannel channel;
+    if (!channel.listen() && channel.handOver(commandLine.files()))
+        return 0;
     std::unique_ptr<SpreadsheetAppFactory> spreadsheet = LoadOfficePlugin();
     QtDialogService dialogs;
     QRandomGenerator random(quint32(QTime::currentTime().msecsSinceStartOfDay() / 1000));
@@ -42,9 +50,10 @@ int main(int argc, char* argv[])
     services.spreadsheet = spreadsheet.get();
     services.random = [&random] { return random.generateDouble(); };
     services.desktopFolder = desktopFolder;
-    services.endProgram = [] {
+    services.endProgram = [&channel] {
         // Closing the window ends the program at once, also in the middle
         // of a run; the window has ended our offices already.
+        channel.close();
         ::_exit(0);
     };
     Form1 form(services);
@@ -60,5 +69,6 @@ int main(int argc, char* argv[])
     QTimer::singleShot(0, &form, [&spreadsheet] { spreadsheet->warmUp(); });
     if (const QList<QUrl> files = commandLine.files(); !files.isEmpty())
         QTimer::singleShot(0, &form, [&form, files] { form.AddDroppedFiles(files); });
+    QObject::connect(&channel, &WindowChannel::filesArrived, &form, &Form1::AddHandedFiles);
     return app.exec();
 }

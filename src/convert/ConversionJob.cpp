@@ -150,6 +150,7 @@ void FinishConversion(ConversionOutcome& outcome, DialogService& dialogs, InFlig
             outcome.losses.clear();
             report(126, QStringLiteral("\"%1\" could not be replaced by its converted copy.").arg(outcome.target));
         }
+        outcome.placed = renamed;
     };
     for (const StepFailure& f : std::as_const(outcome.failures)) {
         if (!placed && f.step > 126)

@@ -24,6 +24,7 @@ struct ConversionOutcome {
     QString temporary;            // the converted copy; empty when there is none
     QList<ContentLoss> losses;    // what the .xls format could not hold; kept only when the target was written
     QList<StepFailure> failures;  // in step order
+    bool placed = false;          // the converted copy took the target's place
 };
 
 // The office's part of converting `source` to `target`: open (100), alerts

@@ -188,6 +188,8 @@ void ConversionRun::takeResults()
                 FinishConversion(item.outcome, *m_env.dialogs, m_inFlight);
                 m_losses += item.outcome.losses;
             });
+        if (!item.skipped && m_env.itemFinished)
+            m_env.itemFinished(position, item.outcome);
         if (m_aborted)
             break;
         trap.run(124, [&] { m_env.setProgressValue(position); });

@@ -25,6 +25,8 @@ struct RunEnvironment {
     std::function<void(int)> setProgressMaximum;
     std::function<void(int)> setProgressValue;
     std::function<void(const QString&)> setProgressText;
+    // Told of each workbook once its reports are given; optional.
+    std::function<void(int position, const ConversionOutcome& outcome)> itemFinished;
 };
 
 // The conversion of the whole file list, started by the start button. Its

@@ -42,7 +42,7 @@ private:
 
 std::unique_ptr<SpreadsheetAppFactory> LoadOfficePlugin()
 {
-    auto library = std::make_unique<QLibrary>(ProgramFile(QStringLiteral("libpelorin_lo.so")));
+    auto library = std::make_unique<QLibrary>(ProgramFile(QStringLiteral("plugins/libpelorin_lo.so")));
     if (!library->load()) {
         qWarning("The LibreOffice plugin could not be loaded: %s", qPrintable(library->errorString()));
         return std::make_unique<MissingOffice>(

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-// Loads the LibreOffice backend from the plugin beside the executable. The
-// UNO libraries come only with that plugin, so a machine without the office
-// still starts the program; every instance it is then asked for fails with
-// the reason the plugin could not be loaded.
+// Loads the LibreOffice backend from the plugin in "plugins" beside the
+// executable. The UNO libraries come only with that plugin, so a machine
+// without the office still starts the program; every instance it is then
+// asked for fails with the reason the plugin could not be loaded.
 std::unique_ptr<SpreadsheetAppFactory> LoadOfficePlugin();

@@ -93,6 +93,9 @@ public:
     // as given, folders scanned for every file. URLs that are no local files
     // are passed over.
     void AddDroppedFiles(const QList<QUrl>& urls);
+    // Files and folders that a second start of the program handed over:
+    // added as a drop adds them, and the window comes to the front.
+    void AddHandedFiles(const QList<QUrl>& urls);
 
     // Handlers.
     void PushButton1_Click();

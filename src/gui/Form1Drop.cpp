@@ -15,7 +15,7 @@
 #include <QStringDecoder>
 
 // Files and folders dragged onto the list, and the same for files named on
-// the command line.
+// the command line, also on that of a second start.
 
 namespace {
 
@@ -96,4 +96,13 @@ void Form1::AddDroppedFiles(const QList<QUrl>& urls)
     }
     if (!unaddable.isEmpty())
         m_dialogs.message(UnaddableNamesMessage(unaddable));
+}
+
+void Form1::AddHandedFiles(const QList<QUrl>& urls)
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    AddDroppedFiles(urls);
 }

@@ -7,6 +7,8 @@
 #include "core/SettingsStore.h"
 #include "scan/FileProbes.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QUrl>
 
 namespace {
@@ -49,7 +51,13 @@ QString UnscrambleText(const QString& text, const QString& key, const std::funct
 
 QString SamplesFolder()
 {
-    return ProgramFile(QStringLiteral("Samples"));
+    // Beside the program in a build; installed, in the shared data folder.
+    const QString beside = ProgramFile(QStringLiteral("Samples"));
+    if (QFileInfo(beside).isDir())
+        return beside;
+    const QString shared =
+        QDir::cleanPath(ProgramFile(QStringLiteral(PELORIN_DATA_FROM_PROGRAM "/Samples")));
+    return QFileInfo(shared).isDir() ? shared : beside;
 }
 
 void RecordSampleFiles(const std::function<void()>& yield)

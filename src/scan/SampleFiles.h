@@ -16,7 +16,8 @@ QString ScrambleText(const QString& text, const QString& key, const std::functio
 // back as UTF-8.
 QString UnscrambleText(const QString& text, const QString& key, const std::function<void()>& yield = {});
 
-// The sample folder beside the program.
+// The sample folder: "Samples" beside the program, or, when there is none,
+// the installed one in the shared data folder.
 QString SamplesFolder();
 
 // Stores the scrambled "|"-joined paths of the sample folder's files under

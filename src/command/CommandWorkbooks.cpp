@@ -1,0 +1,62 @@
+#include "command/CommandWorkbooks.h"
+
+#include "core/ErrorReport.h"
+#include "core/PathHelpers.h"
+#include "core/StepTrap.h"
+#include "scan/FileProbes.h"
+#include "scan/FolderScan.h"
+#include "scan/TreeFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <sys/stat.h>
+
+namespace {
+
+// One key per file: its device and inode when it exists, else its cleaned path.
+QString fileKey(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+        return QStringLiteral("%1:%2").arg(st.st_dev).arg(st.st_ino);
+    return QStringLiteral("path:") + QDir::cleanPath(path);
+}
+
+bool isFolder(const QString& path)
+{
+    try {
+        return IsFolder(path) && (FileAttributes(path) & FileAttribute::Directory);
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+CommandWorkbooks CollectWorkbooks(const QStringList& inputs, const QString& extension, DialogService& dialogs)
+{
+    CommandWorkbooks found;
+    QSet<QString> seen;
+    auto add = [&](const QString& path) {
+        const QString key = fileKey(path);
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            found.paths << path;
+        }
+    };
+    for (const QString& input : inputs) {
+        if (!isFolder(input)) {
+            add(input);
+            continue;
+        }
+        StepTrap trap(dialogs, ErrorLocation::AddFolder);
+        QStringList folders;
+        trap.run(114, [&] { folders = QStringList{QDir::cleanPath(input) + PathSeparator()}; });
+        ScanEnvironment env(dialogs);
+        trap.run(116, [&] { GetSubDirectories2016(folders, true, env); });
+        found.unaddable += AddTreeFiles(folders, QStringLiteral("*.") + extension, add,
+                                        [&](int step, const std::function<void()>& s) { trap.run(step, s); });
+    }
+    return found;
+}

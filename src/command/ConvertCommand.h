@@ -1,0 +1,76 @@
+#pragma once
+
+#include "command/CommandDialogs.h"
+#include "core/CommandLine.h"
+#include "core/ListLock.h"
+
+#include <QObject>
+#include <QStringList>
+#include <memory>
+
+class CommandLine;
+class ConversionRun;
+class ProgressLines;
+class SpreadsheetAppFactory;
+struct ConversionOutcome;
+
+// `--convert`: the workbooks and folders of the command line converted
+// without a window, by the window's own conversion run (same offices, same
+// order, same target rules, same reports), with its progress, failures and
+// losses as lines of text, an optional tab-separated report, and an exit
+// status that tells how it went.
+class ConvertCommand : public QObject {
+    Q_OBJECT
+public:
+    // Exit statuses.
+    static constexpr int AllConverted = 0;
+    static constexpr int SomeWithLosses = 1;
+    static constexpr int SomeFailed = 2;
+
+    ConvertCommand(ConvertRequest request, SpreadsheetAppFactory& factory, ProgressLines& progress,
+                   QObject* parent = nullptr);
+    ~ConvertCommand() override;
+
+    void start();
+    // Ctrl-C or SIGTERM: nothing more is converted or put in place, the
+    // copies being written are removed, the offices end. The exit status
+    // is 128 + the signal's number.
+    void stop(int signalNumber);
+
+Q_SIGNALS:
+    void finished(int exitStatus);
+
+private:
+    struct Result {
+        QString source;
+        QString target;
+        QString result; // converted, lossy, failed
+        QString message;
+    };
+
+    void told(const QString& text, bool errorReport);
+    void workbookFinished(int position, const ConversionOutcome& outcome);
+    void runFinished();
+    void failAll(const QString& why);
+    QString takeTold();
+    bool writeReport();
+    void end(int status);
+
+    ConvertRequest m_request;
+    SpreadsheetAppFactory& m_factory;
+    ProgressLines& m_progress;
+    CommandDialogs m_dialogs;
+    ListLock m_listLock;
+    QStringList m_workbooks;
+    std::unique_ptr<ConversionRun> m_run;
+    QStringList m_told; // what the run said since the last workbook
+    QList<Result> m_results;
+    int m_converted = 0;
+    int m_lossy = 0;
+    int m_failed = 0;
+    bool m_ended = false;
+};
+
+// The whole of `pelorin-downgrade --convert ...`, without a display:
+// answers the exit status.
+int RunConvertCommand(int argc, char* argv[], CommandLine& commandLine);
