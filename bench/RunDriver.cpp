@@ -6,8 +6,9 @@
 //
 // Once the window shows and holds the expected number of items (given on
 // the command line), it waits until the expected offices listen, types the
-// output folder, presses Start and answers every box; at "Done." it writes
-// what it saw to a file and closes the window, which ends the program.
+// output folder, presses Start and answers every box and window; at
+// "Done." it writes what it saw to a file and closes the window, which
+// ends the program.
 //
 // Environment:
 //   PELORIN_DRIVE_RESULT   file that receives key=value lines
@@ -15,12 +16,14 @@
 //   PELORIN_DRIVE_COUNT    items the list must hold before Start
 //   PELORIN_DRIVE_OFFICES  listening offices to wait for before Start (at most 30 s)
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGenericPlugin>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -128,10 +131,20 @@ private:
 
     void answerBoxes(qint64 now)
     {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || box == m_lastBox)
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog == m_lastBox)
             return;
-        m_lastBox = box;
+        m_lastBox = dialog;
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        if (!box) {
+            // Any other window, such as the list of losses: its title and lines.
+            QString text;
+            if (auto* lines = dialog->findChild<QPlainTextEdit*>())
+                text = lines->toPlainText().replace(QLatin1Char('\n'), QStringLiteral(" | "));
+            m_boxes << dialog->windowTitle() + QStringLiteral(": ") + text;
+            dialog->accept();
+            return;
+        }
         if (box->text() == QLatin1String("Done.")) {
             m_state = State::Finished;
             finish(now);
@@ -178,7 +191,7 @@ private:
     qint64 m_lastOfficeCount = -1000;
     qint64 m_longestGap = 0;
     QStringList m_boxes;
-    QPointer<QMessageBox> m_lastBox; // cleared when that box goes
+    QPointer<QDialog> m_lastBox; // cleared when that window goes
 };
 
 } // namespace
