@@ -1,11 +1,13 @@
 // The office supervised: lock files beside a target, what an office leaves
 // behind, stale profiles, and time limits that hold even when a process
 // cannot be ended. Against the real office, except where a fake is the point.
+#include "convert/WorkbookConversion.h"
 #include "office/OfficeBackend.h"
 #include "office/OfficeCore.h"
 #include "office/OfficeProcess.h"
 #include "office/OfficeProfiles.h"
 #include "OfficeTesting.h"
+#include "ScriptedDialogService.h"
 #include "TestFiles.h"
 #include "WorkbookChecks.h"
 
@@ -29,19 +31,11 @@ using OfficeTesting::processAlive;
 namespace {
 
 // A lock file as an office writes it: ",user,host,date,profile URL;".
-void writeLock(const QString& target, const QString& profileUrl)
+void writeLock(const QString& target, const QString& profileUrl, const QString& host = QSysInfo::machineHostName())
 {
     const QFileInfo info(target);
     const QString lock = info.absolutePath() + QStringLiteral("/.~lock.") + info.fileName() + QLatin1Char('#');
-    QVERIFY(TestFiles::write(lock, QStringLiteral(",someone,%1,13.12.2026 02:55,%2;")
-                                       .arg(QSysInfo::machineHostName(), profileUrl)
-                                       .toUtf8()));
-}
-
-QString lockOf(const QString& target)
-{
-    const QFileInfo info(target);
-    return info.absolutePath() + QStringLiteral("/.~lock.") + info.fileName() + QLatin1Char('#');
+    QVERIFY(TestFiles::write(lock, QStringLiteral(",someone,%1,13.12.2026 02:55,%2;").arg(host, profileUrl).toUtf8()));
 }
 
 // A process id that no process has now: a child that has ended.
@@ -74,6 +68,53 @@ void leaveSocket(const QString& path)
     ::close(fd);
 }
 
+// The office processes that are children of this process now.
+QList<long> childOffices()
+{
+    QList<long> pids;
+    for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool ok = false;
+        const long pid = name.toLong(&ok);
+        if (!ok || !processAlive(pid))
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // "pid (comm) state ppid ..."
+        const qsizetype close = line.lastIndexOf(')');
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (line.contains("(soffice.bin)") && fields.size() > 1 && fields.at(1).toLong() == getpid())
+            pids << pid;
+    }
+    return pids;
+}
+
+// The profiles and pipe sockets of this process's offices.
+QStringList officeLeftovers()
+{
+    QStringList found;
+    const QString mine = QStringLiteral("office-%1-").arg(getpid());
+    for (const QString& name : entries(OfficeProfiles::baseFolder()))
+        if (name.startsWith(mine))
+            found << name;
+    const QString pipes = QStringLiteral("_pelorin_%1_").arg(getpid());
+    for (const QString& name : entries(QStringLiteral("/tmp")))
+        if (name.contains(pipes))
+            found << name;
+    return found;
+}
+
+// The pipe sockets in /tmp named after this process's offices.
+QStringList officePipes()
+{
+    QStringList pipes;
+    for (const QString& name : entries(QStringLiteral("/tmp")))
+        if (name.contains(QStringLiteral("_pelorin_%1_").arg(getpid())))
+            pipes << QStringLiteral("/tmp/") + name;
+    return pipes;
+}
+
 } // namespace
 
 class TestSupervision : public QObject {
@@ -82,17 +123,21 @@ class TestSupervision : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
-    void staleLockIsRemoved_data();
-    void staleLockIsRemoved();
-    void lockOfLivingOfficeRefusedAtOnce();
+    void lockBesideTarget_data();
+    void lockBesideTarget();
     void killedDuringStoreLeavesNothing();
     void diedBetweenOpenAndSave();
     void startAndEndLeaveNothingInTmp_data();
     void startAndEndLeaveNothingInTmp();
+    void endedOfficesLeaveNoSockets();
     void sweepRemovesDeadCopiesOnly();
     void sweepNeverFollowsLinks();
     void warningsOfTheStoreAreNoLoss();
     void longTargetNames();
+    void gracefulEndOnlyWhenIdle_data();
+    void gracefulEndOnlyWhenIdle();
+    void nothingStartsAfterShutdown_data();
+    void nothingStartsAfterShutdown();
     void timeLimitHoldsWhenCallNeverReturns();
     void killReturnsWhenProcessCannotBeReaped();
 
@@ -120,49 +165,56 @@ void TestSupervision::cleanupTestCase()
     m_backend.reset();
 }
 
-void TestSupervision::staleLockIsRemoved_data()
+void TestSupervision::lockBesideTarget_data()
 {
     QTest::addColumn<QString>("profile");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("held");
+    const QString here = QSysInfo::machineHostName();
+    const QString base = OfficeProfiles::baseFolder();
     QTest::newRow("an office of ours that died")
-        << QUrl::fromLocalFile(OfficeProfiles::baseFolder() + QStringLiteral("/office-%1-AbCdEf").arg(deadPid()))
-               .toString();
-    QTest::newRow("an office whose profile is gone") << QStringLiteral("file:///tmp/gone");
+        << QUrl::fromLocalFile(base + QStringLiteral("/office-%1-AbCdEf").arg(deadPid())).toString() << here << false;
+    QTest::newRow("an office whose profile is gone") << QStringLiteral("file:///tmp/gone") << here << false;
+    QTest::newRow("an office of ours that runs")
+        << QUrl::fromLocalFile(base + QStringLiteral("/office-%1-XyZ123").arg(getpid())).toString() << here << true;
+    QTest::newRow("another machine") << QStringLiteral("file:///home/colleague/.config/libreoffice/4")
+                                     << QStringLiteral("colleague-pc") << true;
 }
 
-// The store neither spins nor asks: the lock goes and the file is written.
-void TestSupervision::staleLockIsRemoved()
+// The lock that counts is the one beside the user's target. A stale one
+// goes and the workbook is converted; a held one stops the save at once,
+// names who holds it, and leaves the target as it was.
+void TestSupervision::lockBesideTarget()
 {
     QFETCH(QString, profile);
-    const QString target = m_dir.filePath(QStringLiteral("stale-%1.xls").arg(QTest::currentDataTag()[0] == 'a'));
-    writeLock(target, profile);
-    QElapsedTimer timer;
-    timer.start();
-    const QString failure = failureOf([&] { convert(*m_backend, fixture(QStringLiteral("plain.xlsx")), target); });
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    QVERIFY(timer.elapsed() < 20000);
-    QVERIFY(WorkbookChecks::isBinaryWorkbook(target));
-    QVERIFY(!QFileInfo::exists(lockOf(target)));
-}
-
-void TestSupervision::lockOfLivingOfficeRefusedAtOnce()
-{
-    const QString target = m_dir.filePath(QStringLiteral("held.xls"));
+    QFETCH(QString, host);
+    QFETCH(bool, held);
+    const QString folder = m_dir.filePath(QStringLiteral("lock-%1").arg(QTest::currentDataTag()));
+    const QString target = folder + QStringLiteral("/report.xls");
     QVERIFY(TestFiles::write(target, "the user's open file"));
-    const QString ourProfile = OfficeProfiles::baseFolder() + QStringLiteral("/office-%1-XyZ123").arg(getpid());
-    writeLock(target, QUrl::fromLocalFile(ourProfile).toString());
-    auto app = m_backend->createInstance();
-    app->openWorkbook(fixture(QStringLiteral("plain.xlsx")));
+    writeLock(target, profile, host);
+    ScriptedDialogService dialogs;
+    ConversionContext context{dialogs, *m_backend, [&] { return OutputChoice{true, folder, false}; }};
     QElapsedTimer timer;
     timer.start();
-    const QString failure =
-        failureOf([&] { app->saveActiveWorkbookAs(target, SpreadsheetApp::BinaryWorkbookFormat); });
-    QVERIFY(timer.elapsed() < 5000);
-    QVERIFY2(failure.contains(QStringLiteral("is locked by another program (the user's LibreOffice?)")),
-             qPrintable(failure));
-    QVERIFY(failure.contains(target));
+    const QString source = m_dir.filePath(QStringLiteral("sources-%1/report.xlsx").arg(QTest::currentDataTag()));
+    QVERIFY(QDir().mkpath(QFileInfo(source).absolutePath()));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("plain.xlsx")), source));
+    DoItByFile(source, context);
+    QVERIFY(timer.elapsed() < 20000);
+    const QStringList reports = dialogs.errorReports();
+    if (!held) {
+        QVERIFY2(reports.isEmpty(), qPrintable(reports.join(QLatin1Char('\n'))));
+        QVERIFY(WorkbookChecks::isBinaryWorkbook(target));
+        QCOMPARE(entries(folder), QStringList{QStringLiteral("report.xls")});
+        return;
+    }
+    QCOMPARE(reports.size(), 1);
+    QCOMPARE(reports.front(), QStringLiteral("\"%1\" is open in LibreOffice by someone on %2 since 13.12.2026 02:55, "
+                                             "so it was not replaced. Close it there and convert it again.@126")
+                                  .arg(target, host));
     QCOMPARE(TestFiles::read(target), QByteArray("the user's open file"));
-    QVERIFY(QFileInfo::exists(lockOf(target))); // not ours to remove
-    app->quit();
+    QCOMPARE(entries(folder), TestFiles::sorted({QStringLiteral("report.xls"), QStringLiteral(".~lock.report.xls#")}));
 }
 
 // The office is killed while its half-written copy lies beside the target:
@@ -235,6 +287,40 @@ void TestSupervision::startAndEndLeaveNothingInTmp()
     QCOMPARE(entries(OfficeProfiles::baseFolder()), runtimeBefore);
 }
 
+// An office recycled after its share, or killed when a load takes too
+// long, takes its pipe sockets with it: only the running office's remain.
+void TestSupervision::endedOfficesLeaveNoSockets()
+{
+    m_backend.reset(); // only the office of this test runs
+    OfficeOptions options;
+    options.recycleAfter = 2;
+    {
+        OfficeBackend backend(options);
+        auto onlyTheRunningOnes = [&] {
+            const QStringList running = OfficeProfiles::socketsOf(backend.officePid());
+            for (const QString& pipe : officePipes())
+                QVERIFY2(running.contains(pipe), qPrintable(pipe));
+            QCOMPARE(officePipes().size(), 1);
+        };
+        QList<long> pids;
+        for (int i = 0; i < 5; ++i) {
+            convert(backend, fixture(QStringLiteral("plain.xlsx")), m_dir.filePath(QStringLiteral("recycled.xls")));
+            pids << backend.officePid();
+            onlyTheRunningOnes();
+        }
+        QCOMPARE(QSet<long>(pids.begin(), pids.end()).size(), 3); // recycled twice
+        auto app = backend.createInstance();
+        backend.setCallTimeoutMs(20);
+        QVERIFY(!failureOf([&] { app->openWorkbook(m_tall); }).isEmpty());
+        backend.setCallTimeoutMs(120000);
+        app.reset();
+        convert(backend, fixture(QStringLiteral("plain.xlsx")), m_dir.filePath(QStringLiteral("recycled.xls")));
+        onlyTheRunningOnes();
+    }
+    QCOMPARE(officePipes(), QStringList());
+    m_backend = std::make_unique<OfficeBackend>();
+}
+
 // What a copy of the program that was killed left: its profile, and the
 // sockets noted there. A copy that still runs keeps everything.
 void TestSupervision::sweepRemovesDeadCopiesOnly()
@@ -289,6 +375,76 @@ void TestSupervision::longTargetNames()
         QVERIFY2(failure.isEmpty(), qPrintable(QStringLiteral("%1 bytes: %2").arg(length).arg(failure)));
         QVERIFY(WorkbookChecks::isBinaryWorkbook(target));
     }
+}
+
+void TestSupervision::gracefulEndOnlyWhenIdle_data()
+{
+    QTest::addColumn<bool>("busy");
+    QTest::newRow("idle: asked to end") << false;
+    QTest::newRow("a call under way: killed") << true;
+}
+
+// Calls that are over no longer count: an idle office is asked to end, one
+// that works is killed at once.
+void TestSupervision::gracefulEndOnlyWhenIdle()
+{
+    QFETCH(bool, busy);
+    OfficeCore core{OfficeOptions()};
+    for (int i = 0; i < 3; ++i)
+        core.call(120000, QStringLiteral("starting"), [](OfficeWorker& w) { w.supervisor.ensureOffice(); });
+    const long pid = core.pid();
+    QVERIFY(processAlive(pid));
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    auto started = std::make_shared<std::promise<void>>();
+    std::future<void> pending;
+    if (busy) {
+        pending = std::async(std::launch::async, [&core, released, started] {
+            core.call(120000, QStringLiteral("working"), [released, started](OfficeWorker&) {
+                started->set_value();
+                released.wait();
+            });
+        });
+        started->get_future().wait();
+    }
+    core.shutdown();
+    QVERIFY(!processAlive(pid));
+    QCOMPARE(core.lastEnd(), busy ? OfficeSupervisor::End::Killed : OfficeSupervisor::End::Graceful);
+    release->set_value();
+    if (pending.valid())
+        pending.get();
+}
+
+void TestSupervision::nothingStartsAfterShutdown_data()
+{
+    QTest::addColumn<int>("delayMs");
+    for (int ms : {0, 2, 10, 40, 150, 400, 900, 1600})
+        QTest::addRow("shutdown %d ms into the start", ms) << ms;
+}
+
+// Whatever the start is doing when shutdown() comes (sweeping, copying the
+// profile, forking, connecting), no office of ours runs afterwards and
+// nothing of it stays.
+void TestSupervision::nothingStartsAfterShutdown()
+{
+    QFETCH(int, delayMs);
+    const QStringList before = officeLeftovers();
+    const QList<long> officesBefore = childOffices();
+    {
+        OfficeCore core{OfficeOptions()};
+        core.startInBackground();
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        core.shutdown();
+        // The start's task is over once a later task on its thread has run.
+        core.call(120000, QStringLiteral("waiting for the start"), [](OfficeWorker&) {});
+        QCOMPARE(childOffices(), officesBefore);
+        QCOMPARE(TestFiles::sorted(officeLeftovers()), TestFiles::sorted(before));
+        QVERIFY(!failureOf([&] {
+                     core.call(120000, QStringLiteral("starting"), [](OfficeWorker& w) { w.supervisor.ensureOffice(); });
+                 }).isEmpty());
+        QCOMPARE(childOffices(), officesBefore);
+    }
+    QCOMPARE(officeLeftovers(), before);
 }
 
 // A call that does not come back even after its office was killed (a

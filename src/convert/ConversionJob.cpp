@@ -2,6 +2,7 @@
 
 #include "convert/InFlightFiles.h"
 #include "convert/SpreadsheetApp.h"
+#include "convert/TargetLock.h"
 #include "convert/WorkbookConversion.h"
 #include "core/AppError.h"
 #include "core/ErrorReport.h"
@@ -85,6 +86,7 @@ ConversionOutcome ConvertWorkbook(const QString& source, const QString& target, 
     step(outcome, 124, [&] { requireApp().setDisplayAlerts(false); });
     step(outcome, 126, [&] {
         SpreadsheetApp& a = requireApp();
+        TargetLock::clearOrRefuse(target); // someone has it open: not even a copy is made
         const QString temporary = makeTemporary(target);
         inFlight.add(temporary);
         try {
@@ -122,6 +124,16 @@ void FinishConversion(ConversionOutcome& outcome, DialogService& dialogs, InFlig
             return;
         const QString temporary = outcome.temporary;
         outcome.temporary.clear();
+        try {
+            // Opened meanwhile, maybe while this copy waited for its turn.
+            TargetLock::clearOrRefuse(outcome.target);
+        } catch (...) {
+            const QString description = DescribeCurrentException();
+            QFile::remove(temporary);
+            inFlight.remove(temporary);
+            report(126, description);
+            return;
+        }
         giveAccessRights(temporary, outcome.target);
         const bool renamed = std::rename(QFile::encodeName(temporary).constData(),
                                          QFile::encodeName(outcome.target).constData())

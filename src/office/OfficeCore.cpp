@@ -36,12 +36,20 @@ void OfficeCore::abandon(const std::shared_ptr<OfficeWorker>& worker)
     if (m_worker == worker) {
         m_worker = std::make_shared<OfficeWorker>(m_options);
         ++m_abandoned;
+        if (m_closed)
+            m_worker->supervisor.shutdown(); // no office starts after shutdown()
     }
 }
 
 void OfficeCore::shutdown()
 {
-    std::shared_ptr<OfficeWorker> worker = current();
+    std::shared_ptr<OfficeWorker> worker;
+    {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+        worker = m_worker;
+    }
+    // Idle: no call and no start under way, so the worker is free at once.
     if (m_calls->load() == 0 && worker->supervisor.pid() > 0) {
         auto ended = worker->thread.post([worker] { worker->supervisor.release(); });
         ended.wait_for(std::chrono::milliseconds(2500));
@@ -53,7 +61,8 @@ void OfficeCore::shutdown()
 void OfficeCore::startInBackground()
 {
     std::shared_ptr<OfficeWorker> worker = current();
-    worker->thread.post([worker] {
+    auto count = std::make_shared<CallCount>(m_calls); // a start is busy, not idle
+    worker->thread.post([worker, count] {
         try {
             worker->supervisor.ensureOffice();
         } catch (...) {

@@ -28,13 +28,7 @@ public:
     auto call(int timeoutMs, const QString& what, F&& task) -> decltype(task(std::declval<OfficeWorker&>()))
     {
         std::shared_ptr<OfficeWorker> worker = current();
-        // Counted until the task is gone, which may be after this object.
-        struct CallEnd {
-            std::shared_ptr<std::atomic<int>> calls;
-            ~CallEnd() { --*calls; }
-        };
-        ++*m_calls;
-        auto end = std::make_shared<CallEnd>(CallEnd{m_calls});
+        auto end = std::make_shared<CallCount>(m_calls);
         auto future = worker->thread.post(
             [worker, task = std::forward<F>(task), end]() mutable { return task(*worker); });
         if (future.wait_for(std::chrono::milliseconds(timeoutMs)) == std::future_status::ready)
@@ -69,11 +63,22 @@ public:
     void endLease() { --m_sessions; }
     int sessions() const { return m_sessions.load(); }
     long pid() const { return current()->supervisor.pid(); }
+    OfficeSupervisor::End lastEnd() const { return current()->supervisor.lastEnd(); }
     bool bridgeAlive() const { return current()->supervisor.bridgeAlive(); }
     // Changes whenever another office process (or worker) takes over.
     int generation() const;
 
 private:
+    // Counts a call from its start until its task is gone, which may be
+    // after this object. Never copied: each one counts exactly once.
+    struct CallCount {
+        explicit CallCount(std::shared_ptr<std::atomic<int>> count) : calls(std::move(count)) { ++*calls; }
+        CallCount(const CallCount&) = delete;
+        CallCount& operator=(const CallCount&) = delete;
+        ~CallCount() { --*calls; }
+        const std::shared_ptr<std::atomic<int>> calls;
+    };
+
     std::shared_ptr<OfficeWorker> current() const;
     void abandon(const std::shared_ptr<OfficeWorker>& worker);
 
@@ -82,6 +87,7 @@ private:
     mutable std::mutex m_mutex;
     std::shared_ptr<OfficeWorker> m_worker; // guarded by m_mutex
     int m_abandoned = 0;                    // guarded by m_mutex
+    bool m_closed = false;                  // guarded by m_mutex: shutdown() was called
     std::atomic<int> m_sessions{0};
     std::shared_ptr<std::atomic<int>> m_calls = std::make_shared<std::atomic<int>>(0); // posted, not yet gone
 };

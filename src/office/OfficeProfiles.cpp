@@ -37,7 +37,8 @@ bool ownFolder(const QString& path, mode_t* mode = nullptr)
     return S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
 }
 
-// Removes a socket file of ours; anything else at that path stays.
+} // namespace
+
 void removeSocket(const QString& path)
 {
     struct stat st {};
@@ -45,8 +46,6 @@ void removeSocket(const QString& path)
     if (::lstat(native.constData(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::getuid())
         ::unlink(native.constData());
 }
-
-} // namespace
 
 QString baseFolder()
 {

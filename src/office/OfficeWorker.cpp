@@ -4,7 +4,6 @@
 #include "office/ExportLimits.h"
 #include "office/OfficeMessages.h"
 #include "office/QuietInteractionHandler.h"
-#include "office/TargetLock.h"
 #include "office/UnoText.h"
 #include "office/XlsPreparation.h"
 
@@ -129,7 +128,6 @@ Reference<lang::XComponent> OfficeWorker::loadModel(const QString& path, std::ve
 
 QStringList OfficeWorker::store(const Reference<lang::XComponent>& doc, const QString& target)
 {
-    TargetLock::clearOrRefuse(target);
     const long officePid = supervisor.pid();
     {
         std::lock_guard lock(m_storeMutex);
