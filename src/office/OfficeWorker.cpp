@@ -38,11 +38,8 @@ void OfficeWorker::officeGone(const QString& what)
 
 Reference<lang::XComponent> OfficeWorker::load(const QString& path, bool editable)
 {
-    // The office opens an empty file as a new, empty workbook.
-    const QFileInfo info(path);
-    if (info.isFile() && info.size() == 0)
-        throw AppError(
-            QStringLiteral("LibreOffice could not open \"%1\": the file is empty (0 bytes), not a workbook.").arg(path));
+    if (const QString reason = OfficeMessages::unopenableReason(path); !reason.isEmpty())
+        throw AppError(QStringLiteral("LibreOffice could not open \"%1\": %2").arg(path, reason));
     supervisor.ensureOffice();
     auto* handler = new QuietInteractionHandler(QuietInteractionHandler::AbortAll);
     Reference<task::XInteractionHandler> handlerRef(handler);
@@ -113,7 +110,13 @@ Reference<lang::XComponent> OfficeWorker::loadModel(const QString& path, std::ve
                 p.Value >>= service;
     }
     if (service != "com.sun.star.sheet.SpreadsheetDocument")
-        throw AppError(QStringLiteral("LibreOffice could not open \"%1\": it is not a workbook.").arg(path));
+        throw AppError(
+            QStringLiteral("LibreOffice could not open \"%1\": it is not a workbook that LibreOffice can read.").arg(path));
+    // Text (a .csv among them) needs import settings that only a person
+    // can give; it is not a workbook either.
+    if (type.startsWith("calc_Text") || filter.startsWith("Text - txt - csv"))
+        throw AppError(
+            QStringLiteral("LibreOffice could not open \"%1\": it is a text file (such as .csv), not a workbook.").arg(path));
     Reference<frame::XLoadable> model(
         factory->createInstanceWithContext(OUString("com.sun.star.sheet.SpreadsheetDocument"), remote), UNO_QUERY_THROW);
     args.push_back(prop("FilterName", uno::Any(filter)));
