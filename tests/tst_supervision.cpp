@@ -125,6 +125,7 @@ private Q_SLOTS:
     void cleanupTestCase();
     void lockBesideTarget_data();
     void lockBesideTarget();
+    void sourceRewrittenDuringLoad();
     void killedDuringStoreLeavesNothing();
     void diedBetweenOpenAndSave();
     void startAndEndLeaveNothingInTmp_data();
@@ -215,6 +216,40 @@ void TestSupervision::lockBesideTarget()
                                   .arg(target, host));
     QCOMPARE(TestFiles::read(target), QByteArray("the user's open file"));
     QCOMPARE(entries(folder), TestFiles::sorted({QStringLiteral("report.xls"), QStringLiteral(".~lock.report.xls#")}));
+}
+
+// A source written again in place while the office loads it: no short
+// workbook is saved as if it were the whole one.
+void TestSupervision::sourceRewrittenDuringLoad()
+{
+    const QString folder = m_dir.filePath(QStringLiteral("rewritten"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString source = folder + QStringLiteral("/tall.xlsx");
+    const QString target = folder + QStringLiteral("/tall.xls");
+    QVERIFY(QFile::copy(m_tall, source));
+    QVERIFY(TestFiles::write(target, "old result"));
+    const QByteArray content = TestFiles::read(source);
+    m_backend->createInstance(); // the office is up before the clock starts
+    ScriptedDialogService dialogs;
+    ConversionContext context{dialogs, *m_backend, [&] { return OutputChoice{false, QString(), true}; }};
+    std::atomic<bool> done{false};
+    auto writer = std::async(std::launch::async, [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        const bool early = !done.load();
+        QFile f(source);
+        if (f.open(QIODevice::WriteOnly)) // in place, as an editor saves
+            f.write(content);
+        return early;
+    });
+    DoItByFile(source, context);
+    done.store(true);
+    if (!writer.get())
+        QSKIP("the load ended before the source was written again");
+    const QStringList reports = dialogs.errorReports();
+    QVERIFY2(!reports.isEmpty(), "a workbook read while it was written was reported as converted");
+    QCOMPARE(reports.front(), QStringLiteral("\"%1\" changed while it was read; convert it again.@100").arg(source));
+    QCOMPARE(TestFiles::read(target), QByteArray("old result"));
+    QCOMPARE(entries(folder), TestFiles::sorted({QStringLiteral("tall.xls"), QStringLiteral("tall.xlsx")}));
 }
 
 // The office is killed while its half-written copy lies beside the target:

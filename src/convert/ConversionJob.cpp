@@ -68,6 +68,34 @@ void giveAccessRights(const QString& temporary, const QString& target)
     ::chmod(QFile::encodeName(temporary).constData(), mode);
 }
 
+// What tells that a file was written: its identity, size and time.
+struct FileStamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+
+    static FileStamp of(const QString& path)
+    {
+        FileStamp stamp;
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+            return stamp;
+        stamp.exists = true;
+        stamp.device = st.st_dev;
+        stamp.inode = st.st_ino;
+        stamp.size = st.st_size;
+        stamp.modified = st.st_mtim;
+        return stamp;
+    }
+    bool operator==(const FileStamp& o) const
+    {
+        return exists == o.exists && device == o.device && inode == o.inode && size == o.size
+            && modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+
 } // namespace
 
 ConversionOutcome ConvertWorkbook(const QString& source, const QString& target, SpreadsheetAppFactory& factory,
@@ -82,7 +110,19 @@ ConversionOutcome ConvertWorkbook(const QString& source, const QString& target, 
             throw AppError(QStringLiteral("Object variable not set: no spreadsheet application instance."));
         return *app;
     };
-    step(outcome, 100, [&] { app = OpenInExcel(factory, source); });
+    step(outcome, 100, [&] {
+        // A source written while the office read it gives a workbook that
+        // is neither the old one nor the new one.
+        const FileStamp before = FileStamp::of(source);
+        app = OpenInExcel(factory, source);
+        if (!(FileStamp::of(source) == before)) {
+            try {
+                app.reset();
+            } catch (...) {
+            }
+            throw AppError(QStringLiteral("\"%1\" changed while it was read; convert it again.").arg(source));
+        }
+    });
     step(outcome, 124, [&] { requireApp().setDisplayAlerts(false); });
     step(outcome, 126, [&] {
         SpreadsheetApp& a = requireApp();
