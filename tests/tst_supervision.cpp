@@ -127,6 +127,7 @@ private Q_SLOTS:
     void lockBesideTarget();
     void sourceRewrittenDuringLoad();
     void killedDuringStoreLeavesNothing();
+    void shutdownDuringStoreRemovesOnlyItsCopy();
     void diedBetweenOpenAndSave();
     void startAndEndLeaveNothingInTmp_data();
     void startAndEndLeaveNothingInTmp();
@@ -262,12 +263,16 @@ void TestSupervision::killedDuringStoreLeavesNothing()
     auto app = m_backend->createInstance();
     app->openWorkbook(m_tall);
     const long pid = m_backend->officePid();
+    // What an office whose id begins with the same digits left before.
+    const QString other = QStringLiteral("lu%17zz.tmp").arg(pid);
+    QVERIFY(TestFiles::write(folder + QLatin1Char('/') + other));
+    QTest::qWait(100);
     auto pending = std::async(std::launch::async, [&] {
         return failureOf([&] { app->saveActiveWorkbookAs(target, SpreadsheetApp::BinaryWorkbookFormat); });
     });
     QElapsedTimer timer;
     timer.start();
-    while (entries(folder).isEmpty() && timer.elapsed() < 20000)
+    while (entries(folder).size() < 2 && timer.elapsed() < 20000)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     const QStringList during = entries(folder);
     ::kill(pid, SIGKILL);
@@ -276,9 +281,41 @@ void TestSupervision::killedDuringStoreLeavesNothing()
     app.reset();
     if (failure.isEmpty())
         QSKIP("the store finished before the office could be killed");
-    QVERIFY2(!during.isEmpty(), "the store wrote nothing while it ran");
+    QVERIFY2(during.size() > 1, "the store wrote nothing while it ran");
     QVERIFY2(failure.contains(QStringLiteral("ended unexpectedly")), qPrintable(failure));
-    QCOMPARE(entries(folder), QStringList());
+    QCOMPARE(entries(folder), QStringList{other});
+}
+
+// The window closes while a store runs: the office is ended and its
+// half-written copy goes by its exact name; a file of the same form that
+// another office made meanwhile stays.
+void TestSupervision::shutdownDuringStoreRemovesOnlyItsCopy()
+{
+    const QString folder = m_dir.filePath(QStringLiteral("closed-while-saving"));
+    QVERIFY(QDir().mkpath(folder));
+    OfficeBackend backend;
+    auto app = backend.createInstance();
+    app->openWorkbook(m_tall);
+    const long pid = backend.officePid();
+    auto pending = std::async(std::launch::async, [&] {
+        return failureOf([&] {
+            app->saveActiveWorkbookAs(folder + QStringLiteral("/tall.xls"), SpreadsheetApp::BinaryWorkbookFormat);
+        });
+    });
+    QElapsedTimer timer;
+    timer.start();
+    while (entries(folder).isEmpty() && timer.elapsed() < 20000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const QString other = QStringLiteral("lu%1%2.tmp").arg(pid).arg(QStringLiteral("8q"));
+    QVERIFY(TestFiles::write(folder + QLatin1Char('/') + other));
+    backend.shutdown();
+    QCOMPARE(pending.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    const QString failure = pending.get();
+    app.reset();
+    if (failure.isEmpty())
+        QSKIP("the store finished before the window closed");
+    QVERIFY(!processAlive(pid));
+    QCOMPARE(entries(folder), QStringList{other});
 }
 
 // Whichever part of the save meets the dead office first names the death.

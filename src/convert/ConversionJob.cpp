@@ -9,9 +9,13 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -27,15 +31,32 @@ void step(ConversionOutcome& outcome, int number, F&& statement)
 }
 
 // A short name in the target's folder: the office's own lock and temporary
-// names must fit there too, whatever the length of the target's name.
-QString makeTemporary(const QString& target)
+// names must fit there too, whatever the length of the target's name. The
+// name is registered (and noted in the journal) before the file is made,
+// so there is no moment when the file exists unnoted.
+QString makeTemporary(const QString& target, InFlightFiles& inFlight)
 {
-    QTemporaryFile temp(QFileInfo(target).absolutePath() + QStringLiteral("/.pelorin-XXXXXX.xls"));
-    if (!temp.open())
-        throw AppError(QStringLiteral("\"%1\" could not be written: no file can be made in its folder (%2).")
-                           .arg(target, temp.errorString()));
-    temp.setAutoRemove(false);
-    return temp.fileName();
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const QString folder = QFileInfo(target).absolutePath();
+    int error = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString name = QStringLiteral("/.pelorin-");
+        for (int i = 0; i < 6; ++i)
+            name += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof(letters) - 1))]);
+        const QString path = folder + name + QStringLiteral(".xls");
+        inFlight.add(path);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            return path;
+        }
+        error = errno;
+        inFlight.remove(path); // not ours: someone else's file, or none
+        if (error != EEXIST)
+            break;
+    }
+    throw AppError(QStringLiteral("\"%1\" could not be written: no file can be made in its folder (%2).")
+                       .arg(target, QString::fromLocal8Bit(strerror(error))));
 }
 
 // The file-creation mask, read without changing it: conversions on other
@@ -127,8 +148,7 @@ ConversionOutcome ConvertWorkbook(const QString& source, const QString& target, 
     step(outcome, 126, [&] {
         SpreadsheetApp& a = requireApp();
         TargetLock::clearOrRefuse(target); // someone has it open: not even a copy is made
-        const QString temporary = makeTemporary(target);
-        inFlight.add(temporary);
+        const QString temporary = makeTemporary(target, inFlight);
         try {
             outcome.warnings = a.saveActiveWorkbookAs(temporary, SpreadsheetApp::BinaryWorkbookFormat);
         } catch (...) {

@@ -11,7 +11,9 @@ OfficeCore::~OfficeCore()
     // A graceful end, when the worker is free for it; killed otherwise.
     auto done = worker->thread.post([worker] { worker->supervisor.release(); });
     if (done.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        worker->notePartialStore();
         worker->supervisor.shutdown();
+        worker->removePartialStore();
         worker->thread.abandon();
     }
 }
@@ -31,6 +33,7 @@ int OfficeCore::generation() const
 void OfficeCore::abandon(const std::shared_ptr<OfficeWorker>& worker)
 {
     worker->supervisor.shutdown();
+    worker->removePartialStore(); // noted before its office was killed
     worker->thread.abandon();
     std::lock_guard lock(m_mutex);
     if (m_worker == worker) {
@@ -54,6 +57,7 @@ void OfficeCore::shutdown()
         auto ended = worker->thread.post([worker] { worker->supervisor.release(); });
         ended.wait_for(std::chrono::milliseconds(2500));
     }
+    worker->notePartialStore();
     worker->supervisor.shutdown();
     worker->removePartialStore();
 }

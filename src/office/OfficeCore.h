@@ -33,6 +33,7 @@ public:
             [worker, task = std::forward<F>(task), end]() mutable { return task(*worker); });
         if (future.wait_for(std::chrono::milliseconds(timeoutMs)) == std::future_status::ready)
             return future.get();
+        worker->notePartialStore();
         worker->supervisor.kill();
         if (future.wait_for(std::chrono::milliseconds(500)) == std::future_status::ready) {
             try {

@@ -1,6 +1,7 @@
 #include "office/OfficeProfiles.h"
 
 #include "core/AppError.h"
+#include "core/RuntimeFolder.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -49,20 +50,11 @@ void removeSocket(const QString& path)
 
 QString baseFolder()
 {
-    QString root = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (root.isEmpty() || !ownFolder(root))
-        root = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    if (root.isEmpty())
-        throw AppError(QStringLiteral("LibreOffice could not be started: there is no folder for its profile."));
-    const QString base = root + QStringLiteral("/pelorin-downgrade");
-    QDir().mkpath(base);
-    ::chmod(QFile::encodeName(base).constData(), 0700);
-    mode_t mode = 0;
-    if (!ownFolder(base, &mode) || (mode & 077) != 0)
-        throw AppError(QStringLiteral("LibreOffice could not be started: the profile folder %1 is not this user's "
-                                      "alone.")
-                           .arg(base));
-    return base;
+    try {
+        return RuntimeFolder::path();
+    } catch (const AppError& e) {
+        throw AppError(QStringLiteral("LibreOffice could not be started: %1").arg(e.description()));
+    }
 }
 
 namespace {

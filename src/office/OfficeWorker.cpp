@@ -134,15 +134,14 @@ QStringList OfficeWorker::store(const Reference<lang::XComponent>& doc, const QS
     const long officePid = supervisor.pid();
     {
         std::lock_guard lock(m_storeMutex);
-        m_storeTarget = target;
-        m_storePid = officePid;
+        m_partial = PartialStore(target, officePid);
     }
     struct StoreEnd {
         OfficeWorker& w;
         ~StoreEnd()
         {
             std::lock_guard lock(w.m_storeMutex);
-            w.m_storeTarget.clear();
+            w.m_partial = PartialStore();
         }
     } storeEnd{*this};
     auto* handler = new QuietInteractionHandler(QuietInteractionHandler::PassWarnings);
@@ -160,15 +159,15 @@ QStringList OfficeWorker::store(const Reference<lang::XComponent>& doc, const QS
         Reference<frame::XStorable> storable(doc, UNO_QUERY_THROW);
         storable->storeToURL(fileUrl(target), props(args));
     } catch (const lang::DisposedException&) {
-        removePartialFiles(target, officePid);
+        removePartialStore();
         officeGone(QStringLiteral("saving \"%1\"").arg(target));
     } catch (const uno::RuntimeException& e) {
-        removePartialFiles(target, officePid);
+        removePartialStore();
         if (!supervisor.bridgeAlive())
             officeGone(QStringLiteral("saving \"%1\"").arg(target));
         throw AppError(describeSaveFailure(target, toQ(e.Message)));
     } catch (const uno::Exception& e) {
-        removePartialFiles(target, officePid);
+        removePartialStore();
         throw AppError(describeSaveFailure(target, toQ(e.Message)));
     }
     // What the office asked during the store was answered; a question is
@@ -189,25 +188,16 @@ QString OfficeWorker::describeSaveFailure(const QString& target, const QString& 
     return OfficeMessages::saveFailure(target, officeMessage);
 }
 
-// A store cut short leaves the office's half-written copy beside the
-// target ("lu" + the office's process id + a random part + ".tmp").
-void OfficeWorker::removePartialFiles(const QString& target, long officePid)
+void OfficeWorker::notePartialStore()
 {
-    if (officePid <= 0)
-        return;
-    const QFileInfo info(target);
-    QDir folder(info.absolutePath());
-    const QStringList partial =
-        folder.entryList({QStringLiteral("lu%1*.tmp").arg(officePid)}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : partial)
-        folder.remove(name);
+    std::lock_guard lock(m_storeMutex);
+    m_partial.note();
 }
 
 void OfficeWorker::removePartialStore()
 {
     std::lock_guard lock(m_storeMutex);
-    if (!m_storeTarget.isEmpty())
-        removePartialFiles(m_storeTarget, m_storePid);
+    m_partial.remove();
 }
 
 void OfficeWorker::close(const Reference<lang::XComponent>& doc)
