@@ -67,6 +67,7 @@ void OfficeCore::startInBackground()
     std::shared_ptr<OfficeWorker> worker = current();
     auto count = std::make_shared<CallCount>(m_calls); // a start is busy, not idle
     worker->thread.post([worker, count] {
+        const CallOver over{*count};
         try {
             worker->supervisor.ensureOffice();
         } catch (...) {

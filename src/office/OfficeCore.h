@@ -29,8 +29,10 @@ public:
     {
         std::shared_ptr<OfficeWorker> worker = current();
         auto end = std::make_shared<CallCount>(m_calls);
-        auto future = worker->thread.post(
-            [worker, task = std::forward<F>(task), end]() mutable { return task(*worker); });
+        auto future = worker->thread.post([worker, task = std::forward<F>(task), end]() mutable {
+            const CallOver over{*end}; // before the caller hears the result
+            return task(*worker);
+        });
         if (future.wait_for(std::chrono::milliseconds(timeoutMs)) == std::future_status::ready)
             return future.get();
         worker->notePartialStore();
@@ -70,14 +72,26 @@ public:
     int generation() const;
 
 private:
-    // Counts a call from its start until its task is gone, which may be
-    // after this object. Never copied: each one counts exactly once.
+    // Counts a call from its start until its task has run, or is gone
+    // without running, which may be after this object. Never copied: each
+    // one counts exactly once.
     struct CallCount {
         explicit CallCount(std::shared_ptr<std::atomic<int>> count) : calls(std::move(count)) { ++*calls; }
         CallCount(const CallCount&) = delete;
         CallCount& operator=(const CallCount&) = delete;
-        ~CallCount() { --*calls; }
+        ~CallCount() { release(); }
+        void release()
+        {
+            if (!released.exchange(true))
+                --*calls;
+        }
         const std::shared_ptr<std::atomic<int>> calls;
+        std::atomic<bool> released{false};
+    };
+    // Ends the count when the task's body is over.
+    struct CallOver {
+        CallCount& count;
+        ~CallOver() { count.release(); }
     };
 
     std::shared_ptr<OfficeWorker> current() const;

@@ -68,8 +68,11 @@ void OfficeSupervisor::kill()
 {
     noteLiveSockets();
     m_bridgeState->alive.store(false);
-    if (m_process.kill())
-        m_lastEnd.store(End::Killed);
+    if (m_process.kill()) {
+        End asked = End::Asked;
+        if (!m_lastEnd.compare_exchange_strong(asked, End::KilledAfterAsking))
+            m_lastEnd.store(End::Killed);
+    }
     removeSockets();
 }
 
@@ -297,13 +300,15 @@ void OfficeSupervisor::dropBridge()
 void OfficeSupervisor::stopOffice()
 {
     if (m_process.running() && bridgeAlive() && m_remote.is()) {
+        m_lastEnd.store(End::Asked);
         try {
             Reference<frame::XDesktop>(m_loader, UNO_QUERY_THROW)->terminate();
         } catch (const uno::Exception&) {
             // The bridge goes down while the office ends: expected.
         }
+        End asked = End::Asked; // unless killed meanwhile
         if (m_process.waitForExit(GracefulEndMs))
-            m_lastEnd.store(End::Graceful);
+            m_lastEnd.compare_exchange_strong(asked, End::Graceful);
     }
     kill();
     dropBridge();

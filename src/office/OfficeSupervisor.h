@@ -43,8 +43,10 @@ public:
     long pid() const { return m_process.pid(); }
     bool bridgeAlive() const { return m_bridgeState->alive.load(); }
     int generation() const { return m_generation.load(); }
-    // How the last office of this supervisor ended.
-    enum class End { None, Graceful, Killed };
+    // How the last office of this supervisor ended: it ended when asked,
+    // or was killed after it was asked and did not end in time, or was
+    // killed without being asked (busy, dead or stuck).
+    enum class End { None, Asked, Graceful, KilledAfterAsking, Killed };
     End lastEnd() const { return m_lastEnd.load(); }
 
     // ---- office thread only ----
