@@ -39,17 +39,9 @@ QStringList journalEntries()
     return paths;
 }
 
-// A process id that no process has now: a child that has ended.
-long deadPid()
-{
-    const pid_t child = fork();
-    if (child == 0)
-        _exit(0);
-    waitpid(child, nullptr, 0);
-    return child;
-}
-
 } // namespace
+
+using OfficeTesting::deadPid;
 
 class TestEnding : public QObject {
     Q_OBJECT
@@ -73,12 +65,7 @@ void TestEnding::initTestCase()
 {
     TemporaryJournal::start(OfficeProfiles::baseFolder());
     QVERIFY(TemporaryJournal::file().startsWith(m_runtime.path()));
-    const QString csv = m_dir.filePath(QStringLiteral("tall.csv"));
-    QByteArray rows;
-    for (int i = 1; i <= 150000; ++i)
-        rows += QByteArray::number(i) + ",some text in a cell," + QByteArray::number(i * 3) + "\n";
-    QVERIFY(TestFiles::write(csv, rows));
-    m_tall = WorkbookChecks::convertWithOffice(csv, QStringLiteral("xlsx"), m_dir.path());
+    m_tall = WorkbookChecks::tallWorkbook(m_dir.path(), 150000);
     QVERIFY(!m_tall.isEmpty());
 }
 

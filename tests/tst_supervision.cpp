@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 using OfficeTesting::convert;
+using OfficeTesting::deadPid;
 using OfficeTesting::failureOf;
 using OfficeTesting::fixture;
 using OfficeTesting::processAlive;
@@ -36,16 +37,6 @@ void writeLock(const QString& target, const QString& profileUrl, const QString& 
     const QFileInfo info(target);
     const QString lock = info.absolutePath() + QStringLiteral("/.~lock.") + info.fileName() + QLatin1Char('#');
     QVERIFY(TestFiles::write(lock, QStringLiteral(",someone,%1,13.12.2026 02:55,%2;").arg(host, profileUrl).toUtf8()));
-}
-
-// A process id that no process has now: a child that has ended.
-long deadPid()
-{
-    const pid_t child = fork();
-    if (child == 0)
-        _exit(0);
-    waitpid(child, nullptr, 0);
-    return child;
 }
 
 // Everything directly in a folder, hidden entries included.
@@ -153,12 +144,7 @@ private:
 void TestSupervision::initTestCase()
 {
     m_backend = std::make_unique<OfficeBackend>();
-    const QString csv = m_dir.filePath(QStringLiteral("tall.csv"));
-    QByteArray rows;
-    for (int i = 1; i <= 70000; ++i)
-        rows += QByteArray::number(i) + ",some text in a cell," + QByteArray::number(i * 3) + "\n";
-    QVERIFY(TestFiles::write(csv, rows));
-    m_tall = WorkbookChecks::convertWithOffice(csv, QStringLiteral("xlsx"), m_dir.path());
+    m_tall = WorkbookChecks::tallWorkbook(m_dir.path(), 70000);
     QVERIFY(!m_tall.isEmpty());
 }
 

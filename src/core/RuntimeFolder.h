@@ -12,4 +12,7 @@ namespace RuntimeFolder {
 // is not this user's alone.
 QString path();
 
+// A real folder (not a link to one) owned by this user; its mode in `mode`.
+bool isOwnFolder(const QString& folder, unsigned* mode = nullptr);
+
 } // namespace RuntimeFolder

@@ -7,7 +7,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QSet>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -25,17 +24,6 @@ const QString SocketList = QStringLiteral("sockets");
 bool processAlive(long pid)
 {
     return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
-}
-
-// A real folder (not a link to one) owned by this user.
-bool ownFolder(const QString& path, mode_t* mode = nullptr)
-{
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return false;
-    if (mode)
-        *mode = st.st_mode;
-    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
 }
 
 } // namespace
@@ -67,7 +55,7 @@ QString seedProfile; // guarded by seedMutex
 void copySeed(const QString& seed, const QString& profile)
 {
     const QString from = seed + QStringLiteral("/user");
-    if (!ownFolder(from))
+    if (!RuntimeFolder::isOwnFolder(from))
         return;
     QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
@@ -107,7 +95,7 @@ QString create()
 void offerAsSeed(const QString& profile)
 {
     std::lock_guard lock(seedMutex);
-    if (seedProfile.isEmpty() || !ownFolder(seedProfile))
+    if (seedProfile.isEmpty() || !RuntimeFolder::isOwnFolder(seedProfile))
         seedProfile = profile;
 }
 
@@ -121,7 +109,7 @@ void noteSockets(const QString& profile, const QStringList& sockets)
 
 void remove(const QString& profile)
 {
-    if (profile.isEmpty() || !ownFolder(profile))
+    if (profile.isEmpty() || !RuntimeFolder::isOwnFolder(profile))
         return;
     QFile list(profile + QLatin1Char('/') + SocketList);
     if (list.open(QIODevice::ReadOnly))
