@@ -1,8 +1,7 @@
 // Converting one workbook and the conversion run, against the fake application.
-#include "convert/ConversionJob.h"
 #include "convert/ExcelChecks.h"
-#include "convert/InFlightFiles.h"
 #include "convert/WorkbookConversion.h"
+#include "FakeConverter.h"
 #include "core/SettingsStore.h"
 #include "FormHarness.h"
 #include "gui/FileListView.h"
@@ -16,7 +15,6 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QtTest>
-#include <cstdio>
 #include <thread>
 
 namespace {
@@ -25,14 +23,6 @@ void writeFile(const QString& path, const QByteArray& data)
 {
     QVERIFY(TestFiles::write(path, data));
 }
-
-struct Converter {
-    ScriptedDialogService dialogs;
-    FakeSpreadsheetFactory app;
-    OutputChoice choice;
-    ConversionContext context{dialogs, app, [this] { return choice; }};
-    void operator()(const QString& source) { DoItByFile(source, context); }
-};
 
 } // namespace
 
@@ -50,9 +40,6 @@ private Q_SLOTS:
     void sameFileNeverLost();
     void sameFileReplacedOnSuccess();
     void exportWarningsReportedAfterSave();
-    void sourceChangedWhileRead_data();
-    void sourceChangedWhileRead();
-    void targetOpenedWhileCopyWaited();
     void runningChecks();
     void runEmptyList();
     void runMissingFolder_data();
@@ -230,89 +217,6 @@ void TestConversion::exportWarningsReportedAfterSave()
     QVERIFY(reports.front().contains(dir.filePath(QStringLiteral("Tall.xls"))));
     QCOMPARE(TestFiles::read(dir.filePath(QStringLiteral("Tall.xls"))), QByteArray("converted"));
     QVERIFY(c.app.calls().contains(QStringLiteral("quit")));
-}
-
-void TestConversion::sourceChangedWhileRead_data()
-{
-    QTest::addColumn<QString>("change");
-    QTest::newRow("unchanged") << "none";
-    QTest::newRow("grown") << "append";
-    QTest::newRow("same size, written again") << "touch";
-    QTest::newRow("replaced by another file") << "replace";
-}
-
-// The source is written while the application reads it: the result would
-// be neither the old workbook nor the new one, so the old target stays.
-void TestConversion::sourceChangedWhileRead()
-{
-    QFETCH(QString, change);
-    Converter c;
-    QTemporaryDir dir;
-    c.choice = {false, QString(), true};
-    const QString source = dir.filePath(QStringLiteral("Book.xlsx"));
-    const QString target = dir.filePath(QStringLiteral("Book.xls"));
-    writeFile(source, "version one");
-    writeFile(target, "old result");
-    c.app.state->onCall = [&](const QString& call) {
-        if (!call.startsWith(QStringLiteral("open ")))
-            return;
-        if (change == QLatin1String("append")) {
-            QFile f(source);
-            QVERIFY(f.open(QIODevice::Append));
-            f.write(" and more");
-        } else if (change == QLatin1String("touch")) {
-            QFile f(source);
-            QVERIFY(f.open(QIODevice::ReadWrite));
-            QVERIFY(f.setFileTime(f.fileTime(QFileDevice::FileModificationTime).addSecs(2),
-                                  QFileDevice::FileModificationTime));
-        } else if (change == QLatin1String("replace")) {
-            writeFile(source + QStringLiteral(".new"), "version two");
-            QVERIFY(std::rename(QFile::encodeName(source + QStringLiteral(".new")).constData(),
-                                QFile::encodeName(source).constData())
-                    == 0);
-        }
-    };
-    c(source);
-    if (change == QLatin1String("none")) {
-        QCOMPARE(c.dialogs.errorReports(), QStringList());
-        QCOMPARE(TestFiles::read(target), QByteArray("converted"));
-        return;
-    }
-    const QString notSet = QStringLiteral("Object variable not set: no spreadsheet application instance.");
-    QCOMPARE(c.dialogs.errorReports(),
-             QStringList({QStringLiteral("\"%1\" changed while it was read; convert it again.@100").arg(source),
-                          notSet + "@124", notSet + "@126", notSet + "@128"}));
-    QCOMPARE(TestFiles::read(target), QByteArray("old result"));
-    QVERIFY(c.app.calls().contains(QStringLiteral("release"))); // the instance was let go at once
-    QCOMPARE(TestFiles::sorted(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden)),
-             QStringList({"Book.xls", "Book.xlsx"}));
-}
-
-// A converted copy may wait for its turn while someone opens the target:
-// the lock is checked again just before the copy would replace it.
-void TestConversion::targetOpenedWhileCopyWaited()
-{
-    FakeSpreadsheetFactory app;
-    ScriptedDialogService dialogs;
-    InFlightFiles inFlight;
-    QTemporaryDir dir;
-    const QString source = dir.filePath(QStringLiteral("Book.xlsx"));
-    const QString target = dir.filePath(QStringLiteral("Book.xls"));
-    writeFile(source, "source");
-    writeFile(target, "the colleague's open file");
-    ConversionOutcome outcome = ConvertWorkbook(source, target, app, inFlight);
-    QVERIFY(outcome.failures.isEmpty());
-    QVERIFY(QFileInfo::exists(outcome.temporary));
-    const QString temporary = outcome.temporary;
-    writeFile(dir.filePath(QStringLiteral(".~lock.Book.xls#")),
-              "Kim,kim,desk-7,13.12.2026 09:12,file:///home/kim/.config/libreoffice/4;");
-    FinishConversion(outcome, dialogs, inFlight);
-    QCOMPARE(dialogs.errorReports(),
-             QStringList({QStringLiteral("\"%1\" is open in LibreOffice by Kim on desk-7 since 13.12.2026 09:12, so it "
-                                         "was not replaced. Close it there and convert it again.@126")
-                              .arg(target)}));
-    QCOMPARE(TestFiles::read(target), QByteArray("the colleague's open file"));
-    QVERIFY(!QFileInfo::exists(temporary));
 }
 
 void TestConversion::runningChecks()
