@@ -1,6 +1,7 @@
 // Converting one workbook and the conversion run, against the fake application.
 #include "convert/ExcelChecks.h"
 #include "convert/WorkbookConversion.h"
+#include "FakeConverter.h"
 #include "core/SettingsStore.h"
 #include "FormHarness.h"
 #include "gui/FileListView.h"
@@ -22,14 +23,6 @@ void writeFile(const QString& path, const QByteArray& data)
 {
     QVERIFY(TestFiles::write(path, data));
 }
-
-struct Converter {
-    ScriptedDialogService dialogs;
-    FakeSpreadsheetFactory app;
-    OutputChoice choice;
-    ConversionContext context{dialogs, app, [this] { return choice; }};
-    void operator()(const QString& source) { DoItByFile(source, context); }
-};
 
 } // namespace
 

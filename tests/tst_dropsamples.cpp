@@ -8,6 +8,7 @@
 
 #include <QMimeData>
 #include <QPushButton>
+#include <QTimer>
 #include "TestFiles.h"
 
 #include <QtTest>
@@ -42,6 +43,7 @@ private Q_SLOTS:
     void hiddenFileInFolderSkippedButAddedAlone();
     void twoFoldersAndAFileInside();
     void folderEndingInSeparator();
+    void listHeldDuringDroppedFolderScan();
     void scrambleRoundTrip_data();
     void scrambleRoundTrip();
     void scrambleArithmetic();
@@ -134,6 +136,36 @@ void TestDropSamples::folderEndingInSeparator()
     touch(tmp.filePath(QStringLiteral("r/s/y.xlsx")));
     dropPaths(f, {tmp.filePath(QStringLiteral("r/"))});
     QCOMPARE(h.items(), QStringList({tmp.filePath("r/x.xlsx"), tmp.filePath("r/s/y.xlsx")}));
+}
+
+// Clear, Delete and reordering wait for the scan of a dropped folder to
+// end; the pointer is not made busy by a drop.
+void TestDropSamples::listHeldDuringDroppedFolderScan()
+{
+    FormHarness h;
+    Form1& f = h.load();
+    QTemporaryDir tmp;
+    for (int i = 0; i < 30; ++i)
+        touch(tmp.filePath(QStringLiteral("tree/f%1/g/book.xlsx").arg(i)));
+    f.fileList().AddFileToList(QStringLiteral("/kept.xlsx"));
+    f.ListView1->setCurrentItem(f.ListView1->topLevelItem(0));
+    bool busySeen = false;
+    int pointerSeen = -1;
+    QTest::qWait(20); // the scan's first yield lets events through
+    QTimer::singleShot(0, &f, [&] {
+        busySeen = f.busy();
+        pointerSeen = f.mousePointer();
+        QTest::keyClick(f.ListView1, Qt::Key_Delete);
+        QTest::mouseClick(f.PushButton8, Qt::LeftButton);
+    });
+    QVERIFY(dropPaths(f, {tmp.filePath(QStringLiteral("tree"))}));
+    QVERIFY(busySeen);
+    QCOMPARE(pointerSeen, 0);
+    QCOMPARE(f.fileList().count(), 31);
+    QCOMPARE(f.fileList().itemText(1), QStringLiteral("/kept.xlsx"));
+    QVERIFY(!f.busy());
+    QTest::mouseClick(f.PushButton8, Qt::LeftButton);
+    QCOMPARE(f.fileList().count(), 0);
 }
 
 void TestDropSamples::scrambleRoundTrip_data()

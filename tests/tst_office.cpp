@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
+#include <fcntl.h>
 #include <future>
 #include <unistd.h>
 
@@ -151,6 +152,18 @@ void TestOffice::openFailures_data()
                                       << "LibreOffice could not open";
     QTest::newRow("password protected") << "protected.xlsx" << QByteArray("copy:protected.ods")
                                         << "protected by a password";
+    QTest::newRow("text in a dropped folder") << "table.csv" << QByteArray("a,b\n1,2\n")
+                                              << "it is a text file (such as .csv), not a workbook.";
+    QTest::newRow("picture named .xlsx") << "picture.xlsx" << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR")
+                                         << "it is not a workbook that LibreOffice can read.";
+    QTest::newRow("a folder") << "folder.xlsx" << QByteArray("folder") << "it is a folder, not a file.";
+    // Bytes that are no UTF-8 on disk arrive as U+FFFD.
+    QTest::newRow("name not valid here") << QStringLiteral("bad\uFFFDname.xlsx") << QByteArray("raw:bad\xffname.xlsx")
+                                         << "its name is not valid text in this locale";
+    QTest::newRow("name too long") << QString(300, QLatin1Char('n')) + QStringLiteral(".xlsx") << QByteArray("missing")
+                                   << "a name in the path is too long (305 bytes; at most 255).";
+    QTest::newRow("path too long") << QStringLiteral("deep/").repeated(1000) + QStringLiteral("book.xlsx")
+                                   << QByteArray("missing") << "the path is too long";
 }
 
 void TestOffice::openFailures()
@@ -159,17 +172,29 @@ void TestOffice::openFailures()
     QFETCH(QByteArray, content);
     QFETCH(QString, expected);
     const QString path = m_dir.filePath(name);
-    if (content.startsWith("copy:"))
+    if (content.startsWith("copy:")) {
         QVERIFY(QFile::copy(fixture(QString::fromUtf8(content.mid(5))), path));
-    else if (content != "missing")
+    } else if (content.startsWith("raw:")) {
+        const QByteArray native = QFile::encodeName(m_dir.path()) + '/' + content.mid(4);
+        const int fd = ::open(native.constData(), O_CREAT | O_WRONLY, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "x", 1), ssize_t(1));
+        ::close(fd);
+    } else if (content == "folder") {
+        QVERIFY(QDir().mkpath(path));
+    } else if (content != "missing") {
         writeFile(path, content);
+    }
     QElapsedTimer timer;
     timer.start();
     auto app = m_backend->createInstance();
     const QString description = failureOf([&] { app->openWorkbook(path); });
+    if (content.startsWith("raw:")) // a name Qt cannot remove
+        ::unlink((QFile::encodeName(m_dir.path()) + '/' + content.mid(4)).constData());
     QVERIFY2(description.contains(expected), qPrintable(description));
     QVERIFY2(description.contains(path), qPrintable(description));
     QVERIFY(!description.contains(QStringLiteral(".cxx")));
+    QVERIFY2(!description.contains(QStringLiteral("0x")), qPrintable(description));
     QVERIFY(timer.elapsed() < 60000);
     // The instance has no workbook: saving says so instead of writing anything.
     const QString target = m_dir.filePath(name + QStringLiteral(".xls"));

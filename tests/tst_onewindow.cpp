@@ -116,7 +116,7 @@ void TestOneWindow::socketIsThisUsersAlone()
     WindowChannel channel;
     QCOMPARE(channel.socketPath(), runtime.path() + QStringLiteral("/pelorin-downgrade/window"));
     QVERIFY(channel.listen());
-    QCOMPARE(modeOf(UserRuntimeFolder()) & 07777, mode_t(0700));
+    QCOMPARE(modeOf(RuntimeFolder::path()) & 07777, mode_t(0700));
     const mode_t socket = modeOf(channel.socketPath());
     QVERIFY(S_ISSOCK(socket));
     QCOMPARE(socket & 077, mode_t(0));

@@ -1,11 +1,13 @@
 // The office supervised: lock files beside a target, what an office leaves
 // behind, stale profiles, and time limits that hold even when a process
 // cannot be ended. Against the real office, except where a fake is the point.
+#include "convert/WorkbookConversion.h"
 #include "office/OfficeBackend.h"
 #include "office/OfficeCore.h"
 #include "office/OfficeProcess.h"
 #include "office/OfficeProfiles.h"
 #include "OfficeTesting.h"
+#include "ScriptedDialogService.h"
 #include "TestFiles.h"
 #include "WorkbookChecks.h"
 
@@ -22,6 +24,7 @@
 #include <unistd.h>
 
 using OfficeTesting::convert;
+using OfficeTesting::deadPid;
 using OfficeTesting::failureOf;
 using OfficeTesting::fixture;
 using OfficeTesting::processAlive;
@@ -29,29 +32,11 @@ using OfficeTesting::processAlive;
 namespace {
 
 // A lock file as an office writes it: ",user,host,date,profile URL;".
-void writeLock(const QString& target, const QString& profileUrl)
+void writeLock(const QString& target, const QString& profileUrl, const QString& host = QSysInfo::machineHostName())
 {
     const QFileInfo info(target);
     const QString lock = info.absolutePath() + QStringLiteral("/.~lock.") + info.fileName() + QLatin1Char('#');
-    QVERIFY(TestFiles::write(lock, QStringLiteral(",someone,%1,13.12.2026 02:55,%2;")
-                                       .arg(QSysInfo::machineHostName(), profileUrl)
-                                       .toUtf8()));
-}
-
-QString lockOf(const QString& target)
-{
-    const QFileInfo info(target);
-    return info.absolutePath() + QStringLiteral("/.~lock.") + info.fileName() + QLatin1Char('#');
-}
-
-// A process id that no process has now: a child that has ended.
-long deadPid()
-{
-    const pid_t child = fork();
-    if (child == 0)
-        _exit(0);
-    waitpid(child, nullptr, 0);
-    return child;
+    QVERIFY(TestFiles::write(lock, QStringLiteral(",someone,%1,13.12.2026 02:55,%2;").arg(host, profileUrl).toUtf8()));
 }
 
 // Everything directly in a folder, hidden entries included.
@@ -82,9 +67,9 @@ class TestSupervision : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
-    void staleLockIsRemoved_data();
-    void staleLockIsRemoved();
-    void lockOfLivingOfficeRefusedAtOnce();
+    void lockBesideTarget_data();
+    void lockBesideTarget();
+    void sourceRewrittenDuringLoad();
     void killedDuringStoreLeavesNothing();
     void diedBetweenOpenAndSave();
     void startAndEndLeaveNothingInTmp_data();
@@ -106,12 +91,7 @@ private:
 void TestSupervision::initTestCase()
 {
     m_backend = std::make_unique<OfficeBackend>();
-    const QString csv = m_dir.filePath(QStringLiteral("tall.csv"));
-    QByteArray rows;
-    for (int i = 1; i <= 70000; ++i)
-        rows += QByteArray::number(i) + ",some text in a cell," + QByteArray::number(i * 3) + "\n";
-    QVERIFY(TestFiles::write(csv, rows));
-    m_tall = WorkbookChecks::convertWithOffice(csv, QStringLiteral("xlsx"), m_dir.path());
+    m_tall = WorkbookChecks::tallWorkbook(m_dir.path(), 70000);
     QVERIFY(!m_tall.isEmpty());
 }
 
@@ -120,49 +100,90 @@ void TestSupervision::cleanupTestCase()
     m_backend.reset();
 }
 
-void TestSupervision::staleLockIsRemoved_data()
+void TestSupervision::lockBesideTarget_data()
 {
     QTest::addColumn<QString>("profile");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("held");
+    const QString here = QSysInfo::machineHostName();
+    const QString base = OfficeProfiles::baseFolder();
     QTest::newRow("an office of ours that died")
-        << QUrl::fromLocalFile(OfficeProfiles::baseFolder() + QStringLiteral("/office-%1-AbCdEf").arg(deadPid()))
-               .toString();
-    QTest::newRow("an office whose profile is gone") << QStringLiteral("file:///tmp/gone");
+        << QUrl::fromLocalFile(base + QStringLiteral("/office-%1-AbCdEf").arg(deadPid())).toString() << here << false;
+    QTest::newRow("an office whose profile is gone") << QStringLiteral("file:///tmp/gone") << here << false;
+    QTest::newRow("an office of ours that runs")
+        << QUrl::fromLocalFile(base + QStringLiteral("/office-%1-XyZ123").arg(getpid())).toString() << here << true;
+    QTest::newRow("another machine") << QStringLiteral("file:///home/colleague/.config/libreoffice/4")
+                                     << QStringLiteral("colleague-pc") << true;
 }
 
-// The store neither spins nor asks: the lock goes and the file is written.
-void TestSupervision::staleLockIsRemoved()
+// The lock that counts is the one beside the user's target. A stale one
+// goes and the workbook is converted; a held one stops the save at once,
+// names who holds it, and leaves the target as it was.
+void TestSupervision::lockBesideTarget()
 {
     QFETCH(QString, profile);
-    const QString target = m_dir.filePath(QStringLiteral("stale-%1.xls").arg(QTest::currentDataTag()[0] == 'a'));
-    writeLock(target, profile);
+    QFETCH(QString, host);
+    QFETCH(bool, held);
+    const QString folder = m_dir.filePath(QStringLiteral("lock-%1").arg(QTest::currentDataTag()));
+    const QString target = folder + QStringLiteral("/report.xls");
+    QVERIFY(TestFiles::write(target, "the user's open file"));
+    writeLock(target, profile, host);
+    ScriptedDialogService dialogs;
+    ConversionContext context{dialogs, *m_backend, [&] { return OutputChoice{true, folder, false}; }};
     QElapsedTimer timer;
     timer.start();
-    const QString failure = failureOf([&] { convert(*m_backend, fixture(QStringLiteral("plain.xlsx")), target); });
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    const QString source = m_dir.filePath(QStringLiteral("sources-%1/report.xlsx").arg(QTest::currentDataTag()));
+    QVERIFY(QDir().mkpath(QFileInfo(source).absolutePath()));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("plain.xlsx")), source));
+    DoItByFile(source, context);
     QVERIFY(timer.elapsed() < 20000);
-    QVERIFY(WorkbookChecks::isBinaryWorkbook(target));
-    QVERIFY(!QFileInfo::exists(lockOf(target)));
+    const QStringList reports = dialogs.errorReports();
+    if (!held) {
+        QVERIFY2(reports.isEmpty(), qPrintable(reports.join(QLatin1Char('\n'))));
+        QVERIFY(WorkbookChecks::isBinaryWorkbook(target));
+        QCOMPARE(entries(folder), QStringList{QStringLiteral("report.xls")});
+        return;
+    }
+    QCOMPARE(reports.size(), 1);
+    QCOMPARE(reports.front(), QStringLiteral("\"%1\" is open in LibreOffice by someone on %2 since 13.12.2026 02:55, "
+                                             "so it was not replaced. Close it there and convert it again.@126")
+                                  .arg(target, host));
+    QCOMPARE(TestFiles::read(target), QByteArray("the user's open file"));
+    QCOMPARE(entries(folder), TestFiles::sorted({QStringLiteral("report.xls"), QStringLiteral(".~lock.report.xls#")}));
 }
 
-void TestSupervision::lockOfLivingOfficeRefusedAtOnce()
+// A source written again in place while the office loads it: no short
+// workbook is saved as if it were the whole one.
+void TestSupervision::sourceRewrittenDuringLoad()
 {
-    const QString target = m_dir.filePath(QStringLiteral("held.xls"));
-    QVERIFY(TestFiles::write(target, "the user's open file"));
-    const QString ourProfile = OfficeProfiles::baseFolder() + QStringLiteral("/office-%1-XyZ123").arg(getpid());
-    writeLock(target, QUrl::fromLocalFile(ourProfile).toString());
-    auto app = m_backend->createInstance();
-    app->openWorkbook(fixture(QStringLiteral("plain.xlsx")));
-    QElapsedTimer timer;
-    timer.start();
-    const QString failure =
-        failureOf([&] { app->saveActiveWorkbookAs(target, SpreadsheetApp::BinaryWorkbookFormat); });
-    QVERIFY(timer.elapsed() < 5000);
-    QVERIFY2(failure.contains(QStringLiteral("is locked by another program (the user's LibreOffice?)")),
-             qPrintable(failure));
-    QVERIFY(failure.contains(target));
-    QCOMPARE(TestFiles::read(target), QByteArray("the user's open file"));
-    QVERIFY(QFileInfo::exists(lockOf(target))); // not ours to remove
-    app->quit();
+    const QString folder = m_dir.filePath(QStringLiteral("rewritten"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString source = folder + QStringLiteral("/tall.xlsx");
+    const QString target = folder + QStringLiteral("/tall.xls");
+    QVERIFY(QFile::copy(m_tall, source));
+    QVERIFY(TestFiles::write(target, "old result"));
+    const QByteArray content = TestFiles::read(source);
+    m_backend->createInstance(); // the office is up before the clock starts
+    ScriptedDialogService dialogs;
+    ConversionContext context{dialogs, *m_backend, [&] { return OutputChoice{false, QString(), true}; }};
+    std::atomic<bool> done{false};
+    auto writer = std::async(std::launch::async, [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        const bool early = !done.load();
+        QFile f(source);
+        if (f.open(QIODevice::WriteOnly)) // in place, as an editor saves
+            f.write(content);
+        return early;
+    });
+    DoItByFile(source, context);
+    done.store(true);
+    if (!writer.get())
+        QSKIP("the load ended before the source was written again");
+    const QStringList reports = dialogs.errorReports();
+    QVERIFY2(!reports.isEmpty(), "a workbook read while it was written was reported as converted");
+    QCOMPARE(reports.front(), QStringLiteral("\"%1\" changed while it was read; convert it again.@100").arg(source));
+    QCOMPARE(TestFiles::read(target), QByteArray("old result"));
+    QCOMPARE(entries(folder), TestFiles::sorted({QStringLiteral("tall.xls"), QStringLiteral("tall.xlsx")}));
 }
 
 // The office is killed while its half-written copy lies beside the target:
@@ -175,12 +196,16 @@ void TestSupervision::killedDuringStoreLeavesNothing()
     auto app = m_backend->createInstance();
     app->openWorkbook(m_tall);
     const long pid = m_backend->officePid();
+    // What an office whose id begins with the same digits left before.
+    const QString other = QStringLiteral("lu%17zz.tmp").arg(pid);
+    QVERIFY(TestFiles::write(folder + QLatin1Char('/') + other));
+    QTest::qWait(100);
     auto pending = std::async(std::launch::async, [&] {
         return failureOf([&] { app->saveActiveWorkbookAs(target, SpreadsheetApp::BinaryWorkbookFormat); });
     });
     QElapsedTimer timer;
     timer.start();
-    while (entries(folder).isEmpty() && timer.elapsed() < 20000)
+    while (entries(folder).size() < 2 && timer.elapsed() < 20000)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     const QStringList during = entries(folder);
     ::kill(pid, SIGKILL);
@@ -189,9 +214,9 @@ void TestSupervision::killedDuringStoreLeavesNothing()
     app.reset();
     if (failure.isEmpty())
         QSKIP("the store finished before the office could be killed");
-    QVERIFY2(!during.isEmpty(), "the store wrote nothing while it ran");
+    QVERIFY2(during.size() > 1, "the store wrote nothing while it ran");
     QVERIFY2(failure.contains(QStringLiteral("ended unexpectedly")), qPrintable(failure));
-    QCOMPARE(entries(folder), QStringList());
+    QCOMPARE(entries(folder), QStringList{other});
 }
 
 // Whichever part of the save meets the dead office first names the death.

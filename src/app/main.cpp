@@ -2,6 +2,9 @@
 #include "convert/OfficePlugin.h"
 #include "core/CommandLine.h"
 #include "core/AppError.h"
+#include "core/RuntimeFolder.h"
+#include "core/TemporaryJournal.h"
+#include "core/TerminationSignals.h"
 #include "gui/Form1.h"
 #include "gui/QtDialogService.h"
 #include "gui/WindowChannel.h"
@@ -41,6 +44,13 @@ int main(int argc, char* argv[])
     WindowChannel channel;
     if (!channel.listen() && channel.handOver(commandLine.files()))
         return 0;
+    try {
+        // What a copy of the program that died left beside the user's files
+        // goes now; this copy's temporaries are noted from here on.
+        TemporaryJournal::start(RuntimeFolder::path());
+    } catch (const AppError& e) {
+        qWarning("Temporary files are not noted: %s", qPrintable(e.description()));
+    }
     std::unique_ptr<SpreadsheetAppFactory> spreadsheet = LoadOfficePlugin();
     QtDialogService dialogs;
     QRandomGenerator random(quint32(QTime::currentTime().msecsSinceStartOfDay() / 1000));
@@ -57,6 +67,9 @@ int main(int argc, char* argv[])
         ::_exit(0);
     };
     Form1 form(services);
+    // A logout, `kill` or Ctrl+C ends the program as the close button does.
+    TerminationSignals endSignals;
+    QObject::connect(&endSignals, &TerminationSignals::received, &form, [&form] { form.close(); });
     dialogs.setOwner(&form);
     form.Form_Load();
     if (form.programEnded())

@@ -3,6 +3,7 @@
 #include "convert/InFlightFiles.h"
 #include "convert/SpillingArrays.h"
 #include "convert/SpreadsheetApp.h"
+#include "convert/TargetLock.h"
 #include "convert/WorkbookConversion.h"
 #include "convert/XlsxPackage.h"
 #include "core/AppError.h"
@@ -10,9 +11,13 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -28,15 +33,32 @@ void step(ConversionOutcome& outcome, int number, F&& statement)
 }
 
 // A short name in the target's folder: the office's own lock and temporary
-// names must fit there too, whatever the length of the target's name.
-QString makeTemporary(const QString& target)
+// names must fit there too, whatever the length of the target's name. The
+// name is registered (and noted in the journal) before the file is made,
+// so there is no moment when the file exists unnoted.
+QString makeTemporary(const QString& target, InFlightFiles& inFlight)
 {
-    QTemporaryFile temp(QFileInfo(target).absolutePath() + QStringLiteral("/.pelorin-XXXXXX.xls"));
-    if (!temp.open())
-        throw AppError(QStringLiteral("\"%1\" could not be written: no file can be made in its folder (%2).")
-                           .arg(target, temp.errorString()));
-    temp.setAutoRemove(false);
-    return temp.fileName();
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const QString folder = QFileInfo(target).absolutePath();
+    int error = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString name = QStringLiteral("/.pelorin-");
+        for (int i = 0; i < 6; ++i)
+            name += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof(letters) - 1))]);
+        const QString path = folder + name + QStringLiteral(".xls");
+        inFlight.add(path);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            return path;
+        }
+        error = errno;
+        inFlight.remove(path); // not ours: someone else's file, or none
+        if (error != EEXIST)
+            break;
+    }
+    throw AppError(QStringLiteral("\"%1\" could not be written: no file can be made in its folder (%2).")
+                       .arg(target, QString::fromLocal8Bit(strerror(error))));
 }
 
 // The file-creation mask, read without changing it: conversions on other
@@ -79,6 +101,34 @@ QList<ContentLoss> packageLosses(const QString& source)
     return SpillingArrayLosses(package);
 }
 
+// What tells that a file was written: its identity, size and time.
+struct FileStamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+
+    static FileStamp of(const QString& path)
+    {
+        FileStamp stamp;
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+            return stamp;
+        stamp.exists = true;
+        stamp.device = st.st_dev;
+        stamp.inode = st.st_ino;
+        stamp.size = st.st_size;
+        stamp.modified = st.st_mtim;
+        return stamp;
+    }
+    bool operator==(const FileStamp& o) const
+    {
+        return exists == o.exists && device == o.device && inode == o.inode && size == o.size
+            && modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+
 } // namespace
 
 ConversionOutcome ConvertWorkbook(const QString& source, const QString& target, SpreadsheetAppFactory& factory,
@@ -93,12 +143,24 @@ ConversionOutcome ConvertWorkbook(const QString& source, const QString& target, 
             throw AppError(QStringLiteral("Object variable not set: no spreadsheet application instance."));
         return *app;
     };
-    step(outcome, 100, [&] { app = OpenInExcel(factory, source); });
+    step(outcome, 100, [&] {
+        // A source written while the office read it gives a workbook that
+        // is neither the old one nor the new one.
+        const FileStamp before = FileStamp::of(source);
+        app = OpenInExcel(factory, source);
+        if (!(FileStamp::of(source) == before)) {
+            try {
+                app.reset();
+            } catch (...) {
+            }
+            throw AppError(QStringLiteral("\"%1\" changed while it was read; convert it again.").arg(source));
+        }
+    });
     step(outcome, 124, [&] { requireApp().setDisplayAlerts(false); });
     step(outcome, 126, [&] {
         SpreadsheetApp& a = requireApp();
-        const QString temporary = makeTemporary(target);
-        inFlight.add(temporary);
+        TargetLock::clearOrRefuse(target); // someone has it open: not even a copy is made
+        const QString temporary = makeTemporary(target, inFlight);
         try {
             outcome.losses = a.saveActiveWorkbookAs(temporary, SpreadsheetApp::BinaryWorkbookFormat);
         } catch (...) {
@@ -139,6 +201,17 @@ void FinishConversion(ConversionOutcome& outcome, DialogService& dialogs, InFlig
         }
         const QString temporary = outcome.temporary;
         outcome.temporary.clear();
+        try {
+            // Opened meanwhile, maybe while this copy waited for its turn.
+            TargetLock::clearOrRefuse(outcome.target);
+        } catch (...) {
+            const QString description = DescribeCurrentException();
+            QFile::remove(temporary);
+            inFlight.remove(temporary);
+            outcome.losses.clear(); // nothing was placed, so nothing was lost
+            report(126, description);
+            return;
+        }
         giveAccessRights(temporary, outcome.target);
         const bool renamed = std::rename(QFile::encodeName(temporary).constData(),
                                          QFile::encodeName(outcome.target).constData())

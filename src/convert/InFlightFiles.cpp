@@ -1,17 +1,23 @@
 #include "convert/InFlightFiles.h"
 
+#include "core/TemporaryJournal.h"
+
 #include <QFile>
 
 void InFlightFiles::add(const QString& path)
 {
+    TemporaryJournal::add(path); // before the file exists
     std::lock_guard lock(m_mutex);
     m_paths.insert(path);
 }
 
 void InFlightFiles::remove(const QString& path)
 {
-    std::lock_guard lock(m_mutex);
-    m_paths.remove(path);
+    {
+        std::lock_guard lock(m_mutex);
+        m_paths.remove(path);
+    }
+    TemporaryJournal::remove(path);
 }
 
 void InFlightFiles::removeAll()
@@ -19,5 +25,4 @@ void InFlightFiles::removeAll()
     std::lock_guard lock(m_mutex);
     for (const QString& path : std::as_const(m_paths))
         QFile::remove(path);
-    m_paths.clear();
 }

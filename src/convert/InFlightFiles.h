@@ -4,15 +4,20 @@
 #include <QString>
 #include <mutex>
 
-// The temporary files that conversions are writing at this moment, beside
-// the user's targets. Closing the window mid-run ends the program at once;
+// The temporary files that conversions are writing, or have written and
+// are waiting to put in place, beside the user's targets; each is also noted
+// in the program's journal of temporaries (a copy that dies leaves that
+// for the next start). Closing the window mid-run ends the program at once;
 // these go first, so that nothing half-written stays in the user's folders.
 // Thread-safe.
 class InFlightFiles {
 public:
+    // Registers a path before its file is made.
     void add(const QString& path);
     void remove(const QString& path); // forgets it; the file stays
-    // Deletes every file still registered.
+    // Deletes every file still registered. They stay registered: an office
+    // that was storing one when this ran may bring it back before it is
+    // stopped, and a second call removes it again.
     void removeAll();
 
 private:

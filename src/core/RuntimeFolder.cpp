@@ -5,37 +5,36 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace RuntimeFolder {
 
-// A real folder (not a link to one) owned by this user.
-bool ownFolder(const QString& path, mode_t* mode = nullptr)
+bool isOwnFolder(const QString& folder, unsigned* mode)
 {
     struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::lstat(QFile::encodeName(folder).constData(), &st) != 0)
         return false;
     if (mode)
         *mode = st.st_mode;
     return S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
 }
 
-} // namespace
-
-QString UserRuntimeFolder()
+QString path()
 {
     QString root = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (root.isEmpty() || !ownFolder(root))
+    if (root.isEmpty() || !isOwnFolder(root))
         root = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     if (root.isEmpty())
-        throw AppError(QStringLiteral("There is no folder for the program's runtime files."));
-    const QString folder = root + QStringLiteral("/pelorin-downgrade");
-    QDir().mkpath(folder);
-    mode_t mode = 0;
-    if (ownFolder(folder, &mode) && (mode & 077) != 0)
-        ::chmod(QFile::encodeName(folder).constData(), 0700);
-    if (!ownFolder(folder, &mode) || (mode & 077) != 0)
-        throw AppError(QStringLiteral("The folder %1 is not this user's alone.").arg(folder));
-    return folder;
+        throw AppError(QStringLiteral("there is no folder for the program's files."));
+    const QString base = root + QStringLiteral("/pelorin-downgrade");
+    QDir().mkpath(base);
+    ::chmod(QFile::encodeName(base).constData(), 0700);
+    unsigned mode = 0;
+    if (!isOwnFolder(base, &mode) || (mode & 077) != 0)
+        throw AppError(QStringLiteral("the folder %1 is not this user's alone.").arg(base));
+    return base;
 }
+
+} // namespace RuntimeFolder

@@ -2,9 +2,17 @@
 
 #include <QString>
 
-// The program's folder for what lives only while it runs (office profiles,
-// the window's socket): "pelorin-downgrade" in the user's runtime folder, or
-// in the user's cache folder when there is no runtime folder of this user.
-// Made when missing; always a real folder (not a link) of this user's alone,
-// mode 0700. Throws AppError when that cannot be had.
-QString UserRuntimeFolder();
+// The program's own folder for what lives only while it runs (office
+// profiles, the list of temporary files it made): a folder of this user's
+// alone (mode 0700), in the session's runtime folder when there is one,
+// otherwise in the user's cache.
+namespace RuntimeFolder {
+
+// The folder, made when missing; throws AppError when it cannot be made or
+// is not this user's alone.
+QString path();
+
+// A real folder (not a link to one) owned by this user; its mode in `mode`.
+bool isOwnFolder(const QString& folder, unsigned* mode = nullptr);
+
+} // namespace RuntimeFolder

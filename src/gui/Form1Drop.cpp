@@ -66,6 +66,14 @@ void Form1::ListView1_OLEDragDrop(QDropEvent* event)
 
 void Form1::AddDroppedFiles(const QList<QUrl>& urls)
 {
+    // The list is held for the whole drop, scans included: what a folder's
+    // scan adds must not go into a list that was cleared meanwhile. The
+    // pointer stays as it is.
+    struct Hold {
+        ListLock& lock;
+        explicit Hold(ListLock& l) : lock(l) { lock.acquire(); }
+        ~Hold() { lock.release(); }
+    } hold(m_listLock);
     auto add = [this](const QString& p) { m_list.AddFileToList(p); };
     QStringList unaddable;
     for (const QUrl& url : urls) {

@@ -58,7 +58,7 @@ WindowChannel::~WindowChannel()
 QString WindowChannel::DefaultSocketPath()
 {
     try {
-        return UserRuntimeFolder() + QStringLiteral("/window");
+        return RuntimeFolder::path() + QStringLiteral("/window");
     } catch (...) {
         return QString();
     }

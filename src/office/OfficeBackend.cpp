@@ -18,7 +18,6 @@
 //   OfficeSupervisor         one office: process, profile, UNO bridge, graceful end
 //   OfficeWorker             an office with its thread: load / store / close
 //   OfficeCore               time limits, and a fresh worker when one hangs
-//   TargetLock               a lock file beside a target: stale or held
 //   UnoRuntime               our side of the bridge
 //   ExportLimits             what the binary format cannot hold, found before storing
 //   QuietInteractionHandler  answers the office's questions without a user

@@ -20,7 +20,9 @@ OfficeCore::~OfficeCore()
     // A graceful end, when the worker is free for it; killed otherwise.
     auto done = worker->thread.post([worker] { worker->supervisor.release(); });
     if (done.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        worker->notePartialStore();
         worker->supervisor.shutdown();
+        worker->removePartialStore();
         worker->thread.abandon();
     }
 }
@@ -40,22 +42,32 @@ int OfficeCore::generation() const
 void OfficeCore::abandon(const std::shared_ptr<OfficeWorker>& worker)
 {
     worker->supervisor.shutdown();
+    worker->removePartialStore(); // noted before its office was killed
     worker->thread.abandon();
     std::lock_guard lock(m_mutex);
     if (m_worker == worker) {
         m_worker = std::make_shared<OfficeWorker>(m_options);
         ++m_replaced;
+        if (m_closed)
+            m_worker->supervisor.shutdown(); // no office starts after shutdown()
     }
 }
 
 void OfficeCore::shutdown()
 {
     endSpareWorkers();
-    std::shared_ptr<OfficeWorker> worker = current();
+    std::shared_ptr<OfficeWorker> worker;
+    {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+        worker = m_worker;
+    }
+    // Idle: no call and no start under way, so the worker is free at once.
     if (m_calls->load() == 0 && worker->supervisor.pid() > 0) {
         auto ended = worker->thread.post([worker] { worker->supervisor.release(); });
         ended.wait_for(std::chrono::milliseconds(2500));
     }
+    worker->notePartialStore();
     worker->supervisor.shutdown();
     worker->removePartialStore();
 }
@@ -63,7 +75,9 @@ void OfficeCore::shutdown()
 void OfficeCore::startInBackground()
 {
     std::shared_ptr<OfficeWorker> worker = current();
-    worker->thread.post([worker] {
+    auto count = std::make_shared<CallCount>(m_calls); // a start is busy, not idle
+    worker->thread.post([worker, count] {
+        const CallOver over{*count};
         try {
             worker->supervisor.ensureOffice();
         } catch (...) {
@@ -81,6 +95,8 @@ bool OfficeCore::tryLease()
 void OfficeCore::beforeSession()
 {
     std::lock_guard lock(m_mutex);
+    if (m_closed)
+        return;
     std::erase_if(m_retiring, [](const Retiring& r) { return r.ended->load(); });
     const int share = m_options.recycleAfter;
     const int loads = m_worker->supervisor.loadsSinceStart();

@@ -34,17 +34,14 @@ public:
     auto call(int timeoutMs, const QString& what, F&& task) -> decltype(task(std::declval<OfficeWorker&>()))
     {
         std::shared_ptr<OfficeWorker> worker = current();
-        // Counted until the task is gone, which may be after this object.
-        struct CallEnd {
-            std::shared_ptr<std::atomic<int>> calls;
-            ~CallEnd() { --*calls; }
-        };
-        ++*m_calls;
-        auto end = std::make_shared<CallEnd>(CallEnd{m_calls});
-        auto future = worker->thread.post(
-            [worker, task = std::forward<F>(task), end]() mutable { return task(*worker); });
+        auto end = std::make_shared<CallCount>(m_calls);
+        auto future = worker->thread.post([worker, task = std::forward<F>(task), end]() mutable {
+            const CallOver over{*end}; // before the caller hears the result
+            return task(*worker);
+        });
         if (future.wait_for(std::chrono::milliseconds(timeoutMs)) == std::future_status::ready)
             return future.get();
+        worker->notePartialStore();
         worker->supervisor.kill();
         if (future.wait_for(std::chrono::milliseconds(500)) == std::future_status::ready) {
             try {
@@ -79,11 +76,34 @@ public:
     void endLease() { --m_sessions; }
     int sessions() const { return m_sessions.load(); }
     long pid() const { return current()->supervisor.pid(); }
+    OfficeSupervisor::End lastEnd() const { return current()->supervisor.lastEnd(); }
     bool bridgeAlive() const { return current()->supervisor.bridgeAlive(); }
     // Changes whenever another office process (or worker) takes over.
     int generation() const;
 
 private:
+    // Counts a call from its start until its task has run, or is gone
+    // without running, which may be after this object. Never copied: each
+    // one counts exactly once.
+    struct CallCount {
+        explicit CallCount(std::shared_ptr<std::atomic<int>> count) : calls(std::move(count)) { ++*calls; }
+        CallCount(const CallCount&) = delete;
+        CallCount& operator=(const CallCount&) = delete;
+        ~CallCount() { release(); }
+        void release()
+        {
+            if (!released.exchange(true))
+                --*calls;
+        }
+        const std::shared_ptr<std::atomic<int>> calls;
+        std::atomic<bool> released{false};
+    };
+    // Ends the count when the task's body is over.
+    struct CallOver {
+        CallCount& count;
+        ~CallOver() { count.release(); }
+    };
+
     std::shared_ptr<OfficeWorker> current() const;
     void abandon(const std::shared_ptr<OfficeWorker>& worker);
     void retire(std::shared_ptr<OfficeWorker> worker); // m_mutex held
@@ -100,6 +120,7 @@ private:
     };
     std::vector<Retiring> m_retiring;       // guarded by m_mutex
     int m_replaced = 0;                     // workers given up or retired; guarded by m_mutex
+    bool m_closed = false;                  // guarded by m_mutex: shutdown() was called
     std::atomic<int> m_sessions{0};
     std::shared_ptr<std::atomic<int>> m_calls = std::make_shared<std::atomic<int>>(0); // posted, not yet gone
 };

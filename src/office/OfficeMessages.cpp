@@ -1,7 +1,12 @@
 #include "office/OfficeMessages.h"
 
-#include <QFileInfo>
+#include <QFile>
 #include <QRegularExpression>
+
+#include <cerrno>
+#include <climits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace OfficeMessages {
 
@@ -50,21 +55,50 @@ QString ioReason(const QString& message)
 
 } // namespace
 
+QString unopenableReason(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (native.size() >= PATH_MAX)
+        return QStringLiteral("the path is too long (%1 bytes; at most %2).").arg(native.size()).arg(PATH_MAX - 1);
+    for (const QByteArray& part : native.split('/'))
+        if (part.size() > NAME_MAX)
+            return QStringLiteral("a name in the path is too long (%1 bytes; at most %2).").arg(part.size()).arg(NAME_MAX);
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0) {
+        // A name in bytes that are no text here reaches us with U+FFFD in
+        // their place, and that name is not on disk.
+        if (errno == ENOENT && path.contains(QChar::ReplacementCharacter))
+            return QStringLiteral("its name is not valid text in this locale, so it cannot be named to open it.");
+        if (errno == ENAMETOOLONG)
+            return QStringLiteral("the path is too long.");
+        if (errno == EACCES)
+            return QStringLiteral("permission denied.");
+        return QStringLiteral("the file does not exist.");
+    }
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("it is a folder, not a file.");
+    if (::access(native.constData(), R_OK) != 0)
+        return QStringLiteral("permission denied.");
+    // The office opens an empty file as a new, empty workbook.
+    if (S_ISREG(st.st_mode) && st.st_size == 0)
+        return QStringLiteral("the file is empty (0 bytes), not a workbook.");
+    return QString();
+}
+
 QString openFailure(const QString& path, const QString& officeMessage, const QStringList& requestTypes)
 {
     const QString head = QStringLiteral("LibreOffice could not open \"%1\": ").arg(path);
     if (seen(requestTypes, "PasswordRequest") || seen(requestTypes, "PasswordRequest2"))
         return head + QStringLiteral("the workbook is protected by a password.");
-    if (!QFileInfo::exists(path))
-        return head + QStringLiteral("the file does not exist.");
-    if (!QFileInfo(path).isReadable())
-        return head + QStringLiteral("permission denied.");
+    if (const QString reason = unopenableReason(path); !reason.isEmpty())
+        return head + reason;
     if (seen(requestTypes, "BrokenPackageRequest"))
         return head + QStringLiteral("the file is damaged.");
-    if (seen(requestTypes, "NoSuchFilterRequest") || officeMessage.contains(QLatin1String("type detection")))
-        return head + QStringLiteral("it is not a workbook that LibreOffice can read.");
-    const QString cleaned = clean(officeMessage);
-    return head + (cleaned.isEmpty() ? QStringLiteral("the file could not be read.") : cleaned);
+    // Whatever else the office says while loading is a code of its own
+    // ("SfxBaseModel::handleLoadError: 0x0x11b"), which tells a user nothing.
+    if (!officeMessage.isEmpty())
+        qWarning("LibreOffice could not open %s: %s", qPrintable(path), qPrintable(clean(officeMessage)));
+    return head + QStringLiteral("it is not a workbook that LibreOffice can read.");
 }
 
 QString saveFailure(const QString& target, const QString& officeMessage)

@@ -17,6 +17,11 @@ QString clean(const QString& raw);
 // no document back.
 QString openFailure(const QString& path, const QString& officeMessage, const QStringList& requestTypes);
 
+// Why `path` cannot be opened, found without the office: the path is too
+// long, its name is no valid text here, there is no such file, it is a
+// folder, unreadable or empty. Empty text when nothing is wrong with it.
+QString unopenableReason(const QString& path);
+
 // Why a workbook could not be stored at `target`.
 QString saveFailure(const QString& target, const QString& officeMessage);
 

@@ -111,7 +111,7 @@ bool OfficeProcess::waitForExit(int ms)
     return true;
 }
 
-void OfficeProcess::kill()
+bool OfficeProcess::kill()
 {
     const pid_t pid = m_pid.exchange(0);
     if (pid > 0) {
@@ -132,6 +132,7 @@ void OfficeProcess::kill()
         }
     }
     reapLeftovers();
+    return pid > 0;
 }
 
 void OfficeProcess::reapLeftovers()

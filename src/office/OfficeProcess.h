@@ -37,8 +37,8 @@ public:
     bool waitForExit(int ms);
     // Kills the whole process group and reaps the process if it is gone
     // within a few milliseconds; otherwise it is reaped by a later call.
-    // Returns at once either way.
-    void kill();
+    // Returns at once either way; true when there was a process to kill.
+    bool kill();
 
 private:
     bool tryReap(pid_t pid, int* status);

@@ -26,18 +26,8 @@ bool processAlive(long pid)
     return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
 }
 
-// A real folder (not a link to one) owned by this user.
-bool ownFolder(const QString& path, mode_t* mode = nullptr)
-{
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return false;
-    if (mode)
-        *mode = st.st_mode;
-    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
-}
+} // namespace
 
-// Removes a socket file of ours; anything else at that path stays.
 void removeSocket(const QString& path)
 {
     struct stat st {};
@@ -46,16 +36,12 @@ void removeSocket(const QString& path)
         ::unlink(native.constData());
 }
 
-} // namespace
-
 QString baseFolder()
 {
     try {
-        return UserRuntimeFolder();
+        return RuntimeFolder::path();
     } catch (const AppError& e) {
-        QString why = e.description();
-        why[0] = why[0].toLower();
-        throw AppError(QStringLiteral("LibreOffice could not be started: %1").arg(why));
+        throw AppError(QStringLiteral("LibreOffice could not be started: %1").arg(e.description()));
     }
 }
 
@@ -69,7 +55,7 @@ QString seedProfile; // guarded by seedMutex
 void copySeed(const QString& seed, const QString& profile)
 {
     const QString from = seed + QStringLiteral("/user");
-    if (!ownFolder(from))
+    if (!RuntimeFolder::isOwnFolder(from))
         return;
     QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
@@ -109,7 +95,7 @@ QString create()
 void offerAsSeed(const QString& profile)
 {
     std::lock_guard lock(seedMutex);
-    if (seedProfile.isEmpty() || !ownFolder(seedProfile))
+    if (seedProfile.isEmpty() || !RuntimeFolder::isOwnFolder(seedProfile))
         seedProfile = profile;
 }
 
@@ -123,7 +109,7 @@ void noteSockets(const QString& profile, const QStringList& sockets)
 
 void remove(const QString& profile)
 {
-    if (profile.isEmpty() || !ownFolder(profile))
+    if (profile.isEmpty() || !RuntimeFolder::isOwnFolder(profile))
         return;
     QFile list(profile + QLatin1Char('/') + SocketList);
     if (list.open(QIODevice::ReadOnly))

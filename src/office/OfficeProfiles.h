@@ -26,6 +26,9 @@ void offerAsSeed(const QString& profile);
 // symbolic link.
 void remove(const QString& profile);
 
+// Removes a socket file of this user's; anything else at that path stays.
+void removeSocket(const QString& path);
+
 // Notes sockets that the office of `profile` opened, for remove().
 void noteSockets(const QString& profile, const QStringList& sockets);
 

@@ -23,6 +23,7 @@
 #include <cppuhelper/implbase1.hxx>
 
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -65,8 +66,13 @@ OfficeSupervisor::~OfficeSupervisor()
 
 void OfficeSupervisor::kill()
 {
+    noteLiveSockets();
     m_bridgeState->alive.store(false);
-    m_process.kill();
+    if (m_process.kill()) {
+        End asked = End::Asked;
+        if (!m_lastEnd.compare_exchange_strong(asked, End::KilledAfterAsking))
+            m_lastEnd.store(End::Killed);
+    }
     removeSockets();
 }
 
@@ -79,11 +85,25 @@ void OfficeSupervisor::shutdown()
     m_profile.clear();
 }
 
+// The sockets the office has open at this moment join those noted when it
+// started: an office killed while it starts has opened pipes already.
+void OfficeSupervisor::noteLiveSockets()
+{
+    const long pid = m_process.pid();
+    if (pid <= 0)
+        return;
+    const QStringList live = OfficeProfiles::socketsOf(pid);
+    std::lock_guard lock(m_mutex);
+    for (const QString& s : live)
+        if (!m_sockets.contains(s))
+            m_sockets << s;
+}
+
 void OfficeSupervisor::removeSockets()
 {
     std::lock_guard lock(m_mutex);
     for (const QString& s : m_sockets)
-        QFile::remove(s);
+        OfficeProfiles::removeSocket(s);
     m_sockets.clear();
 }
 
@@ -103,19 +123,34 @@ void OfficeSupervisor::ensureOffice()
     startOffice();
 }
 
+void OfficeSupervisor::refuseClosed()
+{
+    throw AppError(QStringLiteral("LibreOffice was stopped: the program is ending."));
+}
+
+// shutdown() may come at any moment, from another thread, and never waits
+// for a start: the profile is made and copied without holding m_mutex, and
+// whatever this start made after shutdown() looked is ended here.
 void OfficeSupervisor::startOffice()
 {
     if (m_closed.load())
-        throw AppError(QStringLiteral("LibreOffice was stopped: the program is ending."));
+        refuseClosed();
     const Reference<uno::XComponentContext> local = UnoRuntime::localContext(m_options.programDir);
     QString profile;
     {
         std::lock_guard lock(m_mutex);
-        if (m_profile.isEmpty()) {
-            OfficeProfiles::removeStale();
-            m_profile = OfficeProfiles::create();
-        }
         profile = m_profile;
+    }
+    if (profile.isEmpty()) {
+        OfficeProfiles::removeStale();
+        const QString made = OfficeProfiles::create();
+        std::lock_guard lock(m_mutex);
+        if (m_closed.load()) {
+            OfficeProfiles::remove(made);
+            refuseClosed();
+        }
+        m_profile = made;
+        profile = made;
     }
     const int generation = ++m_generation;
     const QString pipe = QStringLiteral("pelorin_%1_%2_%3")
@@ -135,7 +170,7 @@ void OfficeSupervisor::startOffice()
     // The office's temporary files stay inside its profile.
     const QStringList env{QStringLiteral("TMPDIR=") + profile + QStringLiteral("/tmp")};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_options.startTimeoutMs);
-    m_process.start(binary, args, env);
+    startProcess(binary, args, env);
     Reference<connection::XConnector> connector = connection::Connector::create(local);
     int restarts = 0;
     for (;;) {
@@ -149,7 +184,14 @@ void OfficeSupervisor::startOffice()
             // The pipe sockets it made in /tmp, to remove when it ends.
             const QStringList sockets = OfficeProfiles::socketsOf(m_process.pid());
             std::lock_guard lock(m_mutex);
-            m_sockets = sockets;
+            if (m_closed.load()) {
+                for (const QString& s : sockets)
+                    OfficeProfiles::removeSocket(s);
+                refuseClosed(); // shutdown() ended the process already
+            }
+            for (const QString& s : sockets)
+                if (!m_sockets.contains(s))
+                    m_sockets << s;
             OfficeProfiles::noteSockets(m_profile, sockets);
             OfficeProfiles::offerAsSeed(m_profile);
             return;
@@ -163,7 +205,7 @@ void OfficeSupervisor::startOffice()
         if (m_process.exited(&code)) {
             // A fresh profile makes the first start ask for a restart.
             if (code == 81 && restarts++ < 3) {
-                m_process.start(binary, args, env);
+                startProcess(binary, args, env);
                 continue;
             }
             throw AppError(QStringLiteral("LibreOffice ended while starting (exit code %1).").arg(code));
@@ -174,6 +216,21 @@ void OfficeSupervisor::startOffice()
                 QStringLiteral("LibreOffice did not start within %1 seconds.").arg(m_options.startTimeoutMs / 1000));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+// The process starts, unless shutdown() came first; when shutdown() comes
+// while it forks, one of the two sees the other and the process is ended:
+// shutdown() sets the flag before it takes the process id, this stores
+// the id before it reads the flag.
+void OfficeSupervisor::startProcess(const QString& binary, const QStringList& args, const QStringList& env)
+{
+    if (m_closed.load())
+        refuseClosed();
+    m_process.start(binary, args, env);
+    if (m_closed.load()) {
+        m_process.kill();
+        refuseClosed();
     }
 }
 
@@ -233,12 +290,15 @@ void OfficeSupervisor::dropBridge()
 void OfficeSupervisor::stopOffice()
 {
     if (m_process.running() && bridgeAlive() && m_remote.is()) {
+        m_lastEnd.store(End::Asked);
         try {
             Reference<frame::XDesktop>(m_loader, UNO_QUERY_THROW)->terminate();
         } catch (const uno::Exception&) {
             // The bridge goes down while the office ends: expected.
         }
-        m_process.waitForExit(GracefulEndMs);
+        End asked = End::Asked; // unless killed meanwhile
+        if (m_process.waitForExit(GracefulEndMs))
+            m_lastEnd.compare_exchange_strong(asked, End::Graceful);
     }
     kill();
     dropBridge();

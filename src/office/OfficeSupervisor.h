@@ -46,6 +46,11 @@ public:
     // after its share.
     int loadsSinceStart() const { return m_loadsSinceStart.load(); }
     int generation() const { return m_generation.load(); }
+    // How the last office of this supervisor ended: it ended when asked,
+    // or was killed after it was asked and did not end in time, or was
+    // killed without being asked (busy, dead or stuck).
+    enum class End { None, Asked, Graceful, KilledAfterAsking, Killed };
+    End lastEnd() const { return m_lastEnd.load(); }
 
     // ---- office thread only ----
     // Makes sure a connected office is there, starting one when needed.
@@ -75,10 +80,13 @@ private:
     };
 
     void startOffice();
+    void startProcess(const QString& binary, const QStringList& args, const QStringList& env);
     void connectBridge(const com::sun::star::uno::Reference<com::sun::star::connection::XConnection>& conn);
     void turnOffDocumentLocking();
     void dropBridge();
+    void noteLiveSockets();
     void removeSockets();
+    [[noreturn]] void refuseClosed();
 
     OfficeOptions m_options;
     OfficeProcess m_process;
@@ -88,6 +96,7 @@ private:
     std::shared_ptr<BridgeState> m_bridgeState = std::make_shared<BridgeState>();
     std::atomic<int> m_generation{0};
     std::atomic<bool> m_closed{false};
+    std::atomic<End> m_lastEnd{End::None};
     com::sun::star::uno::Reference<com::sun::star::bridge::XBridge> m_bridge;
     com::sun::star::uno::Reference<com::sun::star::uno::XComponentContext> m_remote;
     com::sun::star::uno::Reference<com::sun::star::frame::XComponentLoader> m_loader;

@@ -5,7 +5,6 @@
 #include "office/ExportLimits.h"
 #include "office/OfficeMessages.h"
 #include "office/QuietInteractionHandler.h"
-#include "office/TargetLock.h"
 #include "office/TextMending.h"
 #include "office/UnoText.h"
 #include "office/XlsPreparation.h"
@@ -42,11 +41,8 @@ void OfficeWorker::officeGone(const QString& what)
 
 Reference<lang::XComponent> OfficeWorker::load(const QString& path, bool editable)
 {
-    // The office opens an empty file as a new, empty workbook.
-    const QFileInfo info(path);
-    if (info.isFile() && info.size() == 0)
-        throw AppError(
-            QStringLiteral("LibreOffice could not open \"%1\": the file is empty (0 bytes), not a workbook.").arg(path));
+    if (const QString reason = OfficeMessages::unopenableReason(path); !reason.isEmpty())
+        throw AppError(QStringLiteral("LibreOffice could not open \"%1\": %2").arg(path, reason));
     supervisor.ensureOffice();
     auto* handler = new QuietInteractionHandler(QuietInteractionHandler::AbortAll);
     Reference<task::XInteractionHandler> handlerRef(handler);
@@ -148,7 +144,13 @@ Reference<lang::XComponent> OfficeWorker::loadModel(const QString& path, std::ve
     }
     const QString service = m_filterServices.value(filterName);
     if (service != QLatin1String("com.sun.star.sheet.SpreadsheetDocument"))
-        throw AppError(QStringLiteral("LibreOffice could not open \"%1\": it is not a workbook.").arg(path));
+        throw AppError(
+            QStringLiteral("LibreOffice could not open \"%1\": it is not a workbook that LibreOffice can read.").arg(path));
+    // Text (a .csv among them) needs import settings that only a person
+    // can give; it is not a workbook either.
+    if (type.startsWith("calc_Text") || filter.startsWith("Text - txt - csv"))
+        throw AppError(
+            QStringLiteral("LibreOffice could not open \"%1\": it is a text file (such as .csv), not a workbook.").arg(path));
     Reference<frame::XLoadable> model(
         m_factory->createInstanceWithContext(OUString("com.sun.star.sheet.SpreadsheetDocument"), remote), UNO_QUERY_THROW);
     args.push_back(prop("FilterName", uno::Any(filter)));
@@ -166,19 +168,17 @@ Reference<lang::XComponent> OfficeWorker::loadModel(const QString& path, std::ve
 QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, const QString& target,
                                        const TextMends& mends)
 {
-    TargetLock::clearOrRefuse(target);
     const long officePid = supervisor.pid();
     {
         std::lock_guard lock(m_storeMutex);
-        m_storeTarget = target;
-        m_storePid = officePid;
+        m_partial = PartialStore(target, officePid);
     }
     struct StoreEnd {
         OfficeWorker& w;
         ~StoreEnd()
         {
             std::lock_guard lock(w.m_storeMutex);
-            w.m_storeTarget.clear();
+            w.m_partial = PartialStore();
         }
     } storeEnd{*this};
     auto* handler = new QuietInteractionHandler(QuietInteractionHandler::PassWarnings);
@@ -203,15 +203,15 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
         Reference<frame::XStorable> storable(doc, UNO_QUERY_THROW);
         storable->storeToURL(fileUrl(target), props(args));
     } catch (const lang::DisposedException&) {
-        removePartialFiles(target, officePid);
+        removePartialStore();
         officeGone(QStringLiteral("saving \"%1\"").arg(target));
     } catch (const uno::RuntimeException& e) {
-        removePartialFiles(target, officePid);
+        removePartialStore();
         if (!supervisor.bridgeAlive())
             officeGone(QStringLiteral("saving \"%1\"").arg(target));
         throw AppError(describeSaveFailure(target, toQ(e.Message)));
     } catch (const uno::Exception& e) {
-        removePartialFiles(target, officePid);
+        removePartialStore();
         throw AppError(describeSaveFailure(target, toQ(e.Message)));
     }
     // What the office asked during the store was answered; a question is
@@ -232,25 +232,16 @@ QString OfficeWorker::describeSaveFailure(const QString& target, const QString& 
     return OfficeMessages::saveFailure(target, officeMessage);
 }
 
-// A store cut short leaves the office's half-written copy beside the
-// target ("lu" + the office's process id + a random part + ".tmp").
-void OfficeWorker::removePartialFiles(const QString& target, long officePid)
+void OfficeWorker::notePartialStore()
 {
-    if (officePid <= 0)
-        return;
-    const QFileInfo info(target);
-    QDir folder(info.absolutePath());
-    const QStringList partial =
-        folder.entryList({QStringLiteral("lu%1*.tmp").arg(officePid)}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : partial)
-        folder.remove(name);
+    std::lock_guard lock(m_storeMutex);
+    m_partial.note();
 }
 
 void OfficeWorker::removePartialStore()
 {
     std::lock_guard lock(m_storeMutex);
-    if (!m_storeTarget.isEmpty())
-        removePartialFiles(m_storeTarget, m_storePid);
+    m_partial.remove();
 }
 
 void OfficeWorker::close(const Reference<lang::XComponent>& doc)

@@ -3,6 +3,7 @@
 #include "convert/ContentLoss.h"
 #include "convert/TextMends.h"
 #include "office/OfficeSupervisor.h"
+#include "office/PartialStore.h"
 #include "office/TaskThread.h"
 
 #include <QHash>
@@ -39,6 +40,9 @@ public:
     void close(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc);
 
     // ---- any thread ----
+    // Just before the office is ended from outside: the names of its
+    // half-written copy, if a store is under way.
+    void notePartialStore();
     // After the office was killed mid-store: its half-written copy beside
     // the target goes.
     void removePartialStore();
@@ -48,7 +52,6 @@ private:
     loadModel(const QString& path, std::vector<com::sun::star::beans::PropertyValue> args,
               QuietInteractionHandler& handler);
     [[noreturn]] void officeGone(const QString& what);
-    void removePartialFiles(const QString& target, long officePid);
     static QString describeSaveFailure(const QString& target, const QString& officeMessage);
 
     // ---- the worker's thread only ----
@@ -58,6 +61,5 @@ private:
     com::sun::star::uno::Reference<com::sun::star::document::XTypeDetection> m_detection;
     QHash<QString, QString> m_filterServices; // filter -> the document service it loads into
     std::mutex m_storeMutex;
-    QString m_storeTarget; // the store under way, guarded by m_storeMutex
-    long m_storePid = 0;
+    PartialStore m_partial; // the store under way, guarded by m_storeMutex
 };

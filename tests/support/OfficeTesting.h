@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
 
 // Helpers of the tests that drive the real office.
 namespace OfficeTesting {
@@ -22,6 +24,16 @@ inline bool processAlive(long pid)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     return pid > 0 && status.open(QIODevice::ReadOnly) && !status.readAll().contains("State:\tZ");
+}
+
+// A process id that no process has now: a child that has ended.
+inline long deadPid()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
 }
 
 // One conversion the way the program drives an instance.

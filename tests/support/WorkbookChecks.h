@@ -45,6 +45,20 @@ inline QString convertWithOffice(const QString& file, const QString& format, con
     return QFileInfo::exists(result) ? result : QString();
 }
 
+// A workbook of `rows` rows of three cells, "tall.xlsx" in `folder`, made
+// by a separate office; empty text when it could not be made.
+inline QString tallWorkbook(const QString& folder, int rows)
+{
+    const QString csv = folder + QStringLiteral("/tall.csv");
+    QFile out(csv);
+    if (!out.open(QIODevice::WriteOnly))
+        return QString();
+    for (int i = 1; i <= rows; ++i)
+        out.write(QByteArray::number(i) + ",some text in a cell," + QByteArray::number(i * 3) + "\n");
+    out.close();
+    return convertWithOffice(csv, QStringLiteral("xlsx"), folder);
+}
+
 // The first sheet's cells as CSV text, read back by a separate office.
 inline QString firstSheetAsCsv(const QString& workbook)
 {

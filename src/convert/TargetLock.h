@@ -4,14 +4,16 @@
 
 // The office's lock file beside a file (".~lock.<name>#"), as the user's own
 // LibreOffice or an office of ours leaves it while the file is open or when
-// it died. Our offices never write one; before storing, a lock beside the
-// target is checked once: a lock whose office is gone is removed, and a lock
-// that a running office holds stops the store at once with a clear reason.
+// it died. Our offices never write one; before a converted copy is saved
+// and again before it replaces the user's file, a lock beside the user's
+// target is checked: a lock whose office is gone is removed, and a lock that
+// a running office holds stops that at once with a clear reason.
 namespace TargetLock {
 
 QString lockFileOf(const QString& file);
 
-// Throws AppError when a living office holds `target`; removes a stale lock.
+// Throws AppError when a living office holds `target`, naming who holds it
+// and since when; removes a stale lock. The target itself is not touched.
 void clearOrRefuse(const QString& target);
 
 // Whether the office that wrote the lock file is gone: one of ours whose

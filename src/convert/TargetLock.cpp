@@ -1,0 +1,149 @@
+#include "convert/TargetLock.h"
+
+#include "core/AppError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSysInfo>
+#include <QUrl>
+
+#include <cerrno>
+#include <csignal>
+#include <unistd.h>
+
+namespace TargetLock {
+
+namespace {
+
+// The running soffice.bin processes of this user, by their command lines.
+QList<QByteArray> runningOfficeCommandLines()
+{
+    QList<QByteArray> lines;
+    const uint me = ::getuid();
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        if (!pid.front().isDigit())
+            continue;
+        const QString base = QStringLiteral("/proc/") + pid;
+        if (QFileInfo(base).ownerId() != me)
+            continue;
+        QFile comm(base + QStringLiteral("/comm"));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "soffice.bin")
+            continue;
+        QFile cmd(base + QStringLiteral("/cmdline"));
+        if (cmd.open(QIODevice::ReadOnly))
+            lines << cmd.readAll();
+    }
+    return lines;
+}
+
+} // namespace
+
+QString lockFileOf(const QString& file)
+{
+    const QFileInfo info(file);
+    return info.absolutePath() + QStringLiteral("/.~lock.") + info.fileName() + QLatin1Char('#');
+}
+
+namespace {
+
+// "<user's name>,<system user>,<machine>,<date>,<profile URL>;" as the
+// office writes it; a ',', ';' or backslash inside a field has a backslash before it.
+struct LockFields {
+    QString user;
+    QString host;
+    QString date;
+    QString profileUrl;
+    bool complete = false;
+};
+
+QStringList splitLockEntry(const QString& text)
+{
+    QStringList fields{QString()};
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < text.size())
+            fields.last() += text.at(++i);
+        else if (c == QLatin1Char(','))
+            fields << QString();
+        else if (c == QLatin1Char(';'))
+            break;
+        else
+            fields.last() += c;
+    }
+    return fields;
+}
+
+LockFields readLock(const QString& lockFile)
+{
+    LockFields lock;
+    QFile f(lockFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return lock;
+    const QStringList fields = splitLockEntry(QString::fromUtf8(f.read(4096)).trimmed());
+    if (fields.size() < 5)
+        return lock;
+    lock.user = fields.at(0).trimmed().isEmpty() ? fields.at(1).trimmed() : fields.at(0).trimmed();
+    lock.host = fields.at(2).trimmed();
+    lock.date = fields.at(3).trimmed();
+    lock.profileUrl = fields.at(4).trimmed();
+    lock.complete = true;
+    return lock;
+}
+
+} // namespace
+
+bool isStale(const QString& lockFile)
+{
+    const LockFields lock = readLock(lockFile);
+    if (!QFileInfo(lockFile).isFile())
+        return false;
+    if (!lock.complete)
+        return true; // not something an office could still be holding
+    if (!lock.host.isEmpty() && lock.host != QSysInfo::machineHostName())
+        return false;
+    // One of ours names our process in its profile folder.
+    static const QRegularExpression ours(QStringLiteral("/office-(\\d+)-[^/]+/?$|/pelorin-office-(\\d+)-[^/]+/?$"));
+    const QString profile = QUrl(lock.profileUrl).toLocalFile();
+    const QRegularExpressionMatch m = ours.match(profile);
+    if (m.hasMatch()) {
+        const long pid = (m.captured(1).isEmpty() ? m.captured(2) : m.captured(1)).toLong();
+        return pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+    }
+    // Another office on this machine: stale when no running office of this
+    // user uses that profile (an office without -env:UserInstallation uses
+    // the default one, so it may hold any such lock).
+    const QByteArray encoded = QUrl::fromLocalFile(profile).toEncoded();
+    for (const QByteArray& cmd : runningOfficeCommandLines()) {
+        if (!cmd.contains("UserInstallation="))
+            return false;
+        if (!profile.isEmpty() && (cmd.contains(encoded) || cmd.contains(QFile::encodeName(profile))))
+            return false;
+    }
+    return true;
+}
+
+void clearOrRefuse(const QString& target)
+{
+    const QString lockFile = lockFileOf(target);
+    const QFileInfo info(lockFile);
+    if (!info.exists() && !info.isSymLink())
+        return;
+    if (isStale(lockFile)) {
+        if (QFile::remove(lockFile))
+            return;
+        throw AppError(QStringLiteral("\"%1\" was not replaced: the lock file that a closed LibreOffice left beside "
+                                      "it (%2) could not be removed.")
+                           .arg(target, lockFile));
+    }
+    const LockFields lock = readLock(lockFile);
+    const QString user = lock.user.isEmpty() ? QStringLiteral("an unknown user") : lock.user;
+    const QString host = lock.host.isEmpty() ? QStringLiteral("an unknown machine") : lock.host;
+    const QString since = lock.date.isEmpty() ? QString() : QStringLiteral(" since %1").arg(lock.date);
+    throw AppError(QStringLiteral("\"%1\" is open in LibreOffice by %2 on %3%4, so it was not replaced. Close it "
+                                  "there and convert it again.")
+                       .arg(target, user, host, since));
+}
+
+} // namespace TargetLock

@@ -1,0 +1,112 @@
+#include "core/TemporaryJournal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+
+#include <cerrno>
+#include <csignal>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace TemporaryJournal {
+
+namespace {
+
+const QString Prefix = QStringLiteral("temporaries-");
+
+std::mutex mutex;
+QString journal;      // guarded by mutex; empty: not started
+QSet<QString> noted;  // guarded by mutex
+
+// One path after the other, each ended by a NUL (no path holds one).
+void writeJournal()
+{
+    if (journal.isEmpty())
+        return;
+    if (noted.isEmpty()) {
+        QFile::remove(journal);
+        return;
+    }
+    QByteArray data;
+    for (const QString& path : std::as_const(noted))
+        data += QFile::encodeName(path) + '\0';
+    QSaveFile out(journal);
+    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
+        qWarning("The list of temporary files could not be written: %s", qPrintable(out.errorString()));
+}
+
+bool processGone(long pid)
+{
+    return pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Only a regular file of this user's that bears our temporary's name.
+bool removeTemporary(const QString& path)
+{
+    if (!QFileInfo(path).fileName().startsWith(QLatin1String(".pelorin-")))
+        return false;
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid())
+        return false;
+    return ::unlink(native.constData()) == 0;
+}
+
+} // namespace
+
+QStringList removeLeftovers(const QString& folder)
+{
+    QStringList removed;
+    const QStringList names = QDir(folder).entryList({Prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
+    for (const QString& name : names) {
+        // "temporaries-<pid>", or a copy of it that was being written.
+        bool ok = false;
+        const long pid = name.mid(Prefix.size()).section(QLatin1Char('.'), 0, 0).toLong(&ok);
+        if (!ok || pid == ::getpid() || !processGone(pid))
+            continue;
+        const QString note = folder + QLatin1Char('/') + name;
+        QFile in(note);
+        if (!name.contains(QLatin1Char('.')) && in.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& entry : in.readAll().split('\0'))
+                if (!entry.isEmpty() && removeTemporary(QFile::decodeName(entry)))
+                    removed << QFile::decodeName(entry);
+            in.close();
+        }
+        QFile::remove(note);
+    }
+    return removed;
+}
+
+void start(const QString& folder)
+{
+    removeLeftovers(folder);
+    std::lock_guard lock(mutex);
+    journal = folder + QLatin1Char('/') + Prefix + QString::number(::getpid());
+    writeJournal();
+}
+
+void add(const QString& path)
+{
+    std::lock_guard lock(mutex);
+    noted.insert(path);
+    writeJournal();
+}
+
+void remove(const QString& path)
+{
+    std::lock_guard lock(mutex);
+    if (noted.remove(path))
+        writeJournal();
+}
+
+QString file()
+{
+    std::lock_guard lock(mutex);
+    return journal;
+}
+
+} // namespace TemporaryJournal

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The temporary files this copy of the program makes beside the user's
+// files, noted in a file of its runtime folder ("temporaries-<pid>") from
+// just before each is created until it is renamed or removed. A copy that
+// dies at once (killed, the machine switched off) leaves its note behind,
+// and the next start removes exactly the files named there: regular files
+// of this user's named like our temporaries, never a link, never a
+// pattern. Until start() is called nothing is noted. Thread-safe.
+namespace TemporaryJournal {
+
+// Removes what copies that are gone left in `folder`, then notes this
+// process's temporaries there.
+void start(const QString& folder);
+void add(const QString& path);
+void remove(const QString& path);
+// The files that copies gone before left, removed by start(); for tests.
+QStringList removeLeftovers(const QString& folder);
+// This process's note, empty before start(); for tests.
+QString file();
+
+} // namespace TemporaryJournal
