@@ -219,7 +219,7 @@ class Source:
                 value = iso_serial(v, self.date1904)
             else:
                 value = float(v)
-            if value is not None:
+            if value is not None or f is not None:  # a formula without a result holds nothing to keep
                 cells[(row, col)] = (value, f)
         return cells, merges
 
@@ -340,10 +340,10 @@ def classify(src, dst, formula, in_pivot, volatile_book):
         return 'evaluated into an error'
     if isinstance(src, float) and isinstance(dst, float) and abs(src - dst) < 1.5 / 86400 and src != int(src):
         return 'date-time fraction'
-    if isinstance(src, str) and (isinstance(dst, str) or dst is None):
-        return text_kind(src, dst or '')
     if formula is not None and volatile_book:
         return 'volatile function'
+    if isinstance(src, str) and (isinstance(dst, str) or dst is None):
+        return text_kind(src, dst or '')
     return 'other'
 
 
@@ -372,7 +372,9 @@ def compare(source_path, target_path, emit):
         pivots = source.pivot_ranges(part)
         values = cross.get(name) if cross is not None else None
         if values is not None:  # openpyxl's values, the formulas from the package
-            cells = {rc: (own_text(v, cells.get(rc)), cells.get(rc, (None, None))[1]) for rc, v in values.items()}
+            package = cells
+            cells = {rc: (own_text(v, package.get(rc)), package.get(rc, (None, None))[1]) for rc, v in values.items()}
+            cells.update({rc: cell for rc, cell in package.items() if cell[0] is None and rc not in cells})
         found = {}
 
         def note(kind, r, c, what):
@@ -394,6 +396,8 @@ def compare(source_path, target_path, emit):
                 note('beyond the .xls grid', r, c, show(src))
                 continue
             dst = xls_value(sheet.cell(r, c)) if r < sheet.nrows and c < sheet.ncols else None
+            if src is None and formula is not None:
+                continue  # the workbook holds no result there
             if src is None and (r, c) not in cells and formula is None and dst is not None:
                 in_pivot = any(r0 <= r <= r1 and c0 <= c <= c1 for r0, r1, c0, c1 in pivots)
                 note('pivot-table output' if in_pivot else 'other', r, c, '(empty) became %s' % show(dst))
