@@ -20,6 +20,8 @@ private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
     void cachedResultsKept();
+    void volatileResultsKept();
+    void textKept();
     void lossesReported_data();
     void lossesReported();
 
@@ -62,6 +64,79 @@ void TestValues::cachedResultsKept()
     QCOMPARE(values.value(QStringLiteral("F2")), QStringLiteral("number:0"));
     QVERIFY2(warnings.join(QLatin1Char(' ')).contains(QStringLiteral("array formula cell(s) with a text result (first in F2)")),
              qPrintable(warnings.join(QLatin1Char('\n'))));
+}
+
+// Results the office calculates anew when anything reads them: volatile
+// functions keep the workbook's results, also where another formula depends
+// on them, while formulas without a result, with a text or an error result
+// are calculated as before. A volatile result that a text formula makes the
+// office calculate (B4, through C4) is said.
+void TestValues::volatileResultsKept()
+{
+    const QString target = m_dir.filePath(QStringLiteral("calculated-otherwise.xls"));
+    QStringList warnings;
+    const QString failure = OfficeTesting::failureOf(
+        [&] { warnings = convert(*m_backend, fixture(QStringLiteral("calculated-otherwise.xlsx")), target); });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    const QMap<QString, QString> values = XlsCachedValues::read(target);
+    QVERIFY2(!values.isEmpty(), "no values read (is python3-xlrd installed?)");
+    const QMap<QString, QString> expected{
+        {"A3", "number:45000.5"}, {"A4", "number:45001.5"}, // NOW(), and what depends on it
+        {"B7", "number:45000"},   {"B1", "number:1234"},    // OFFSET(); a cube function
+        {"A2", "text:Wed, Mar 15"}, {"A7", "text:1,234.50"}, {"A5", "text:Hi!"},
+        {"A6", "error:42"},       {"B6", "error:42"},       // #N/A
+        {"C1", "number:5"},       {"C2", "number:10"},      // no result in the file
+    };
+    for (auto it = expected.begin(); it != expected.end(); ++it)
+        QVERIFY2(values.value(it.key()) == it.value(),
+                 qPrintable(QStringLiteral("%1: %2, not %3").arg(it.key(), values.value(it.key()), it.value())));
+    QVERIFY2(values.value(QStringLiteral("B3")).startsWith(QStringLiteral("text:")), // TEXT(NOW()): calculated
+             qPrintable(values.value(QStringLiteral("B3"))));
+    const QString said = warnings.join(QLatin1Char('\n'));
+    QVERIFY2(said.contains(QStringLiteral("Sheet \"Values\" has 1 formula(s) with volatile functions, or depending on them, "
+                                          "that LibreOffice calculated anew (first in B4)")),
+             qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("Sheet \"Values\" has 2 formula(s) with functions LibreOffice does not know "
+                                          "(first in A1: CUBEMEMBER)")),
+             qPrintable(said));
+    // Calculation was held off only inside the office: the file still asks for automatic calculation.
+    const QString mode = XlsCachedValues::calculationMode(target);
+    QVERIFY2(mode == QLatin1String("absent") || mode == QLatin1String("1"), qPrintable(mode));
+}
+
+// Text as Excel writes it: _xHHHH_ escapes, a CR written as an escape or
+// as a character, a tab, an escaped underscore, rich text runs. The office
+// decodes escapes in plain shared strings only, and drops the CR before an
+// LF; those losses wait for a check against the package's own values.
+void TestValues::textKept()
+{
+    const QString target = m_dir.filePath(QStringLiteral("text-escapes.xls"));
+    QStringList warnings;
+    const QString failure = OfficeTesting::failureOf(
+        [&] { warnings = convert(*m_backend, fixture(QStringLiteral("text-escapes.xlsx")), target); });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    const QMap<QString, QString> values = XlsCachedValues::read(target);
+    QVERIFY2(!values.isEmpty(), "no values read (is python3-xlrd installed?)");
+    struct Expected {
+        const char* cell;
+        const char* value;
+        const char* lostBecause; // null when the value survives
+    };
+    const Expected expected[] = {
+        {"A1", "text:Line1\\r\\nLine2", "the office drops the CR of a CR LF"},
+        {"A2", "text:_x0041_", nullptr}, // an escaped underscore
+        {"A3", "text:InAline", "the office leaves escapes in inline strings"},
+        {"A4", "text:Tab\\there", nullptr},
+        {"A5", "text:RichABold\\r", "the office leaves escapes in rich text runs"},
+        {"A6", "text:Line1\\r\\nLine2", "the office drops the CR of a CR LF"}, // as characters
+        {"A7", "text:Ends with CR\\r", nullptr},
+        {"A8", "text:Esc\\r", nullptr}, // a formula's text result
+    };
+    for (const Expected& e : expected) {
+        if (e.lostBecause)
+            QEXPECT_FAIL("", e.lostBecause, Continue);
+        QCOMPARE(values.value(QLatin1String(e.cell)), QString::fromUtf8(e.value));
+    }
 }
 
 void TestValues::lossesReported_data()

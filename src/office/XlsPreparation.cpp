@@ -1,5 +1,6 @@
 #include "office/XlsPreparation.h"
 
+#include "office/CachedResults.h"
 #include "office/UnoText.h"
 
 #include <com/sun/star/beans/XPropertySet.hpp>
@@ -8,6 +9,7 @@
 #include <com/sun/star/sheet/CellFlags.hpp>
 #include <com/sun/star/sheet/FormulaResult.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
+#include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/sheet/XCellRangeFormula.hpp>
 #include <com/sun/star/sheet/XCellRangeMovement.hpp>
 #include <com/sun/star/sheet/XCellRangesQuery.hpp>
@@ -25,6 +27,7 @@
 #include <QRegularExpression>
 
 #include <functional>
+#include <vector>
 
 using namespace com::sun::star;
 using com::sun::star::uno::Reference;
@@ -53,16 +56,29 @@ struct Finding {
 
 class SheetPreparation {
 public:
-    SheetPreparation(const Reference<sheet::XSpreadsheet>& sheet, const Reference<util::XNumberFormats>& formats,
-                     const std::function<void()>& allowChanges)
-        : m_sheet(sheet), m_formats(formats), m_allowChanges(allowChanges)
+    SheetPreparation(const Reference<sheet::XSpreadsheet>& sheet, sal_Int32 index,
+                     const Reference<util::XNumberFormats>& formats, const std::function<void()>& allowChanges,
+                     CachedResults& cached)
+        : m_sheet(sheet), m_index(index), m_formats(formats), m_allowChanges(allowChanges), m_cached(&cached)
     {
+    }
+
+    // Every sheet is scanned before any is prepared.
+    void scan() { m_hasFormulas = findFormulaLosses(); }
+
+    // After every sheet was prepared: the results kept from the file that
+    // were calculated anew all the same.
+    QStringList recalculated()
+    {
+        return m_hasFormulas && m_cached->holding() ? m_cached->report(m_index, sheetText()) : QStringList();
     }
 
     QStringList run()
     {
-        if (findFormulaLosses())
+        if (m_hasFormulas) {
+            m_cached->calculateMissing(m_index);
             keepTextResults();
+        }
         removeNotesBeyondLimits();
         return report();
     }
@@ -72,18 +88,26 @@ private:
     // Answers whether the sheet has formulas at all.
     bool findFormulaLosses()
     {
-        static const QRegularExpression unknown(QStringLiteral("_xlfn\\.(?:_xlws\\.)?([A-Za-z0-9_.]+)"));
+        // Functions newer than the office carry a prefix; the cube functions
+        // (as old as the format) do not, and the office has none of them.
+        static const QRegularExpression unknown(
+            QStringLiteral("_xlfn\\.(?:_xlws\\.)?([A-Za-z0-9_.]+)|(?<![A-Za-z0-9_.])(CUBE(?:KPIMEMBER|MEMBERPROPERTY|"
+                           "MEMBER|RANKEDMEMBER|SETCOUNT|SET|VALUE))\\s*\\("),
+            QRegularExpression::CaseInsensitiveOption);
         Reference<sheet::XSheetCellRanges> cells =
             Reference<sheet::XCellRangesQuery>(m_sheet, UNO_QUERY_THROW)->queryContentCells(sheet::CellFlags::FORMULA);
         const uno::Sequence<table::CellRangeAddress> ranges = cells->getRangeAddresses();
         for (const table::CellRangeAddress& range : ranges) {
+            m_cached->noteFormulas(m_sheet, range);
             const auto formulas = formulasOf(range);
             for (sal_Int32 r = 0; r < formulas.getLength(); ++r)
                 for (sal_Int32 c = 0; c < formulas[r].getLength(); ++c) {
                     const QString formula = toQ(formulas[r][c]);
+                    m_cached->noteFormula(formula);
                     const QRegularExpressionMatch m = unknown.match(formula);
                     if (m.hasMatch())
-                        m_unknown.add(range.StartColumn + c, range.StartRow + r, m.captured(1).toUpper());
+                        m_unknown.add(range.StartColumn + c, range.StartRow + r,
+                                      (m.hasCaptured(1) ? m.captured(1) : m.captured(2)).toUpper());
                     if (formula.startsWith(QLatin1Char('{')))
                         m_arrays.add(range.StartColumn + c, range.StartRow + r);
                 }
@@ -100,10 +124,11 @@ private:
     }
 
     // Each range of text results is copied onto itself: the copies are new,
-    // dirty cells, so the export evaluates them and learns that their result
-    // is text. A range that holds array formulas or touches a merged area
-    // cannot be copied (the office refuses without a word); its cells are
-    // set one by one, array cells excepted.
+    // dirty cells, so the export evaluates them (or they are evaluated here,
+    // while calculation is held) and learns that their result is text. A
+    // range that holds array formulas or touches a merged area cannot be
+    // copied (the office refuses without a word); its cells are set one by
+    // one, array cells excepted.
     void keepTextResults()
     {
         Reference<sheet::XSheetCellRanges> texts = Reference<sheet::XCellRangesQuery>(m_sheet, UNO_QUERY_THROW)
@@ -141,6 +166,14 @@ private:
                     cell->setFormula(formulas[r][c]);
                 }
         }
+        if (m_cached->holding())
+            m_cached->calculating([&] {
+                for (const table::CellRangeAddress& range : ranges)
+                    Reference<sheet::XCellRangeData>(m_sheet->getCellRangeByPosition(range.StartColumn, range.StartRow,
+                                                                                     range.EndColumn, range.EndRow),
+                                                     UNO_QUERY_THROW)
+                        ->getDataArray();
+            });
     }
 
     bool touchesMergedArea(const Reference<table::XCellRange>& cells, const table::CellRangeAddress& range)
@@ -204,8 +237,7 @@ private:
         QStringList lines;
         if (!(m_unknown.count || m_arrays.count || m_arrayTexts.count || m_textFormatted.count || m_notes.count))
             return lines;
-        const QString name = toQ(Reference<container::XNamed>(m_sheet, UNO_QUERY_THROW)->getName());
-        const QString sheet = QStringLiteral("Sheet \"%1\"").arg(name);
+        const QString sheet = sheetText();
         if (m_unknown.count)
             lines << QStringLiteral("%1 has %2 formula(s) with functions LibreOffice does not know (first in %3: %4); "
                                     "they show #NAME? wherever the .xls file is calculated again.")
@@ -237,9 +269,17 @@ private:
         return lines;
     }
 
+    QString sheetText() const
+    {
+        return QStringLiteral("Sheet \"%1\"").arg(toQ(Reference<container::XNamed>(m_sheet, UNO_QUERY_THROW)->getName()));
+    }
+
     Reference<sheet::XSpreadsheet> m_sheet;
+    sal_Int32 m_index = 0;
     Reference<util::XNumberFormats> m_formats;
     std::function<void()> m_allowChanges; // before the first change to the document
+    CachedResults* m_cached;
+    bool m_hasFormulas = false;
     Finding m_unknown, m_arrays, m_arrayTexts, m_textFormatted, m_notes;
 };
 
@@ -263,10 +303,20 @@ QStringList PrepareForXls(const Reference<lang::XComponent>& doc)
     };
     Reference<util::XNumberFormatsSupplier> formats(doc, UNO_QUERY);
     Reference<container::XIndexAccess> sheets(spreadsheet->getSheets(), UNO_QUERY_THROW);
+    CachedResults cached(doc, allowChanges);
+    std::vector<SheetPreparation> preparations;
     for (sal_Int32 i = 0; i < sheets->getCount(); ++i) {
         Reference<sheet::XSpreadsheet> sheet(sheets->getByIndex(i), UNO_QUERY);
         if (sheet.is())
-            losses += SheetPreparation(sheet, formats.is() ? formats->getNumberFormats() : nullptr, allowChanges).run();
+            preparations.emplace_back(sheet, i, formats.is() ? formats->getNumberFormats() : nullptr, allowChanges,
+                                      cached);
     }
+    for (SheetPreparation& p : preparations)
+        p.scan();
+    cached.hold();
+    for (SheetPreparation& p : preparations)
+        losses += p.run();
+    for (SheetPreparation& p : preparations)
+        losses += p.recalculated();
     return losses;
 }
