@@ -26,6 +26,16 @@ private Q_SLOTS:
     void lossesReported();
 
 private:
+    // A fixture converted: the failure (empty when none), the warnings,
+    // and the values the .xls file caches.
+    struct Converted {
+        QString failure;
+        QStringList warnings;
+        QMap<QString, QString> values;
+        QString target;
+    };
+    Converted convertFixture(const QString& name);
+
     OfficeTesting::PrivateRuntimeFolder m_runtime;
     std::unique_ptr<OfficeBackend> m_backend;
     QTemporaryDir m_dir;
@@ -40,6 +50,31 @@ void TestValues::cleanupTestCase()
 {
     m_backend.reset();
 }
+
+TestValues::Converted TestValues::convertFixture(const QString& name)
+{
+    Converted c;
+    c.target = m_dir.filePath(QFileInfo(name).completeBaseName() + QStringLiteral(".xls"));
+    c.failure = OfficeTesting::failureOf([&] { c.warnings = convert(*m_backend, fixture(name), c.target); });
+    if (c.failure.isEmpty())
+        c.values = XlsCachedValues::read(c.target);
+    if (c.failure.isEmpty() && c.values.isEmpty())
+        c.failure = QStringLiteral("no values read (is python3-xlrd installed?)");
+    return c;
+}
+
+namespace {
+
+// The first cell whose value is not the expected one, described; empty when all are.
+QString firstMismatch(const QMap<QString, QString>& values, const QMap<QString, QString>& expected)
+{
+    for (auto it = expected.begin(); it != expected.end(); ++it)
+        if (values.value(it.key()) != it.value())
+            return QStringLiteral("%1: %2, not %3").arg(it.key(), values.value(it.key()), it.value());
+    return QString();
+}
+
+} // namespace
 
 // Text, number, boolean and error results; a text formula in a merged
 // area, one in a range with an array formula, and one that depends on
@@ -57,9 +92,8 @@ void TestValues::cachedResultsKept()
         {"C1", "text:In merge"},  {"F1", "text:Next to array"},
         {"G1", "text:Foobar"},
     };
-    for (auto it = expected.begin(); it != expected.end(); ++it)
-        QVERIFY2(values.value(it.key()) == it.value(),
-                 qPrintable(QStringLiteral("%1: %2, not %3").arg(it.key(), values.value(it.key()), it.value())));
+    const QString mismatch = firstMismatch(values, expected);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     // The array formula's own text result is the one the format loses; it is said.
     QCOMPARE(values.value(QStringLiteral("F2")), QStringLiteral("number:0"));
     QVERIFY2(warnings.join(QLatin1Char(' ')).contains(QStringLiteral("array formula cell(s) with a text result (first in F2)")),
@@ -73,13 +107,8 @@ void TestValues::cachedResultsKept()
 // office calculate (B4, through C4) is said.
 void TestValues::volatileResultsKept()
 {
-    const QString target = m_dir.filePath(QStringLiteral("calculated-otherwise.xls"));
-    QStringList warnings;
-    const QString failure = OfficeTesting::failureOf(
-        [&] { warnings = convert(*m_backend, fixture(QStringLiteral("calculated-otherwise.xlsx")), target); });
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    const QMap<QString, QString> values = XlsCachedValues::read(target);
-    QVERIFY2(!values.isEmpty(), "no values read (is python3-xlrd installed?)");
+    const Converted c = convertFixture(QStringLiteral("calculated-otherwise.xlsx"));
+    QVERIFY2(c.failure.isEmpty(), qPrintable(c.failure));
     const QMap<QString, QString> expected{
         {"A3", "number:45000.5"}, {"A4", "number:45001.5"}, // NOW(), and what depends on it
         {"B7", "number:45000"},   {"B1", "number:1234"},    // OFFSET(); a cube function
@@ -87,12 +116,11 @@ void TestValues::volatileResultsKept()
         {"A6", "error:42"},       {"B6", "error:42"},       // #N/A
         {"C1", "number:5"},       {"C2", "number:10"},      // no result in the file
     };
-    for (auto it = expected.begin(); it != expected.end(); ++it)
-        QVERIFY2(values.value(it.key()) == it.value(),
-                 qPrintable(QStringLiteral("%1: %2, not %3").arg(it.key(), values.value(it.key()), it.value())));
-    QVERIFY2(values.value(QStringLiteral("B3")).startsWith(QStringLiteral("text:")), // TEXT(NOW()): calculated
-             qPrintable(values.value(QStringLiteral("B3"))));
-    const QString said = warnings.join(QLatin1Char('\n'));
+    const QString mismatch = firstMismatch(c.values, expected);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    QVERIFY2(c.values.value(QStringLiteral("B3")).startsWith(QStringLiteral("text:")), // TEXT(NOW()): calculated
+             qPrintable(c.values.value(QStringLiteral("B3"))));
+    const QString said = c.warnings.join(QLatin1Char('\n'));
     QVERIFY2(said.contains(QStringLiteral("Sheet \"Values\" has 1 formula(s) with volatile functions, or depending on them, "
                                           "that LibreOffice calculated anew (first in B4)")),
              qPrintable(said));
@@ -100,7 +128,7 @@ void TestValues::volatileResultsKept()
                                           "(first in A1: CUBEMEMBER)")),
              qPrintable(said));
     // Calculation was held off only inside the office: the file still asks for automatic calculation.
-    const QString mode = XlsCachedValues::calculationMode(target);
+    const QString mode = XlsCachedValues::calculationMode(c.target);
     QVERIFY2(mode == QLatin1String("absent") || mode == QLatin1String("1"), qPrintable(mode));
 }
 
@@ -110,13 +138,8 @@ void TestValues::volatileResultsKept()
 // LF; those losses wait for a check against the package's own values.
 void TestValues::textKept()
 {
-    const QString target = m_dir.filePath(QStringLiteral("text-escapes.xls"));
-    QStringList warnings;
-    const QString failure = OfficeTesting::failureOf(
-        [&] { warnings = convert(*m_backend, fixture(QStringLiteral("text-escapes.xlsx")), target); });
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    const QMap<QString, QString> values = XlsCachedValues::read(target);
-    QVERIFY2(!values.isEmpty(), "no values read (is python3-xlrd installed?)");
+    const Converted c = convertFixture(QStringLiteral("text-escapes.xlsx"));
+    QVERIFY2(c.failure.isEmpty(), qPrintable(c.failure));
     struct Expected {
         const char* cell;
         const char* value;
@@ -135,7 +158,7 @@ void TestValues::textKept()
     for (const Expected& e : expected) {
         if (e.lostBecause)
             QEXPECT_FAIL("", e.lostBecause, Continue);
-        QCOMPARE(values.value(QLatin1String(e.cell)), QString::fromUtf8(e.value));
+        QCOMPARE(c.values.value(QLatin1String(e.cell)), QString::fromUtf8(e.value));
     }
 }
 
