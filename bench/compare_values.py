@@ -269,6 +269,8 @@ def openpyxl_values(path, source):
         return None
     finally:
         book.close()
+    if set(out) != {name for name, part in source.sheets if part is not None}:
+        return None  # it did not find the worksheets (as in the strict flavour)
     return out
 
 

@@ -104,7 +104,8 @@ void TestValues::cachedResultsKept()
 // functions keep the workbook's results, also where another formula depends
 // on them, while formulas without a result, with a text or an error result
 // are calculated as before. A volatile result that a text formula makes the
-// office calculate (B4, through C4) is said.
+// office calculate (B4, through C4), and a volatile text result (B3, which
+// the import does not keep) are said.
 void TestValues::volatileResultsKept()
 {
     const Converted c = convertFixture(QStringLiteral("calculated-otherwise.xlsx"));
@@ -121,8 +122,8 @@ void TestValues::volatileResultsKept()
     QVERIFY2(c.values.value(QStringLiteral("B3")).startsWith(QStringLiteral("text:")), // TEXT(NOW()): calculated
              qPrintable(c.values.value(QStringLiteral("B3"))));
     const QString said = c.warnings.join(QLatin1Char('\n'));
-    QVERIFY2(said.contains(QStringLiteral("Sheet \"Values\" has 1 formula(s) with volatile functions, or depending on them, "
-                                          "that LibreOffice calculated anew (first in B4)")),
+    QVERIFY2(said.contains(QStringLiteral("Sheet \"Values\" has 2 formula(s) with volatile functions, or depending on them, "
+                                          "that LibreOffice calculated anew (first in B3)")),
              qPrintable(said));
     QVERIFY2(said.contains(QStringLiteral("Sheet \"Values\" has 2 formula(s) with functions LibreOffice does not know "
                                           "(first in A1: CUBEMEMBER)")),

@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include <com/sun/star/sheet/XCalculatable.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
 
@@ -31,6 +33,34 @@ bool kept(const uno::Any& value)
     return ((value >>= d) && d != 0) || ((value >>= s) && !s.isEmpty());
 }
 
+// A run of cells without a kept result in one row (or column) of a range:
+// its row (column) and its first and last column (row), from the range's
+// start.
+struct Run {
+    sal_Int32 line, first, last;
+};
+
+std::vector<Run> missingRuns(const uno::Sequence<uno::Sequence<uno::Any>>& values, bool alongRows)
+{
+    std::vector<Run> runs;
+    const sal_Int32 rows = values.getLength();
+    const sal_Int32 columns = rows ? values[0].getLength() : 0;
+    const sal_Int32 lines = alongRows ? rows : columns, length = alongRows ? columns : rows;
+    auto missing = [&](sal_Int32 line, sal_Int32 at) {
+        return alongRows ? !kept(values[line][at]) : !kept(values[at][line]);
+    };
+    for (sal_Int32 line = 0; line < lines; ++line)
+        for (sal_Int32 at = 0; at < length; ++at) {
+            if (!missing(line, at))
+                continue;
+            if (!runs.empty() && runs.back().line == line && runs.back().last == at - 1)
+                runs.back().last = at;
+            else
+                runs.push_back({line, at, at});
+        }
+    return runs;
+}
+
 } // namespace
 
 CachedResults::CachedResults(const Reference<lang::XComponent>& doc, std::function<void()> allowChanges)
@@ -45,13 +75,13 @@ void CachedResults::noteFormulas(const Sheet& sheet, const table::CellRangeAddre
     s.ranges.push_back({range, {}});
 }
 
-void CachedResults::noteFormula(const QString& formula)
+void CachedResults::noteFormula(sal_Int32 sheet, sal_Int32 column, sal_Int32 row, const QString& formula)
 {
     static const QRegularExpression call(
         QStringLiteral("(?<![A-Za-z0-9_.])(?:NOW|TODAY|RAND|RANDBETWEEN|OFFSET|INDIRECT|CELL|INFO)\\s*\\("),
         QRegularExpression::CaseInsensitiveOption);
-    if (!m_volatile && formula.contains(QLatin1Char('(')))
-        m_volatile = call.match(formula).hasMatch();
+    if (formula.contains(QLatin1Char('(')) && call.match(formula).hasMatch())
+        m_sheets[sheet].volatileCells.insert({row, column});
 }
 
 void CachedResults::enable(bool on)
@@ -65,7 +95,10 @@ void CachedResults::enable(bool on)
 
 void CachedResults::hold()
 {
-    if (!m_volatile)
+    bool any = false;
+    for (const auto& [index, s] : m_sheets)
+        any = any || !s.volatileCells.empty();
+    if (!any)
         return;
     enable(false);
     m_holding = true;
@@ -78,7 +111,7 @@ void CachedResults::hold()
 
 // Reads the missing results of each range: the whole range when none was
 // kept, otherwise each run of missing cells, along rows or columns,
-// whichever makes fewer runs.
+// whichever makes fewer calls.
 void CachedResults::calculateMissing(sal_Int32 sheet)
 {
     auto found = m_sheets.find(sheet);
@@ -88,50 +121,23 @@ void CachedResults::calculateMissing(sal_Int32 sheet)
     calculating([&] {
         for (const Snapshot& snapshot : s.ranges) {
             const table::CellRangeAddress& r = snapshot.range;
-            const Values& v = snapshot.values;
-            const sal_Int32 rows = v.getLength();
-            const sal_Int32 columns = rows ? v[0].getLength() : 0;
-            auto missing = [&](sal_Int32 row, sal_Int32 column) { return !kept(v[row][column]); };
-            auto runs = [&](bool alongRows, const std::function<void(sal_Int32, sal_Int32, sal_Int32)>& f) {
-                int count = 0;
-                const sal_Int32 lines = alongRows ? rows : columns, length = alongRows ? columns : rows;
-                for (sal_Int32 line = 0; line < lines; ++line)
-                    for (sal_Int32 i = 0; i < length;) {
-                        auto isMissing = [&](sal_Int32 at) { return alongRows ? missing(line, at) : missing(at, line); };
-                        if (!isMissing(i)) {
-                            ++i;
-                            continue;
-                        }
-                        sal_Int32 end = i;
-                        while (end + 1 < length && isMissing(end + 1))
-                            ++end;
-                        ++count;
-                        if (f)
-                            f(line, i, end);
-                        i = end + 1;
-                    }
-                return count;
-            };
-            const int alongRows = runs(true, nullptr);
-            if (alongRows == 0)
-                continue;
-            bool anyKept = false;
-            for (sal_Int32 row = 0; row < rows && !anyKept; ++row)
-                for (sal_Int32 column = 0; column < columns && !anyKept; ++column)
-                    anyKept = !missing(row, column);
-            if (!anyKept) {
+            const std::vector<Run> rows = missingRuns(snapshot.values, true);
+            const bool nothingKept = rows.size() == size_t(r.EndRow - r.StartRow + 1)
+                && std::all_of(rows.begin(), rows.end(),
+                               [&](const Run& run) { return run.first == 0 && run.last == r.EndColumn - r.StartColumn; });
+            if (nothingKept) {
                 valuesOf(s.sheet, r.StartColumn, r.StartRow, r.EndColumn, r.EndRow);
                 continue;
             }
-            if (alongRows <= runs(false, nullptr))
-                runs(true, [&](sal_Int32 row, sal_Int32 first, sal_Int32 last) {
-                    valuesOf(s.sheet, r.StartColumn + first, r.StartRow + row, r.StartColumn + last, r.StartRow + row);
-                });
+            const std::vector<Run> columns = missingRuns(snapshot.values, false);
+            if (rows.size() <= columns.size())
+                for (const Run& run : rows)
+                    valuesOf(s.sheet, r.StartColumn + run.first, r.StartRow + run.line, r.StartColumn + run.last,
+                             r.StartRow + run.line);
             else
-                runs(false, [&](sal_Int32 column, sal_Int32 first, sal_Int32 last) {
-                    valuesOf(s.sheet, r.StartColumn + column, r.StartRow + first, r.StartColumn + column,
-                             r.StartRow + last);
-                });
+                for (const Run& run : columns)
+                    valuesOf(s.sheet, r.StartColumn + run.line, r.StartRow + run.first, r.StartColumn + run.line,
+                             r.StartRow + run.last);
         }
     });
 }
@@ -166,9 +172,11 @@ QStringList CachedResults::report(sal_Int32 sheet, const QString& sheetText)
         for (sal_Int32 row = 0; row < snapshot.values.getLength() && row < now.getLength(); ++row)
             for (sal_Int32 c = 0; c < snapshot.values[row].getLength() && c < now[row].getLength(); ++c) {
                 const uno::Any& before = snapshot.values[row][c];
-                if (!kept(before) || before == now[row][c])
-                    continue;
                 const sal_Int32 atRow = r.StartRow + row, atColumn = r.StartColumn + c;
+                const bool anew = kept(before) ? before != now[row][c]
+                                               : kept(now[row][c]) && s.volatileCells.count({atRow, atColumn});
+                if (!anew)
+                    continue;
                 if (changed++ == 0 || atRow < firstRow || (atRow == firstRow && atColumn < firstColumn)) {
                     firstRow = atRow;
                     firstColumn = atColumn;

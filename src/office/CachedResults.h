@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <vector>
 
 #include <com/sun/star/lang/XComponent.hpp>
@@ -36,7 +37,7 @@ public:
     // While the sheets are scanned: a range of formula cells (its sheet is
     // the index in the address), and each formula's text.
     void noteFormulas(const Sheet& sheet, const com::sun::star::table::CellRangeAddress& range);
-    void noteFormula(const QString& formula);
+    void noteFormula(sal_Int32 sheet, sal_Int32 column, sal_Int32 row, const QString& formula);
 
     // After every sheet was scanned: when a formula calls a volatile
     // function, calculation stops and every result is read as loaded.
@@ -49,7 +50,8 @@ public:
     void calculating(const std::function<void()>& f);
 
     // After the preparation: the sheet's kept results that were calculated
-    // anew all the same (a text formula that depends on one calculates it).
+    // anew all the same (a text formula that depends on one calculates it),
+    // and its volatile formulas whose result was not kept (text, errors).
     QStringList report(sal_Int32 sheet, const QString& sheetText);
 
 private:
@@ -61,12 +63,12 @@ private:
     struct SheetFormulas {
         Sheet sheet;
         std::vector<Snapshot> ranges;
+        std::set<std::pair<sal_Int32, sal_Int32>> volatileCells; // row, column
     };
     void enable(bool on);
 
     com::sun::star::uno::Reference<com::sun::star::lang::XComponent> m_doc;
     std::function<void()> m_allowChanges;
     std::map<sal_Int32, SheetFormulas> m_sheets;
-    bool m_volatile = false;
     bool m_holding = false;
 };

@@ -103,7 +103,7 @@ private:
             for (sal_Int32 r = 0; r < formulas.getLength(); ++r)
                 for (sal_Int32 c = 0; c < formulas[r].getLength(); ++c) {
                     const QString formula = toQ(formulas[r][c]);
-                    m_cached->noteFormula(formula);
+                    m_cached->noteFormula(range.Sheet, range.StartColumn + c, range.StartRow + r, formula);
                     const QRegularExpressionMatch m = unknown.match(formula);
                     if (m.hasMatch())
                         m_unknown.add(range.StartColumn + c, range.StartRow + r,
