@@ -1,46 +1,39 @@
-// Does every value survive? Converts workbooks through DoItByFile and then
-// compares every sheet name and every cell's value (its kind and content,
-// formula results included) of each source with its .xls. The source is
-// read through the office, which keeps the results cached in an .xlsx; the
-// .xls is read with Debian's python3-xlrd, as cached in the file, because
-// the office calculates every formula again when it loads a .xls and would
-// hide exactly the losses looked for. Prints the files compared, the files
-// equal, the files whose differences were all reported by the conversion,
-// and one line per other difference.
+// Does every value survive, or is its loss named? Converts each workbook
+// as a run does (the office from the plugin beside the executable, loaded
+// as the program loads it; ConvertWorkbook and FinishConversion, each
+// file's reports kept), then compares what the files themselves say:
+// compare_values.py reads the .xlsx's cached values from the package and
+// the .xls's with python3-xlrd, never through the office, which changes
+// values on load (volatile functions, pivot tables, errors) and would hide
+// exactly the losses looked for. Prints one table row per class of
+// difference (files, cells; named by the file's reports or not) and one
+// line per unnamed difference.
 //
-//   bench_fidelity <folder of .xlsx | list file>
-#include "convert/WorkbookConversion.h"
-#include "office/OfficeBackend.h"
-#include "office/OfficeCore.h"
-#include "office/UnoText.h"
+//   bench_fidelity <folder of .xlsx | list file> [name to skip...]
+#include "convert/ContentLoss.h"
+#include "convert/ConversionJob.h"
+#include "convert/InFlightFiles.h"
+#include "convert/OfficePlugin.h"
+#include "convert/SpreadsheetApp.h"
 #include "BenchFiles.h"
 #include "ScriptedDialogs.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
-#include <cmath>
+#include <atomic>
 #include <cstdio>
-
-#include <com/sun/star/container/XIndexAccess.hpp>
-#include <com/sun/star/container/XNamed.hpp>
-#include <com/sun/star/sheet/XCellRangeAddressable.hpp>
-#include <com/sun/star/sheet/XCellRangeData.hpp>
-#include <com/sun/star/sheet/XSheetCellCursor.hpp>
-#include <com/sun/star/sheet/XSpreadsheet.hpp>
-#include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
-#include <com/sun/star/sheet/XUsedAreaCursor.hpp>
-
-using namespace com::sun::star;
-using uno::Reference;
-using uno::UNO_QUERY;
-using uno::UNO_QUERY_THROW;
+#include <mutex>
+#include <thread>
 
 namespace {
 
-// Capture the reports of one conversion.
+// Keeps the reports of one conversion.
 class CapturingDialogs : public ScriptedDialogs {
 public:
     QStringList texts;
@@ -49,106 +42,100 @@ protected:
     void showMessage(const QString& text, const QString&, MessageIcon) override { texts << text; }
 };
 
-struct Difference {
-    QString sheet;
-    QString text;
+struct Converted {
+    QString source;
+    QString target; // empty when nothing was written
+    QString reports;
 };
 
-// Every sheet of a .xls as cached in the file: sheet name -> cell -> value.
-using CachedBook = QList<QPair<QString, QMap<QString, QString>>>;
+// One class of difference on one sheet of one file.
+struct Finding {
+    QString kind;
+    QString sheet;
+    int cells = 0;
+    QString first;
+    QString what;
+};
 
-CachedBook readCached(const QString& xls)
+struct Row {
+    QSet<int> files, unnamedFiles;
+    qint64 cells = 0, namedCells = 0;
+};
+
+// A report names a difference when it names its sheet, as a box or as a
+// line of the list of losses (or, for a difference of the whole workbook,
+// when there is any report).
+bool named(const Finding& f, const QString& reports)
 {
-    static const char* script = R"(
-import sys, xlrd
-book = xlrd.open_workbook(sys.argv[1])
-for sheet in book.sheets():
-    print('SHEET\t' + sheet.name)
-    for r in range(min(sheet.nrows, 65536)):
-        for c in range(min(sheet.ncols, 256)):
-            cell = sheet.cell(r, c)
-            if cell.ctype in (1, 2, 3, 4):
-                v = cell.value
-                kind = 'text' if cell.ctype == 1 else 'number'
-                print('%s\t%s:%s' % (xlrd.formula.cellname(r, c), kind, repr(float(v)) if kind == 'number' else v.replace('\n', '\\n')))
-            elif cell.ctype == 5:
-                print('%s\terror' % xlrd.formula.cellname(r, c))
-)";
+    if (f.sheet.isEmpty())
+        return !reports.isEmpty();
+    return reports.contains(QStringLiteral("Sheet \"%1\"").arg(f.sheet))
+        || reports.contains(QStringLiteral("sheet \"%1\"").arg(f.sheet));
+}
+
+QList<Converted> convertAll(const QStringList& files, const QString& out)
+{
+    std::unique_ptr<SpreadsheetAppFactory> office = LoadOfficePlugin();
+    office->warmUp();
+    QList<Converted> results(files.size());
+    InFlightFiles inFlight;
+    std::mutex finishing;
+    int done = 0; // under the mutex
+    std::atomic<int> next{0};
+    std::vector<std::thread> lanes;
+    for (int lane = 0; lane < std::max(1, office->capacity()); ++lane)
+        lanes.emplace_back([&] {
+            for (int i = next++; i < files.size(); i = next++) {
+                const QString target = QDir(out).filePath(QStringLiteral("%1.xls").arg(i));
+                ConversionOutcome outcome = ConvertWorkbook(files.at(i), target, *office, inFlight);
+                std::lock_guard lock(finishing);
+                CapturingDialogs dialogs;
+                FinishConversion(outcome, dialogs, inFlight);
+                const QStringList reports = dialogs.texts + LossLines(outcome.losses);
+                results[i] = {files.at(i), QFile::exists(target) ? target : QString(), reports.join(QLatin1Char('\n'))};
+                std::fprintf(stderr, "\r%d/%d converted", ++done, int(files.size()));
+            }
+        });
+    for (std::thread& t : lanes)
+        t.join();
+    std::fprintf(stderr, "\n");
+    office->shutdown();
+    return results;
+}
+
+// Runs the comparer over every converted pair: file index -> findings,
+// and the reader it used; a pair it could not compare gets kind "X".
+QMap<int, QList<Finding>> compareAll(const QList<Converted>& converted, const QString& scratch, QMap<int, QString>& readers)
+{
+    QFile pairs(QDir(scratch).filePath(QStringLiteral("pairs.txt")));
+    QList<int> index;
+    if (pairs.open(QIODevice::WriteOnly))
+        for (int i = 0; i < converted.size(); ++i)
+            if (!converted.at(i).target.isEmpty()) {
+                index << i;
+                pairs.write((converted.at(i).source + QLatin1Char('\t') + converted.at(i).target + QLatin1Char('\n')).toUtf8());
+            }
+    pairs.close();
     QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), xls});
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QCoreApplication::applicationDirPath() + QStringLiteral("/compare_values.py"), pairs.fileName()});
     p.waitForFinished(-1);
-    CachedBook book;
+    QMap<int, QList<Finding>> findings;
+    int current = -1;
     for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'))) {
-        if (line.startsWith(QLatin1String("SHEET\t")))
-            book.append({line.mid(6), {}});
-        else if (!book.isEmpty() && line.contains(QLatin1Char('\t')))
-            book.back().second.insert(line.section(QLatin1Char('\t'), 0, 0), line.section(QLatin1Char('\t'), 1));
-    }
-    return book;
-}
-
-// A source value in the form readCached() gives; empty for an empty cell
-// (or an error, which the office hands out as nothing).
-QString asCached(const uno::Any& v)
-{
-    double d = 0;
-    rtl::OUString s;
-    if (v >>= d)
-        return QStringLiteral("number:") + QString::number(d, 'g', 17);
-    if (v >>= s)
-        return s.isEmpty() ? QString() : QStringLiteral("text:") + toQ(s).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
-    return QString();
-}
-
-bool sameValue(const QString& source, const QString& cached)
-{
-    if (source == cached)
-        return true;
-    if (source.isEmpty())
-        return cached == QLatin1String("error") || cached == QLatin1String("text:");
-    if (source.startsWith(QLatin1String("number:")) && cached.startsWith(QLatin1String("number:"))) {
-        const double x = source.mid(7).toDouble();
-        const double y = cached.mid(7).toDouble();
-        return x == y || std::fabs(x - y) <= 1e-9 * std::max(1.0, std::fabs(x));
-    }
-    return false;
-}
-
-// The differences between a loaded source and the cached values of its .xls.
-QList<Difference> compare(const Reference<lang::XComponent>& source, const CachedBook& result)
-{
-    QList<Difference> out;
-    Reference<container::XIndexAccess> a(Reference<sheet::XSpreadsheetDocument>(source, UNO_QUERY_THROW)->getSheets(), UNO_QUERY_THROW);
-    if (a->getCount() != result.size())
-        out.append({QString(), QStringLiteral("%1 sheets became %2").arg(a->getCount()).arg(result.size())});
-    for (sal_Int32 i = 0; i < std::min<sal_Int32>(a->getCount(), result.size()); ++i) {
-        Reference<sheet::XSpreadsheet> sa(a->getByIndex(i), UNO_QUERY_THROW);
-        const QString name = toQ(Reference<container::XNamed>(sa, UNO_QUERY_THROW)->getName());
-        if (name != result.at(i).first)
-            out.append({name, QStringLiteral("sheet name became \"%1\"").arg(result.at(i).first)});
-        const QMap<QString, QString>& cached = result.at(i).second;
-        Reference<sheet::XSheetCellCursor> cursor = sa->createCursor();
-        Reference<sheet::XUsedAreaCursor>(cursor, UNO_QUERY_THROW)->gotoEndOfUsedArea(false);
-        const table::CellRangeAddress end = Reference<sheet::XCellRangeAddressable>(cursor, UNO_QUERY_THROW)->getRangeAddress();
-        const sal_Int32 lastRow = std::min<sal_Int32>(end.EndRow, 65535);
-        const sal_Int32 lastCol = std::min<sal_Int32>(end.EndColumn, 255);
-        int differences = 0;
-        for (sal_Int32 top = 0; top <= lastRow && differences < 20; top += 4096) {
-            const sal_Int32 bottom = std::min(lastRow, top + 4095);
-            const auto values = Reference<sheet::XCellRangeData>(sa->getCellRangeByPosition(0, top, lastCol, bottom), UNO_QUERY_THROW)->getDataArray();
-            for (sal_Int32 r = 0; r < values.getLength(); ++r)
-                for (sal_Int32 c = 0; c < values[r].getLength(); ++c) {
-                    const QString cell = cellName(c, top + r);
-                    const QString mine = asCached(values[r][c]);
-                    const QString theirs = cached.value(cell);
-                    if (!sameValue(mine, theirs) && differences++ < 20)
-                        out.append({name, QStringLiteral("%1: %2 became %3")
-                                              .arg(cell, mine.isEmpty() ? QStringLiteral("(empty)") : mine.left(60),
-                                                   theirs.isEmpty() ? QStringLiteral("(empty)") : theirs.left(60))});
-                }
+        const QStringList f = line.split(QLatin1Char('\t'));
+        if (f.value(0) == QLatin1String("FILE")) {
+            current = index.value(f.value(1).toInt(), -1);
+            readers[current] = f.value(2);
+            findings[current];
+        } else if (f.value(0) == QLatin1String("C") && f.size() >= 6 && current >= 0) {
+            findings[current].append({f.at(1), f.at(2), f.at(3).toInt(), f.at(4), f.mid(5).join(QLatin1Char(' '))});
+        } else if (f.value(0) == QLatin1String("X") && current >= 0) {
+            findings[current].append({QStringLiteral("X"), QString(), 0, QString(), f.mid(1).join(QLatin1Char(' '))});
         }
     }
-    return out;
+    return findings;
 }
 
 } // namespace
@@ -157,10 +144,12 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <folder of .xlsx | list file>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <folder of .xlsx | list file> [name to skip...]\n", argv[0]);
         return 2;
     }
-    const QStringList files = BenchWorkbooks(QString::fromLocal8Bit(argv[1]));
+    QStringList files = BenchWorkbooks(QString::fromLocal8Bit(argv[1]));
+    for (int i = 2; i < argc; ++i)
+        files.removeIf([&](const QString& f) { return QFileInfo(f).fileName() == QString::fromLocal8Bit(argv[i]); });
     QTemporaryDir scratch(QDir::currentPath() + QStringLiteral("/bench-fidelity-XXXXXX"));
     QDir().mkpath(scratch.filePath(QStringLiteral("runtime")));
     QFile::setPermissions(scratch.filePath(QStringLiteral("runtime")),
@@ -169,58 +158,78 @@ int main(int argc, char* argv[])
     const QString out = scratch.filePath(QStringLiteral("out"));
     QDir().mkpath(out);
 
-    OfficeOptions options;
-    options.offices = 1;
-    OfficeBackend office(options);
-    OfficeCore reader(options);
-    CapturingDialogs dialogs;
-    ConversionContext context{dialogs, office, [&] { return OutputChoice{true, out, false}; }};
-    int compared = 0, equal = 0, allReported = 0, failed = 0;
-    for (const QString& source : files) {
-        dialogs.texts.clear();
-        DoItByFile(source, context);
-        const QString target = PlaceInFolder(out, TargetStem(source));
-        const QString reports = dialogs.texts.join(QLatin1Char('\n'));
-        if (!QFile::exists(target)) {
-            ++failed;
-            std::printf("%s: not converted: %s\n", qPrintable(QFileInfo(source).fileName()),
-                        qPrintable(dialogs.texts.value(0).section(QLatin1Char('\r'), 0, 0)));
+    const QList<Converted> converted = convertAll(files, out);
+    QMap<int, QString> readers;
+    const QMap<int, QList<Finding>> findings = compareAll(converted, scratch.path(), readers);
+
+    QMap<QString, Row> table;
+    QStringList unnamed, namedLines, notCompared;
+    int notConverted = 0, equal = 0, allNamed = 0;
+    QMap<QString, int> byReader;
+    for (int i = 0; i < converted.size(); ++i) {
+        const QString name = QFileInfo(converted.at(i).source).fileName();
+        if (converted.at(i).target.isEmpty()) {
+            ++notConverted;
+            std::printf("%s: not converted: %s\n", qPrintable(name),
+                        qPrintable(converted.at(i).reports.section(QLatin1Char('\n'), 0, 0).left(200)));
             continue;
         }
-        QList<Difference> differences;
-        try {
-            const CachedBook cached = readCached(target);
-            differences = reader.call(600000, QStringLiteral("comparing"), [source, cached](OfficeWorker& w) {
-                auto a = w.load(source, false);
-                QList<Difference> d = compare(a, cached);
-                w.close(a);
-                w.supervisor.documentReleased();
-                return d;
-            });
-        } catch (const std::exception& e) {
-            std::printf("%s: could not be compared: %s\n", qPrintable(QFileInfo(source).fileName()), e.what());
+        if (!findings.contains(i)) {
+            notCompared << name + QStringLiteral(": the comparer gave no answer");
             continue;
         }
-        ++compared;
-        if (differences.isEmpty()) {
+        ++byReader[readers.value(i)];
+        bool every = true;
+        for (const Finding& f : findings.value(i)) {
+            if (f.kind == QLatin1String("X")) {
+                notCompared << name + QStringLiteral(": ") + f.what;
+                every = false;
+                continue;
+            }
+            const bool isNamed = named(f, converted.at(i).reports);
+            Row& row = table[f.kind];
+            row.files.insert(i);
+            row.cells += f.cells;
+            const QString line = QStringLiteral("%1 [%2] %3: %4 cell(s), first %5: %6")
+                                     .arg(name, f.sheet, f.kind)
+                                     .arg(f.cells)
+                                     .arg(f.first, f.what);
+            if (isNamed) {
+                row.namedCells += f.cells;
+                namedLines << line;
+            } else {
+                row.unnamedFiles.insert(i);
+                every = false;
+                unnamed << line;
+            }
+        }
+        if (findings.value(i).isEmpty())
             ++equal;
-            continue;
-        }
-        bool reported = !reports.isEmpty();
-        for (const Difference& d : differences)
-            reported = reported && (d.sheet.isEmpty() || reports.contains(QStringLiteral("\"%1\"").arg(d.sheet)));
-        if (reported) {
-            ++allReported;
-            continue;
-        }
-        for (const Difference& d : differences)
-            std::printf("%s [%s] %s\n", qPrintable(QFileInfo(source).fileName()), qPrintable(d.sheet), qPrintable(d.text));
-        std::fflush(stdout);
-        QFile::remove(target);
+        else if (every)
+            ++allNamed;
     }
-    std::printf("%d files: %d compared, %d equal, %d with every difference reported, %d with other differences, "
-                "%d not converted\n",
-                int(files.size()), compared, equal, allReported, compared - equal - allReported, failed);
-    office.shutdown();
+    const int compared = int(converted.size()) - notConverted - int(notCompared.size());
+    std::printf("\n%d workbooks: %d converted, %d compared (", int(files.size()), int(converted.size()) - notConverted, compared);
+    for (auto it = byReader.begin(); it != byReader.end(); ++it)
+        std::printf("%s%d read by %s", it == byReader.begin() ? "" : ", ", it.value(), qPrintable(it.key()));
+    std::printf("); %d with every value equal, %d with every difference named, %d with unnamed differences\n\n",
+                equal, allNamed, compared - equal - allNamed);
+    std::printf("%-30s %7s %9s %7s %9s %7s %9s\n", "class", "files", "cells", "named", "cells", "unnamed", "cells");
+    std::printf("(a file counts as named in a class when every finding of it there is named; as unnamed when one is not)\n");
+    for (auto it = table.begin(); it != table.end(); ++it) {
+        const Row& r = it.value();
+        std::printf("%-30s %7d %9lld %7d %9lld %7d %9lld\n", qPrintable(it.key()), int(r.files.size()), r.cells,
+                    int((r.files - r.unnamedFiles).size()), r.namedCells, int(r.unnamedFiles.size()), r.cells - r.namedCells);
+    }
+    std::printf("\nnamed differences (%d):\n", int(namedLines.size()));
+    for (int i = 0; i < std::min<int>(namedLines.size(), 100); ++i)
+        std::printf("%s\n", qPrintable(namedLines.at(i)));
+    std::printf("\nunnamed differences (%d):\n", int(unnamed.size()));
+    for (int i = 0; i < std::min<int>(unnamed.size(), 300); ++i)
+        std::printf("%s\n", qPrintable(unnamed.at(i)));
+    if (unnamed.size() > 300)
+        std::printf("... and %d more\n", int(unnamed.size()) - 300);
+    for (const QString& n : std::as_const(notCompared))
+        std::printf("not compared: %s\n", qPrintable(n));
     return 0;
 }

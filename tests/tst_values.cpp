@@ -23,12 +23,23 @@ private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
     void cachedResultsKept();
+    void volatileResultsKept();
+    void textKept();
     void lossesReported_data();
     void lossesReported();
     void loneSurrogatesReplaced();
 
 private:
     QList<ContentLoss> convertAsTheProgram(const QString& source, const QString& target);
+    // A fixture converted: the failure (empty when none), the losses,
+    // and the values the .xls file caches.
+    struct Converted {
+        QString failure;
+        QList<ContentLoss> losses;
+        QMap<QString, QString> values;
+        QString target;
+    };
+    Converted convertFixture(const QString& name);
 
     OfficeTesting::PrivateRuntimeFolder m_runtime;
     std::unique_ptr<OfficeBackend> m_backend;
@@ -44,6 +55,31 @@ void TestValues::cleanupTestCase()
 {
     m_backend.reset();
 }
+
+TestValues::Converted TestValues::convertFixture(const QString& name)
+{
+    Converted c;
+    c.target = m_dir.filePath(QFileInfo(name).completeBaseName() + QStringLiteral(".xls"));
+    c.failure = OfficeTesting::failureOf([&] { c.losses = convert(*m_backend, fixture(name), c.target); });
+    if (c.failure.isEmpty())
+        c.values = XlsCachedValues::read(c.target);
+    if (c.failure.isEmpty() && c.values.isEmpty())
+        c.failure = QStringLiteral("no values read (is python3-xlrd installed?)");
+    return c;
+}
+
+namespace {
+
+// The first cell whose value is not the expected one, described; empty when all are.
+QString firstMismatch(const QMap<QString, QString>& values, const QMap<QString, QString>& expected)
+{
+    for (auto it = expected.begin(); it != expected.end(); ++it)
+        if (values.value(it.key()) != it.value())
+            return QStringLiteral("%1: %2, not %3").arg(it.key(), values.value(it.key()), it.value());
+    return QString();
+}
+
+} // namespace
 
 // Text, number, boolean and error results; a text formula in a merged
 // area, one in a range with an array formula, and one that depends on
@@ -61,9 +97,8 @@ void TestValues::cachedResultsKept()
         {"C1", "text:In merge"},  {"F1", "text:Next to array"},
         {"G1", "text:Foobar"},
     };
-    for (auto it = expected.begin(); it != expected.end(); ++it)
-        QVERIFY2(values.value(it.key()) == it.value(),
-                 qPrintable(QStringLiteral("%1: %2, not %3").arg(it.key(), values.value(it.key()), it.value())));
+    const QString mismatch = firstMismatch(values, expected);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     // The array formula's own text result is the one the format loses; it is said.
     QCOMPARE(values.value(QStringLiteral("F2")), QStringLiteral("number:0"));
     QCOMPARE(losses.size(), 1);
@@ -87,6 +122,71 @@ QList<ContentLoss> TestValues::convertAsTheProgram(const QString& source, const 
 // Only what the .xls format cannot hold is said, once per kind and sheet,
 // with its first cell. Array formulas are kept by the format: a legacy one
 // is no loss, a dynamic one loses its spilling.
+
+// Results the office calculates anew when anything reads them: volatile
+// functions keep the workbook's results, also where another formula depends
+// on them, while formulas without a result, with a text or an error result
+// are calculated as before. A volatile result that a text formula makes the
+// office calculate (B4, through C4), and a volatile text result (B3, which
+// the import does not keep) are said.
+void TestValues::volatileResultsKept()
+{
+    const Converted c = convertFixture(QStringLiteral("calculated-otherwise.xlsx"));
+    QVERIFY2(c.failure.isEmpty(), qPrintable(c.failure));
+    const QMap<QString, QString> expected{
+        {"A3", "number:45000.5"}, {"A4", "number:45001.5"}, // NOW(), and what depends on it
+        {"B7", "number:45000"},   {"B1", "number:1234"},    // OFFSET(); a cube function
+        {"A2", "text:Wed, Mar 15"}, {"A7", "text:1,234.50"}, {"A5", "text:Hi!"},
+        {"A6", "error:42"},       {"B6", "error:42"},       // #N/A
+        {"C1", "number:5"},       {"C2", "number:10"},      // no result in the file
+    };
+    const QString mismatch = firstMismatch(c.values, expected);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    QVERIFY2(c.values.value(QStringLiteral("B3")).startsWith(QStringLiteral("text:")), // TEXT(NOW()): calculated
+             qPrintable(c.values.value(QStringLiteral("B3"))));
+    const QStringList said = LossLines(c.losses);
+    QVERIFY2(said.contains(QStringLiteral("sheet \"Values\", B3: 2 formula(s) with volatile functions, or depending on "
+                                          "them, that LibreOffice calculated anew; the .xls file holds LibreOffice's "
+                                          "results there, not the workbook's.")),
+             qPrintable(said.join(QLatin1Char('\n'))));
+    QVERIFY2(said.join(QLatin1Char('\n')).contains(QStringLiteral("sheet \"Values\", A1: 2 formula(s) with functions "
+                                                                 "LibreOffice does not know (first: CUBEMEMBER)")),
+             qPrintable(said.join(QLatin1Char('\n'))));
+    // Calculation was held off only inside the office: the file still asks for automatic calculation.
+    const QString mode = XlsCachedValues::calculationMode(c.target);
+    QVERIFY2(mode == QLatin1String("absent") || mode == QLatin1String("1"), qPrintable(mode));
+}
+
+// Text as Excel writes it: _xHHHH_ escapes, a CR written as an escape or
+// as a character, a tab, an escaped underscore, rich text runs. The office
+// decodes escapes in plain shared strings only, and drops the CR before an
+// LF; those losses wait for a check against the package's own values.
+void TestValues::textKept()
+{
+    const Converted c = convertFixture(QStringLiteral("text-escapes.xlsx"));
+    QVERIFY2(c.failure.isEmpty(), qPrintable(c.failure));
+    struct Expected {
+        const char* cell;
+        const char* value;
+        const char* lostBecause; // null when the value survives
+    };
+    const Expected expected[] = {
+        {"A1", "text:Line1\\r\\nLine2", "the office drops the CR of a CR LF"},
+        {"A2", "text:_x0041_", nullptr}, // an escaped underscore
+        {"A3", "text:InAline", "the office leaves escapes in inline strings"},
+        {"A4", "text:Tab\\there", nullptr},
+        {"A5", "text:RichABold\\r", "the office leaves escapes in rich text runs"},
+        {"A6", "text:Line1\\r\\nLine2", "the office drops the CR of a CR LF"}, // as characters
+        {"A7", "text:Ends with CR\\r", nullptr},
+        {"A8", "text:Esc\\r", nullptr}, // a formula's text result
+    };
+    for (const Expected& e : expected) {
+        if (e.lostBecause)
+            QEXPECT_FAIL("", e.lostBecause, Continue);
+        QCOMPARE(c.values.value(QLatin1String(e.cell)), QString::fromUtf8(e.value));
+    }
+}
+
 void TestValues::lossesReported_data()
 {
     QTest::addColumn<QString>("fixtureName");

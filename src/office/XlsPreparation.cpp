@@ -1,5 +1,6 @@
 #include "office/XlsPreparation.h"
 
+#include "office/CachedResults.h"
 #include "office/UnoText.h"
 
 #include <com/sun/star/beans/XPropertySet.hpp>
@@ -8,6 +9,7 @@
 #include <com/sun/star/sheet/CellFlags.hpp>
 #include <com/sun/star/sheet/FormulaResult.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
+#include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/sheet/XCellRangeFormula.hpp>
 #include <com/sun/star/sheet/XCellRangeMovement.hpp>
 #include <com/sun/star/sheet/XCellRangesQuery.hpp>
@@ -25,6 +27,7 @@
 #include <QRegularExpression>
 
 #include <functional>
+#include <vector>
 
 using namespace com::sun::star;
 using com::sun::star::uno::Reference;
@@ -53,16 +56,29 @@ struct Finding {
 
 class SheetPreparation {
 public:
-    SheetPreparation(const Reference<sheet::XSpreadsheet>& sheet, const Reference<util::XNumberFormats>& formats,
-                     const std::function<void()>& allowChanges)
-        : m_sheet(sheet), m_formats(formats), m_allowChanges(allowChanges)
+    SheetPreparation(const Reference<sheet::XSpreadsheet>& sheet, sal_Int32 index,
+                     const Reference<util::XNumberFormats>& formats, const std::function<void()>& allowChanges,
+                     CachedResults& cached)
+        : m_sheet(sheet), m_index(index), m_formats(formats), m_allowChanges(allowChanges), m_cached(&cached)
     {
+    }
+
+    // Every sheet is scanned before any is prepared.
+    void scan() { m_hasFormulas = findFormulaLosses(); }
+
+    // After every sheet was prepared: the results kept from the file that
+    // were calculated anew all the same.
+    QList<ContentLoss> recalculated()
+    {
+        return m_hasFormulas && m_cached->holding() ? m_cached->report(m_index, sheetName()) : QList<ContentLoss>();
     }
 
     QList<ContentLoss> run()
     {
-        if (findFormulaLosses())
+        if (m_hasFormulas) {
+            m_cached->calculateMissing(m_index);
             keepTextResults();
+        }
         removeNotesBeyondLimits();
         return report();
     }
@@ -72,18 +88,26 @@ private:
     // Answers whether the sheet has formulas at all.
     bool findFormulaLosses()
     {
-        static const QRegularExpression unknown(QStringLiteral("_xlfn\\.(?:_xlws\\.)?([A-Za-z0-9_.]+)"));
+        // Functions newer than the office carry a prefix; the cube functions
+        // (as old as the format) do not, and the office has none of them.
+        static const QRegularExpression unknown(
+            QStringLiteral("_xlfn\\.(?:_xlws\\.)?([A-Za-z0-9_.]+)|(?<![A-Za-z0-9_.])(CUBE(?:KPIMEMBER|MEMBERPROPERTY|"
+                           "MEMBER|RANKEDMEMBER|SETCOUNT|SET|VALUE))\\s*\\("),
+            QRegularExpression::CaseInsensitiveOption);
         Reference<sheet::XSheetCellRanges> cells =
             Reference<sheet::XCellRangesQuery>(m_sheet, UNO_QUERY_THROW)->queryContentCells(sheet::CellFlags::FORMULA);
         const uno::Sequence<table::CellRangeAddress> ranges = cells->getRangeAddresses();
         for (const table::CellRangeAddress& range : ranges) {
+            m_cached->noteFormulas(m_sheet, range);
             const auto formulas = formulasOf(range);
             for (sal_Int32 r = 0; r < formulas.getLength(); ++r)
                 for (sal_Int32 c = 0; c < formulas[r].getLength(); ++c) {
                     const QString formula = toQ(formulas[r][c]);
+                    m_cached->noteFormula(range.Sheet, range.StartColumn + c, range.StartRow + r, formula);
                     const QRegularExpressionMatch m = unknown.match(formula);
                     if (m.hasMatch())
-                        m_unknown.add(range.StartColumn + c, range.StartRow + r, m.captured(1).toUpper());
+                        m_unknown.add(range.StartColumn + c, range.StartRow + r,
+                                      (m.hasCaptured(1) ? m.captured(1) : m.captured(2)).toUpper());
                 }
         }
         return ranges.hasElements();
@@ -98,10 +122,11 @@ private:
     }
 
     // Each range of text results is copied onto itself: the copies are new,
-    // dirty cells, so the export evaluates them and learns that their result
-    // is text. A range that holds array formulas or touches a merged area
-    // cannot be copied (the office refuses without a word); its cells are
-    // set one by one, array cells excepted.
+    // dirty cells, so the export evaluates them (or they are evaluated here,
+    // while calculation is held) and learns that their result is text. A
+    // range that holds array formulas or touches a merged area cannot be
+    // copied (the office refuses without a word); its cells are set one by
+    // one, array cells excepted.
     void keepTextResults()
     {
         Reference<sheet::XSheetCellRanges> texts = Reference<sheet::XCellRangesQuery>(m_sheet, UNO_QUERY_THROW)
@@ -139,6 +164,14 @@ private:
                     cell->setFormula(formulas[r][c]);
                 }
         }
+        if (m_cached->holding())
+            m_cached->calculating([&] {
+                for (const table::CellRangeAddress& range : ranges)
+                    Reference<sheet::XCellRangeData>(m_sheet->getCellRangeByPosition(range.StartColumn, range.StartRow,
+                                                                                     range.EndColumn, range.EndRow),
+                                                     UNO_QUERY_THROW)
+                        ->getDataArray();
+            });
     }
 
     bool touchesMergedArea(const Reference<table::XCellRange>& cells, const table::CellRangeAddress& range)
@@ -202,7 +235,7 @@ private:
         QList<ContentLoss> losses;
         if (!(m_unknown.count || m_arrayTexts.count || m_textFormatted.count || m_notes.count))
             return losses;
-        const QString sheet = toQ(Reference<container::XNamed>(m_sheet, UNO_QUERY_THROW)->getName());
+        const QString sheet = sheetName();
         auto add = [&](const Finding& finding, const QString& what) {
             if (finding.count)
                 losses << ContentLoss{QString(), sheet, finding.first, what};
@@ -221,9 +254,14 @@ private:
         return losses;
     }
 
+    QString sheetName() const { return toQ(Reference<container::XNamed>(m_sheet, UNO_QUERY_THROW)->getName()); }
+
     Reference<sheet::XSpreadsheet> m_sheet;
+    sal_Int32 m_index = 0;
     Reference<util::XNumberFormats> m_formats;
     std::function<void()> m_allowChanges; // before the first change to the document
+    CachedResults* m_cached;
+    bool m_hasFormulas = false;
     Finding m_unknown, m_arrayTexts, m_textFormatted, m_notes;
 };
 
@@ -249,10 +287,20 @@ QList<ContentLoss> PrepareForXls(const Reference<lang::XComponent>& doc)
     };
     Reference<util::XNumberFormatsSupplier> formats(doc, UNO_QUERY);
     Reference<container::XIndexAccess> sheets(spreadsheet->getSheets(), UNO_QUERY_THROW);
+    CachedResults cached(doc, allowChanges);
+    std::vector<SheetPreparation> preparations;
     for (sal_Int32 i = 0; i < sheets->getCount(); ++i) {
         Reference<sheet::XSpreadsheet> sheet(sheets->getByIndex(i), UNO_QUERY);
         if (sheet.is())
-            losses += SheetPreparation(sheet, formats.is() ? formats->getNumberFormats() : nullptr, allowChanges).run();
+            preparations.emplace_back(sheet, i, formats.is() ? formats->getNumberFormats() : nullptr, allowChanges,
+                                      cached);
     }
+    for (SheetPreparation& p : preparations)
+        p.scan();
+    cached.hold();
+    for (SheetPreparation& p : preparations)
+        losses += p.run();
+    for (SheetPreparation& p : preparations)
+        losses += p.recalculated();
     return losses;
 }

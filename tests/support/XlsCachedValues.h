@@ -9,6 +9,7 @@
 // cannot tell them (it calculates formulas again when it loads a .xls), so
 // Debian's python3-xlrd reads them. Answers "A1" -> "text:Foo",
 // "number:6", "bool:1" or "error:7", for the first sheet; empty on failure.
+// In text, a backslash, CR, LF and tab are written \\, \r, \n and \t.
 namespace XlsCachedValues {
 
 inline QMap<QString, QString> read(const QString& xls)
@@ -25,6 +26,8 @@ for r in range(sheet.nrows):
             value = cell.value
             if cell.ctype in (2, 3) and float(value).is_integer():
                 value = int(value)
+            if cell.ctype == 1:
+                value = value.replace('\\', '\\\\').replace('\r', '\\r').replace('\n', '\\n').replace('\t', '\\t')
             print('%s\t%s:%s' % (xlrd.formula.cellname(r, c), kinds[cell.ctype], value))
 )";
     QProcess p;
@@ -55,6 +58,29 @@ for (r, c), n in sheet.cell_note_map.items():
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         return QString();
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The calculation mode a .xls file asks for: its CALCMODE records (0 is
+// manual, 1 automatic); "absent" when it has none, which means automatic.
+inline QString calculationMode(const QString& xls)
+{
+    static const char* script = R"(
+import sys, struct, xlrd.compdoc
+doc = xlrd.compdoc.CompDoc(open(sys.argv[1], 'rb').read())
+stream = doc.get_named_stream('Workbook') or doc.get_named_stream('Book')
+modes, pos = set(), 0
+while pos + 4 <= len(stream):
+    kind, size = struct.unpack('<HH', stream[pos:pos + 4])
+    if kind == 0x000D:
+        modes.add(struct.unpack('<h', stream[pos + 4:pos + 6])[0])
+    pos += 4 + size
+print(','.join(str(m) for m in sorted(modes)) or 'absent')
+)";
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), xls});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
 } // namespace XlsCachedValues
