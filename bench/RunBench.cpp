@@ -77,7 +77,7 @@ int expectedOffices(const Setup& setup)
 {
     if (setup.offices > 0)
         return setup.offices;
-    return std::clamp(QThread::idealThreadCount(), 1, 8);
+    return std::clamp(QThread::idealThreadCount() + 1, 1, 8); // the program's default, when memory allows
 }
 
 int countWritten(const QString& outDir)

@@ -177,7 +177,7 @@ void ConversionRun::takeResults()
     StepTrap trap(*m_env.dialogs, ErrorLocation::ConversionRun);
     while (!m_aborted && m_nextToTake <= m_count && m_items.value(m_nextToTake).done) {
         const int position = m_nextToTake;
-        trap.run(116, [] {}); // the window handles its events throughout
+        trap.run(116, [] {}); // the window's events ran before this item was taken
         trap.run(118, [&] { m_env.setPointer(PointerBusy); });
         // The item stays pending until it is finished: a report box may
         // let later items be sent meanwhile, and they must still see it.
@@ -196,6 +196,13 @@ void ConversionRun::takeResults()
         m_items.remove(position);
         ++m_nextToTake;
         sendMore(); // an item that waited for this one may go now
+        if (!m_aborted && m_nextToTake <= m_count && m_items.value(m_nextToTake).done) {
+            // The next result is ready too: the window's events run first
+            // (its step 116), so that many results at once never hold it up.
+            QMetaObject::invokeMethod(this, [this] { takeResults(); }, Qt::QueuedConnection);
+            m_taking = false;
+            return;
+        }
     }
     m_taking = false;
     if (!m_aborted && m_nextToTake > m_count)

@@ -3,10 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <mutex>
 #include <sys/stat.h>
@@ -34,9 +34,18 @@ void writeJournal()
     QByteArray data;
     for (const QString& path : std::as_const(noted))
         data += QFile::encodeName(path) + '\0';
-    QSaveFile out(journal);
-    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
+    // Written beside and renamed over, so a reader never sees half a list.
+    // Not synced to the disk: the list only has to outlive this process,
+    // and a sync per temporary file costs the window up to tens of
+    // milliseconds each time.
+    const QString fresh = journal + QStringLiteral(".new");
+    QFile out(fresh);
+    const bool written = out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(data) == data.size();
+    out.close();
+    if (!written || std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(journal).constData()) != 0) {
         qWarning("The list of temporary files could not be written: %s", qPrintable(out.errorString()));
+        QFile::remove(fresh);
+    }
 }
 
 bool processGone(long pid)

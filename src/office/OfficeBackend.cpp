@@ -30,7 +30,11 @@ int DefaultOfficeCount()
     const int wanted = qEnvironmentVariableIntValue("PELORIN_OFFICES", &ok);
     if (ok && wanted > 0)
         return std::min(wanted, 16);
-    int count = std::max(1, QThread::idealThreadCount());
+    // One more than the cores: every workbook spends part of its time in
+    // round trips between us and its office, when that office's core would
+    // idle; a further office fills those gaps (on 2 cores, 3 offices
+    // converted the speed set about 15 % faster than 2; 4 no faster than 3).
+    int count = std::max(1, QThread::idealThreadCount()) + 1;
     QFile meminfo(QStringLiteral("/proc/meminfo"));
     if (meminfo.open(QIODevice::ReadOnly)) {
         for (const QByteArray& line : meminfo.readAll().split('\n'))

@@ -13,7 +13,8 @@ struct OfficeOptions {
     int recycleAfter = 200;      // workbooks per office process
     bool checkExportLimits = true; // look for what the .xls format cannot hold before storing
     // Office processes that work at once. 0: PELORIN_OFFICES when set, else
-    // one per core, as many as fit into the free memory at about 400 MB each.
+    // one per core and one more, as many as fit into the free memory at
+    // about 400 MB each.
     int offices = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "office/XlsPreparation.h"
 
 #include "office/CachedResults.h"
+#include "core/Timing.h"
 #include "office/UnoText.h"
 
 #include <com/sun/star/beans/XPropertySet.hpp>
@@ -295,9 +296,13 @@ QList<ContentLoss> PrepareForXls(const Reference<lang::XComponent>& doc)
             preparations.emplace_back(sheet, i, formats.is() ? formats->getNumberFormats() : nullptr, allowChanges,
                                       cached);
     }
-    for (SheetPreparation& p : preparations)
-        p.scan();
+    {
+        StageTimer timer("prepare-scan", QString());
+        for (SheetPreparation& p : preparations)
+            p.scan();
+    }
     cached.hold();
+    StageTimer timer("prepare-run", QString());
     for (SheetPreparation& p : preparations)
         losses += p.run();
     for (SheetPreparation& p : preparations)
