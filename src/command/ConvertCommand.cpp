@@ -1,15 +1,16 @@
 #include "command/ConvertCommand.h"
 
-#include "convert/ContentLoss.h"
-
 #include "command/CommandWorkbooks.h"
 #include "command/ProgressLines.h"
-#include "command/StopSignals.h"
 #include "convert/ContentLoss.h"
 #include "convert/ConversionRun.h"
 #include "convert/ExcelChecks.h"
 #include "convert/OfficePlugin.h"
 #include "convert/SpreadsheetApp.h"
+#include "core/AppError.h"
+#include "core/RuntimeFolder.h"
+#include "core/TemporaryJournal.h"
+#include "core/TerminationSignals.h"
 #include "scan/TreeFiles.h"
 
 #include <QCoreApplication>
@@ -214,7 +215,14 @@ int RunConvertCommand(int argc, char* argv[], CommandLine& commandLine)
             std::fflush(stderr);
         },
         ::isatty(STDERR_FILENO) == 1);
-    StopSignals stopSignals;
+    TerminationSignals stopSignals;
+    try {
+        // As the window does: what a copy that died left goes, and this
+        // copy's temporaries are noted from here on.
+        TemporaryJournal::start(RuntimeFolder::path());
+    } catch (const AppError& e) {
+        qWarning("Temporary files are not noted: %s", qPrintable(e.description()));
+    }
     std::unique_ptr<SpreadsheetAppFactory> factory = LoadOfficePlugin();
     int status = 0;
     {
@@ -223,7 +231,7 @@ int RunConvertCommand(int argc, char* argv[], CommandLine& commandLine)
             status = s;
             QCoreApplication::exit(s);
         });
-        QObject::connect(&stopSignals, &StopSignals::received, &command, &ConvertCommand::stop);
+        QObject::connect(&stopSignals, &TerminationSignals::received, &command, &ConvertCommand::stop);
         QTimer::singleShot(0, &command, &ConvertCommand::start);
         app.exec();
         factory->shutdown(); // before the run waits for the conversions still out
