@@ -45,6 +45,21 @@ QStringList entries(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
+// What an office may leave in /tmp: its pipe sockets and its temporary
+// files. Other programs on the machine (a compiler, say) come and go in
+// /tmp meanwhile and must not make the test fail.
+QStringList officeEntries(const QString& folder)
+{
+    QStringList found;
+    for (const QString& name : entries(folder))
+        if (name.startsWith(QLatin1String("OSL_PIPE_"))
+            || (name.startsWith(QLatin1String("lu")) && name.endsWith(QLatin1String(".tmp")))
+            || name.contains(QLatin1String("pelorin"), Qt::CaseInsensitive)
+            || name.contains(QLatin1String("office"), Qt::CaseInsensitive))
+            found << name;
+    return found;
+}
+
 // A Unix socket file left behind, as an office that was killed leaves its pipes.
 void leaveSocket(const QString& path)
 {
@@ -245,7 +260,7 @@ void TestSupervision::startAndEndLeaveNothingInTmp_data()
 void TestSupervision::startAndEndLeaveNothingInTmp()
 {
     QFETCH(bool, kill);
-    const QStringList tmpBefore = entries(QStringLiteral("/tmp"));
+    const QStringList tmpBefore = officeEntries(QStringLiteral("/tmp"));
     const QStringList runtimeBefore = entries(OfficeProfiles::baseFolder());
     long pid = 0;
     {
@@ -256,7 +271,7 @@ void TestSupervision::startAndEndLeaveNothingInTmp()
             backend.shutdown();
     }
     QVERIFY(!processAlive(pid));
-    QCOMPARE(entries(QStringLiteral("/tmp")), tmpBefore);
+    QCOMPARE(officeEntries(QStringLiteral("/tmp")), tmpBefore);
     QCOMPARE(entries(OfficeProfiles::baseFolder()), runtimeBefore);
 }
 
