@@ -269,7 +269,8 @@ int main(int argc, char* argv[])
         }
     }
     const Contender& program = contenders.front();
-    std::printf("\nbest, Start to \"Done.\" for the program, the whole call for soffice:\n");
+    std::printf(versusOne ? "\nbest, Start to \"Done.\":\n"
+                          : "\nbest, Start to \"Done.\" for the program, the whole call for soffice:\n");
     for (const Contender& c : contenders)
         std::printf("  %-18s %7.2f s  %6.1f workbooks/s  program %.2fx as fast\n", qPrintable(c.name),
                     c.best.ms / 1000.0, perSecond(files.size(), c.best.ms),
