@@ -1,0 +1,264 @@
+#include "office/ErrorResults.h"
+
+#include "convert/CachedCellValues.h"
+#include "convert/XlsxPackage.h"
+#include "office/UnoText.h"
+#include "office/XlsPreparation.h"
+
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/lang/Locale.hpp>
+#include <com/sun/star/sheet/FormulaResult.hpp>
+#include <com/sun/star/sheet/XCalculatable.hpp>
+#include <com/sun/star/sheet/XCellRangeFormula.hpp>
+#include <com/sun/star/sheet/XCellRangesQuery.hpp>
+#include <com/sun/star/sheet/XSheetCellRanges.hpp>
+#include <com/sun/star/sheet/XSpreadsheet.hpp>
+#include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/table/CellContentType.hpp>
+#include <com/sun/star/text/XTextRange.hpp>
+#include <com/sun/star/util/NumberFormat.hpp>
+#include <com/sun/star/util/XNumberFormatTypes.hpp>
+#include <com/sun/star/util/XNumberFormatsSupplier.hpp>
+
+#include <QSet>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <vector>
+
+using namespace com::sun::star;
+using com::sun::star::uno::Reference;
+using com::sun::star::uno::UNO_QUERY;
+using com::sun::star::uno::UNO_QUERY_THROW;
+using rtl::OUString;
+
+namespace {
+
+// The error the .xls export writes for one of the office's own error
+// codes, as an .xlsx writes it; empty for codes without a plain match.
+QString xlsxError(sal_Int32 code)
+{
+    switch (code) {
+    case 502: // an invalid argument
+    case 519: return QStringLiteral("#VALUE!");
+    case 503: return QStringLiteral("#NUM!");
+    case 521: return QStringLiteral("#NULL!");
+    case 524: return QStringLiteral("#REF!");
+    case 525: return QStringLiteral("#NAME?");
+    case 532: return QStringLiteral("#DIV/0!");
+    case 0x7FFF: return QStringLiteral("#N/A");
+    default: return QString();
+    }
+}
+
+// A formula that gives exactly that error, and that the export writes with
+// that error as its result; empty for errors the .xls format has not.
+OUString errorFormula(const QString& error)
+{
+    if (error == QLatin1String("#N/A"))
+        return OUString("=NA()");
+    if (error == QLatin1String("#DIV/0!"))
+        return OUString("=1/0");
+    for (const char* e : {"#NULL!", "#VALUE!", "#REF!", "#NAME?", "#NUM!"})
+        if (error == QLatin1String(e))
+            return OUString("=") + toOU(error);
+    return OUString();
+}
+
+// The first cell of a kind on a sheet, and how many there are.
+struct Count {
+    int count = 0;
+    sal_Int32 column = 0, row = 0;
+    void add(sal_Int32 c, sal_Int32 r)
+    {
+        if (count++ == 0 || r < row || (r == row && c < column)) {
+            column = c;
+            row = r;
+        }
+    }
+};
+
+class SheetResults {
+public:
+    SheetResults(const Reference<sheet::XSpreadsheet>& sheet, const Reference<util::XNumberFormatTypes>& formats)
+        : m_sheet(sheet), m_formats(formats)
+    {
+    }
+
+    // The sheet's formula cells with an error result not looked at before;
+    // array cells apart.
+    bool findErrors()
+    {
+        m_places.clear();
+        Reference<sheet::XSheetCellRanges> errors = Reference<sheet::XCellRangesQuery>(m_sheet, UNO_QUERY_THROW)
+                                                        ->queryFormulaCells(sheet::FormulaResult::ERROR);
+        const uno::Sequence<table::CellRangeAddress> ranges = errors->getRangeAddresses();
+        for (const table::CellRangeAddress& range : ranges) {
+            const auto formulas = Reference<sheet::XCellRangeFormula>(
+                                      m_sheet->getCellRangeByPosition(range.StartColumn, range.StartRow,
+                                                                      range.EndColumn, range.EndRow),
+                                      UNO_QUERY_THROW)
+                                      ->getFormulaArray();
+            for (sal_Int32 r = 0; r < formulas.getLength(); ++r)
+                for (sal_Int32 c = 0; c < formulas[r].getLength(); ++c) {
+                    const CellPlace place(range.StartColumn + c, range.StartRow + r);
+                    if (m_seen.contains(place))
+                        continue;
+                    m_places.insert(place);
+                    if (formulas[r][c].startsWith("{"))
+                        m_arrays.insert(place);
+                }
+        }
+        m_seen.unite(m_places);
+        return !m_places.isEmpty();
+    }
+
+    // Puts the workbook's results in place of the errors found that differ
+    // from them; `allowChanges` before the first change. Answers whether
+    // any was put in.
+    bool keep(const XlsxPackage& package, const QString& part, const std::function<void()>& allowChanges)
+    {
+        const int before = m_values.count + m_errors.count;
+        const QHash<CellPlace, CachedCellValue> cached = ReadCachedValues(package, part, m_places);
+        for (auto it = cached.constBegin(); it != cached.constEnd(); ++it) {
+            const auto [column, row] = it.key();
+            const CachedCellValue& value = it.value();
+            Reference<table::XCell> cell = m_sheet->getCellByPosition(column, row);
+            const bool error = value.kind == CachedCellValue::Kind::Error;
+            if (error && xlsxError(cell->getError()) == value.text)
+                continue; // the same error
+            const OUString formula = error ? errorFormula(value.text) : OUString();
+            if (m_arrays.contains(it.key()) || (error && formula.isEmpty())) {
+                m_lost.add(column, row);
+                continue;
+            }
+            allowChanges();
+            switch (value.kind) {
+            case CachedCellValue::Kind::Text:
+                Reference<text::XTextRange>(cell, UNO_QUERY_THROW)->setString(toOU(value.text));
+                break;
+            case CachedCellValue::Kind::Boolean:
+                cell->setValue(value.number);
+                if (m_formats.is())
+                    Reference<beans::XPropertySet>(cell, UNO_QUERY_THROW)
+                        ->setPropertyValue(OUString("NumberFormat"),
+                                           uno::Any(m_formats->getStandardFormat(util::NumberFormat::LOGICAL,
+                                                                                 lang::Locale())));
+                break;
+            case CachedCellValue::Kind::Number:
+                cell->setValue(value.number);
+                break;
+            case CachedCellValue::Kind::Error:
+                cell->setFormula(formula);
+                m_errorCells.push_back(cell);
+                break;
+            }
+            // A protected sheet refuses without a word.
+            const bool replaced = error ? cell->getFormula() == formula
+                                        : cell->getType() != table::CellContentType_FORMULA;
+            (replaced ? (error ? m_errors : m_values) : m_lost).add(column, row);
+        }
+        return m_values.count + m_errors.count > before;
+    }
+
+    bool hasErrorFormulas() const { return !m_errorCells.empty(); }
+    // The error formulas put in: calculated, so that the export writes
+    // their results.
+    void calculate()
+    {
+        for (const Reference<table::XCell>& cell : m_errorCells)
+            cell->getError();
+    }
+
+    QList<ContentLoss> report() const
+    {
+        QList<ContentLoss> losses;
+        if (!(m_values.count || m_errors.count || m_lost.count))
+            return losses;
+        const QString sheet = toQ(Reference<container::XNamed>(m_sheet, UNO_QUERY_THROW)->getName());
+        auto add = [&](const Count& count, const QString& what) {
+            if (count.count)
+                losses << ContentLoss{QString(), sheet, cellName(count.column, count.row), what.arg(count.count)};
+        };
+        add(m_values, QStringLiteral("%1 formula(s) LibreOffice cannot calculate as the workbook did; their results "
+                                     "from the workbook were kept as values, without the formula."));
+        add(m_errors, QStringLiteral("%1 formula(s) LibreOffice calculates into another error than the workbook did; "
+                                     "the workbook's error was kept, without the formula."));
+        add(m_lost, QStringLiteral("%1 formula(s) LibreOffice cannot calculate as the workbook did, whose results "
+                                   "could not be kept (array formulas, errors the .xls format has not, protected "
+                                   "cells); the .xls file holds LibreOffice's error there."));
+        return losses;
+    }
+
+private:
+    Reference<sheet::XSpreadsheet> m_sheet;
+    Reference<util::XNumberFormatTypes> m_formats;
+    QSet<CellPlace> m_places, m_arrays; // the errors found last, the array cells among them
+    QSet<CellPlace> m_seen;             // every error found
+    std::vector<Reference<table::XCell>> m_errorCells;
+    Count m_values, m_errors, m_lost;
+};
+
+} // namespace
+
+QList<ContentLoss> KeepResultsOverErrors(const Reference<lang::XComponent>& doc, const QString& source)
+{
+    QList<ContentLoss> losses;
+    Reference<sheet::XSpreadsheetDocument> spreadsheet(doc, UNO_QUERY);
+    if (!spreadsheet.is() || source.isEmpty())
+        return losses;
+    Reference<container::XIndexAccess> sheets(spreadsheet->getSheets(), UNO_QUERY_THROW);
+    Reference<util::XNumberFormatsSupplier> formats(doc, UNO_QUERY);
+    Reference<util::XNumberFormatTypes> types(formats.is() ? formats->getNumberFormats() : nullptr, UNO_QUERY);
+    // The package, opened when the first sheet with errors asks for it.
+    std::optional<XlsxPackage> package;
+    QList<XlsxPackage::Sheet> parts;
+    bool changesAllowed = false;
+    auto allowChanges = [&] {
+        if (!changesAllowed)
+            AllowDocumentChanges(doc);
+        changesAllowed = true;
+    };
+    std::vector<SheetResults> all;
+    for (sal_Int32 i = 0; i < sheets->getCount(); ++i)
+        all.emplace_back(Reference<sheet::XSpreadsheet>(sheets->getByIndex(i), UNO_QUERY_THROW), types);
+    // A value put in makes the formulas that depend on it calculate again,
+    // and some of those give errors in their turn (a cube function that
+    // read the error of another): they are looked for again, a few times
+    // at most.
+    for (int round = 0; round < 4; ++round) {
+        bool changed = false;
+        for (sal_Int32 i = 0; i < sal_Int32(all.size()); ++i) {
+            if (!all[i].findErrors())
+                continue;
+            if (!package) {
+                package.emplace(source);
+                if (package->isOpen() && package->workbookPart().endsWith(QLatin1String(".xml")))
+                    parts = package->sheets();
+                if (parts.size() != qsizetype(all.size()))
+                    return losses; // no .xlsx, or its sheets are not the document's
+            }
+            if (!parts.at(i).part.isEmpty() && all[i].keep(*package, parts.at(i).part, allowChanges))
+                changed = true;
+        }
+        if (!changed)
+            break;
+    }
+    // Formulas put in while automatic calculation is held off are
+    // calculated here, with it on.
+    Reference<sheet::XCalculatable> calculation(doc, UNO_QUERY);
+    const bool held = calculation.is() && !calculation->isAutomaticCalculationEnabled()
+        && std::any_of(all.begin(), all.end(), [](const SheetResults& r) { return r.hasErrorFormulas(); });
+    if (held)
+        calculation->enableAutomaticCalculation(true);
+    for (SheetResults& results : all)
+        results.calculate();
+    if (held)
+        calculation->enableAutomaticCalculation(false);
+    for (const SheetResults& results : all)
+        losses += results.report();
+    return losses;
+}
