@@ -149,7 +149,7 @@ void TestPackage::cachedValuesRead()
     QVERIFY(!part.isEmpty());
     int column = 0, row = 0;
     QVERIFY(ParseCellReference(cell, column, row));
-    const QSet<CellPlace> asked{{column, row}, {0, 0}, {1, 4}, {4, 1}};
+    const QSet<CellPlace> asked{{column, row}, {0, 0}, {1, 4}, {3, 7}};
     const QHash<CellPlace, CachedCellValue> values = ReadCachedValues(package, part, asked);
     QVERIFY(values.size() <= asked.size());
     if (value.isEmpty()) {

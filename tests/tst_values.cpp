@@ -192,10 +192,11 @@ void TestValues::textKept()
 // Formulas the office calculates into errors where the workbook holds
 // another result: cube functions (text, number, boolean, shared string and
 // error results, and one that depends on another), a TEXT() format the
-// office does not read, #N/A that becomes #NAME?. The workbook's results
-// are kept, errors by formulas whose result the .xls file stores; errors
-// the office gives alike stay formulas; an error the .xls format has not
-// is said.
+// office does not read, #N/A that becomes #NAME?, array formulas of a
+// function the office has not. The workbook's results are kept, errors by
+// formulas whose result the .xls file stores; errors the office gives alike
+// stay formulas; an error the .xls format has not, and an array formula
+// with only some cells in error (B8), are said.
 void TestValues::errorResultsKept()
 {
     const Converted c = convertFixture(QStringLiteral("calculated-into-errors.xlsx"));
@@ -212,12 +213,14 @@ void TestValues::errorResultsKept()
         {"B3", "error:7"},  {"C3", "error:42"}, {"D3", "error:29"}, // the office's own, alike
         {"A4", "error:0"},  {"B4", "error:7"},  {"C4", "error:15"}, // #NULL!, #DIV/0!, #VALUE!
         {"D4", "error:23"}, {"E4", "error:36"},                     // #REF!, #NUM!
+        {"A6", "number:7"}, {"A7", "number:1"}, {"B7", "number:2"}, // arrays, whole
+        {"A8", "number:1"}, {"B8", "error:29"},                     // an array in part
     };
     const QString mismatch = firstMismatch(c.values, expected);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     const QStringList said = LossLines(c.losses);
     const QString all = said.join(QLatin1Char('\n'));
-    QVERIFY2(said.contains(QStringLiteral("sheet \"Values\", A1: 6 formula(s) LibreOffice cannot calculate as the "
+    QVERIFY2(said.contains(QStringLiteral("sheet \"Values\", A1: 9 formula(s) LibreOffice cannot calculate as the "
                                           "workbook did; their results from the workbook were kept as values, without "
                                           "the formula.")),
              qPrintable(all));
@@ -225,7 +228,7 @@ void TestValues::errorResultsKept()
                                           "error than the workbook did; the workbook's error was kept, without the "
                                           "formula.")),
              qPrintable(all));
-    QVERIFY2(all.contains(QStringLiteral("sheet \"Values\", F4: 1 formula(s) LibreOffice cannot calculate as the "
+    QVERIFY2(all.contains(QStringLiteral("sheet \"Values\", F4: 2 formula(s) LibreOffice cannot calculate as the "
                                          "workbook did, whose results could not be kept")),
              qPrintable(all));
 }

@@ -10,9 +10,12 @@
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/lang/Locale.hpp>
 #include <com/sun/star/sheet/FormulaResult.hpp>
+#include <com/sun/star/sheet/XArrayFormulaRange.hpp>
+#include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XCalculatable.hpp>
 #include <com/sun/star/sheet/XCellRangeFormula.hpp>
 #include <com/sun/star/sheet/XCellRangesQuery.hpp>
+#include <com/sun/star/sheet/XSheetCellCursor.hpp>
 #include <com/sun/star/sheet/XSheetCellRanges.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
@@ -93,6 +96,7 @@ public:
     bool findErrors()
     {
         m_places.clear();
+        m_arrays.clear();
         Reference<sheet::XSheetCellRanges> errors = Reference<sheet::XCellRangesQuery>(m_sheet, UNO_QUERY_THROW)
                                                         ->queryFormulaCells(sheet::FormulaResult::ERROR);
         const uno::Sequence<table::CellRangeAddress> ranges = errors->getRangeAddresses();
@@ -123,15 +127,17 @@ public:
     {
         const int before = m_values.count + m_errors.count;
         const QHash<CellPlace, CachedCellValue> cached = ReadCachedValues(package, part, m_places);
+        const QSet<CellPlace> freed = takeArraysApart(cached, allowChanges);
         for (auto it = cached.constBegin(); it != cached.constEnd(); ++it) {
             const auto [column, row] = it.key();
             const CachedCellValue& value = it.value();
             Reference<table::XCell> cell = m_sheet->getCellByPosition(column, row);
             const bool error = value.kind == CachedCellValue::Kind::Error;
-            if (error && xlsxError(cell->getError()) == value.text)
+            const bool array = m_arrays.contains(it.key());
+            if (error && !array && xlsxError(cell->getError()) == value.text)
                 continue; // the same error
             const OUString formula = error ? errorFormula(value.text) : OUString();
-            if (m_arrays.contains(it.key()) || (error && formula.isEmpty())) {
+            if ((array && !freed.contains(it.key())) || (error && formula.isEmpty())) {
                 m_lost.add(column, row);
                 continue;
             }
@@ -162,6 +168,44 @@ public:
             (replaced ? (error ? m_errors : m_values) : m_lost).add(column, row);
         }
         return m_values.count + m_errors.count > before;
+    }
+
+    // An array formula whose every cell was found with an error, and has a
+    // result in the workbook that can be kept, is removed, so that its cells
+    // can take their results one by one; answers those cells.
+    QSet<CellPlace> takeArraysApart(const QHash<CellPlace, CachedCellValue>& cached,
+                                    const std::function<void()>& allowChanges)
+    {
+        QSet<CellPlace> freed, looked;
+        for (const CellPlace& place : std::as_const(m_arrays)) {
+            if (looked.contains(place))
+                continue;
+            Reference<sheet::XSheetCellCursor> cursor = m_sheet->createCursorByRange(Reference<sheet::XSheetCellRange>(
+                m_sheet->getCellRangeByPosition(place.first, place.second, place.first, place.second), UNO_QUERY_THROW));
+            cursor->collapseToCurrentArray();
+            const table::CellRangeAddress range =
+                Reference<sheet::XCellRangeAddressable>(cursor, UNO_QUERY_THROW)->getRangeAddress();
+            QList<CellPlace> cells;
+            bool whole = true;
+            for (sal_Int32 r = range.StartRow; r <= range.EndRow; ++r)
+                for (sal_Int32 c = range.StartColumn; c <= range.EndColumn; ++c) {
+                    const CellPlace at(c, r);
+                    looked.insert(at);
+                    cells << at;
+                    const auto value = cached.constFind(at);
+                    whole = whole && m_arrays.contains(at) && value != cached.constEnd()
+                        && (value->kind != CachedCellValue::Kind::Error || !errorFormula(value->text).isEmpty());
+                }
+            if (!whole)
+                continue;
+            allowChanges();
+            Reference<sheet::XArrayFormulaRange>(
+                m_sheet->getCellRangeByPosition(range.StartColumn, range.StartRow, range.EndColumn, range.EndRow),
+                UNO_QUERY_THROW)
+                ->setArrayFormula(OUString());
+            freed.unite(QSet<CellPlace>(cells.begin(), cells.end()));
+        }
+        return freed;
     }
 
     bool hasErrorFormulas() const { return !m_errorCells.empty(); }

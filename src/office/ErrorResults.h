@@ -12,8 +12,9 @@
 // (#NAME? for #N/A). A program that reads the .xls without calculating
 // must see what the workbook held, so each such formula is replaced by the
 // result the source package holds for it: a text, a number or a boolean as
-// a value, an error by a formula that gives exactly that error. Array
-// formula cells cannot be replaced one by one; they are only said.
+// a value, an error by a formula that gives exactly that error. An array
+// formula is replaced whole, when each of its cells is such an error;
+// otherwise its cells are only said.
 //
 // Runs on the office thread after the preparation for .xls, when every
 // result the export will write is there. The package is read only when a
