@@ -196,7 +196,8 @@ void TestValues::textKept()
 // function the office has not. The workbook's results are kept, errors by
 // formulas whose result the .xls file stores; errors the office gives alike
 // stay formulas; an error the .xls format has not, and an array formula
-// with only some cells in error (B8), are said.
+// with only some cells in error (B8), are said. The second sheet, a
+// protected one, is named for its own.
 void TestValues::errorResultsKept()
 {
     const Converted c = convertFixture(QStringLiteral("calculated-into-errors.xlsx"));
@@ -231,6 +232,10 @@ void TestValues::errorResultsKept()
     QVERIFY2(all.contains(QStringLiteral("sheet \"Values\", F4: 2 formula(s) LibreOffice cannot calculate as the "
                                          "workbook did, whose results could not be kept")),
              qPrintable(all));
+    QVERIFY2(all.contains(QStringLiteral("sheet \"Locked\", B2: 1 formula(s) LibreOffice calculates into another "
+                                         "error than the workbook did")),
+             qPrintable(all));
+    QCOMPARE(c.losses.size(), 6); // and the functions the office does not know, on each sheet
 }
 
 void TestValues::lossesReported_data()

@@ -162,7 +162,7 @@ public:
                 m_errorCells.push_back(cell);
                 break;
             }
-            // A protected sheet refuses without a word.
+            // The office may refuse a change without a word: checked.
             const bool replaced = error ? cell->getFormula() == formula
                                         : cell->getType() != table::CellContentType_FORMULA;
             (replaced ? (error ? m_errors : m_values) : m_lost).add(column, row);
@@ -232,8 +232,8 @@ public:
         add(m_errors, QStringLiteral("%1 formula(s) LibreOffice calculates into another error than the workbook did; "
                                      "the workbook's error was kept, without the formula."));
         add(m_lost, QStringLiteral("%1 formula(s) LibreOffice cannot calculate as the workbook did, whose results "
-                                   "could not be kept (array formulas, errors the .xls format has not, protected "
-                                   "cells); the .xls file holds LibreOffice's error there."));
+                                   "could not be kept (array formulas in error only in part, errors the .xls format "
+                                   "has not); the .xls file holds LibreOffice's error there."));
         return losses;
     }
 
