@@ -19,11 +19,12 @@
 #include <com/sun/star/sheet/XSheetCellRanges.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
-#include <com/sun/star/table/CellContentType.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/util/NumberFormat.hpp>
 #include <com/sun/star/util/XNumberFormatTypes.hpp>
 #include <com/sun/star/util/XNumberFormatsSupplier.hpp>
+#include <com/sun/star/util/XSearchDescriptor.hpp>
+#include <com/sun/star/util/XSearchable.hpp>
 
 #include <QSet>
 
@@ -39,23 +40,6 @@ using com::sun::star::uno::UNO_QUERY_THROW;
 using rtl::OUString;
 
 namespace {
-
-// The error the .xls export writes for one of the office's own error
-// codes, as an .xlsx writes it; empty for codes without a plain match.
-QString xlsxError(sal_Int32 code)
-{
-    switch (code) {
-    case 502: // an invalid argument
-    case 519: return QStringLiteral("#VALUE!");
-    case 503: return QStringLiteral("#NUM!");
-    case 521: return QStringLiteral("#NULL!");
-    case 524: return QStringLiteral("#REF!");
-    case 525: return QStringLiteral("#NAME?");
-    case 532: return QStringLiteral("#DIV/0!");
-    case 0x7FFF: return QStringLiteral("#N/A");
-    default: return QString();
-    }
-}
 
 // A formula that gives exactly that error, and that the export writes with
 // that error as its result; empty for errors the .xls format has not.
@@ -97,9 +81,9 @@ public:
     {
         m_places.clear();
         m_arrays.clear();
-        Reference<sheet::XSheetCellRanges> errors = Reference<sheet::XCellRangesQuery>(m_sheet, UNO_QUERY_THROW)
-                                                        ->queryFormulaCells(sheet::FormulaResult::ERROR);
-        const uno::Sequence<table::CellRangeAddress> ranges = errors->getRangeAddresses();
+        m_errorRanges = Reference<sheet::XCellRangesQuery>(m_sheet, UNO_QUERY_THROW)
+                            ->queryFormulaCells(sheet::FormulaResult::ERROR);
+        const uno::Sequence<table::CellRangeAddress> ranges = m_errorRanges->getRangeAddresses();
         for (const table::CellRangeAddress& range : ranges) {
             const auto formulas = Reference<sheet::XCellRangeFormula>(
                                       m_sheet->getCellRangeByPosition(range.StartColumn, range.StartRow,
@@ -128,19 +112,23 @@ public:
         const int before = m_values.count + m_errors.count;
         const QHash<CellPlace, CachedCellValue> cached = ReadCachedValues(package, part, m_places);
         const QSet<CellPlace> freed = takeArraysApart(cached, allowChanges);
+        QHash<QString, QSet<CellPlace>> showing; // error -> the cells found that show it
+        for (const CachedCellValue& value : cached)
+            if (value.kind == CachedCellValue::Kind::Error && !showing.contains(value.text))
+                showing.insert(value.text, cellsShowing(value.text));
         for (auto it = cached.constBegin(); it != cached.constEnd(); ++it) {
             const auto [column, row] = it.key();
             const CachedCellValue& value = it.value();
-            Reference<table::XCell> cell = m_sheet->getCellByPosition(column, row);
             const bool error = value.kind == CachedCellValue::Kind::Error;
             const bool array = m_arrays.contains(it.key());
-            if (error && !array && xlsxError(cell->getError()) == value.text)
+            if (error && !array && showing.value(value.text).contains(it.key()))
                 continue; // the same error
             const OUString formula = error ? errorFormula(value.text) : OUString();
             if ((array && !freed.contains(it.key())) || (error && formula.isEmpty())) {
                 m_lost.add(column, row);
                 continue;
             }
+            Reference<table::XCell> cell = m_sheet->getCellByPosition(column, row);
             allowChanges();
             switch (value.kind) {
             case CachedCellValue::Kind::Text:
@@ -162,12 +150,37 @@ public:
                 m_errorCells.push_back(cell);
                 break;
             }
-            // The office may refuse a change without a word: checked.
-            const bool replaced = error ? cell->getFormula() == formula
-                                        : cell->getType() != table::CellContentType_FORMULA;
-            (replaced ? (error ? m_errors : m_values) : m_lost).add(column, row);
+            (error ? m_errors : m_values).add(column, row);
         }
         return m_values.count + m_errors.count > before;
+    }
+
+    // The cells of the errors found last that show that error (as an .xlsx
+    // writes it, which is how the office shows its own), found by the
+    // office's search through what cells show: a few calls for any number
+    // of cells. An error the office shows otherwise ("Err:502") is found in
+    // none, and so replaced by one that gives the workbook's.
+    QSet<CellPlace> cellsShowing(const QString& error)
+    {
+        QSet<CellPlace> cells;
+        Reference<util::XSearchable> searchable(m_errorRanges, UNO_QUERY);
+        if (!searchable.is())
+            return cells;
+        Reference<util::XSearchDescriptor> search = searchable->createSearchDescriptor();
+        search->setSearchString(toOU(error));
+        Reference<beans::XPropertySet> options(search, UNO_QUERY_THROW);
+        options->setPropertyValue(OUString("SearchType"), uno::Any(sal_Int16(1))); // values, not formulas
+        options->setPropertyValue(OUString("SearchFormatted"), uno::Any(true));    // as shown: errors too
+        options->setPropertyValue(OUString("SearchWords"), uno::Any(true));         // the whole of it
+        options->setPropertyValue(OUString("SearchCaseSensitive"), uno::Any(true));
+        Reference<sheet::XSheetCellRanges> found(searchable->findAll(search), UNO_QUERY);
+        if (!found.is())
+            return cells;
+        for (const table::CellRangeAddress& r : found->getRangeAddresses())
+            for (sal_Int32 row = r.StartRow; row <= r.EndRow; ++row)
+                for (sal_Int32 column = r.StartColumn; column <= r.EndColumn; ++column)
+                    cells.insert({column, row});
+        return cells;
     }
 
     // An array formula whose every cell was found with an error, and has a
@@ -240,7 +253,8 @@ public:
 private:
     Reference<sheet::XSpreadsheet> m_sheet;
     Reference<util::XNumberFormatTypes> m_formats;
-    QSet<CellPlace> m_places, m_arrays; // the errors found last, the array cells among them
+    Reference<sheet::XSheetCellRanges> m_errorRanges; // the errors found last
+    QSet<CellPlace> m_places, m_arrays; // their cells, and the array cells among them
     QSet<CellPlace> m_seen;             // every error found
     std::vector<Reference<table::XCell>> m_errorCells;
     Count m_values, m_errors, m_lost;
@@ -292,16 +306,15 @@ QList<ContentLoss> KeepResultsOverErrors(const Reference<lang::XComponent>& doc,
             break;
     }
     // Formulas put in while automatic calculation is held off are
-    // calculated here, with it on.
+    // calculated here, with it on (otherwise the export calculates them).
     Reference<sheet::XCalculatable> calculation(doc, UNO_QUERY);
-    const bool held = calculation.is() && !calculation->isAutomaticCalculationEnabled()
-        && std::any_of(all.begin(), all.end(), [](const SheetResults& r) { return r.hasErrorFormulas(); });
-    if (held)
+    if (calculation.is() && !calculation->isAutomaticCalculationEnabled()
+        && std::any_of(all.begin(), all.end(), [](const SheetResults& r) { return r.hasErrorFormulas(); })) {
         calculation->enableAutomaticCalculation(true);
-    for (SheetResults& results : all)
-        results.calculate();
-    if (held)
+        for (SheetResults& results : all)
+            results.calculate();
         calculation->enableAutomaticCalculation(false);
+    }
     for (const SheetResults& results : all)
         losses += results.report();
     return losses;
