@@ -206,7 +206,7 @@ void TestValues::errorResultsKept()
         {"A1", "text:Sum of Sales"},
         {"B1", "number:1234"}, // calculated anew once A1 was a value
         {"C1", "bool:1"},
-        {"D1", "text:Sum of Sales in total"},
+        {"D1", "text:Sum of Sales in total"}, {"E1", "text:2023"}, // a text, not a number
         {"A2", "text:Wednesday, March 15, 2023"},
         {"C2", "text:2023"},
         {"B5", "text:All products"},
@@ -221,7 +221,7 @@ void TestValues::errorResultsKept()
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     const QStringList said = LossLines(c.losses);
     const QString all = said.join(QLatin1Char('\n'));
-    QVERIFY2(said.contains(QStringLiteral("sheet \"Values\", A1: 9 formula(s) LibreOffice cannot calculate as the "
+    QVERIFY2(said.contains(QStringLiteral("sheet \"Values\", A1: 10 formula(s) LibreOffice cannot calculate as the "
                                           "workbook did; their results from the workbook were kept as values, without "
                                           "the formula.")),
              qPrintable(all));

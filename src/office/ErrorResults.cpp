@@ -12,7 +12,9 @@
 #include <com/sun/star/sheet/FormulaResult.hpp>
 #include <com/sun/star/sheet/XArrayFormulaRange.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/sheet/XCalculatable.hpp>
+#include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/sheet/XCellRangeFormula.hpp>
 #include <com/sun/star/sheet/XCellRangesQuery.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
@@ -30,6 +32,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -112,6 +116,7 @@ public:
         const int before = m_values.count + m_errors.count;
         const QHash<CellPlace, CachedCellValue> cached = ReadCachedValues(package, part, m_places);
         const QSet<CellPlace> freed = takeArraysApart(cached, allowChanges);
+        std::map<CellPlace, Change> changes; // by column, then row
         QHash<QString, QSet<CellPlace>> showing; // error -> the cells found that show it
         for (const CachedCellValue& value : cached)
             if (value.kind == CachedCellValue::Kind::Error && !showing.contains(value.text))
@@ -128,31 +133,81 @@ public:
                 m_lost.add(column, row);
                 continue;
             }
-            Reference<table::XCell> cell = m_sheet->getCellByPosition(column, row);
-            allowChanges();
-            switch (value.kind) {
-            case CachedCellValue::Kind::Text:
-                Reference<text::XTextRange>(cell, UNO_QUERY_THROW)->setString(toOU(value.text));
-                break;
-            case CachedCellValue::Kind::Boolean:
-                cell->setValue(value.number);
-                if (m_formats.is())
-                    Reference<beans::XPropertySet>(cell, UNO_QUERY_THROW)
-                        ->setPropertyValue(OUString("NumberFormat"),
-                                           uno::Any(m_formats->getStandardFormat(util::NumberFormat::LOGICAL,
-                                                                                 lang::Locale())));
-                break;
-            case CachedCellValue::Kind::Number:
-                cell->setValue(value.number);
-                break;
-            case CachedCellValue::Kind::Error:
-                cell->setFormula(formula);
-                m_errorCells.push_back(cell);
-                break;
-            }
+            changes.emplace(it.key(), Change{value, formula});
             (error ? m_errors : m_values).add(column, row);
         }
+        if (!changes.empty())
+            allowChanges();
+        // Runs down a column of one kind of change are put in by one call.
+        for (auto first = changes.begin(); first != changes.end();) {
+            auto last = first;
+            for (auto next = std::next(last); next != changes.end() && next->first.first == first->first.first
+                 && next->first.second == last->first.second + 1 && next->second.group() == first->second.group();
+                 ++next)
+                last = next;
+            put(first, std::next(last));
+            first = std::next(last);
+        }
         return m_values.count + m_errors.count > before;
+    }
+
+    struct Change {
+        CachedCellValue value;
+        OUString formula; // for an error
+        int group() const // 0: a number or a text, 1: a boolean, 2: an error
+        {
+            return value.kind == CachedCellValue::Kind::Error ? 2 : value.kind == CachedCellValue::Kind::Boolean ? 1 : 0;
+        }
+    };
+    using Changes = std::map<CellPlace, Change>;
+
+    // Puts a run of changes of one kind down a column in place: values as
+    // data (text as text, never read as a formula), errors as formulas,
+    // booleans with the boolean format. Cell by cell where the office will
+    // not take the run whole.
+    void put(Changes::const_iterator first, Changes::const_iterator end)
+    {
+        const sal_Int32 column = first->first.first, top = first->first.second;
+        const sal_Int32 bottom = std::prev(end)->first.second;
+        const int group = first->second.group();
+        Reference<table::XCellRange> range = m_sheet->getCellRangeByPosition(column, top, column, bottom);
+        try {
+            if (group == 2) {
+                uno::Sequence<uno::Sequence<OUString>> formulas(bottom - top + 1);
+                for (auto it = first; it != end; ++it)
+                    formulas.getArray()[it->first.second - top] = uno::Sequence<OUString>(&it->second.formula, 1);
+                Reference<sheet::XCellRangeFormula>(range, UNO_QUERY_THROW)->setFormulaArray(formulas);
+                m_errorRuns.push_back(range);
+            } else {
+                uno::Sequence<uno::Sequence<uno::Any>> data(bottom - top + 1);
+                for (auto it = first; it != end; ++it) {
+                    const CachedCellValue& v = it->second.value;
+                    const uno::Any cell =
+                        v.kind == CachedCellValue::Kind::Text ? uno::Any(toOU(v.text)) : uno::Any(v.number);
+                    data.getArray()[it->first.second - top] = uno::Sequence<uno::Any>(&cell, 1);
+                }
+                Reference<sheet::XCellRangeData>(range, UNO_QUERY_THROW)->setDataArray(data);
+            }
+        } catch (const lang::DisposedException&) {
+            throw;
+        } catch (const uno::RuntimeException&) {
+            for (auto it = first; it != end; ++it) {
+                Reference<table::XCell> cell = m_sheet->getCellByPosition(column, it->first.second);
+                const CachedCellValue& v = it->second.value;
+                if (group == 2)
+                    cell->setFormula(it->second.formula);
+                else if (v.kind == CachedCellValue::Kind::Text)
+                    Reference<text::XTextRange>(cell, UNO_QUERY_THROW)->setString(toOU(v.text));
+                else
+                    cell->setValue(v.number);
+            }
+            if (group == 2)
+                m_errorRuns.push_back(range);
+        }
+        if (group == 1 && m_formats.is())
+            Reference<beans::XPropertySet>(range, UNO_QUERY_THROW)
+                ->setPropertyValue(OUString("NumberFormat"),
+                                   uno::Any(m_formats->getStandardFormat(util::NumberFormat::LOGICAL, lang::Locale())));
     }
 
     // The cells of the errors found last that show that error (as an .xlsx
@@ -221,13 +276,13 @@ public:
         return freed;
     }
 
-    bool hasErrorFormulas() const { return !m_errorCells.empty(); }
+    bool hasErrorFormulas() const { return !m_errorRuns.empty(); }
     // The error formulas put in: calculated, so that the export writes
     // their results.
     void calculate()
     {
-        for (const Reference<table::XCell>& cell : m_errorCells)
-            cell->getError();
+        for (const Reference<table::XCellRange>& run : m_errorRuns)
+            Reference<sheet::XCellRangeData>(run, UNO_QUERY_THROW)->getDataArray();
     }
 
     QList<ContentLoss> report() const
@@ -256,7 +311,7 @@ private:
     Reference<sheet::XSheetCellRanges> m_errorRanges; // the errors found last
     QSet<CellPlace> m_places, m_arrays; // their cells, and the array cells among them
     QSet<CellPlace> m_seen;             // every error found
-    std::vector<Reference<table::XCell>> m_errorCells;
+    std::vector<Reference<table::XCellRange>> m_errorRuns; // the error formulas put in
     Count m_values, m_errors, m_lost;
 };
 
