@@ -1,6 +1,7 @@
 // What the program reads from an .xlsx package itself, without the office:
 // its sheets, and the dynamic arrays told apart from legacy array formulas
-// by cell metadata; transitional and strict alike.
+// by cell metadata, formulas' cached results; transitional and strict alike.
+#include "convert/CachedCellValues.h"
 #include "convert/LoneSurrogates.h"
 #include "convert/SpillingArrays.h"
 #include "convert/TextMends.h"
@@ -24,6 +25,8 @@ private Q_SLOTS:
     void notAPackage();
     void escapesDecoded_data();
     void escapesDecoded();
+    void cachedValuesRead_data();
+    void cachedValuesRead();
     void loneSurrogatesFound();
     void loneSurrogatesReplaced_data();
     void loneSurrogatesReplaced();
@@ -117,6 +120,50 @@ void TestPackage::escapesDecoded()
 
 // In a sheet's name, a shared string in runs (its phonetic reading left
 // out), an inline string and a note; a proper pair is no lone surrogate.
+void TestPackage::cachedValuesRead_data()
+{
+    QTest::addColumn<QString>("fixtureName");
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QString>("value"); // kind:value; empty when none is answered
+    const QString errors = QStringLiteral("calculated-into-errors.xlsx");
+    QTest::newRow("text result") << errors << "A1" << "text:Sum of Sales";
+    QTest::newRow("number result") << errors << "B1" << "number:1234";
+    QTest::newRow("boolean result") << errors << "C1" << "boolean:1";
+    QTest::newRow("error result") << errors << "A4" << "error:#NULL!";
+    QTest::newRow("shared string result") << errors << "B5" << "text:All products";
+    QTest::newRow("no result") << errors << "A5" << "";
+    QTest::newRow("plain value") << errors << "B2" << "number:45000";
+    QTest::newRow("no such cell") << errors << "Z9" << "";
+    QTest::newRow("strict") << "dynamic-array-strict.xlsx" << "D1" << "number:12";
+}
+
+// Asked for with other cells (the last cell of the sheet among them, so
+// that the read is seen to go on to its end).
+void TestPackage::cachedValuesRead()
+{
+    QFETCH(QString, fixtureName);
+    QFETCH(QString, cell);
+    QFETCH(QString, value);
+    const XlsxPackage package(fixture(fixtureName));
+    const QString part = package.sheets().value(0).part;
+    QVERIFY(!part.isEmpty());
+    int column = 0, row = 0;
+    QVERIFY(ParseCellReference(cell, column, row));
+    const QSet<CellPlace> asked{{column, row}, {0, 0}, {1, 4}, {3, 7}};
+    const QHash<CellPlace, CachedCellValue> values = ReadCachedValues(package, part, asked);
+    QVERIFY(values.size() <= asked.size());
+    if (value.isEmpty()) {
+        QVERIFY(!values.contains({column, row}));
+        return;
+    }
+    QVERIFY(values.contains({column, row}));
+    const CachedCellValue v = values.value({column, row});
+    static const char* kinds[] = {"number", "text", "boolean", "error"};
+    const bool textual = v.kind == CachedCellValue::Kind::Text || v.kind == CachedCellValue::Kind::Error;
+    QCOMPARE(QStringLiteral("%1:%2").arg(QLatin1String(kinds[int(v.kind)]), textual ? v.text : QString::number(v.number)),
+             value);
+}
+
 void TestPackage::loneSurrogatesFound()
 {
     const XlsxPackage package(fixture(QStringLiteral("lone-surrogate.xlsx")));

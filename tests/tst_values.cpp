@@ -25,6 +25,7 @@ private Q_SLOTS:
     void cachedResultsKept();
     void volatileResultsKept();
     void textKept();
+    void errorResultsKept();
     void lossesReported_data();
     void lossesReported();
     void loneSurrogatesReplaced();
@@ -136,6 +137,7 @@ void TestValues::volatileResultsKept()
     const QMap<QString, QString> expected{
         {"A3", "number:45000.5"}, {"A4", "number:45001.5"}, // NOW(), and what depends on it
         {"B7", "number:45000"},   {"B1", "number:1234"},    // OFFSET(); a cube function
+        {"A1", "text:Sum of Sales"}, // a cube function the text mend calculated into #NAME?
         {"A2", "text:Wed, Mar 15"}, {"A7", "text:1,234.50"}, {"A5", "text:Hi!"},
         {"A6", "error:42"},       {"B6", "error:42"},       // #N/A
         {"C1", "number:5"},       {"C2", "number:10"},      // no result in the file
@@ -185,6 +187,55 @@ void TestValues::textKept()
             QEXPECT_FAIL("", e.lostBecause, Continue);
         QCOMPARE(c.values.value(QLatin1String(e.cell)), QString::fromUtf8(e.value));
     }
+}
+
+// Formulas the office calculates into errors where the workbook holds
+// another result: cube functions (text, number, boolean, shared string and
+// error results, and one that depends on another), a TEXT() format the
+// office does not read, #N/A that becomes #NAME?, array formulas of a
+// function the office has not. The workbook's results are kept, errors by
+// formulas whose result the .xls file stores; errors the office gives alike
+// stay formulas; an error the .xls format has not, and an array formula
+// with only some cells in error (B8), are said. The second sheet, a
+// protected one, is named for its own.
+void TestValues::errorResultsKept()
+{
+    const Converted c = convertFixture(QStringLiteral("calculated-into-errors.xlsx"));
+    QVERIFY2(c.failure.isEmpty(), qPrintable(c.failure));
+    const QMap<QString, QString> expected{
+        {"A1", "text:Sum of Sales"},
+        {"B1", "number:1234"}, // calculated anew once A1 was a value
+        {"C1", "bool:1"},
+        {"D1", "text:Sum of Sales in total"}, {"E1", "text:2023"}, // a text, not a number
+        {"A2", "text:Wednesday, March 15, 2023"},
+        {"C2", "text:2023"},
+        {"B5", "text:All products"},
+        {"A3", "error:42"}, // #N/A
+        {"B3", "error:7"},  {"C3", "error:42"}, {"D3", "error:29"}, // the office's own, alike
+        {"A4", "error:0"},  {"B4", "error:7"},  {"C4", "error:15"}, // #NULL!, #DIV/0!, #VALUE!
+        {"D4", "error:23"}, {"E4", "error:36"},                     // #REF!, #NUM!
+        {"A6", "number:7"}, {"A7", "number:1"}, {"B7", "number:2"}, // arrays, whole
+        {"A8", "number:1"}, {"B8", "error:29"},                     // an array in part
+    };
+    const QString mismatch = firstMismatch(c.values, expected);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    const QStringList said = LossLines(c.losses);
+    const QString all = said.join(QLatin1Char('\n'));
+    QVERIFY2(said.contains(QStringLiteral("sheet \"Values\", A1: 10 formula(s) LibreOffice cannot calculate as the "
+                                          "workbook did; their results from the workbook were kept as values, without "
+                                          "the formula.")),
+             qPrintable(all));
+    QVERIFY2(said.contains(QStringLiteral("sheet \"Values\", A3: 6 formula(s) LibreOffice calculates into another "
+                                          "error than the workbook did; the workbook's error was kept, without the "
+                                          "formula.")),
+             qPrintable(all));
+    QVERIFY2(all.contains(QStringLiteral("sheet \"Values\", F4: 2 formula(s) LibreOffice cannot calculate as the "
+                                         "workbook did, whose results could not be kept")),
+             qPrintable(all));
+    QVERIFY2(all.contains(QStringLiteral("sheet \"Locked\", B2: 1 formula(s) LibreOffice calculates into another "
+                                         "error than the workbook did")),
+             qPrintable(all));
+    QCOMPARE(c.losses.size(), 6); // and the functions the office does not know, on each sheet
 }
 
 void TestValues::lossesReported_data()

@@ -15,33 +15,6 @@ bool hasLone(const QString& text)
     return HasLoneSurrogate(text.utf16(), text.size());
 }
 
-// The text of a string item (<si>, <is>, or a note's <text>) that the
-// reader stands on: its <t> elements, plain or in runs; the phonetic
-// reading (<rPh>) is no part of it. Leaves the reader on the item's end.
-QString itemText(QXmlStreamReader& xml)
-{
-    QString text;
-    int phonetic = 0;
-    int depth = 1;
-    while (depth > 0 && !xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement()) {
-            ++depth;
-            if (IsSpreadsheetElement(xml, "rPh"))
-                ++phonetic;
-            else if (IsSpreadsheetElement(xml, "t") && phonetic == 0) {
-                text += xml.readElementText(); // ends on </t>
-                --depth;
-            }
-        } else if (xml.isEndElement()) {
-            --depth;
-            if (IsSpreadsheetElement(xml, "rPh"))
-                --phonetic;
-        }
-    }
-    return DecodeXlsxString(text);
-}
-
 // Whether the part's bytes hold "_xD800_" .. "_xDFFF_" in any case: the
 // only way an .xlsx writes a surrogate. A cheap look before any parsing.
 bool mayHoldSurrogate(const XlsxPackage& package, const QString& part)
@@ -80,7 +53,7 @@ QHash<int, QString> sharedStringsToMend(const XlsxPackage& package, const QStrin
         xml.readNext();
         if (!xml.isStartElement() || !IsSpreadsheetElement(xml, "si"))
             continue;
-        const QString text = itemText(xml);
+        const QString text = StringItemText(xml);
         if (hasLone(text))
             mends.insert(index, WithoutLoneSurrogates(text));
         ++index;
@@ -121,7 +94,7 @@ void findCells(const XlsxPackage& package, const QString& part, int sheet, const
             if (found != shared.constEnd())
                 mends << TextMend{TextMend::Kind::Cell, sheet, column, row, found.value()};
         } else if (IsSpreadsheetElement(xml, "is")) {
-            const QString text = itemText(xml);
+            const QString text = StringItemText(xml);
             if (hasLone(text))
                 mends << TextMend{TextMend::Kind::Cell, sheet, column, row, WithoutLoneSurrogates(text)};
         }
@@ -143,7 +116,7 @@ void findNotes(const XlsxPackage& package, const QString& sheetPart, int sheet, 
         if (IsSpreadsheetElement(xml, "comment")) {
             ref = xml.attributes().value(QLatin1String("ref")).toString();
         } else if (IsSpreadsheetElement(xml, "text")) {
-            const QString text = itemText(xml);
+            const QString text = StringItemText(xml);
             int column = 0, row = 0;
             if (hasLone(text) && ParseCellReference(ref, column, row))
                 mends << TextMend{TextMend::Kind::Note, sheet, column, row, WithoutLoneSurrogates(text)};

@@ -199,6 +199,30 @@ QString DecodeXlsxString(const QString& text)
     return out;
 }
 
+QString StringItemText(QXmlStreamReader& xml)
+{
+    QString text;
+    int phonetic = 0;
+    int depth = 1;
+    while (depth > 0 && !xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            ++depth;
+            if (IsSpreadsheetElement(xml, "rPh"))
+                ++phonetic;
+            else if (IsSpreadsheetElement(xml, "t") && phonetic == 0) {
+                text += xml.readElementText(); // ends on </t>
+                --depth;
+            }
+        } else if (xml.isEndElement()) {
+            --depth;
+            if (IsSpreadsheetElement(xml, "rPh"))
+                --phonetic;
+        }
+    }
+    return DecodeXlsxString(text);
+}
+
 bool ParseCellReference(QStringView ref, int& column, int& row)
 {
     qsizetype i = 0;

@@ -62,5 +62,10 @@ bool IsSpreadsheetElement(const QXmlStreamReader& xml, const char* name);
 // An .xlsx string as written, with its "_xHHHH_" escapes decoded
 // ("_x005F_" stands for the underscore itself).
 QString DecodeXlsxString(const QString& text);
+// The text of a string item (<si>, <is>, or a note's <text>) that the
+// reader stands on: its <t> elements, plain or in runs, escapes decoded;
+// the phonetic reading (<rPh>) is no part of it. Leaves the reader on the
+// item's end.
+QString StringItemText(QXmlStreamReader& xml);
 // 0-based column and row of an "A1"-style reference; false when it is none.
 bool ParseCellReference(QStringView ref, int& column, int& row);

@@ -33,7 +33,9 @@ QList<ContentLoss> OfficeSession::saveActiveWorkbookAs(const QString& fileName, 
     // Text the office could not pass back is found in the source itself.
     const TextMends mends = FindLoneSurrogates(XlsxPackage(m_source));
     return m_core->call(m_core->callTimeoutMs(), QStringLiteral("saving \"%1\"").arg(fileName),
-                        [doc = m_doc, fileName, mends](OfficeWorker& w) { return w.store(doc, fileName, mends); });
+                        [doc = m_doc, fileName, mends, source = m_source](OfficeWorker& w) {
+                            return w.store(doc, fileName, mends, source);
+                        });
 }
 
 void OfficeSession::quit()

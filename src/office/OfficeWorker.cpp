@@ -2,6 +2,7 @@
 
 #include "core/AppError.h"
 #include "core/Timing.h"
+#include "office/ErrorResults.h"
 #include "office/ExportLimits.h"
 #include "office/OfficeMessages.h"
 #include "office/QuietInteractionHandler.h"
@@ -166,7 +167,7 @@ Reference<lang::XComponent> OfficeWorker::loadModel(const QString& path, std::ve
 }
 
 QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, const QString& target,
-                                       const TextMends& mends)
+                                       const TextMends& mends, const QString& source)
 {
     const long officePid = supervisor.pid();
     {
@@ -194,6 +195,7 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
             StageTimer timer("prepare", target);
             losses = MendText(doc, mends); // first: nothing may read such text before
             losses += PrepareForXls(doc);  // before the limits: notes it removes are no content past them
+            losses += KeepResultsOverErrors(doc, source); // once every result the export writes is there
         }
         if (supervisor.options().checkExportLimits) {
             StageTimer timer("limits", target);

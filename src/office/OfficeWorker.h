@@ -34,9 +34,11 @@ public:
     // ---- the worker's thread only ----
     com::sun::star::uno::Reference<com::sun::star::lang::XComponent> load(const QString& path, bool editable);
     // Stores the document in the binary format, the texts its source said
-    // it must mend mended first; answers what the format could not hold.
+    // it must mend mended first, and the results it holds kept where the
+    // office calculates errors instead (`source`: the file the document was
+    // loaded from); answers what the format could not hold.
     QList<ContentLoss> store(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
-                             const QString& target, const TextMends& mends = {});
+                             const QString& target, const TextMends& mends = {}, const QString& source = {});
     void close(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc);
 
     // ---- any thread ----

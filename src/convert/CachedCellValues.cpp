@@ -1,0 +1,108 @@
+#include "convert/CachedCellValues.h"
+
+#include "convert/XlsxPackage.h"
+
+#include <QXmlStreamReader>
+
+#include <memory>
+
+namespace {
+
+// The shared strings of those indices.
+QHash<int, QString> sharedStrings(const XlsxPackage& package, const QSet<int>& wanted)
+{
+    QHash<int, QString> texts;
+    const QString part = package.relationship(package.workbookPart(), QStringLiteral("sharedStrings")).target;
+    std::unique_ptr<QIODevice> device = part.isEmpty() ? nullptr : package.openPart(part);
+    if (!device)
+        return texts;
+    QXmlStreamReader xml(device.get());
+    int index = 0;
+    while (!xml.atEnd() && texts.size() < wanted.size()) {
+        xml.readNext();
+        if (!xml.isStartElement() || !IsSpreadsheetElement(xml, "si"))
+            continue;
+        if (wanted.contains(index))
+            texts.insert(index, StringItemText(xml));
+        else
+            xml.skipCurrentElement();
+        ++index;
+    }
+    return texts;
+}
+
+} // namespace
+
+QHash<CellPlace, CachedCellValue> ReadCachedValues(const XlsxPackage& package, const QString& sheetPart,
+                                                   const QSet<CellPlace>& cells)
+{
+    QHash<CellPlace, CachedCellValue> values;
+    std::unique_ptr<QIODevice> device = cells.isEmpty() ? nullptr : package.openPart(sheetPart);
+    if (!device)
+        return values;
+    QHash<CellPlace, int> shared; // cells holding a shared string: its index
+    QXmlStreamReader xml(device.get());
+    int row = -1;
+    int column = -1;
+    QString type;
+    bool wanted = false;
+    int found = 0;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        const bool cellStart = IsSpreadsheetElement(xml, "c");
+        if ((cellStart || IsSpreadsheetElement(xml, "row")) && found >= cells.size())
+            break; // the last wanted cell was read whole
+        if (IsSpreadsheetElement(xml, "row")) { // "r" may be left out: then it is the next one
+            const int r = xml.attributes().value(QLatin1String("r")).toInt();
+            row = r > 0 ? r - 1 : row + 1;
+            column = -1;
+        } else if (cellStart) {
+            const QXmlStreamAttributes a = xml.attributes();
+            int c = 0, r = 0;
+            if (ParseCellReference(a.value(QLatin1String("r")), c, r)) {
+                column = c;
+                row = r;
+            } else {
+                ++column;
+            }
+            type = a.value(QLatin1String("t")).toString();
+            wanted = cells.contains({column, row});
+            found += wanted ? 1 : 0;
+        } else if (wanted && IsSpreadsheetElement(xml, "is")) {
+            values.insert({column, row}, {CachedCellValue::Kind::Text, 0, StringItemText(xml)});
+        } else if (wanted && IsSpreadsheetElement(xml, "v")) {
+            const QString v = xml.readElementText();
+            CachedCellValue value;
+            bool ok = true;
+            if (type.isEmpty() || type == QLatin1String("n")) {
+                value.number = v.trimmed().toDouble(&ok);
+            } else if (type == QLatin1String("b")) {
+                value.kind = CachedCellValue::Kind::Boolean;
+                value.number = v.trimmed() == QLatin1String("1") || v.trimmed() == QLatin1String("true") ? 1 : 0;
+            } else if (type == QLatin1String("e")) {
+                value.kind = CachedCellValue::Kind::Error;
+                value.text = v.trimmed();
+            } else if (type == QLatin1String("str") || type == QLatin1String("inlineStr")) {
+                value.kind = CachedCellValue::Kind::Text;
+                value.text = DecodeXlsxString(v);
+            } else if (type == QLatin1String("s")) {
+                shared.insert({column, row}, v.trimmed().toInt(&ok));
+                continue;
+            } else {
+                ok = false;
+            }
+            if (ok)
+                values.insert({column, row}, value);
+        }
+    }
+    if (shared.isEmpty())
+        return values;
+    const QList<int> indices = shared.values();
+    const QHash<int, QString> texts = sharedStrings(package, QSet<int>(indices.begin(), indices.end()));
+    for (auto it = shared.constBegin(); it != shared.constEnd(); ++it)
+        if (texts.contains(it.value()))
+            values.insert(it.key(), {CachedCellValue::Kind::Text, 0, texts.value(it.value())});
+    return values;
+}

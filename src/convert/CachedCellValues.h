@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QHash>
+#include <QPair>
+#include <QSet>
+#include <QString>
+
+class XlsxPackage;
+
+// A formula's result as an .xlsx holds it: the value its writer calculated
+// and stored beside the formula, which a program that does not calculate
+// shows.
+struct CachedCellValue {
+    enum class Kind { Number, Text, Boolean, Error };
+    Kind kind = Kind::Number;
+    double number = 0; // a boolean's is 0 or 1
+    QString text;      // a text, or an error as written ("#N/A")
+};
+
+// A cell by its 0-based column and row.
+using CellPlace = QPair<int, int>;
+
+// The cached values of the given cells of one sheet part, read in one pass
+// over the part (and, when one of them is a shared string, one over the
+// shared strings, keeping only those). Cells without a value, or with one
+// of another kind (an ISO date), are left out.
+QHash<CellPlace, CachedCellValue> ReadCachedValues(const XlsxPackage& package, const QString& sheetPart,
+                                                   const QSet<CellPlace>& cells);
