@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QTime>
 #include <QTimer>
+#include <csignal>
 #include <unistd.h>
 
 namespace {
@@ -31,6 +32,10 @@ QString desktopFolder()
 
 int main(int argc, char* argv[])
 {
+    // A write to an office that just died (its connection, while the run
+    // stops) fails with an error the bridge reports, not with the end of
+    // the whole program.
+    std::signal(SIGPIPE, SIG_IGN);
     CommandLine commandLine;
     if (const int code = commandLine.answerBeforeStart(argc, argv, PELORIN_VERSION); code >= 0)
         return code;
