@@ -42,9 +42,7 @@ QHash<CellPlace, CachedCellValue> ReadCachedValues(const XlsxPackage& package, c
         return values;
     QHash<CellPlace, int> shared; // cells holding a shared string: its index
     QXmlStreamReader xml(device.get());
-    int row = -1;
-    int column = -1;
-    QString type;
+    CellPosition at;
     bool wanted = false;
     int found = 0;
     while (!xml.atEnd()) {
@@ -54,26 +52,14 @@ QHash<CellPlace, CachedCellValue> ReadCachedValues(const XlsxPackage& package, c
         const bool cellStart = IsSpreadsheetElement(xml, "c");
         if ((cellStart || IsSpreadsheetElement(xml, "row")) && found >= cells.size())
             break; // the last wanted cell was read whole
-        if (IsSpreadsheetElement(xml, "row")) { // "r" may be left out: then it is the next one
-            const int r = xml.attributes().value(QLatin1String("r")).toInt();
-            row = r > 0 ? r - 1 : row + 1;
-            column = -1;
-        } else if (cellStart) {
-            const QXmlStreamAttributes a = xml.attributes();
-            int c = 0, r = 0;
-            if (ParseCellReference(a.value(QLatin1String("r")), c, r)) {
-                column = c;
-                row = r;
-            } else {
-                ++column;
-            }
-            type = a.value(QLatin1String("t")).toString();
-            wanted = cells.contains({column, row});
+        if (at.step(xml)) {
+            wanted = cells.contains({at.column(), at.row()});
             found += wanted ? 1 : 0;
         } else if (wanted && IsSpreadsheetElement(xml, "is")) {
-            values.insert({column, row}, {CachedCellValue::Kind::Text, 0, StringItemText(xml)});
+            values.insert({at.column(), at.row()}, {CachedCellValue::Kind::Text, 0, StringItemText(xml)});
         } else if (wanted && IsSpreadsheetElement(xml, "v")) {
             const QString v = xml.readElementText();
+            const QString& type = at.type();
             CachedCellValue value;
             bool ok = true;
             if (type.isEmpty() || type == QLatin1String("n")) {
@@ -88,13 +74,13 @@ QHash<CellPlace, CachedCellValue> ReadCachedValues(const XlsxPackage& package, c
                 value.kind = CachedCellValue::Kind::Text;
                 value.text = DecodeXlsxString(v);
             } else if (type == QLatin1String("s")) {
-                shared.insert({column, row}, v.trimmed().toInt(&ok));
+                shared.insert({at.column(), at.row()}, v.trimmed().toInt(&ok));
                 continue;
             } else {
                 ok = false;
             }
             if (ok)
-                values.insert({column, row}, value);
+                values.insert({at.column(), at.row()}, value);
         }
     }
     if (shared.isEmpty())

@@ -68,35 +68,21 @@ void findCells(const XlsxPackage& package, const QString& part, int sheet, const
     if (!device)
         return;
     QXmlStreamReader xml(device.get());
-    int row = -1;
-    int column = -1;
-    QString type;
+    CellPosition at;
     while (!xml.atEnd()) {
         xml.readNext();
         if (!xml.isStartElement())
             continue;
-        if (IsSpreadsheetElement(xml, "row")) { // "r" may be left out: then it is the next one
-            const int r = xml.attributes().value(QLatin1String("r")).toInt();
-            row = r > 0 ? r - 1 : row + 1;
-            column = -1;
-        } else if (IsSpreadsheetElement(xml, "c")) {
-            const QXmlStreamAttributes a = xml.attributes();
-            int c = 0, r = 0;
-            if (ParseCellReference(a.value(QLatin1String("r")), c, r)) {
-                column = c;
-                row = r;
-            } else {
-                ++column;
-            }
-            type = a.value(QLatin1String("t")).toString();
-        } else if (IsSpreadsheetElement(xml, "v") && type == QLatin1String("s")) {
+        if (at.step(xml))
+            continue;
+        if (IsSpreadsheetElement(xml, "v") && at.type() == QLatin1String("s")) {
             const auto found = shared.constFind(xml.readElementText().toInt());
             if (found != shared.constEnd())
-                mends << TextMend{TextMend::Kind::Cell, sheet, column, row, found.value()};
+                mends << TextMend{TextMend::Kind::Cell, sheet, at.column(), at.row(), found.value()};
         } else if (IsSpreadsheetElement(xml, "is")) {
             const QString text = StringItemText(xml);
             if (hasLone(text))
-                mends << TextMend{TextMend::Kind::Cell, sheet, column, row, WithoutLoneSurrogates(text)};
+                mends << TextMend{TextMend::Kind::Cell, sheet, at.column(), at.row(), WithoutLoneSurrogates(text)};
         }
     }
 }

@@ -243,3 +243,25 @@ bool ParseCellReference(QStringView ref, int& column, int& row)
     --row;
     return true;
 }
+
+bool CellPosition::step(const QXmlStreamReader& xml)
+{
+    if (IsSpreadsheetElement(xml, "row")) {
+        const int r = xml.attributes().value(QLatin1String("r")).toInt();
+        m_row = r > 0 ? r - 1 : m_row + 1;
+        m_column = -1;
+        return false;
+    }
+    if (!IsSpreadsheetElement(xml, "c"))
+        return false;
+    const QXmlStreamAttributes a = xml.attributes();
+    int c = 0, r = 0;
+    if (ParseCellReference(a.value(QLatin1String("r")), c, r)) {
+        m_column = c;
+        m_row = r;
+    } else {
+        ++m_column;
+    }
+    m_type = a.value(QLatin1String("t")).toString();
+    return true;
+}

@@ -69,3 +69,21 @@ QString DecodeXlsxString(const QString& text);
 QString StringItemText(QXmlStreamReader& xml);
 // 0-based column and row of an "A1"-style reference; false when it is none.
 bool ParseCellReference(QStringView ref, int& column, int& row);
+
+// Where a reader of a sheet part stands: the 0-based row and column of the
+// cell it is in, from the "r" attributes of <row> and <c>, or counted on
+// where a writer left them out.
+class CellPosition {
+public:
+    // Call on each start element; true when it is a cell (<c>), whose
+    // type ("t": "s", "str", "b", "e", "inlineStr" or empty) is then kept.
+    bool step(const QXmlStreamReader& xml);
+    int row() const { return m_row; }
+    int column() const { return m_column; }
+    const QString& type() const { return m_type; }
+
+private:
+    int m_row = -1;
+    int m_column = -1;
+    QString m_type;
+};
