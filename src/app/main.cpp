@@ -2,7 +2,6 @@
 #include "convert/OfficePlugin.h"
 #include "core/CommandLine.h"
 #include "core/AppError.h"
-#include "core/RuntimeFolder.h"
 #include "core/TemporaryJournal.h"
 #include "core/TerminationSignals.h"
 #include "gui/Form1.h"
@@ -49,13 +48,9 @@ int main(int argc, char* argv[])
     WindowChannel channel;
     if (!channel.listen() && channel.handOver(commandLine.files()))
         return 0;
-    try {
-        // What a copy of the program that died left beside the user's files
-        // goes now; this copy's temporaries are noted from here on.
-        TemporaryJournal::start(RuntimeFolder::path());
-    } catch (const AppError& e) {
-        qWarning("Temporary files are not noted: %s", qPrintable(e.description()));
-    }
+    // What a copy of the program that died left beside the user's files
+    // goes now; this copy's temporaries are noted from here on.
+    TemporaryJournal::startInRuntimeFolder();
     std::unique_ptr<SpreadsheetAppFactory> spreadsheet = LoadOfficePlugin();
     QtDialogService dialogs;
     QRandomGenerator random(quint32(QTime::currentTime().msecsSinceStartOfDay() / 1000));

@@ -7,8 +7,6 @@
 #include "convert/ExcelChecks.h"
 #include "convert/OfficePlugin.h"
 #include "convert/SpreadsheetApp.h"
-#include "core/AppError.h"
-#include "core/RuntimeFolder.h"
 #include "core/TemporaryJournal.h"
 #include "core/TerminationSignals.h"
 #include "scan/TreeFiles.h"
@@ -216,13 +214,9 @@ int RunConvertCommand(int argc, char* argv[], CommandLine& commandLine)
         },
         ::isatty(STDERR_FILENO) == 1);
     TerminationSignals stopSignals;
-    try {
-        // As the window does: what a copy that died left goes, and this
-        // copy's temporaries are noted from here on.
-        TemporaryJournal::start(RuntimeFolder::path());
-    } catch (const AppError& e) {
-        qWarning("Temporary files are not noted: %s", qPrintable(e.description()));
-    }
+    // As the window does: what a copy that died left goes, and this copy's
+    // temporaries are noted from here on.
+    TemporaryJournal::startInRuntimeFolder();
     std::unique_ptr<SpreadsheetAppFactory> factory = LoadOfficePlugin();
     int status = 0;
     {

@@ -1,5 +1,8 @@
 #include "core/TemporaryJournal.h"
 
+#include "core/AppError.h"
+#include "core/RuntimeFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -96,6 +99,15 @@ void start(const QString& folder)
     std::lock_guard lock(mutex);
     journal = folder + QLatin1Char('/') + Prefix + QString::number(::getpid());
     writeJournal();
+}
+
+void startInRuntimeFolder()
+{
+    try {
+        start(RuntimeFolder::path());
+    } catch (const AppError& e) {
+        qWarning("Temporary files are not noted: %s", qPrintable(e.description()));
+    }
 }
 
 void add(const QString& path)

@@ -15,6 +15,9 @@ namespace TemporaryJournal {
 // Removes what copies that are gone left in `folder`, then notes this
 // process's temporaries there.
 void start(const QString& folder);
+// start() in the program's runtime folder; when there is none, nothing is
+// noted and a warning says so.
+void startInRuntimeFolder();
 void add(const QString& path);
 void remove(const QString& path);
 // The files that copies gone before left, removed by start(); for tests.

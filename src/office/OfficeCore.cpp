@@ -55,13 +55,13 @@ void OfficeCore::abandon(const std::shared_ptr<OfficeWorker>& worker)
 
 void OfficeCore::shutdown()
 {
-    endSpareWorkers();
     std::shared_ptr<OfficeWorker> worker;
     {
         std::lock_guard lock(m_mutex);
-        m_closed = true;
+        m_closed = true; // first: no successor is started from here on
         worker = m_worker;
     }
+    endSpareWorkers();
     // Idle: no call and no start under way, so the worker is free at once.
     if (m_calls->load() == 0 && worker->supervisor.pid() > 0) {
         auto ended = worker->thread.post([worker] { worker->supervisor.release(); });
@@ -72,18 +72,24 @@ void OfficeCore::shutdown()
     worker->removePartialStore();
 }
 
-void OfficeCore::startInBackground()
+// Starts the worker's office on its thread without waiting for it. A start
+// that fails is tried again, with its reason, by the first workbook the
+// worker gets. `count`, when given, keeps the start counted as a call.
+void OfficeCore::postStart(const std::shared_ptr<OfficeWorker>& worker, std::shared_ptr<CallCount> count)
 {
-    std::shared_ptr<OfficeWorker> worker = current();
-    auto count = std::make_shared<CallCount>(m_calls); // a start is busy, not idle
     worker->thread.post([worker, count] {
-        const CallOver over{*count};
         try {
             worker->supervisor.ensureOffice();
         } catch (...) {
-            // The first workbook it gets tries again and reports why.
         }
+        if (count)
+            count->release(); // the start is over
     });
+}
+
+void OfficeCore::startInBackground()
+{
+    postStart(current(), std::make_shared<CallCount>(m_calls)); // a start is busy, not idle
 }
 
 bool OfficeCore::tryLease()
@@ -102,13 +108,7 @@ void OfficeCore::beforeSession()
     const int loads = m_worker->supervisor.loadsSinceStart();
     if (!m_next && loads >= share - std::min(SuccessorLead, share / 4) && m_worker->supervisor.bridgeAlive()) {
         m_next = std::make_shared<OfficeWorker>(m_options);
-        m_next->thread.post([next = m_next] {
-            try {
-                next->supervisor.ensureOffice();
-            } catch (...) {
-                // Started again, with its reason, when it takes over.
-            }
-        });
+        postStart(m_next, nullptr); // not counted: shutdown() ends a successor at once
     }
     // The old office goes on until its successor is connected, but not
     // for ever: past twice its share the successor is waited for.

@@ -106,6 +106,7 @@ private:
 
     std::shared_ptr<OfficeWorker> current() const;
     void abandon(const std::shared_ptr<OfficeWorker>& worker);
+    static void postStart(const std::shared_ptr<OfficeWorker>& worker, std::shared_ptr<CallCount> count);
     void retire(std::shared_ptr<OfficeWorker> worker); // m_mutex held
     void endSpareWorkers();
 
