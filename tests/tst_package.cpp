@@ -3,6 +3,7 @@
 // by cell metadata, formulas' cached results; transitional and strict alike.
 #include "convert/CachedCellValues.h"
 #include "convert/LoneSurrogates.h"
+#include "convert/SheetValues.h"
 #include "convert/SpillingArrays.h"
 #include "convert/TextMends.h"
 #include "convert/XlsxPackage.h"
@@ -27,6 +28,9 @@ private Q_SLOTS:
     void escapesDecoded();
     void cachedValuesRead_data();
     void cachedValuesRead();
+    void isoDates_data();
+    void isoDates();
+    void sheetValuesToCheck();
     void loneSurrogatesFound();
     void loneSurrogatesReplaced_data();
     void loneSurrogatesReplaced();
@@ -204,6 +208,69 @@ void TestPackage::loneSurrogatesReplaced()
     QFETCH(QString, mended);
     QCOMPARE(HasLoneSurrogate(text.utf16(), text.size()), text != mended);
     QCOMPARE(WithoutLoneSurrogates(text), mended);
+}
+
+void TestPackage::isoDates_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("dates1904");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<double>("serial");
+    QTest::newRow("date") << "2010-01-01" << false << true << 40179.0;
+    QTest::newRow("date-time, milliseconds") << "2010-01-01T12:34:56.789" << false << true
+                                             << 40179 + (12 * 3600 + 34 * 60 + 56.789) / 86400;
+    QTest::newRow("UTC mark") << "2010-01-01T06:00:00Z" << false << true << 40179.25;
+    QTest::newRow("time alone") << "12:00:01.25" << false << true << (12 * 3600 + 1.25) / 86400;
+    QTest::newRow("1904 dates") << "1904-01-02T12:00:00" << true << true << 1.5;
+    QTest::newRow("no such day") << "2010-02-30" << false << false << 0.0;
+    QTest::newRow("not a date") << "soon" << false << false << 0.0;
+    QTest::newRow("empty") << "" << false << false << 0.0;
+}
+
+void TestPackage::isoDates()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, dates1904);
+    QFETCH(bool, valid);
+    QFETCH(double, serial);
+    double found = -1;
+    QCOMPARE(IsoDateSerial(text, dates1904, found), valid);
+    if (valid)
+        QVERIFY2(qAbs(found - serial) < 1e-9, qPrintable(QString::number(found, 'g', 17)));
+}
+
+// What the office may hold otherwise is read, and only that: formula
+// results (the cells of an array too), texts with escapes or a CR (shared
+// or inline), ISO dates; plain values are left out.
+void TestPackage::sheetValuesToCheck()
+{
+    XlsxPackage text(OfficeTesting::fixture(QStringLiteral("text-escapes.xlsx")));
+    const QHash<int, QString> marked = MarkedSharedStrings(text);
+    QCOMPARE(marked.keys().size(), 6); // each is written with an escape or holds a CR
+    QCOMPARE(marked.value(3), QStringLiteral("RichABold\r"));
+    const SheetValues texts = ReadSheetValues(text, QStringLiteral("xl/worksheets/sheet1.xml"), marked, false);
+    QStringList cells;
+    for (const SheetValues::Cell& c : texts.cells)
+        cells << QStringLiteral("%1%2:%3").arg(QChar('A' + c.place.first)).arg(c.place.second + 1).arg(int(c.origin));
+    QCOMPARE(cells, QStringList({"A1:1", "A2:1", "A3:1", "A4:1", "A5:1", "A6:1", "A7:1", "A8:0"}));
+    XlsxPackage plain(OfficeTesting::fixture(QStringLiteral("calculated-otherwise.xlsx")));
+    QVERIFY(MarkedSharedStrings(plain).isEmpty()); // "Hi": nothing the office reads otherwise
+
+    XlsxPackage formulas(OfficeTesting::fixture(QStringLiteral("calculated-differently.xlsx")));
+    const SheetValues values = ReadSheetValues(formulas, QStringLiteral("xl/worksheets/sheet1.xml"), {}, false);
+    QStringList found;
+    for (const SheetValues::Cell& c : values.cells)
+        found << QStringLiteral("%1%2%3").arg(QChar('A' + c.place.first)).arg(c.place.second + 1).arg(c.array ? "[]" : "");
+    QCOMPARE(found, QStringList({"A1[]", "B1", "C1[]", "D1", "E1", "F1", "B2", "C2[]", "B3"}));
+    QCOMPARE(values.arrays, QList<QRect>({QRect(0, 0, 1, 1), QRect(2, 0, 1, 2)}));
+    QCOMPARE(values.cells.at(5).value.kind, CachedCellValue::Kind::Error);
+    QCOMPARE(values.cells.at(8).value.kind, CachedCellValue::Kind::Boolean);
+
+    XlsxPackage dates(OfficeTesting::fixture(QStringLiteral("dates-strict.xlsx")));
+    const SheetValues strict = ReadSheetValues(dates, QStringLiteral("xl/worksheets/sheet1.xml"), {}, UsesDates1904(dates));
+    QCOMPARE(strict.cells.size(), 7); // six dates and a formula
+    QCOMPARE(strict.cells.at(2).origin, SheetValues::Origin::Date);
+    QVERIFY(qAbs(strict.cells.at(2).value.number - (12 * 3600 + 1.25) / 86400) < 1e-12);
 }
 
 QTEST_GUILESS_MAIN(TestPackage)

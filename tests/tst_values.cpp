@@ -26,6 +26,8 @@ private Q_SLOTS:
     void volatileResultsKept();
     void textKept();
     void errorResultsKept();
+    void resultsCheckedAgainstWorkbook();
+    void isoDatesKept();
     void lossesReported_data();
     void lossesReported();
     void loneSurrogatesReplaced();
@@ -126,10 +128,12 @@ QList<ContentLoss> TestValues::convertAsTheProgram(const QString& source, const 
 
 // Results the office calculates anew when anything reads them: volatile
 // functions keep the workbook's results, also where another formula depends
-// on them, while formulas without a result, with a text or an error result
-// are calculated as before. A volatile result that a text formula makes the
-// office calculate (B4, through C4), and a volatile text result (B3, which
-// the import does not keep) are said.
+// on them, while formulas without a result are calculated as before. Those
+// the office calculated anew all the same (a volatile text result, B3,
+// which the import does not keep, and B4, which the text formula C4 made
+// the office calculate) are found by the check against the workbook and
+// get its results as values; said with the cube functions, while only
+// those formulas that are left count as functions the office does not know.
 void TestValues::volatileResultsKept()
 {
     const Converted c = convertFixture(QStringLiteral("calculated-otherwise.xlsx"));
@@ -141,19 +145,21 @@ void TestValues::volatileResultsKept()
         {"A2", "text:Wed, Mar 15"}, {"A7", "text:1,234.50"}, {"A5", "text:Hi!"},
         {"A6", "error:42"},       {"B6", "error:42"},       // #N/A
         {"C1", "number:5"},       {"C2", "number:10"},      // no result in the file
+        {"B3", "text:2023"},      {"B4", "number:0.25"},    {"C4", "text:0.25"},
     };
     const QString mismatch = firstMismatch(c.values, expected);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
-    QVERIFY2(c.values.value(QStringLiteral("B3")).startsWith(QStringLiteral("text:")), // TEXT(NOW()): calculated
-             qPrintable(c.values.value(QStringLiteral("B3"))));
     const QStringList said = LossLines(c.losses);
-    QVERIFY2(said.contains(QStringLiteral("sheet \"Values\", B3: 2 formula(s) with volatile functions, or depending on "
-                                          "them, that LibreOffice calculated anew; the .xls file holds LibreOffice's "
-                                          "results there, not the workbook's.")),
-             qPrintable(said.join(QLatin1Char('\n'))));
-    QVERIFY2(said.join(QLatin1Char('\n')).contains(QStringLiteral("sheet \"Values\", A1: 2 formula(s) with functions "
-                                                                 "LibreOffice does not know (first: CUBEMEMBER)")),
-             qPrintable(said.join(QLatin1Char('\n'))));
+    const QString all = said.join(QLatin1Char('\n'));
+    QVERIFY2(said.contains(QStringLiteral("sheet \"Values\", A1: 4 formula(s) LibreOffice cannot calculate as the "
+                                          "workbook did; their results from the workbook were kept as values, without "
+                                          "the formula.")),
+             qPrintable(all));
+    QVERIFY2(said.contains(QStringLiteral("sheet \"Values\", B1: 1 formula(s) with functions LibreOffice does not "
+                                          "know (first: CUBEVALUE); they show #NAME? wherever the .xls file is "
+                                          "calculated again.")),
+             qPrintable(all));
+    QCOMPARE(said.size(), 2);
     // Calculation was held off only inside the office: the file still asks for automatic calculation.
     const QString mode = XlsCachedValues::calculationMode(c.target);
     QVERIFY2(mode == QLatin1String("absent") || mode == QLatin1String("1"), qPrintable(mode));
@@ -161,32 +167,30 @@ void TestValues::volatileResultsKept()
 
 // Text as Excel writes it: _xHHHH_ escapes, a CR written as an escape or
 // as a character, a tab, an escaped underscore, rich text runs. The office
-// decodes escapes in plain shared strings only, and drops the CR before an
-// LF; those losses wait for a check against the package's own values.
+// leaves escapes in inline strings and rich text runs: they are decoded in
+// place, the runs' formatting kept. It holds a CR before an LF, or in a
+// rich text, as a line break only: the .xls file has the line break, and
+// that is said, once for the sheet.
 void TestValues::textKept()
 {
     const Converted c = convertFixture(QStringLiteral("text-escapes.xlsx"));
     QVERIFY2(c.failure.isEmpty(), qPrintable(c.failure));
-    struct Expected {
-        const char* cell;
-        const char* value;
-        const char* lostBecause; // null when the value survives
+    const QMap<QString, QString> expected{
+        {"A1", "text:Line1\\nLine2"},   // CR LF written as escapes: a line break
+        {"A2", "text:_x0041_"},          // an escaped underscore
+        {"A3", "text:InAline"},          // an inline string
+        {"A4", "text:Tab\\there"},
+        {"A5", "text:RichABold\\n"},    // escapes in rich text runs; the CR a line break
+        {"A6", "text:Line1\\nLine2"},   // CR LF as characters
+        {"A7", "text:Ends with CR\\r"},
+        {"A8", "text:Esc\\r"},          // a formula's text result
     };
-    const Expected expected[] = {
-        {"A1", "text:Line1\\r\\nLine2", "the office drops the CR of a CR LF"},
-        {"A2", "text:_x0041_", nullptr}, // an escaped underscore
-        {"A3", "text:InAline", "the office leaves escapes in inline strings"},
-        {"A4", "text:Tab\\there", nullptr},
-        {"A5", "text:RichABold\\r", "the office leaves escapes in rich text runs"},
-        {"A6", "text:Line1\\r\\nLine2", "the office drops the CR of a CR LF"}, // as characters
-        {"A7", "text:Ends with CR\\r", nullptr},
-        {"A8", "text:Esc\\r", nullptr}, // a formula's text result
-    };
-    for (const Expected& e : expected) {
-        if (e.lostBecause)
-            QEXPECT_FAIL("", e.lostBecause, Continue);
-        QCOMPARE(c.values.value(QLatin1String(e.cell)), QString::fromUtf8(e.value));
-    }
+    const QString mismatch = firstMismatch(c.values, expected);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    QCOMPARE(XlsCachedValues::boldRuns(c.target, QStringLiteral("A5")), QStringLiteral("Bold\n"));
+    QCOMPARE(LossLines(c.losses),
+             QStringList({"sheet \"Values\", A1: 3 text(s) with carriage returns, which LibreOffice holds as line "
+                          "breaks only; the .xls file has a line break for each."}));
 }
 
 // Formulas the office calculates into errors where the workbook holds
@@ -235,7 +239,57 @@ void TestValues::errorResultsKept()
     QVERIFY2(all.contains(QStringLiteral("sheet \"Locked\", B2: 1 formula(s) LibreOffice calculates into another "
                                          "error than the workbook did")),
              qPrintable(all));
-    QCOMPARE(c.losses.size(), 6); // and the functions the office does not know, on each sheet
+    // Functions the office does not know are counted where formulas are
+    // left: none on the second sheet, whose one was kept as its error.
+    QVERIFY2(said.contains(QStringLiteral("sheet \"Values\", A5: 5 formula(s) with functions LibreOffice does not know "
+                                          "(first: CUBESETCOUNT); they show #NAME? wherever the .xls file is "
+                                          "calculated again.")),
+             qPrintable(all));
+    QCOMPARE(c.losses.size(), 5);
+}
+
+// Every formula result the office holds otherwise than the workbook is
+// found by the check against the package, not only errors: a one-cell
+// array the office calculates otherwise (A1, AVERAGE over TIMEVALUE of a
+// range), a legacy array (C1:C2, kept whole), a text and a boolean result,
+// an error cached where the office has a number. What depends on a kept
+// result (D1) and results the office holds alike (B1, E1) stay formulas.
+void TestValues::resultsCheckedAgainstWorkbook()
+{
+    const Converted c = convertFixture(QStringLiteral("calculated-differently.xlsx"));
+    QVERIFY2(c.failure.isEmpty(), qPrintable(c.failure));
+    const QMap<QString, QString> expected{
+        {"A1", "number:0"},  {"B1", "number:5"}, {"C1", "number:7"}, {"C2", "number:8"},
+        {"D1", "number:1"},  {"E1", "number:9"}, {"F1", "error:42"}, {"B2", "text:xy"},
+        {"B3", "bool:1"},
+    };
+    const QString mismatch = firstMismatch(c.values, expected);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    QCOMPARE(LossLines(c.losses),
+             QStringList({"sheet \"Values\", A1: 5 formula(s) LibreOffice cannot calculate as the workbook did; their "
+                          "results from the workbook were kept as values, without the formula.",
+                          "sheet \"Values\", F1: 1 formula(s) LibreOffice calculates into another error than the "
+                          "workbook did; the workbook's error was kept, without the formula."}));
+    // The formulas whose results the office holds alike are still formulas,
+    // and so is the one that gives the kept error.
+    QCOMPARE(XlsCachedValues::formulaCells(c.target), QStringList({"B1", "D1", "E1", "F1"}));
+}
+
+// Dates and times a strict workbook writes as ISO text: the fraction of a
+// second kept (the office drops it), a time alone a number (the office
+// reads it as a text); nothing to say.
+void TestValues::isoDatesKept()
+{
+    const Converted c = convertFixture(QStringLiteral("dates-strict.xlsx"));
+    QVERIFY2(c.failure.isEmpty(), qPrintable(c.failure));
+    const QMap<QString, QString> expected{
+        {"A1", "number:40179.5242683912"}, {"B1", "number:40179.000005787035"}, {"C1", "number:0.5000144675925926"},
+        {"D1", "number:40179"},            {"A2", "number:40180.25"},           {"B2", "number:61.00000289351852"},
+        {"E1", "number:40180.5242683912"},
+    };
+    const QString mismatch = firstMismatch(c.values, expected);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    QVERIFY2(c.losses.isEmpty(), qPrintable(LossLines(c.losses).join(QLatin1Char('\n'))));
 }
 
 void TestValues::lossesReported_data()

@@ -199,7 +199,7 @@ QString DecodeXlsxString(const QString& text)
     return out;
 }
 
-QString StringItemText(QXmlStreamReader& xml)
+QString StringItemText(QXmlStreamReader& xml, bool* escaped)
 {
     QString text;
     int phonetic = 0;
@@ -220,6 +220,8 @@ QString StringItemText(QXmlStreamReader& xml)
                 --phonetic;
         }
     }
+    if (escaped)
+        *escaped = text.contains(QLatin1String("_x"));
     return DecodeXlsxString(text);
 }
 

@@ -65,8 +65,9 @@ QString DecodeXlsxString(const QString& text);
 // The text of a string item (<si>, <is>, or a note's <text>) that the
 // reader stands on: its <t> elements, plain or in runs, escapes decoded;
 // the phonetic reading (<rPh>) is no part of it. Leaves the reader on the
-// item's end.
-QString StringItemText(QXmlStreamReader& xml);
+// item's end. `escaped`, when given, tells whether the text as written
+// held an escape.
+QString StringItemText(QXmlStreamReader& xml, bool* escaped = nullptr);
 // 0-based column and row of an "A1"-style reference; false when it is none.
 bool ParseCellReference(QStringView ref, int& column, int& row);
 

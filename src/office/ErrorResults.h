@@ -1,25 +1,39 @@
 #pragma once
 
-#include "convert/ContentLoss.h"
+#include "office/KeptResults.h"
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 
-#include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/sheet/XSheetCellRanges.hpp>
 
-// Formulas that the office calculates into an error where the workbook
-// holds another result: functions it does not implement (the cube
+class XlsxPackage;
+
+// Formulas of one sheet that the office calculates into an error where the
+// workbook holds another result: functions it does not implement (the cube
 // functions), formats its TEXT() does not read, errors it gives otherwise
-// (#NAME? for #N/A). A program that reads the .xls without calculating
-// must see what the workbook held, so each such formula is replaced by the
-// result the source package holds for it: a text, a number or a boolean as
-// a value, an error by a formula that gives exactly that error. An array
-// formula is replaced whole, when each of its cells is such an error;
-// otherwise its cells are only said.
-//
-// Runs on the office thread after the preparation for .xls, when every
-// result the export will write is there. The package is read only when a
-// sheet has error results, and only the parts of such sheets; nothing is
-// changed when `source` is no .xlsx package or its sheets are not the
-// document's. Answers one loss per sheet and kind, with its first cell.
-QList<ContentLoss> KeepResultsOverErrors(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
-                                         const QString& source);
+// (#NAME? for #N/A). Each such formula gets the result the source package
+// holds for it (see KeptResults). An array formula is replaced whole, when
+// each of its cells is such an error; otherwise its cells are only said.
+class SheetErrors {
+public:
+    explicit SheetErrors(KeptResults& kept);
+
+    // The sheet's formula cells with an error result not looked at before;
+    // false when there are none.
+    bool findErrors();
+    // Keeps the workbook's results of the errors found, read from the
+    // sheet's part; answers whether any was put in.
+    bool keep(const XlsxPackage& package, const QString& part);
+
+private:
+    QSet<CellPlace> cellsShowing(const QString& error);
+    QSet<CellPlace> takeArraysApart(const QHash<CellPlace, CachedCellValue>& cached);
+
+    KeptResults& m_kept;
+    com::sun::star::uno::Reference<com::sun::star::sheet::XSpreadsheet> m_sheet;
+    com::sun::star::uno::Reference<com::sun::star::sheet::XSheetCellRanges> m_errorRanges; // the errors found last
+    QSet<CellPlace> m_places, m_arrays; // their cells, and the array cells among them
+    QSet<CellPlace> m_seen;             // every error found
+};

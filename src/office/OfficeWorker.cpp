@@ -1,13 +1,14 @@
 #include "office/OfficeWorker.h"
 
+#include "convert/XlsxPackage.h"
 #include "core/AppError.h"
 #include "core/Timing.h"
-#include "office/ErrorResults.h"
 #include "office/ExportLimits.h"
 #include "office/OfficeMessages.h"
 #include "office/QuietInteractionHandler.h"
 #include "office/TextMending.h"
 #include "office/UnoText.h"
+#include "office/WorkbookResults.h"
 #include "office/XlsPreparation.h"
 
 #include <QDir>
@@ -194,8 +195,15 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
         {
             StageTimer timer("prepare", target);
             losses = MendText(doc, mends); // first: nothing may read such text before
-            losses += PrepareForXls(doc);  // before the limits: notes it removes are no content past them
-            losses += KeepResultsOverErrors(doc, source); // once every result the export writes is there
+            const XlsxPackage package(source);
+            const bool checked = HoldsPackageSheets(doc, package);
+            // Before the limits: notes it removes are no content past them.
+            // Results it keeps are checked against the package after it, when
+            // the package is the document's.
+            QList<sal_Int32> unknownFunctions;
+            losses += PrepareForXls(doc, checked ? ResultsChecked::After : ResultsChecked::Not, &unknownFunctions);
+            losses += KeepWorkbookResults(doc, package); // once every result the export writes is there
+            losses += UnknownFunctionLosses(doc, unknownFunctions);
         }
         if (supervisor.options().checkExportLimits) {
             StageTimer timer("limits", target);

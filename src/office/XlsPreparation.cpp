@@ -55,6 +55,27 @@ struct Finding {
     }
 };
 
+// Functions newer than the office carry a prefix; the cube functions (as
+// old as the format) do not, and the office has none of them.
+void noteUnknownFunction(Finding& finding, const QString& formula, sal_Int32 column, sal_Int32 row)
+{
+    static const QRegularExpression unknown(
+        QStringLiteral("_xlfn\\.(?:_xlws\\.)?([A-Za-z0-9_.]+)|(?<![A-Za-z0-9_.])(CUBE(?:KPIMEMBER|MEMBERPROPERTY|"
+                       "MEMBER|RANKEDMEMBER|SETCOUNT|SET|VALUE))\\s*\\("),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = unknown.match(formula);
+    if (m.hasMatch())
+        finding.add(column, row, (m.hasCaptured(1) ? m.captured(1) : m.captured(2)).toUpper());
+}
+
+QString unknownFunctionsLine(const Finding& finding)
+{
+    return QStringLiteral("%1 formula(s) with functions LibreOffice does not know (first: %2); they show #NAME? "
+                          "wherever the .xls file is calculated again.")
+        .arg(finding.count)
+        .arg(finding.detail);
+}
+
 class SheetPreparation {
 public:
     SheetPreparation(const Reference<sheet::XSpreadsheet>& sheet, sal_Int32 index,
@@ -63,6 +84,11 @@ public:
         : m_sheet(sheet), m_index(index), m_formats(formats), m_allowChanges(allowChanges), m_cached(&cached)
     {
     }
+
+    // Functions the office does not know are said later, not by report().
+    void sayUnknownLater() { m_unknownLater = true; }
+    bool hasUnknownFunctions() const { return m_unknown.count > 0; }
+    sal_Int32 index() const { return m_index; }
 
     // Every sheet is scanned before any is prepared.
     void scan() { m_hasFormulas = findFormulaLosses(); }
@@ -89,12 +115,6 @@ private:
     // Answers whether the sheet has formulas at all.
     bool findFormulaLosses()
     {
-        // Functions newer than the office carry a prefix; the cube functions
-        // (as old as the format) do not, and the office has none of them.
-        static const QRegularExpression unknown(
-            QStringLiteral("_xlfn\\.(?:_xlws\\.)?([A-Za-z0-9_.]+)|(?<![A-Za-z0-9_.])(CUBE(?:KPIMEMBER|MEMBERPROPERTY|"
-                           "MEMBER|RANKEDMEMBER|SETCOUNT|SET|VALUE))\\s*\\("),
-            QRegularExpression::CaseInsensitiveOption);
         Reference<sheet::XSheetCellRanges> cells =
             Reference<sheet::XCellRangesQuery>(m_sheet, UNO_QUERY_THROW)->queryContentCells(sheet::CellFlags::FORMULA);
         const uno::Sequence<table::CellRangeAddress> ranges = cells->getRangeAddresses();
@@ -105,10 +125,7 @@ private:
                 for (sal_Int32 c = 0; c < formulas[r].getLength(); ++c) {
                     const QString formula = toQ(formulas[r][c]);
                     m_cached->noteFormula(range.Sheet, range.StartColumn + c, range.StartRow + r, formula);
-                    const QRegularExpressionMatch m = unknown.match(formula);
-                    if (m.hasMatch())
-                        m_unknown.add(range.StartColumn + c, range.StartRow + r,
-                                      (m.hasCaptured(1) ? m.captured(1) : m.captured(2)).toUpper());
+                    noteUnknownFunction(m_unknown, formula, range.StartColumn + c, range.StartRow + r);
                 }
         }
         return ranges.hasElements();
@@ -241,10 +258,8 @@ private:
             if (finding.count)
                 losses << ContentLoss{QString(), sheet, finding.first, what};
         };
-        add(m_unknown, QStringLiteral("%1 formula(s) with functions LibreOffice does not know (first: %2); they show "
-                                      "#NAME? wherever the .xls file is calculated again.")
-                           .arg(m_unknown.count)
-                           .arg(m_unknown.detail));
+        if (!m_unknownLater)
+            add(m_unknown, unknownFunctionsLine(m_unknown));
         add(m_arrayTexts, QStringLiteral("%1 array formula cell(s) with a text result; the .xls file shows 0 there.")
                               .arg(m_arrayTexts.count));
         add(m_textFormatted,
@@ -263,6 +278,7 @@ private:
     std::function<void()> m_allowChanges; // before the first change to the document
     CachedResults* m_cached;
     bool m_hasFormulas = false;
+    bool m_unknownLater = false; // said after the results are checked, by then fewer
     Finding m_unknown, m_arrayTexts, m_textFormatted, m_notes;
 };
 
@@ -274,7 +290,8 @@ void AllowDocumentChanges(const Reference<lang::XComponent>& doc)
         ->setPropertyValue(OUString("IsChangeReadOnlyEnabled"), uno::Any(true));
 }
 
-QList<ContentLoss> PrepareForXls(const Reference<lang::XComponent>& doc)
+QList<ContentLoss> PrepareForXls(const Reference<lang::XComponent>& doc, ResultsChecked checked,
+                                 QList<sal_Int32>* unknownFunctionSheets)
 {
     QList<ContentLoss> losses;
     Reference<sheet::XSpreadsheetDocument> spreadsheet(doc, UNO_QUERY);
@@ -302,10 +319,48 @@ QList<ContentLoss> PrepareForXls(const Reference<lang::XComponent>& doc)
             p.scan();
     }
     cached.hold();
+    if (checked == ResultsChecked::After)
+        for (SheetPreparation& p : preparations)
+            p.sayUnknownLater();
     StageTimer timer("prepare-run", QString());
     for (SheetPreparation& p : preparations)
         losses += p.run();
-    for (SheetPreparation& p : preparations)
-        losses += p.recalculated();
+    if (checked == ResultsChecked::Not)
+        for (SheetPreparation& p : preparations)
+            losses += p.recalculated();
+    for (const SheetPreparation& p : preparations)
+        if (checked == ResultsChecked::After && p.hasUnknownFunctions() && unknownFunctionSheets)
+            unknownFunctionSheets->append(p.index());
+    return losses;
+}
+
+QList<ContentLoss> UnknownFunctionLosses(const Reference<lang::XComponent>& doc, const QList<sal_Int32>& sheetIndices)
+{
+    QList<ContentLoss> losses;
+    Reference<sheet::XSpreadsheetDocument> spreadsheet(doc, UNO_QUERY);
+    if (!spreadsheet.is())
+        return losses;
+    Reference<container::XIndexAccess> sheets(spreadsheet->getSheets(), UNO_QUERY_THROW);
+    for (sal_Int32 index : sheetIndices) {
+        Reference<sheet::XSpreadsheet> sheet(sheets->getByIndex(index), UNO_QUERY_THROW);
+        Finding unknown;
+        const uno::Sequence<table::CellRangeAddress> ranges =
+            Reference<sheet::XCellRangesQuery>(sheet, UNO_QUERY_THROW)
+                ->queryContentCells(sheet::CellFlags::FORMULA)
+                ->getRangeAddresses();
+        for (const table::CellRangeAddress& range : ranges) {
+            const auto formulas = Reference<sheet::XCellRangeFormula>(
+                                      sheet->getCellRangeByPosition(range.StartColumn, range.StartRow,
+                                                                    range.EndColumn, range.EndRow),
+                                      UNO_QUERY_THROW)
+                                      ->getFormulaArray();
+            for (sal_Int32 r = 0; r < formulas.getLength(); ++r)
+                for (sal_Int32 c = 0; c < formulas[r].getLength(); ++c)
+                    noteUnknownFunction(unknown, toQ(formulas[r][c]), range.StartColumn + c, range.StartRow + r);
+        }
+        if (unknown.count)
+            losses << ContentLoss{QString(), toQ(Reference<container::XNamed>(sheet, UNO_QUERY_THROW)->getName()),
+                                  unknown.first, unknownFunctionsLine(unknown)};
+    }
     return losses;
 }

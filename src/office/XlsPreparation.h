@@ -16,7 +16,18 @@
 // takes minutes). Answers one loss per kind and sheet for what is lost
 // anyway: functions the office does not know, text results that cannot be
 // kept, notes left out. Array formulas are no loss: the format keeps them.
-QList<ContentLoss> PrepareForXls(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc);
+//
+// When every result is checked against the workbook's after it
+// (KeepWorkbookResults), kept results calculated anew all the same are
+// said by that check, not here; and functions the office does not know are
+// said after it, by UnknownFunctionLosses for the sheets given back in
+// `unknownFunctionSheets`, since formulas whose results were kept are no
+// formulas any more.
+enum class ResultsChecked { Not, After };
+QList<ContentLoss> PrepareForXls(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
+                                 ResultsChecked checked, QList<sal_Int32>* unknownFunctionSheets = nullptr);
+QList<ContentLoss> UnknownFunctionLosses(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
+                                         const QList<sal_Int32>& sheetIndices);
 
 // The document is loaded read-only (so that no lock is taken); changes to
 // it need this first. It costs a little: asked for only when there is a

@@ -60,6 +60,55 @@ for (r, c), n in sheet.cell_note_map.items():
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// The parts of the text at `cell` ("A1") on the first sheet that are set
+// in bold, joined by "|"; empty when none is or the file cannot be read.
+inline QString boldRuns(const QString& xls, const QString& cell)
+{
+    static const char* script = R"(
+import sys, xlrd
+book = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+sheet = book.sheet_by_index(0)
+for r in range(sheet.nrows):
+    for c in range(sheet.ncols):
+        if xlrd.formula.cellname(r, c) != sys.argv[2]:
+            continue
+        text = sheet.cell_value(r, c)
+        runs = sheet.rich_text_runlist_map.get((r, c), [])
+        ends = [start for start, _ in runs[1:]] + [len(text)]
+        bold = [text[start:end] for (start, font), end in zip(runs, ends) if book.font_list[font].weight >= 700]
+        sys.stdout.write('|'.join(bold))
+)";
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), xls, cell});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The cells that hold a formula (FORMULA records), in row order; for a
+// workbook of one sheet.
+inline QStringList formulaCells(const QString& xls)
+{
+    static const char* script = R"(
+import sys, struct, xlrd.compdoc, xlrd.formula
+doc = xlrd.compdoc.CompDoc(open(sys.argv[1], 'rb').read())
+stream = doc.get_named_stream('Workbook') or doc.get_named_stream('Book')
+cells, pos = [], 0
+while pos + 4 <= len(stream):
+    kind, size = struct.unpack('<HH', stream[pos:pos + 4])
+    if kind == 0x0006:
+        row, column = struct.unpack('<HH', stream[pos + 4:pos + 8])
+        cells.append((row, column))
+    pos += 4 + size
+print(' '.join(xlrd.formula.cellname(r, c) for r, c in sorted(cells)))
+)";
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), xls});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {QStringLiteral("(unreadable)")};
+    return QString::fromUtf8(p.readAllStandardOutput()).simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
 // The calculation mode a .xls file asks for: its CALCMODE records (0 is
 // manual, 1 automatic); "absent" when it has none, which means automatic.
 inline QString calculationMode(const QString& xls)

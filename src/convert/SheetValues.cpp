@@ -1,0 +1,233 @@
+#include "convert/SheetValues.h"
+
+#include "convert/LoneSurrogates.h"
+#include "convert/XlsxPackage.h"
+
+#include <QDate>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+
+#include <memory>
+
+namespace {
+
+// A text the office may hold otherwise than written.
+bool marked(const QString& text, bool escaped)
+{
+    return escaped || text.contains(QLatin1Char('\r'));
+}
+
+bool parseRange(QStringView ref, QRect& range)
+{
+    const qsizetype colon = ref.indexOf(QLatin1Char(':'));
+    int c0 = 0, r0 = 0, c1 = 0, r1 = 0;
+    if (!ParseCellReference(colon < 0 ? ref : ref.left(colon), c0, r0))
+        return false;
+    if (colon < 0) {
+        c1 = c0;
+        r1 = r0;
+    } else if (!ParseCellReference(ref.mid(colon + 1), c1, r1)) {
+        return false;
+    }
+    range = QRect(QPoint(qMin(c0, c1), qMin(r0, r1)), QPoint(qMax(c0, c1), qMax(r0, r1)));
+    return true;
+}
+
+bool inAny(const QList<QRect>& ranges, int column, int row)
+{
+    for (const QRect& r : ranges)
+        if (r.contains(column, row))
+            return true;
+    return false;
+}
+
+// One <c> element, read to its end.
+struct RawCell {
+    bool formula = false;
+    bool hasValue = false;
+    QString value;      // <v> as written
+    bool hasInline = false;
+    bool inlineEscaped = false;
+    QString inlineText; // <is>, decoded
+};
+
+RawCell readCell(QXmlStreamReader& xml, QList<QRect>& arrays, QList<QRect>& tables)
+{
+    RawCell cell;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isEndElement())
+            break; // </c>: every child is read to its own end below
+        if (!xml.isStartElement())
+            continue;
+        if (IsSpreadsheetElement(xml, "f")) {
+            cell.formula = true;
+            const QXmlStreamAttributes a = xml.attributes();
+            const QStringView type = a.value(QLatin1String("t"));
+            QRect range;
+            if ((type == QLatin1String("array") || type == QLatin1String("dataTable"))
+                && parseRange(a.value(QLatin1String("ref")), range))
+                (type == QLatin1String("array") ? arrays : tables) << range;
+            xml.skipCurrentElement();
+        } else if (IsSpreadsheetElement(xml, "v")) {
+            cell.value = xml.readElementText();
+            cell.hasValue = true;
+        } else if (IsSpreadsheetElement(xml, "is")) {
+            cell.inlineText = StringItemText(xml, &cell.inlineEscaped);
+            cell.hasInline = true;
+        } else {
+            xml.skipCurrentElement();
+        }
+    }
+    return cell;
+}
+
+// A formula's result as written; false when there is none to compare.
+bool formulaResult(const RawCell& raw, const QString& type, bool dates1904, CachedCellValue& value)
+{
+    if (type == QLatin1String("inlineStr")) {
+        if (!raw.hasInline)
+            return false;
+        value = {CachedCellValue::Kind::Text, 0, raw.inlineText};
+        return true;
+    }
+    if (!raw.hasValue)
+        return false;
+    const QString v = raw.value.trimmed();
+    bool ok = true;
+    if (type.isEmpty() || type == QLatin1String("n")) {
+        value = {CachedCellValue::Kind::Number, v.toDouble(&ok), QString()};
+    } else if (type == QLatin1String("b")) {
+        value = {CachedCellValue::Kind::Boolean, v == QLatin1String("1") || v == QLatin1String("true") ? 1.0 : 0.0,
+                 QString()};
+    } else if (type == QLatin1String("e")) {
+        value = {CachedCellValue::Kind::Error, 0, v};
+    } else if (type == QLatin1String("str")) {
+        value = {CachedCellValue::Kind::Text, 0, DecodeXlsxString(raw.value)};
+    } else if (type == QLatin1String("d")) {
+        value.kind = CachedCellValue::Kind::Number;
+        ok = IsoDateSerial(v, dates1904, value.number);
+    } else {
+        ok = false; // a shared string as a formula's result: no writer does that
+    }
+    return ok;
+}
+
+} // namespace
+
+QHash<int, QString> MarkedSharedStrings(const XlsxPackage& package)
+{
+    QHash<int, QString> texts;
+    const QString part = package.relationship(package.workbookPart(), QStringLiteral("sharedStrings")).target;
+    std::unique_ptr<QIODevice> device = part.isEmpty() ? nullptr : package.openPart(part);
+    if (!device)
+        return texts;
+    QXmlStreamReader xml(device.get());
+    int index = 0;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement() || !IsSpreadsheetElement(xml, "si"))
+            continue;
+        bool escaped = false;
+        const QString text = StringItemText(xml, &escaped);
+        if (marked(text, escaped))
+            texts.insert(index, text);
+        ++index;
+    }
+    return texts;
+}
+
+bool UsesDates1904(const XlsxPackage& package)
+{
+    std::unique_ptr<QIODevice> device = package.openPart(package.workbookPart());
+    if (!device)
+        return false;
+    QXmlStreamReader xml(device.get());
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && IsSpreadsheetElement(xml, "workbookPr")) {
+            const QStringView flag = xml.attributes().value(QLatin1String("date1904"));
+            return flag == QLatin1String("1") || flag == QLatin1String("true");
+        }
+        if (xml.isStartElement() && IsSpreadsheetElement(xml, "sheets"))
+            break; // the workbook's properties come before its sheets
+    }
+    return false;
+}
+
+SheetValues ReadSheetValues(const XlsxPackage& package, const QString& sheetPart,
+                            const QHash<int, QString>& markedStrings, bool dates1904)
+{
+    SheetValues out;
+    std::unique_ptr<QIODevice> device = package.openPart(sheetPart);
+    if (!device)
+        return out;
+    QList<QRect> tables;
+    QXmlStreamReader xml(device.get());
+    CellPosition at;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isEndElement() && IsSpreadsheetElement(xml, "sheetData"))
+            break; // every cell was read
+        if (!xml.isStartElement() || !at.step(xml))
+            continue;
+        const QString type = at.type();
+        const RawCell raw = readCell(xml, out.arrays, tables);
+        const int column = at.column(), row = at.row();
+        SheetValues::Cell cell;
+        cell.place = {column, row};
+        cell.array = inAny(out.arrays, column, row);
+        if (raw.formula || cell.array || inAny(tables, column, row)) {
+            if (formulaResult(raw, type, dates1904, cell.value)) {
+                cell.value.text = WithoutLoneSurrogates(cell.value.text); // as the office holds such text
+                out.cells << cell;
+            }
+            continue;
+        }
+        cell.origin = SheetValues::Origin::Text;
+        cell.value.kind = CachedCellValue::Kind::Text;
+        if (type == QLatin1String("s") && raw.hasValue) {
+            const auto text = markedStrings.constFind(raw.value.trimmed().toInt());
+            if (text == markedStrings.constEnd())
+                continue;
+            cell.value.text = *text;
+        } else if (type == QLatin1String("inlineStr") && raw.hasInline && marked(raw.inlineText, raw.inlineEscaped)) {
+            cell.value.text = raw.inlineText;
+        } else if (type == QLatin1String("str") && raw.hasValue
+                   && marked(raw.value, raw.value.contains(QLatin1String("_x")))) {
+            cell.value.text = DecodeXlsxString(raw.value);
+        } else if (type == QLatin1String("d") && raw.hasValue) {
+            cell.origin = SheetValues::Origin::Date;
+            cell.value.kind = CachedCellValue::Kind::Number;
+            if (!IsoDateSerial(raw.value.trimmed(), dates1904, cell.value.number))
+                continue;
+        } else {
+            continue;
+        }
+        cell.value.text = WithoutLoneSurrogates(cell.value.text);
+        out.cells << cell;
+    }
+    return out;
+}
+
+bool IsoDateSerial(const QString& text, bool dates1904, double& serial)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(^(?:(\d{4})-(\d{2})-(\d{2}))?(?:T?(\d{2}):(\d{2})(?::(\d{2})(\.\d+)?)?)?Z?$)"));
+    const QRegularExpressionMatch m = pattern.match(text);
+    if (!m.hasMatch() || (m.capturedLength(1) == 0 && m.capturedLength(4) == 0))
+        return false;
+    double days = 0;
+    if (m.capturedLength(1)) {
+        const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+        if (!date.isValid())
+            return false;
+        days = double((dates1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30)).daysTo(date));
+    }
+    const int hours = m.captured(4).toInt(), minutes = m.captured(5).toInt(), seconds = m.captured(6).toInt();
+    if (hours > 24 || minutes > 59 || seconds > 60)
+        return false;
+    const double fraction = m.capturedLength(7) ? m.captured(7).toDouble() : 0.0;
+    serial = days + ((hours * 60.0 + minutes) * 60.0 + seconds + fraction) / 86400.0;
+    return true;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "convert/CachedCellValues.h"
+
+#include <QList>
+#include <QRect>
+
+// The values of one sheet part that the office may not hold as the
+// package does after loading it, each with what the package says it is:
+//   - every formula's cached result (the office calculates some formulas
+//     otherwise, or anew), the cells of array formulas and data tables
+//     included;
+//   - texts written with "_xHHHH_" escapes or holding a carriage return
+//     (the office leaves escapes in inline strings and rich text runs, and
+//     turns a CR LF into a line break);
+//   - ISO dates and times (the office drops their fraction of a second and
+//     takes a time alone for a text).
+// Plain numbers, booleans and texts are left out: the office reads them as
+// written.
+struct SheetValues {
+    enum class Origin { Formula, Text, Date };
+    struct Cell {
+        CellPlace place;
+        CachedCellValue value;
+        Origin origin = Origin::Formula;
+        bool array = false; // a cell of an array formula
+    };
+    QList<Cell> cells;      // in the part's order: by row, then column
+    QList<QRect> arrays;    // the array formulas' ranges (x: column, y: row)
+};
+
+// The texts of the workbook's shared strings that hold an escape or a CR,
+// by index; read once per package.
+QHash<int, QString> MarkedSharedStrings(const XlsxPackage& package);
+
+// Whether the workbook counts its dates from 1904.
+bool UsesDates1904(const XlsxPackage& package);
+
+// A sheet part's values as above, in one pass over the part.
+SheetValues ReadSheetValues(const XlsxPackage& package, const QString& sheetPart,
+                            const QHash<int, QString>& markedStrings, bool dates1904);
+
+// An ISO 8601 date, date-time or time ("2010-01-01T12:34:56.789",
+// "12:00:01.25") as a serial day number; false when it is none.
+bool IsoDateSerial(const QString& text, bool dates1904, double& serial);
+

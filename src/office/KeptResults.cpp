@@ -1,0 +1,194 @@
+#include "office/KeptResults.h"
+
+#include "office/UnoText.h"
+
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
+#include <com/sun/star/lang/Locale.hpp>
+#include <com/sun/star/sheet/XArrayFormulaRange.hpp>
+#include <com/sun/star/sheet/XCellRangeData.hpp>
+#include <com/sun/star/sheet/XCellRangeFormula.hpp>
+#include <com/sun/star/text/XTextRange.hpp>
+#include <com/sun/star/util/NumberFormat.hpp>
+
+#include <iterator>
+
+using namespace com::sun::star;
+using com::sun::star::uno::Reference;
+using com::sun::star::uno::UNO_QUERY;
+using com::sun::star::uno::UNO_QUERY_THROW;
+using rtl::OUString;
+
+namespace {
+
+// 0: a number or a text, 1: a boolean, 2: an error.
+int groupOf(const CachedCellValue& v)
+{
+    return v.kind == CachedCellValue::Kind::Error ? 2 : v.kind == CachedCellValue::Kind::Boolean ? 1 : 0;
+}
+
+} // namespace
+
+KeptResults::KeptResults(const Sheet& sheet, const Reference<util::XNumberFormatTypes>& formats,
+                         std::function<void()> allowChanges)
+    : m_sheet(sheet), m_formats(formats), m_allowChanges(std::move(allowChanges))
+{
+}
+
+OUString KeptResults::errorFormula(const QString& error)
+{
+    if (error == QLatin1String("#N/A"))
+        return OUString("=NA()");
+    if (error == QLatin1String("#DIV/0!"))
+        return OUString("=1/0");
+    for (const char* e : {"#NULL!", "#VALUE!", "#REF!", "#NAME?", "#NUM!"})
+        if (error == QLatin1String(e))
+            return OUString("=") + toOU(error);
+    return OUString();
+}
+
+bool KeptResults::keepable(const CachedCellValue& value)
+{
+    return value.kind != CachedCellValue::Kind::Error || !errorFormula(value.text).isEmpty();
+}
+
+void KeptResults::Count::add(sal_Int32 c, sal_Int32 r)
+{
+    if (count++ == 0 || r < row || (r == row && c < column)) {
+        column = c;
+        row = r;
+    }
+}
+
+void KeptResults::lost(const CellPlace& place)
+{
+    m_lost.add(place.first, place.second);
+}
+
+void KeptResults::put(const std::map<CellPlace, CachedCellValue>& all)
+{
+    std::map<CellPlace, CachedCellValue> results; // by column, then row
+    for (const auto& [place, value] : all) {
+        if (!keepable(value)) {
+            lost(place);
+            continue;
+        }
+        results.emplace(place, value);
+        (value.kind == CachedCellValue::Kind::Error ? m_errors : m_values).add(place.first, place.second);
+    }
+    write(results);
+}
+
+void KeptResults::putValues(const std::map<CellPlace, CachedCellValue>& values)
+{
+    write(values);
+}
+
+void KeptResults::write(const std::map<CellPlace, CachedCellValue>& results)
+{
+    if (results.empty())
+        return;
+    m_allowChanges();
+    for (auto first = results.begin(); first != results.end();) {
+        auto last = first;
+        const int group = groupOf(first->second);
+        for (auto next = std::next(last); next != results.end() && next->first.first == first->first.first
+             && next->first.second == last->first.second + 1 && groupOf(next->second) == group;
+             ++next)
+            last = next;
+        putRun(first, std::next(last), group);
+        first = std::next(last);
+    }
+}
+
+// Values as data (a text as a text, never read as a formula), errors as
+// formulas, booleans with the boolean format.
+void KeptResults::putRun(std::map<CellPlace, CachedCellValue>::const_iterator first,
+                         std::map<CellPlace, CachedCellValue>::const_iterator end, int group)
+{
+    const sal_Int32 column = first->first.first, top = first->first.second;
+    const sal_Int32 bottom = std::prev(end)->first.second;
+    Reference<table::XCellRange> range = m_sheet->getCellRangeByPosition(column, top, column, bottom);
+    try {
+        if (group == 2) {
+            uno::Sequence<uno::Sequence<OUString>> formulas(bottom - top + 1);
+            for (auto it = first; it != end; ++it) {
+                const OUString formula = errorFormula(it->second.text);
+                formulas.getArray()[it->first.second - top] = uno::Sequence<OUString>(&formula, 1);
+            }
+            Reference<sheet::XCellRangeFormula>(range, UNO_QUERY_THROW)->setFormulaArray(formulas);
+            m_errorRuns.push_back(range);
+        } else {
+            uno::Sequence<uno::Sequence<uno::Any>> data(bottom - top + 1);
+            for (auto it = first; it != end; ++it) {
+                const CachedCellValue& v = it->second;
+                const uno::Any cell =
+                    v.kind == CachedCellValue::Kind::Text ? uno::Any(toOU(v.text)) : uno::Any(v.number);
+                data.getArray()[it->first.second - top] = uno::Sequence<uno::Any>(&cell, 1);
+            }
+            Reference<sheet::XCellRangeData>(range, UNO_QUERY_THROW)->setDataArray(data);
+        }
+    } catch (const lang::DisposedException&) {
+        throw;
+    } catch (const uno::RuntimeException&) {
+        for (auto it = first; it != end; ++it) {
+            Reference<table::XCell> cell = m_sheet->getCellByPosition(column, it->first.second);
+            const CachedCellValue& v = it->second;
+            if (group == 2)
+                cell->setFormula(errorFormula(v.text));
+            else if (v.kind == CachedCellValue::Kind::Text)
+                Reference<text::XTextRange>(cell, UNO_QUERY_THROW)->setString(toOU(v.text));
+            else
+                cell->setValue(v.number);
+        }
+        if (group == 2)
+            m_errorRuns.push_back(range);
+    }
+    if (group == 1 && m_formats.is())
+        Reference<beans::XPropertySet>(range, UNO_QUERY_THROW)
+            ->setPropertyValue(OUString("NumberFormat"),
+                               uno::Any(m_formats->getStandardFormat(util::NumberFormat::LOGICAL, lang::Locale())));
+}
+
+bool KeptResults::takeArrayApart(const table::CellRangeAddress& range)
+{
+    m_allowChanges();
+    try {
+        Reference<sheet::XArrayFormulaRange>(
+            m_sheet->getCellRangeByPosition(range.StartColumn, range.StartRow, range.EndColumn, range.EndRow),
+            UNO_QUERY_THROW)
+            ->setArrayFormula(OUString());
+    } catch (const lang::DisposedException&) {
+        throw;
+    } catch (const uno::RuntimeException&) {
+        return false; // no array formula of just that range
+    }
+    return true;
+}
+
+void KeptResults::calculateErrorFormulas() const
+{
+    for (const Reference<table::XCellRange>& run : m_errorRuns)
+        Reference<sheet::XCellRangeData>(run, UNO_QUERY_THROW)->getDataArray();
+}
+
+QList<ContentLoss> KeptResults::report() const
+{
+    QList<ContentLoss> losses;
+    if (!(m_values.count || m_errors.count || m_lost.count))
+        return losses;
+    const QString sheet = toQ(Reference<container::XNamed>(m_sheet, UNO_QUERY_THROW)->getName());
+    auto add = [&](const Count& count, const QString& what) {
+        if (count.count)
+            losses << ContentLoss{QString(), sheet, cellName(count.column, count.row), what.arg(count.count)};
+    };
+    add(m_values, QStringLiteral("%1 formula(s) LibreOffice cannot calculate as the workbook did; their results "
+                                 "from the workbook were kept as values, without the formula."));
+    add(m_errors, QStringLiteral("%1 formula(s) LibreOffice calculates into another error than the workbook did; "
+                                 "the workbook's error was kept, without the formula."));
+    add(m_lost, QStringLiteral("%1 formula(s) LibreOffice cannot calculate as the workbook did, whose results "
+                               "could not be kept (array formulas that differ only in part, errors the .xls format "
+                               "has not); the .xls file holds LibreOffice's results there."));
+    return losses;
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "convert/CachedCellValues.h"
+#include "convert/ContentLoss.h"
+
+#include <functional>
+#include <map>
+#include <vector>
+
+#include <com/sun/star/sheet/XSpreadsheet.hpp>
+#include <com/sun/star/table/CellRangeAddress.hpp>
+#include <com/sun/star/table/XCellRange.hpp>
+#include <com/sun/star/util/XNumberFormatTypes.hpp>
+
+// The workbook's own results put in place of formulas on one sheet, where
+// the office calculates them otherwise than the workbook holds them: a
+// text, a number or a boolean as a value, an error by a formula that gives
+// exactly that error. Counts what it kept and what it could not, and says
+// it once per kind, with the first cell. Runs on the office thread.
+class KeptResults {
+public:
+    using Sheet = com::sun::star::uno::Reference<com::sun::star::sheet::XSpreadsheet>;
+    KeptResults(const Sheet& sheet, const com::sun::star::uno::Reference<com::sun::star::util::XNumberFormatTypes>& formats,
+                std::function<void()> allowChanges);
+
+    const Sheet& sheet() const { return m_sheet; }
+
+    // A formula that gives exactly that error, and whose result the .xls
+    // file stores; empty for errors the format has not.
+    static rtl::OUString errorFormula(const QString& error);
+    // Whether the workbook's result can be put in.
+    static bool keepable(const CachedCellValue& value);
+
+    // Puts the results in, by runs down a column: one call per run of one
+    // kind, cell by cell where the office will not take the run whole.
+    // Each is counted as kept (a value or an error); those not keepable as
+    // lost.
+    void put(const std::map<CellPlace, CachedCellValue>& results);
+    // Puts values back that the office read otherwise (no formula's):
+    // nothing lost, nothing counted.
+    void putValues(const std::map<CellPlace, CachedCellValue>& values);
+    // Before the first change of the document.
+    void allowChanges() { m_allowChanges(); }
+    // Removes the array formula on that range, so that its cells can take
+    // results one by one; false when the office will not.
+    bool takeArrayApart(const com::sun::star::table::CellRangeAddress& range);
+    // Counts a result that could not be kept.
+    void lost(const CellPlace& place);
+
+    // The error formulas put in, calculated so that the export writes
+    // their results (while automatic calculation is held off, it would not).
+    bool hasErrorFormulas() const { return !m_errorRuns.empty(); }
+    void calculateErrorFormulas() const;
+
+    QList<ContentLoss> report() const;
+
+private:
+    struct Count {
+        int count = 0;
+        sal_Int32 column = 0, row = 0;
+        void add(sal_Int32 c, sal_Int32 r);
+    };
+    void write(const std::map<CellPlace, CachedCellValue>& results);
+    void putRun(std::map<CellPlace, CachedCellValue>::const_iterator first,
+                std::map<CellPlace, CachedCellValue>::const_iterator end, int group);
+
+    Sheet m_sheet;
+    com::sun::star::uno::Reference<com::sun::star::util::XNumberFormatTypes> m_formats;
+    std::function<void()> m_allowChanges;
+    std::vector<com::sun::star::uno::Reference<com::sun::star::table::XCellRange>> m_errorRuns;
+    Count m_values, m_errors, m_lost;
+};

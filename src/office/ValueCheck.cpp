@@ -1,0 +1,269 @@
+#include "office/ValueCheck.h"
+
+#include "convert/XlsxPackage.h"
+#include "office/UnoText.h"
+
+#include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
+#include <com/sun/star/sheet/XCellRangeData.hpp>
+#include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/text/XTextCursor.hpp>
+#include <com/sun/star/text/XTextRange.hpp>
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+using namespace com::sun::star;
+using com::sun::star::uno::Reference;
+using com::sun::star::uno::UNO_QUERY;
+using com::sun::star::uno::UNO_QUERY_THROW;
+
+namespace {
+
+// The grid of the .xls format: what lies beyond is cut, and said, by the
+// check of the export's limits.
+constexpr int XlsRows = 65536, XlsColumns = 256;
+
+// Cells a run down a column may pass over to spare a call.
+constexpr int RunGap = 8;
+
+bool sameNumber(double a, double b)
+{
+    return std::fabs(a - b) <= 1e-11 * std::max(1.0, std::fabs(a));
+}
+
+// Whether the office's value is the workbook's; an error result (void) is
+// no value to compare.
+bool same(const CachedCellValue& cached, const uno::Any& office)
+{
+    double number = 0;
+    rtl::OUString text;
+    switch (cached.kind) {
+    case CachedCellValue::Kind::Number:
+    case CachedCellValue::Kind::Boolean:
+        return (office >>= number) && sameNumber(cached.number, number);
+    case CachedCellValue::Kind::Text:
+        return (office >>= text) && toQ(text) == cached.text;
+    case CachedCellValue::Kind::Error:
+        return false; // the office has a value where the workbook has an error
+    }
+    return false;
+}
+
+// A text as the office can hold it: every line end a line break.
+QString lineBreaks(QString text)
+{
+    return text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
+// Replaces each "_xHHHH_" escape left in a cell's text by its character,
+// in place, so that the formatting of the text's runs stays.
+void decodeInPlace(const Reference<table::XCell>& cell, const QString& text)
+{
+    static const QRegularExpression escape(QStringLiteral("_x[0-9A-Fa-f]{4}_"));
+    QList<QRegularExpressionMatch> found;
+    for (auto it = escape.globalMatch(text); it.hasNext();)
+        found << it.next();
+    Reference<text::XText> body(cell, UNO_QUERY_THROW);
+    for (auto m = found.crbegin(); m != found.crend(); ++m) { // from the end: earlier places stay
+        Reference<text::XTextCursor> cursor = body->createTextCursor();
+        cursor->gotoStart(false);
+        cursor->goRight(sal_Int16(m->capturedStart()), false);
+        cursor->goRight(7, true);
+        cursor->setString(toOU(DecodeXlsxString(m->captured())));
+    }
+}
+
+} // namespace
+
+QHash<CellPlace, uno::Any> OfficeCellValues(const Reference<sheet::XSpreadsheet>& sheet, const QList<CellPlace>& places)
+{
+    QHash<CellPlace, uno::Any> values;
+    std::map<CellPlace, bool> sorted; // by column, then row
+    for (const CellPlace& p : places)
+        sorted.emplace(p, true);
+    // Runs down each column, then runs of the same rows side by side joined.
+    struct Block {
+        int left, right, top, bottom;
+    };
+    std::vector<Block> blocks;
+    for (auto it = sorted.begin(); it != sorted.end();) {
+        Block run{it->first.first, it->first.first, it->first.second, it->first.second};
+        auto next = std::next(it);
+        while (next != sorted.end() && next->first.first == run.left && next->first.second - run.bottom <= RunGap) {
+            run.bottom = next->first.second;
+            ++next;
+        }
+        if (!blocks.empty() && blocks.back().right == run.left - 1 && blocks.back().top == run.top
+            && blocks.back().bottom == run.bottom)
+            blocks.back().right = run.left;
+        else
+            blocks.push_back(run);
+        it = next;
+    }
+    for (const Block& b : blocks) {
+        const auto rows = Reference<sheet::XCellRangeData>(
+                              sheet->getCellRangeByPosition(b.left, b.top, b.right, b.bottom), UNO_QUERY_THROW)
+                              ->getDataArray();
+        for (int r = 0; r < rows.getLength(); ++r)
+            for (int c = 0; c < rows[r].getLength(); ++c) {
+                const CellPlace at(b.left + c, b.top + r);
+                if (sorted.count(at))
+                    values.insert(at, rows[r][c]);
+            }
+    }
+    return values;
+}
+
+void SheetValueCheck::Count::add(const CellPlace& p)
+{
+    if (count++ == 0 || p.second < first.second || (p.second == first.second && p.first < first.first))
+        first = p;
+}
+
+SheetValueCheck::SheetValueCheck(KeptResults& kept, SheetValues values) : m_kept(kept), m_values(std::move(values))
+{
+    for (int i = 0; i < m_values.cells.size(); ++i) {
+        const CellPlace& p = m_values.cells.at(i).place;
+        if (p.first < XlsColumns && p.second < XlsRows)
+            m_pending << i;
+    }
+}
+
+bool SheetValueCheck::check()
+{
+    if (m_pending.isEmpty())
+        return false;
+    QList<CellPlace> places;
+    places.reserve(m_pending.size());
+    for (int i : std::as_const(m_pending))
+        places << m_values.cells.at(i).place;
+    const QHash<CellPlace, uno::Any> office = OfficeCellValues(m_kept.sheet(), places);
+
+    std::map<CellPlace, CachedCellValue> results; // formulas to get the workbook's result
+    QList<QRect> arrays;                          // array formulas to take apart for it
+    QList<int> texts, still;
+    std::map<CellPlace, double> dates;
+    for (int i : std::as_const(m_pending)) {
+        const SheetValues::Cell& cell = m_values.cells.at(i);
+        const uno::Any value = office.value(cell.place);
+        if (!value.hasValue() || same(cell.value, value)) // an error result: SheetErrors looked at it
+            continue;
+        switch (cell.origin) {
+        case SheetValues::Origin::Formula:
+            if (!cell.array) {
+                results.emplace(cell.place, cell.value);
+                continue;
+            }
+            for (const QRect& r : std::as_const(m_values.arrays))
+                if (r.contains(cell.place.first, cell.place.second) && !arrays.contains(r))
+                    arrays << r;
+            still << i;
+            break;
+        case SheetValues::Origin::Text:
+            texts << i;
+            break;
+        case SheetValues::Origin::Date:
+            dates.emplace(cell.place, cell.value.number);
+            break;
+        }
+    }
+    // An array formula that differs is kept whole when the workbook holds
+    // a result for each of its cells.
+    QHash<CellPlace, CachedCellValue> arrayCells;
+    for (const SheetValues::Cell& cell : std::as_const(m_values.cells))
+        if (cell.array)
+            arrayCells.insert(cell.place, cell.value);
+    for (const QRect& r : std::as_const(arrays)) {
+        bool whole = r.right() < XlsColumns && r.bottom() < XlsRows;
+        for (int row = r.top(); whole && row <= r.bottom(); ++row)
+            for (int column = r.left(); whole && column <= r.right(); ++column)
+                whole = arrayCells.contains({column, row}) && KeptResults::keepable(arrayCells.value({column, row}));
+        if (whole && m_kept.takeArrayApart({0, sal_Int32(r.left()), sal_Int32(r.top()), sal_Int32(r.right()),
+                                            sal_Int32(r.bottom())})) {
+            for (int row = r.top(); row <= r.bottom(); ++row)
+                for (int column = r.left(); column <= r.right(); ++column)
+                    results.emplace(CellPlace(column, row), arrayCells.value({column, row}));
+        }
+    }
+    for (int i : std::as_const(still)) // array cells whose array could not be kept whole
+        if (!results.count(m_values.cells.at(i).place))
+            m_kept.lost(m_values.cells.at(i).place);
+    m_kept.put(results);
+
+    if (!dates.empty()) {
+        std::map<CellPlace, CachedCellValue> numbers;
+        for (const auto& [place, serial] : dates)
+            numbers.emplace(place, CachedCellValue{CachedCellValue::Kind::Number, serial, QString()});
+        m_kept.putValues(numbers);
+    }
+    if (!texts.isEmpty())
+        mendTexts(texts, office);
+
+    // Only formulas are looked at again: what depends on a kept result
+    // may have been calculated anew.
+    QList<int> pending;
+    for (int i : std::as_const(m_pending)) {
+        const SheetValues::Cell& cell = m_values.cells.at(i);
+        if (cell.origin == SheetValues::Origin::Formula && !results.count(cell.place) && !still.contains(i))
+            pending << i;
+    }
+    m_pending = pending;
+    return !results.empty();
+}
+
+void SheetValueCheck::mendTexts(const QList<int>& differing, const QHash<CellPlace, uno::Any>& office)
+{
+    const Reference<sheet::XSpreadsheet>& sheet = m_kept.sheet();
+    QList<CellPlace> mended;
+    QHash<CellPlace, int> index;
+    for (int i : differing) {
+        const SheetValues::Cell& cell = m_values.cells.at(i);
+        rtl::OUString held;
+        office.value(cell.place) >>= held;
+        const QString text = toQ(held);
+        const QString decoded = DecodeXlsxString(text);
+        m_kept.allowChanges();
+        Reference<table::XCell> target = sheet->getCellByPosition(cell.place.first, cell.place.second);
+        if (decoded != text && lineBreaks(decoded) == lineBreaks(cell.value.text))
+            decodeInPlace(target, text);
+        else if (lineBreaks(text) != lineBreaks(cell.value.text))
+            Reference<text::XTextRange>(target, UNO_QUERY_THROW)->setString(toOU(cell.value.text));
+        mended << cell.place;
+        index.insert(cell.place, i);
+    }
+    // What the office holds now: the workbook's text, or one that lost
+    // only its carriage returns, or one it would not take.
+    const QHash<CellPlace, uno::Any> now = OfficeCellValues(sheet, mended);
+    for (const CellPlace& place : std::as_const(mended)) {
+        rtl::OUString held;
+        now.value(place) >>= held;
+        const QString& wanted = m_values.cells.at(index.value(place)).value.text;
+        if (toQ(held) == wanted)
+            continue;
+        (lineBreaks(toQ(held)) == lineBreaks(wanted) ? m_lineBreaks : m_texts).add(place);
+    }
+}
+
+QList<ContentLoss> SheetValueCheck::report() const
+{
+    QList<ContentLoss> losses;
+    if (!m_lineBreaks.count && !m_texts.count)
+        return losses;
+    const QString sheet = toQ(Reference<container::XNamed>(m_kept.sheet(), UNO_QUERY_THROW)->getName());
+    if (m_lineBreaks.count)
+        losses << ContentLoss{QString(), sheet, cellName(m_lineBreaks.first.first, m_lineBreaks.first.second),
+                              QStringLiteral("%1 text(s) with carriage returns, which LibreOffice holds as line breaks "
+                                             "only; the .xls file has a line break for each.")
+                                  .arg(m_lineBreaks.count)};
+    if (m_texts.count)
+        losses << ContentLoss{QString(), sheet, cellName(m_texts.first.first, m_texts.first.second),
+                              QStringLiteral("%1 text(s) that LibreOffice reads otherwise than the workbook holds "
+                                             "them and would not take as the workbook holds them; the .xls file "
+                                             "holds LibreOffice's reading.")
+                                  .arg(m_texts.count)};
+    return losses;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "convert/SheetValues.h"
+#include "office/KeptResults.h"
+
+#include <QHash>
+
+// Checks, after loading and preparing, that what the office will store for
+// one sheet is what the workbook holds (SheetValues: formula results, texts
+// written with escapes or carriage returns, ISO dates), and mends what
+// differs:
+//   - a formula calculated otherwise gets the workbook's result in its
+//     place (KeptResults); an array formula is taken apart for it when the
+//     workbook holds every cell's result;
+//   - a text gets the workbook's text, escapes decoded in place so that
+//     the formatting of its runs stays;
+//   - a date or time gets the workbook's serial number, fraction of a
+//     second included.
+// What cannot be mended is said: carriage returns (the office keeps line
+// breaks only), texts it will not take. Error results are the business of
+// SheetErrors. Runs on the office thread.
+class SheetValueCheck {
+public:
+    SheetValueCheck(KeptResults& kept, SheetValues values);
+
+    // Reads what the office holds for the cells not settled yet and mends
+    // what differs; answers whether a formula result was put in (formulas
+    // depending on it may have changed, so another round finds those).
+    bool check();
+    QList<ContentLoss> report() const;
+
+private:
+    void mendTexts(const QList<int>& differing, const QHash<CellPlace, com::sun::star::uno::Any>& office);
+
+    KeptResults& m_kept;
+    SheetValues m_values;
+    QList<int> m_pending; // cells still to check, by index
+    struct Count {
+        int count = 0;
+        CellPlace first{0, 0};
+        void add(const CellPlace& p);
+    };
+    Count m_lineBreaks, m_texts;
+};
+
+// What the office holds in those cells of a sheet, read by a few calls
+// (rectangles of runs down columns); an error result reads void.
+QHash<CellPlace, com::sun::star::uno::Any>
+OfficeCellValues(const com::sun::star::uno::Reference<com::sun::star::sheet::XSpreadsheet>& sheet,
+                 const QList<CellPlace>& places);

@@ -1,0 +1,114 @@
+#include "office/WorkbookResults.h"
+
+#include "convert/SheetValues.h"
+#include "convert/XlsxPackage.h"
+#include "core/Timing.h"
+#include "office/ErrorResults.h"
+#include "office/KeptResults.h"
+#include "office/ValueCheck.h"
+#include "office/XlsPreparation.h"
+
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/sheet/XCalculatable.hpp>
+#include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/util/XNumberFormatsSupplier.hpp>
+
+#include <algorithm>
+#include <deque>
+
+using namespace com::sun::star;
+using com::sun::star::uno::Reference;
+using com::sun::star::uno::UNO_QUERY;
+using com::sun::star::uno::UNO_QUERY_THROW;
+
+namespace {
+
+Reference<container::XIndexAccess> sheetsOf(const Reference<lang::XComponent>& doc)
+{
+    Reference<sheet::XSpreadsheetDocument> spreadsheet(doc, UNO_QUERY);
+    return spreadsheet.is() ? Reference<container::XIndexAccess>(spreadsheet->getSheets(), UNO_QUERY)
+                            : Reference<container::XIndexAccess>();
+}
+
+} // namespace
+
+bool HoldsPackageSheets(const Reference<lang::XComponent>& doc, const XlsxPackage& package)
+{
+    const Reference<container::XIndexAccess> sheets = sheetsOf(doc);
+    return sheets.is() && package.isOpen() && package.workbookPart().endsWith(QLatin1String(".xml"))
+        && package.sheets().size() == sheets->getCount();
+}
+
+QList<ContentLoss> KeepWorkbookResults(const Reference<lang::XComponent>& doc, const XlsxPackage& package)
+{
+    QList<ContentLoss> losses;
+    if (!HoldsPackageSheets(doc, package))
+        return losses;
+    const QList<XlsxPackage::Sheet> parts = package.sheets();
+    const Reference<container::XIndexAccess> sheets = sheetsOf(doc);
+    Reference<util::XNumberFormatsSupplier> formats(doc, UNO_QUERY);
+    Reference<util::XNumberFormatTypes> types(formats.is() ? formats->getNumberFormats() : nullptr, UNO_QUERY);
+    bool changesAllowed = false;
+    auto allowChanges = [&] {
+        if (!changesAllowed)
+            AllowDocumentChanges(doc);
+        changesAllowed = true;
+    };
+    // Error formulas put in while automatic calculation is held off are
+    // calculated with it on: otherwise they read no error until the export
+    // calculates them.
+    Reference<sheet::XCalculatable> calculation(doc, UNO_QUERY);
+    auto calculateErrorFormulas = [&](const auto& kept) {
+        if (calculation.is() && !calculation->isAutomaticCalculationEnabled()
+            && std::any_of(kept.begin(), kept.end(), [](const KeptResults& k) { return k.hasErrorFormulas(); })) {
+            calculation->enableAutomaticCalculation(true);
+            for (const KeptResults& k : kept)
+                k.calculateErrorFormulas();
+            calculation->enableAutomaticCalculation(false);
+        }
+    };
+    std::deque<KeptResults> kept; // stays where it is: the others hold references to it
+    std::deque<SheetErrors> errors;
+    for (sal_Int32 i = 0; i < sheets->getCount(); ++i) {
+        kept.emplace_back(Reference<sheet::XSpreadsheet>(sheets->getByIndex(i), UNO_QUERY_THROW), types, allowChanges);
+        errors.emplace_back(kept.back());
+    }
+    // A result put in makes the formulas that depend on it calculate
+    // again, and some of those give errors in their turn (a cube function
+    // that read the error of another): they are looked for again.
+    {
+        StageTimer timer("keep-errors", QString());
+        for (int round = 0; round < 4; ++round) {
+            bool changed = false;
+            for (sal_Int32 i = 0; i < sal_Int32(errors.size()); ++i)
+                if (!parts.at(i).part.isEmpty() && errors[i].findErrors() && errors[i].keep(package, parts.at(i).part))
+                    changed = true;
+            if (!changed)
+                break;
+        }
+        calculateErrorFormulas(kept);
+    }
+    {
+        StageTimer timer("keep-values", QString());
+        const QHash<int, QString> marked = MarkedSharedStrings(package);
+        const bool dates1904 = UsesDates1904(package);
+        std::deque<SheetValueCheck> checks;
+        for (sal_Int32 i = 0; i < sal_Int32(kept.size()); ++i)
+            if (!parts.at(i).part.isEmpty())
+                checks.emplace_back(kept[i], ReadSheetValues(package, parts.at(i).part, marked, dates1904));
+        for (int round = 0; round < 3; ++round) {
+            bool changed = false;
+            for (SheetValueCheck& check : checks)
+                changed = check.check() || changed;
+            if (!changed)
+                break;
+        }
+        calculateErrorFormulas(kept);
+        for (sal_Int32 i = 0, c = 0; i < sal_Int32(kept.size()); ++i) {
+            losses += kept[i].report();
+            if (!parts.at(i).part.isEmpty())
+                losses += checks[c++].report();
+        }
+    }
+    return losses;
+}
