@@ -7,8 +7,9 @@
 // Once the window shows and holds the expected number of items (given on
 // the command line), it waits until the expected offices listen, types the
 // output folder, presses Start and answers every box and window; at
-// "Done." it writes what it saw to a file and closes the window, which
-// ends the program.
+// "Done." it writes what it saw to a file (the text of every box, and the
+// title, introducing sentence and every line of every other window, such as
+// the list of losses) and closes the window, which ends the program.
 //
 // Environment:
 //   PELORIN_DRIVE_RESULT   file that receives key=value lines
@@ -21,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGenericPlugin>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -35,6 +37,12 @@ namespace {
 
 // Offices of this process that listen: each has its pipe socket in /tmp
 // ("OSL_PIPE_<uid>_pelorin_<our pid>_...") once it accepts connections.
+// One line of the result file: line breaks as spaces.
+QString flat(QString text)
+{
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
 int listeningOffices()
 {
     const QString mark = QStringLiteral("_pelorin_%1_").arg(getpid());
@@ -137,11 +145,17 @@ private:
         m_lastBox = dialog;
         auto* box = qobject_cast<QMessageBox*>(dialog);
         if (!box) {
-            // Any other window, such as the list of losses: its title and lines.
-            QString text;
+            // Any other window, such as the list of losses: its title, its
+            // introducing sentence and every line of its list.
+            QStringList intro;
+            for (QLabel* label : dialog->findChildren<QLabel*>())
+                if (!label->text().isEmpty())
+                    intro << label->text();
+            m_lists << dialog->windowTitle() + QStringLiteral(": ") + flat(intro.join(QLatin1Char(' ')));
             if (auto* lines = dialog->findChild<QPlainTextEdit*>())
-                text = lines->toPlainText().replace(QLatin1Char('\n'), QStringLiteral(" | "));
-            m_boxes << dialog->windowTitle() + QStringLiteral(": ") + text;
+                for (const QString& line : lines->toPlainText().split(QLatin1Char('\n')))
+                    if (!line.isEmpty())
+                        m_lists << QStringLiteral("line=") + flat(line);
             dialog->accept();
             return;
         }
@@ -153,7 +167,7 @@ private:
                 QTimer::singleShot(0, w, [w] { w->close(); });
             return;
         }
-        m_boxes << box->windowTitle() + QStringLiteral(": ") + box->text().replace(QLatin1Char('\n'), QLatin1Char(' '));
+        m_boxes << box->windowTitle() + QStringLiteral(": ") + flat(box->text());
         if (QAbstractButton* yes = box->button(QMessageBox::Yes))
             yes->click();
         else
@@ -174,6 +188,8 @@ private:
         };
         for (const QString& b : std::as_const(m_boxes))
             lines << QStringLiteral("box=") + b;
+        for (const QString& l : std::as_const(m_lists))
+            lines << (l.startsWith(QLatin1String("line=")) ? l : QStringLiteral("list=") + l);
         out.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
     }
 
@@ -191,6 +207,7 @@ private:
     qint64 m_lastOfficeCount = -1000;
     qint64 m_longestGap = 0;
     QStringList m_boxes;
+    QStringList m_lists; // "<title>: <intro>" of each list window, then "line=<line>" for each of its lines
     QPointer<QDialog> m_lastBox; // cleared when that window goes
 };
 
