@@ -193,6 +193,8 @@ int main(int argc, char* argv[])
     std::printf("Run: %s, Start to \"Done.\" %.1f s, whole process %.1f s, %d offices seen; %d box(es), %d list window(s) of %d line(s)\n",
                 run.done ? "finished" : "did NOT reach \"Done.\"", run.done ? run.ms / 1000.0 : 0.0, run.wholeMs / 1000.0,
                 run.offices, int(run.boxes.size()), int(run.lists.size()), int(run.listLines.size()));
+    if (run.listed != int(files.size()))
+        std::printf("ODD: the window listed %d of the %d workbooks at Start\n", run.listed, int(files.size()));
     for (const QString& l : leftOut)
         std::printf("left out (its .xls would have the name of another's): %s\n", qPrintable(l));
     for (const QString& t : run.tmpLeftovers)
@@ -293,5 +295,14 @@ int main(int argc, char* argv[])
         std::printf("... and %d more\n", int(unnamed.size()) - 300);
     for (const QString& n : std::as_const(notCompared))
         std::printf("not compared: %s\n", qPrintable(n));
+    // What the user was told, for judging the rule above.
+    const QStringList told = run.boxes + run.lists;
+    std::printf("\nthe program's boxes and list windows (%d), and list lines (%d):\n", int(told.size()), int(run.listLines.size()));
+    for (const QString& t : told)
+        std::printf("%s\n", qPrintable(t.left(300)));
+    for (int i = 0; i < std::min<int>(run.listLines.size(), 300); ++i)
+        std::printf("  %s\n", qPrintable(run.listLines.at(i).left(300)));
+    if (run.listLines.size() > 300)
+        std::printf("  ... and %d more\n", int(run.listLines.size()) - 300);
     return 0;
 }

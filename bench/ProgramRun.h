@@ -34,6 +34,7 @@ struct ProgramRun {
     qint64 readyMs = 0;                              // start of the process to Start pressed
     qint64 gap = 0;                                  // the window's longest event-loop gap
     int offices = 0;                                 // most offices seen at once
+    int listed = 0;                                  // items in the window's list at Start
     QStringList boxes;      // every message box: "<title>: <text>", line breaks as spaces
     QStringList lists;      // every list window: "<title>: <intro>"
     QStringList listLines;  // the lines of every list window, one each
@@ -114,6 +115,8 @@ inline ProgramRun RunProgram(const QStringList& files, const ProgramSetup& setup
                 run.gap = value.toLongLong();
             } else if (key == QLatin1String("offices")) {
                 run.offices = value.toInt();
+            } else if (key == QLatin1String("listed")) {
+                run.listed = value.toInt();
             } else if (key == QLatin1String("box")) {
                 run.boxes << value;
             } else if (key == QLatin1String("list")) {

@@ -5,11 +5,12 @@
 // program is changed or rebuilt for it.
 //
 // Once the window shows and holds the expected number of items (given on
-// the command line), it waits until the expected offices listen, types the
-// output folder, presses Start and answers every box and window; at
-// "Done." it writes what it saw to a file (the text of every box, and the
-// title, introducing sentence and every line of every other window, such as
-// the list of losses) and closes the window, which ends the program.
+// the command line; or fewer, once the list has not grown for 20 s), it
+// waits until the expected offices listen, types the output folder,
+// presses Start and answers every box and window; at "Done." it writes
+// what it saw to a file (the text of every box, and the title, introducing
+// sentence and every line of every other window, such as the list of
+// losses) and closes the window, which ends the program.
 //
 // Environment:
 //   PELORIN_DRIVE_RESULT   file that receives key=value lines
@@ -123,7 +124,16 @@ private:
         if (m_shownAt < 0)
             m_shownAt = now;
         auto* list = w->findChild<QTreeWidget*>(QStringLiteral("ListView1"));
-        if (!list || list->topLevelItemCount() < m_expected)
+        if (!list)
+            return;
+        // Fewer items than expected (the program left some out): Start
+        // once the list has not grown for 20 s.
+        const int count = list->topLevelItemCount();
+        if (count != m_listed) {
+            m_listed = count;
+            m_listedAt = now;
+        }
+        if (count < m_expected && (count == 0 || now - m_listedAt < 20000))
             return;
         if (listeningOffices() < m_offices && now - m_shownAt < 30000)
             return;
@@ -185,6 +195,7 @@ private:
             QStringLiteral("run=%1").arg(now - m_startedAt),
             QStringLiteral("gap=%1").arg(m_longestGap),
             QStringLiteral("offices=%1").arg(m_maxOffices),
+            QStringLiteral("listed=%1").arg(m_listed),
         };
         for (const QString& b : std::as_const(m_boxes))
             lines << QStringLiteral("box=") + b;
@@ -198,6 +209,8 @@ private:
     State m_state = State::Waiting;
     int m_expected = 0;
     int m_offices = 0;
+    int m_listed = 0;
+    qint64 m_listedAt = 0;
     int m_runningOffices = 0;
     int m_maxOffices = 0;
     qint64 m_shownAt = -1;
