@@ -1,51 +1,39 @@
-// Does every value survive, or is its loss named? Converts each workbook
-// as a run does (the office from the plugin beside the executable, loaded
-// as the program loads it; ConvertWorkbook and FinishConversion, each
-// file's reports kept), then compares what the files themselves say:
-// compare_values.py reads the .xlsx's cached values from the package and
-// the .xls's with python3-xlrd, never through the office, which changes
-// values on load (volatile functions, pivot tables, errors) and would hide
-// exactly the losses looked for. Prints one table row per class of
-// difference (files, cells; named by the file's reports or not) and one
-// line per unnamed difference.
+// Does every value survive, or is its loss named? Runs the program as
+// built, as a user runs it (ProgramRun.h: the executable with the office
+// plugin beside it, the workbooks on its command line, the run driver
+// pressing Start and answering every box and window), then compares what
+// the files themselves say: compare_values.py reads the .xlsx's cached
+// values from the package and the .xls's with python3-xlrd, never through
+// the office, which changes values on load (volatile functions, pivot
+// tables, errors) and would hide exactly the losses looked for. A
+// difference is named when a box or a line of the list of losses names
+// both its workbook and its sheet (for a difference of the whole workbook:
+// anything naming the workbook). Prints one table row per class of
+// difference (files, cells; named or not) and one line per unnamed
+// difference.
 //
-//   bench_fidelity <folder of .xlsx | list file> [name to skip...]
-#include "convert/ContentLoss.h"
-#include "convert/ConversionJob.h"
-#include "convert/InFlightFiles.h"
-#include "convert/OfficePlugin.h"
-#include "convert/SpreadsheetApp.h"
+//   bench_fidelity <folder of .xlsx | list file> [name to skip...] [--program PATH]
 #include "BenchFiles.h"
-#include "ScriptedDialogs.h"
+#include "ProgramRun.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
-#include <atomic>
 #include <cstdio>
-#include <mutex>
-#include <thread>
 
 namespace {
 
-// Keeps the reports of one conversion.
-class CapturingDialogs : public ScriptedDialogs {
-public:
-    QStringList texts;
-
-protected:
-    void showMessage(const QString& text, const QString&, MessageIcon) override { texts << text; }
-};
-
 struct Converted {
     QString source;
-    QString target; // empty when nothing was written
-    QString reports;
+    QString target;  // empty when nothing was written
+    QStringList reports; // the boxes and list lines that name the workbook
 };
 
 // One class of difference on one sheet of one file.
@@ -62,45 +50,64 @@ struct Row {
     qint64 cells = 0, namedCells = 0;
 };
 
-// A report names a difference when it names its sheet, as a box or as a
-// line of the list of losses (or, for a difference of the whole workbook,
-// when there is any report).
-bool named(const Finding& f, const QString& reports)
+// A report names a difference when one box or list line names its sheet
+// (or, for a difference of the whole workbook, when there is any report).
+bool named(const Finding& f, const QStringList& reports)
 {
     if (f.sheet.isEmpty())
         return !reports.isEmpty();
-    return reports.contains(QStringLiteral("Sheet \"%1\"").arg(f.sheet))
-        || reports.contains(QStringLiteral("sheet \"%1\"").arg(f.sheet));
+    const QString upper = QStringLiteral("Sheet \"%1\"").arg(f.sheet);
+    const QString lower = QStringLiteral("sheet \"%1\"").arg(f.sheet);
+    for (const QString& r : reports)
+        if (r.contains(upper) || r.contains(lower))
+            return true;
+    return false;
 }
 
-QList<Converted> convertAll(const QStringList& files, const QString& out)
+// Does a box or list line name this workbook? Its path, or its name not
+// part of a longer name.
+bool mentions(const QString& text, const QString& source, const QRegularExpression& name)
 {
-    std::unique_ptr<SpreadsheetAppFactory> office = LoadOfficePlugin();
-    office->warmUp();
-    QList<Converted> results(files.size());
-    InFlightFiles inFlight;
-    std::mutex finishing;
-    int done = 0; // under the mutex
-    std::atomic<int> next{0};
-    std::vector<std::thread> lanes;
-    for (int lane = 0; lane < std::max(1, office->capacity()); ++lane)
-        lanes.emplace_back([&] {
-            for (int i = next++; i < files.size(); i = next++) {
-                const QString target = QDir(out).filePath(QStringLiteral("%1.xls").arg(i));
-                ConversionOutcome outcome = ConvertWorkbook(files.at(i), target, *office, inFlight);
-                std::lock_guard lock(finishing);
-                CapturingDialogs dialogs;
-                FinishConversion(outcome, dialogs, inFlight);
-                const QStringList reports = dialogs.texts + LossLines(outcome.losses);
-                results[i] = {files.at(i), QFile::exists(target) ? target : QString(), reports.join(QLatin1Char('\n'))};
-                std::fprintf(stderr, "\r%d/%d converted", ++done, int(files.size()));
-            }
-        });
-    for (std::thread& t : lanes)
-        t.join();
-    std::fprintf(stderr, "\n");
-    office->shutdown();
-    return results;
+    const QString bare = QFileInfo(source).fileName();
+    return text.contains(bare) && (text.contains(source) || name.match(text).hasMatch());
+}
+
+QRegularExpression namePattern(const QString& source)
+{
+    return QRegularExpression(QStringLiteral("(^|[^\\w.-])") + QRegularExpression::escape(QFileInfo(source).fileName())
+                              + QStringLiteral("($|[^\\w])"));
+}
+
+// Workbooks whose .xls would have the name of an earlier one's are left
+// out: the program would put both in one place.
+QStringList oneTargetEach(const QStringList& files, QStringList& left)
+{
+    QSet<QString> targets;
+    QStringList kept;
+    for (const QString& f : files) {
+        const QString target = QFileInfo(f).completeBaseName() + QStringLiteral(".xls");
+        if (targets.contains(target)) {
+            left << f;
+            continue;
+        }
+        targets.insert(target);
+        kept << f;
+    }
+    return kept;
+}
+
+// The names in each folder that holds a workbook: nothing may appear there.
+QMap<QString, QSet<QString>> folderContents(const QStringList& files)
+{
+    QMap<QString, QSet<QString>> contents;
+    for (const QString& f : files) {
+        const QString folder = QFileInfo(f).absolutePath();
+        if (contents.contains(folder))
+            continue;
+        const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        contents.insert(folder, QSet<QString>(names.begin(), names.end()));
+    }
+    return contents;
 }
 
 // Runs the comparer over every converted pair: file index -> findings,
@@ -143,22 +150,79 @@ QMap<int, QList<Finding>> compareAll(const QList<Converted>& converted, const QS
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <folder of .xlsx | list file> [name to skip...]\n", argv[0]);
+    QCommandLineParser parser;
+    parser.addPositionalArgument(QStringLiteral("workbooks"), QStringLiteral("folder of .xlsx or list file"));
+    parser.addPositionalArgument(QStringLiteral("skip"), QStringLiteral("names of workbooks to leave out"), QStringLiteral("[name...]"));
+    const QCommandLineOption programOption(QStringLiteral("program"), QStringLiteral("the program to run"), QStringLiteral("PATH"),
+                                           QCoreApplication::applicationDirPath() + QStringLiteral("/pelorin-downgrade"));
+    parser.addOption(programOption);
+    parser.addHelpOption();
+    parser.process(app);
+    const QStringList args = parser.positionalArguments();
+    if (args.isEmpty())
+        parser.showHelp(2);
+    QStringList files = BenchWorkbooks(args.first());
+    for (const QString& skip : args.mid(1))
+        files.removeIf([&](const QString& f) { return QFileInfo(f).fileName() == skip; });
+    QStringList leftOut;
+    files = oneTargetEach(files, leftOut);
+    if (files.isEmpty()) {
+        std::fprintf(stderr, "no workbooks in %s\n", qPrintable(args.first()));
         return 2;
     }
-    QStringList files = BenchWorkbooks(QString::fromLocal8Bit(argv[1]));
-    for (int i = 2; i < argc; ++i)
-        files.removeIf([&](const QString& f) { return QFileInfo(f).fileName() == QString::fromLocal8Bit(argv[i]); });
+    // The benchmark's folder (the program's home, its output) lies under
+    // the current folder, which must not be one that holds the workbooks.
+    const QMap<QString, QSet<QString>> before = folderContents(files);
+    for (auto it = before.begin(); it != before.end(); ++it)
+        if (const QString here = QDir::current().canonicalPath(), there = QDir(it.key()).canonicalPath();
+            here == there || here.startsWith(there + QLatin1Char('/'))) {
+            std::fprintf(stderr, "run this from a folder outside %s: the benchmark keeps its files under the current folder\n",
+                         qPrintable(it.key()));
+            return 2;
+        }
     QTemporaryDir scratch(QDir::currentPath() + QStringLiteral("/bench-fidelity-XXXXXX"));
-    QDir().mkpath(scratch.filePath(QStringLiteral("runtime")));
-    QFile::setPermissions(scratch.filePath(QStringLiteral("runtime")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(scratch.filePath(QStringLiteral("runtime"))));
     const QString out = scratch.filePath(QStringLiteral("out"));
     QDir().mkpath(out);
 
-    const QList<Converted> converted = convertAll(files, out);
+    const ProgramSetup setup{parser.value(programOption), scratch.path(), QString(), 0};
+    std::printf("Figures from the program as built: %s, started with %d workbooks on its command line and driven\n"
+                "through its window (bench/RunDriver.cpp); values compared from the files (compare_values.py).\n",
+                qPrintable(setup.program), int(files.size()));
+    std::fflush(stdout);
+    const ProgramRun run = RunProgram(files, setup, out, 4 * 3600 * 1000);
+    std::printf("Run: %s, Start to \"Done.\" %.1f s, whole process %.1f s, %d offices seen; %d box(es), %d list window(s) of %d line(s)\n",
+                run.done ? "finished" : "did NOT reach \"Done.\"", run.done ? run.ms / 1000.0 : 0.0, run.wholeMs / 1000.0,
+                run.offices, int(run.boxes.size()), int(run.lists.size()), int(run.listLines.size()));
+    if (run.listed != int(files.size()))
+        std::printf("ODD: the window listed %d of the %d workbooks at Start\n", run.listed, int(files.size()));
+    for (const QString& l : leftOut)
+        std::printf("left out (its .xls would have the name of another's): %s\n", qPrintable(l));
+    for (const QString& t : run.tmpLeftovers)
+        std::printf("ODD: left in /tmp by the program: %s\n", qPrintable(t));
+    const QMap<QString, QSet<QString>> after = folderContents(files);
+    for (auto it = after.begin(); it != after.end(); ++it)
+        for (const QString& name : it.value() - before.value(it.key()))
+            std::printf("ODD: new beside the workbooks: %s/%s\n", qPrintable(it.key()), qPrintable(name));
+
+    QList<Converted> converted;
+    const QStringList reports = run.boxes + run.listLines;
+    QSet<int> attributed;
+    for (const QString& source : std::as_const(files)) {
+        Converted c{source, QDir(out).filePath(QFileInfo(source).completeBaseName() + QStringLiteral(".xls")), {}};
+        if (!QFile::exists(c.target))
+            c.target.clear();
+        const QRegularExpression name = namePattern(source);
+        for (int r = 0; r < reports.size(); ++r)
+            if (mentions(reports.at(r), source, name)) {
+                c.reports << reports.at(r);
+                attributed.insert(r);
+            }
+        converted << c;
+    }
+    for (int r = 0; r < reports.size(); ++r)
+        if (!attributed.contains(r))
+            std::printf("names no workbook: %s\n", qPrintable(reports.at(r).left(300)));
+
     QMap<int, QString> readers;
     const QMap<int, QList<Finding>> findings = compareAll(converted, scratch.path(), readers);
 
@@ -171,7 +235,7 @@ int main(int argc, char* argv[])
         if (converted.at(i).target.isEmpty()) {
             ++notConverted;
             std::printf("%s: not converted: %s\n", qPrintable(name),
-                        qPrintable(converted.at(i).reports.section(QLatin1Char('\n'), 0, 0).left(200)));
+                        qPrintable(converted.at(i).reports.value(0, QStringLiteral("no .xls written, nothing said")).left(300)));
             continue;
         }
         if (!findings.contains(i)) {
@@ -231,5 +295,14 @@ int main(int argc, char* argv[])
         std::printf("... and %d more\n", int(unnamed.size()) - 300);
     for (const QString& n : std::as_const(notCompared))
         std::printf("not compared: %s\n", qPrintable(n));
+    // What the user was told, for judging the rule above.
+    const QStringList told = run.boxes + run.lists;
+    std::printf("\nthe program's boxes and list windows (%d), and list lines (%d):\n", int(told.size()), int(run.listLines.size()));
+    for (const QString& t : told)
+        std::printf("%s\n", qPrintable(t.left(300)));
+    for (int i = 0; i < std::min<int>(run.listLines.size(), 300); ++i)
+        std::printf("  %s\n", qPrintable(run.listLines.at(i).left(300)));
+    if (run.listLines.size() > 300)
+        std::printf("  ... and %d more\n", int(run.listLines.size()) - 300);
     return 0;
 }

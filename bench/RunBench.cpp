@@ -18,6 +18,7 @@
 // --timing FILE keeps the program's per-workbook timing lines of its last
 // round (logging category pelorin.timing).
 #include "BenchFiles.h"
+#include "ProgramRun.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -46,39 +47,7 @@ struct Round {
     QStringList boxes;
 };
 
-struct Setup {
-    QString program;
-    QString scratch;
-    QString timingFile;
-    int offices = 0; // 0: the program's own default
-};
-
-QProcessEnvironment programEnvironment(const Setup& setup, const QString& home)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // The program's settings, profiles and runtime files stay in the scratch folder.
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("QT_PLUGIN_PATH"), QCoreApplication::applicationDirPath() + QStringLiteral("/benchplugins"));
-    env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("pelorinrundriver"));
-    if (setup.offices > 0)
-        env.insert(QStringLiteral("PELORIN_OFFICES"), QString::number(setup.offices));
-    else
-        env.remove(QStringLiteral("PELORIN_OFFICES"));
-    if (!setup.timingFile.isEmpty())
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("pelorin.timing.debug=true"));
-    return env;
-}
-
-int expectedOffices(const Setup& setup)
-{
-    if (setup.offices > 0)
-        return setup.offices;
-    return std::clamp(QThread::idealThreadCount() + 1, 1, 8); // the program's default, when memory allows
-}
+using Setup = ProgramSetup;
 
 int countWritten(const QString& outDir)
 {
@@ -87,50 +56,16 @@ int countWritten(const QString& outDir)
 
 Round runProgram(const QStringList& files, const Setup& setup, const QString& outDir)
 {
-    QTemporaryDir home(setup.scratch + QStringLiteral("/home-XXXXXX"));
-    QDir().mkpath(home.path() + QStringLiteral("/runtime"));
-    QFile::setPermissions(home.path() + QStringLiteral("/runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const QString result = home.filePath(QStringLiteral("result.txt"));
-    QProcessEnvironment env = programEnvironment(setup, home.path());
-    env.insert(QStringLiteral("PELORIN_DRIVE_RESULT"), result);
-    env.insert(QStringLiteral("PELORIN_DRIVE_OUT"), outDir);
-    env.insert(QStringLiteral("PELORIN_DRIVE_COUNT"), QString::number(files.size()));
-    env.insert(QStringLiteral("PELORIN_DRIVE_OFFICES"), QString::number(expectedOffices(setup)));
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.setStandardOutputFile(QProcess::nullDevice());
-    if (setup.timingFile.isEmpty())
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    else
-        p.setStandardErrorFile(setup.timingFile);
-    QElapsedTimer timer;
-    timer.start();
-    p.start(setup.program, files);
-    if (!p.waitForFinished(3600 * 1000)) {
-        p.kill();
-        p.waitForFinished(-1);
-    }
+    const ProgramRun run = RunProgram(files, setup, outDir);
     Round round;
-    round.wholeMs = timer.elapsed();
-    QFile in(result);
-    if (in.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& raw : in.readAll().split('\n')) {
-            const QString line = QString::fromUtf8(raw);
-            const QString key = line.section(QLatin1Char('='), 0, 0);
-            const QString value = line.section(QLatin1Char('='), 1);
-            if (key == QLatin1String("run"))
-                round.ms = value.toLongLong();
-            else if (key == QLatin1String("ready"))
-                round.readyMs = value.toLongLong();
-            else if (key == QLatin1String("gap"))
-                round.gap = value.toLongLong();
-            else if (key == QLatin1String("offices"))
-                round.offices = value.toInt();
-            else if (key == QLatin1String("box"))
-                round.boxes << value;
-        }
-    }
+    round.ms = run.ms;
+    round.wholeMs = run.wholeMs;
+    round.readyMs = run.readyMs;
+    round.gap = run.gap;
+    round.offices = run.offices;
+    round.boxes = run.boxes;
+    for (const QString& list : run.lists)
+        round.boxes << list;
     round.written = countWritten(outDir);
     return round;
 }

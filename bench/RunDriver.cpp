@@ -5,10 +5,12 @@
 // program is changed or rebuilt for it.
 //
 // Once the window shows and holds the expected number of items (given on
-// the command line), it waits until the expected offices listen, types the
-// output folder, presses Start and answers every box and window; at
-// "Done." it writes what it saw to a file and closes the window, which
-// ends the program.
+// the command line; or fewer, once the list has not grown for 20 s), it
+// waits until the expected offices listen, types the output folder,
+// presses Start and answers every box and window; at "Done." it writes
+// what it saw to a file (the text of every box, and the title, introducing
+// sentence and every line of every other window, such as the list of
+// losses) and closes the window, which ends the program.
 //
 // Environment:
 //   PELORIN_DRIVE_RESULT   file that receives key=value lines
@@ -21,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGenericPlugin>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -35,6 +38,12 @@ namespace {
 
 // Offices of this process that listen: each has its pipe socket in /tmp
 // ("OSL_PIPE_<uid>_pelorin_<our pid>_...") once it accepts connections.
+// One line of the result file: line breaks as spaces.
+QString flat(QString text)
+{
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
 int listeningOffices()
 {
     const QString mark = QStringLiteral("_pelorin_%1_").arg(getpid());
@@ -115,7 +124,16 @@ private:
         if (m_shownAt < 0)
             m_shownAt = now;
         auto* list = w->findChild<QTreeWidget*>(QStringLiteral("ListView1"));
-        if (!list || list->topLevelItemCount() < m_expected)
+        if (!list)
+            return;
+        // Fewer items than expected (the program left some out): Start
+        // once the list has not grown for 20 s.
+        const int count = list->topLevelItemCount();
+        if (count != m_listed) {
+            m_listed = count;
+            m_listedAt = now;
+        }
+        if (count < m_expected && (count == 0 || now - m_listedAt < 20000))
             return;
         if (listeningOffices() < m_offices && now - m_shownAt < 30000)
             return;
@@ -137,11 +155,17 @@ private:
         m_lastBox = dialog;
         auto* box = qobject_cast<QMessageBox*>(dialog);
         if (!box) {
-            // Any other window, such as the list of losses: its title and lines.
-            QString text;
+            // Any other window, such as the list of losses: its title, its
+            // introducing sentence and every line of its list.
+            QStringList intro;
+            for (QLabel* label : dialog->findChildren<QLabel*>())
+                if (!label->text().isEmpty())
+                    intro << label->text();
+            m_lists << dialog->windowTitle() + QStringLiteral(": ") + flat(intro.join(QLatin1Char(' ')));
             if (auto* lines = dialog->findChild<QPlainTextEdit*>())
-                text = lines->toPlainText().replace(QLatin1Char('\n'), QStringLiteral(" | "));
-            m_boxes << dialog->windowTitle() + QStringLiteral(": ") + text;
+                for (const QString& line : lines->toPlainText().split(QLatin1Char('\n')))
+                    if (!line.isEmpty())
+                        m_lists << QStringLiteral("line=") + flat(line);
             dialog->accept();
             return;
         }
@@ -153,7 +177,7 @@ private:
                 QTimer::singleShot(0, w, [w] { w->close(); });
             return;
         }
-        m_boxes << box->windowTitle() + QStringLiteral(": ") + box->text().replace(QLatin1Char('\n'), QLatin1Char(' '));
+        m_boxes << box->windowTitle() + QStringLiteral(": ") + flat(box->text());
         if (QAbstractButton* yes = box->button(QMessageBox::Yes))
             yes->click();
         else
@@ -171,9 +195,12 @@ private:
             QStringLiteral("run=%1").arg(now - m_startedAt),
             QStringLiteral("gap=%1").arg(m_longestGap),
             QStringLiteral("offices=%1").arg(m_maxOffices),
+            QStringLiteral("listed=%1").arg(m_listed),
         };
         for (const QString& b : std::as_const(m_boxes))
             lines << QStringLiteral("box=") + b;
+        for (const QString& l : std::as_const(m_lists))
+            lines << (l.startsWith(QLatin1String("line=")) ? l : QStringLiteral("list=") + l);
         out.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
     }
 
@@ -182,6 +209,8 @@ private:
     State m_state = State::Waiting;
     int m_expected = 0;
     int m_offices = 0;
+    int m_listed = 0;
+    qint64 m_listedAt = 0;
     int m_runningOffices = 0;
     int m_maxOffices = 0;
     qint64 m_shownAt = -1;
@@ -191,6 +220,7 @@ private:
     qint64 m_lastOfficeCount = -1000;
     qint64 m_longestGap = 0;
     QStringList m_boxes;
+    QStringList m_lists; // "<title>: <intro>" of each list window, then "line=<line>" for each of its lines
     QPointer<QDialog> m_lastBox; // cleared when that window goes
 };
 
