@@ -43,7 +43,18 @@ def local(tag):
 
 def decode(text):
     """Excel's _xHHHH_ escapes; _x005F_ escapes the underscore of one."""
-    return ESCAPE.sub(lambda m: chr(int(m.group(1), 16)), text) if '_x' in text else text
+    if '_x' not in text:
+        return text
+    text = ESCAPE.sub(lambda m: chr(int(m.group(1), 16)), text)
+    # a pair of escaped surrogates is one character
+    return text.encode('utf-16-le', 'surrogatepass').decode('utf-16-le', 'surrogatepass')
+
+
+def sheet_name(name):
+    """A sheet's name as a program that writes .xls can keep it: escapes
+    decoded, a lone surrogate (no character) in place of U+FFFD."""
+    name = decode(name or '')
+    return re.sub('[\ud800-\udfff]', '\ufffd', name.encode('utf-16', 'surrogatepass').decode('utf-16', 'replace'))
 
 
 def cell_ref(ref):
@@ -156,7 +167,7 @@ class Source:
             elif name == 'sheet':
                 rid = next((v for k, v in e.attrib.items() if local(k) == 'id'), None)
                 kind, target = rels.get(rid, ('', None))
-                self.sheets.append((e.get('name'), target if kind == 'worksheet' else None))
+                self.sheets.append((sheet_name(e.get('name')), target if kind == 'worksheet' else None))
         self.strings = []
         for _, kind, target in self.pkg.rels(main):
             if kind == 'sharedStrings':
@@ -322,7 +333,8 @@ def show(v):
 def text_kind(a, b):
     if isinstance(b, str) and '_x' in b and decode(b) == a:
         return 'text: _xHHHH_ escape'
-    if isinstance(b, str) and ('\r' in a) and a.replace('\r', '') == b.replace('\r', ''):
+    if isinstance(b, str) and '\r' in a and (a.replace('\r', '') == b.replace('\r', '')
+                                             or a.replace('\r\n', '\n').replace('\r', '\n') == b):
         return 'text: carriage return'
     if isinstance(b, str) and len(b) < len(a) and a.startswith(b):
         return 'text: cut'
@@ -423,6 +435,7 @@ def compare(source_path, target_path, emit):
 
 
 def main():
+    sys.stdout.reconfigure(errors='backslashreplace')  # a lone surrogate in a text is shown, not fatal
     pairs = [line.rstrip('\n').split('\t') for line in open(sys.argv[1], encoding='utf-8') if '\t' in line]
     for i, (xlsx, xls) in enumerate(pairs):
         lines = []
