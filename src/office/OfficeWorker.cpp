@@ -4,6 +4,7 @@
 #include "core/Timing.h"
 #include "office/ErrorResults.h"
 #include "office/ExportLimits.h"
+#include "office/MergedRangeCheck.h"
 #include "office/OfficeMessages.h"
 #include "office/QuietInteractionHandler.h"
 #include "office/TextMending.h"
@@ -196,6 +197,8 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
             losses = MendText(doc, mends); // first: nothing may read such text before
             losses += PrepareForXls(doc);  // before the limits: notes it removes are no content past them
             losses += KeepResultsOverErrors(doc, source); // once every result the export writes is there
+            StageTimer merges("merges", target);
+            losses += MergedRangeLosses(doc, source);
         }
         if (supervisor.options().checkExportLimits) {
             StageTimer timer("limits", target);
