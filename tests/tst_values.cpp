@@ -29,8 +29,6 @@ private Q_SLOTS:
     void lossesReported_data();
     void lossesReported();
     void loneSurrogatesReplaced();
-    void mergedRanges_data();
-    void mergedRanges();
 
 private:
     QList<ContentLoss> convertAsTheProgram(const QString& source, const QString& target);
@@ -251,6 +249,9 @@ void TestValues::lossesReported_data()
         << "text-formatted-formula.xlsx" << "A1" << "formulas with a text result in cells formatted as Text";
     QTest::newRow("legacy array formula") << "legacy-array.xlsx" << "" << "";
     QTest::newRow("dynamic array formula") << "dynamic-array.xlsx" << "B1" << "1 dynamic array formula(s) whose results spill";
+    QTest::newRow("merges far below the content")
+        << "merged-far.xlsx" << "B1004" << "2 of 5 merged ranges could not be kept";
+    QTest::newRow("merges all kept") << "merged-kept.xlsx" << "" << "";
 }
 
 void TestValues::lossesReported()
@@ -277,6 +278,17 @@ void TestValues::lossesReported()
         QCOMPARE(values.value(QStringLiteral("B1")), QStringLiteral("number:6"));
         QCOMPARE(values.value(QStringLiteral("B3")), QStringLiteral("number:4"));
     }
+    // The export writes no merge that starts more than 1,000 rows below a
+    // sheet's last content: in the first, B1003 is the last row it writes,
+    // and IU2:IW2 is cut at the grid's edge (a merge past row 65,536 is none
+    // the format has). The second keeps its 310, more than are looked up.
+    if (fixtureName == QLatin1String("merged-far.xlsx"))
+        QCOMPARE(XlsCachedValues::mergedRanges(target), QStringList({"B1:C1", "IU2:IV2", "B1003:C1003"}));
+    if (fixtureName == QLatin1String("merged-kept.xlsx")) {
+        const QStringList kept = XlsCachedValues::mergedRanges(target);
+        QCOMPARE(kept.size(), 310);
+        QVERIFY(kept.contains(QStringLiteral("D99:D100")) && kept.contains(QStringLiteral("E2450:F2450")));
+    }
 }
 
 // A lone surrogate (written "_xD801_") in a sheet's name, in cell texts and
@@ -300,50 +312,6 @@ void TestValues::loneSurrogatesReplaced()
     QCOMPARE(values.value(QStringLiteral("B2")), QStringLiteral("text:ab\uFFFDcd"));
     QCOMPARE(values.value(QStringLiteral("C3")), QStringLiteral("text:x\uFFFDy"));
     QCOMPARE(XlsCachedValues::note(target, QStringLiteral("A2")), QStringLiteral("Note \uFFFD here"));
-}
-
-// Merged ranges: the export writes none that starts more than 1,000 rows
-// below a sheet's last content, so such merges are said (B1004 and D1500 in
-// the first fixture, while B1003 is the last row still written, and IU2:IW2
-// is cut at the grid's edge). A merge that starts past row 65,536 is no
-// merge the format could hold. The second fixture keeps all of its 310
-// merges, more than are looked up one by one.
-void TestValues::mergedRanges_data()
-{
-    QTest::addColumn<QString>("fixtureName");
-    QTest::addColumn<QStringList>("someKept");
-    QTest::addColumn<int>("keptCount");
-    QTest::addColumn<QString>("cell"); // empty: no loss at all
-    QTest::addColumn<QString>("said");
-    QTest::newRow("merges far below the content")
-        << "merged-far.xlsx" << QStringList{"B1:C1", "IU2:IV2", "B1003:C1003"} << 3 << "B1004"
-        << "2 of 5 merged ranges could not be kept";
-    QTest::newRow("every merge kept") << "merged-kept.xlsx" << QStringList{"B1:C1", "D99:D100", "E2450:F2450"} << 310
-                                      << "" << "";
-}
-
-void TestValues::mergedRanges()
-{
-    QFETCH(QString, fixtureName);
-    QFETCH(QStringList, someKept);
-    QFETCH(int, keptCount);
-    QFETCH(QString, cell);
-    QFETCH(QString, said);
-    const QString source = fixture(fixtureName);
-    const QString target = m_dir.filePath(QFileInfo(fixtureName).completeBaseName() + QStringLiteral(".xls"));
-    const QList<ContentLoss> losses = convertAsTheProgram(source, target);
-    const QStringList kept = XlsCachedValues::mergedRanges(target);
-    QCOMPARE(kept.size(), keptCount);
-    for (const QString& range : someKept)
-        QVERIFY2(kept.contains(range), qPrintable(range));
-    if (cell.isEmpty()) {
-        QVERIFY2(losses.isEmpty(), qPrintable(LossLines(losses).join(QLatin1Char('\n'))));
-        return;
-    }
-    QCOMPARE(losses.size(), 1);
-    QCOMPARE(losses.front().sheet, QStringLiteral("Values"));
-    QCOMPARE(losses.front().cell, cell);
-    QVERIFY2(losses.front().what.startsWith(said), qPrintable(LossLine(losses.front())));
 }
 
 QTEST_GUILESS_MAIN(TestValues)
