@@ -1,9 +1,11 @@
 // What the program reads from an .xlsx package itself, without the office:
 // its sheets, and the dynamic arrays told apart from legacy array formulas
-// by cell metadata, formulas' cached results; transitional and strict alike.
+// by cell metadata, formulas' cached results, merged ranges; transitional
+// and strict alike.
 #include "convert/CachedCellValues.h"
 #include "convert/LoneSurrogates.h"
 #include "convert/SheetValues.h"
+#include "convert/MergedRanges.h"
 #include "convert/SpillingArrays.h"
 #include "convert/TextMends.h"
 #include "convert/XlsxPackage.h"
@@ -34,6 +36,7 @@ private Q_SLOTS:
     void loneSurrogatesFound();
     void loneSurrogatesReplaced_data();
     void loneSurrogatesReplaced();
+    void mergedRangesRead();
 };
 
 void TestPackage::spillingArrays_data()
@@ -271,6 +274,26 @@ void TestPackage::sheetValuesToCheck()
     QCOMPARE(strict.cells.size(), 7); // six dates and a formula
     QCOMPARE(strict.cells.at(2).origin, SheetValues::Origin::Date);
     QVERIFY(qAbs(strict.cells.at(2).value.number - (12 * 3600 + 1.25) / 86400) < 1e-12);
+// In the part's order, past the cell data; a range of one cell merges
+// nothing. A part without the list, or without merges at all, has none.
+void TestPackage::mergedRangesRead()
+{
+    const XlsxPackage package(fixture(QStringLiteral("merged-far.xlsx")));
+    const QList<MergedRange> ranges = ReadMergedRanges(package, package.sheets().value(0).part);
+    const QList<MergedRange> expected{{1, 0, 2, 0},       {1, 1002, 2, 1002}, {1, 1003, 2, 1003},
+                                      {3, 1499, 4, 1509}, {254, 1, 256, 1},   {0, 69999, 1, 69999}};
+    QCOMPARE(ranges, expected);
+    QVERIFY(ReadMergedRanges(package, QStringLiteral("xl/worksheets/missing.xml")).isEmpty());
+    const XlsxPackage one(fixture(QStringLiteral("formula-results.xlsx")));
+    const QList<MergedRange> oneRange{{2, 0, 3, 0}};
+    QCOMPARE(ReadMergedRanges(one, one.sheets().value(0).part), oneRange);
+    const XlsxPackage none(fixture(QStringLiteral("dynamic-array-strict.xlsx")));
+    QVERIFY(ReadMergedRanges(none, none.sheets().value(0).part).isEmpty());
+    // Strict, with a prefix, the list's markup as a cell's text before it,
+    // and a range written from its end.
+    const XlsxPackage strict(fixture(QStringLiteral("merged-strict.xlsx")));
+    const QList<MergedRange> strictRanges{{1, 1, 2, 2}, {3, 3, 4, 4}};
+    QCOMPARE(ReadMergedRanges(strict, strict.sheets().value(0).part), strictRanges);
 }
 
 QTEST_GUILESS_MAIN(TestPackage)

@@ -303,6 +303,9 @@ void TestValues::lossesReported_data()
         << "text-formatted-formula.xlsx" << "A1" << "formulas with a text result in cells formatted as Text";
     QTest::newRow("legacy array formula") << "legacy-array.xlsx" << "" << "";
     QTest::newRow("dynamic array formula") << "dynamic-array.xlsx" << "B1" << "1 dynamic array formula(s) whose results spill";
+    QTest::newRow("merges far below the content")
+        << "merged-far.xlsx" << "B1004" << "2 of 5 merged ranges could not be kept";
+    QTest::newRow("merges all kept") << "merged-kept.xlsx" << "" << "";
 }
 
 void TestValues::lossesReported()
@@ -328,6 +331,17 @@ void TestValues::lossesReported()
         const QMap<QString, QString> values = XlsCachedValues::read(target);
         QCOMPARE(values.value(QStringLiteral("B1")), QStringLiteral("number:6"));
         QCOMPARE(values.value(QStringLiteral("B3")), QStringLiteral("number:4"));
+    }
+    // The export writes no merge that starts more than 1,000 rows below a
+    // sheet's last content: in the first, B1003 is the last row it writes,
+    // and IU2:IW2 is cut at the grid's edge (a merge past row 65,536 is none
+    // the format has). The second keeps its 310, more than are looked up.
+    if (fixtureName == QLatin1String("merged-far.xlsx"))
+        QCOMPARE(XlsCachedValues::mergedRanges(target), QStringList({"B1:C1", "IU2:IV2", "B1003:C1003"}));
+    if (fixtureName == QLatin1String("merged-kept.xlsx")) {
+        const QStringList kept = XlsCachedValues::mergedRanges(target);
+        QCOMPARE(kept.size(), 310);
+        QVERIFY(kept.contains(QStringLiteral("D99:D100")) && kept.contains(QStringLiteral("E2450:F2450")));
     }
 }
 

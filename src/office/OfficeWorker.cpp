@@ -4,6 +4,7 @@
 #include "core/AppError.h"
 #include "core/Timing.h"
 #include "office/ExportLimits.h"
+#include "office/MergedRangeCheck.h"
 #include "office/OfficeMessages.h"
 #include "office/QuietInteractionHandler.h"
 #include "office/TextMending.h"
@@ -204,6 +205,8 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
             losses += PrepareForXls(doc, checked ? ResultsChecked::After : ResultsChecked::Not, &unknownFunctions);
             losses += KeepWorkbookResults(doc, package); // once every result the export writes is there
             losses += UnknownFunctionLosses(doc, unknownFunctions);
+            StageTimer merges("merges", target);
+            losses += MergedRangeLosses(doc, package);
         }
         if (supervisor.options().checkExportLimits) {
             StageTimer timer("limits", target);

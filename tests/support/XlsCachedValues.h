@@ -3,6 +3,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 // The values a .xls file carries for its cells, formula results as cached
 // in the file: what a program that does not calculate reads. The office
@@ -130,6 +131,23 @@ print(','.join(str(m) for m in sorted(modes)) or 'absent')
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         return QString();
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// The merged ranges the first sheet of a .xls file holds, as "B1:C2", in
+// the file's order; empty when there are none or the file cannot be read.
+inline QStringList mergedRanges(const QString& xls)
+{
+    static const char* script = R"(
+import sys, xlrd
+book = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+for r1, r2, c1, c2 in book.sheet_by_index(0).merged_cells:
+    print('%s:%s' % (xlrd.formula.cellname(r1, c1), xlrd.formula.cellname(r2 - 1, c2 - 1)))
+)";
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), xls});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 } // namespace XlsCachedValues
