@@ -274,6 +274,8 @@ void TestPackage::sheetValuesToCheck()
     QCOMPARE(strict.cells.size(), 7); // six dates and a formula
     QCOMPARE(strict.cells.at(2).origin, SheetValues::Origin::Date);
     QVERIFY(qAbs(strict.cells.at(2).value.number - (12 * 3600 + 1.25) / 86400) < 1e-12);
+}
+
 // In the part's order, past the cell data; a range of one cell merges
 // nothing. A part without the list, or without merges at all, has none.
 void TestPackage::mergedRangesRead()
