@@ -102,11 +102,13 @@ void TestValues::cachedResultsKept()
     };
     const QString mismatch = firstMismatch(values, expected);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
-    // The array formula's own text result is the one the format loses; it is said.
-    QCOMPARE(values.value(QStringLiteral("F2")), QStringLiteral("number:0"));
+    // The export writes an array formula's text result as 0: the array is
+    // replaced by its results, and that is said.
+    QCOMPARE(values.value(QStringLiteral("F2")), QStringLiteral("text:ABC"));
     QCOMPARE(losses.size(), 1);
     QCOMPARE(losses.front().cell, QStringLiteral("F2"));
-    QVERIFY2(losses.front().what.contains(QStringLiteral("array formula cell(s) with a text result")),
+    QVERIFY2(losses.front().what.startsWith(QStringLiteral("1 array formula(s) with a text result, which the .xls "
+                                                           "format stores as 0; their results were kept as values")),
              qPrintable(LossLine(losses.front())));
 }
 
@@ -300,7 +302,9 @@ void TestValues::lossesReported_data()
     QTest::newRow("function the office does not know")
         << "unknown-function.xlsx" << "B1" << "functions LibreOffice does not know (first: XLOOKUP)";
     QTest::newRow("text result in a cell formatted as Text")
-        << "text-formatted-formula.xlsx" << "A1" << "formulas with a text result in cells formatted as Text";
+        << "text-formatted-formula.xlsx" << "A1"
+        << "1 formula(s) with a text result in cells formatted as Text, which the .xls format stores as 0; their "
+           "results were kept as values";
     QTest::newRow("legacy array formula") << "legacy-array.xlsx" << "" << "";
     QTest::newRow("dynamic array formula") << "dynamic-array.xlsx" << "B1" << "1 dynamic array formula(s) whose results spill";
     QTest::newRow("merges far below the content")
@@ -336,6 +340,8 @@ void TestValues::lossesReported()
     // sheet's last content: in the first, B1003 is the last row it writes,
     // and IU2:IW2 is cut at the grid's edge (a merge past row 65,536 is none
     // the format has). The second keeps its 310, more than are looked up.
+    if (fixtureName == QLatin1String("text-formatted-formula.xlsx")) // the text, not 0
+        QCOMPARE(XlsCachedValues::read(target).value(QStringLiteral("A1")), QStringLiteral("text:Kept as text?"));
     if (fixtureName == QLatin1String("merged-far.xlsx"))
         QCOMPARE(XlsCachedValues::mergedRanges(target), QStringList({"B1:C1", "IU2:IV2", "B1003:C1003"}));
     if (fixtureName == QLatin1String("merged-kept.xlsx")) {

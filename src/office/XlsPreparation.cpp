@@ -1,6 +1,7 @@
 #include "office/XlsPreparation.h"
 
 #include "office/CachedResults.h"
+#include "office/TextResultValues.h"
 #include "core/Timing.h"
 #include "office/UnoText.h"
 
@@ -81,7 +82,8 @@ public:
     SheetPreparation(const Reference<sheet::XSpreadsheet>& sheet, sal_Int32 index,
                      const Reference<util::XNumberFormats>& formats, const std::function<void()>& allowChanges,
                      CachedResults& cached)
-        : m_sheet(sheet), m_index(index), m_formats(formats), m_allowChanges(allowChanges), m_cached(&cached)
+        : m_sheet(sheet), m_index(index), m_formats(formats), m_allowChanges(allowChanges), m_cached(&cached),
+          m_textResults(sheet, allowChanges)
     {
     }
 
@@ -174,7 +176,7 @@ private:
             for (sal_Int32 r = 0; r < formulas.getLength(); ++r)
                 for (sal_Int32 c = 0; c < formulas[r].getLength(); ++c) {
                     if (formulas[r][c].startsWith("{")) {
-                        m_arrayTexts.add(range.StartColumn + c, range.StartRow + r);
+                        m_textResults.noteArrayCell(range.StartColumn + c, range.StartRow + r);
                         continue;
                     }
                     Reference<table::XCell> cell =
@@ -190,6 +192,7 @@ private:
                                                      UNO_QUERY_THROW)
                         ->getDataArray();
             });
+        m_textResults.keep();
     }
 
     bool touchesMergedArea(const Reference<table::XCellRange>& cells, const table::CellRangeAddress& range)
@@ -203,7 +206,7 @@ private:
     }
 
     // A text result in a cell formatted as Text is written as 0 whatever
-    // is done: noted, range by range.
+    // is done: noted, range by range, to be kept as a value.
     void noteTextFormatted(const Reference<table::XCellRange>& cells, const table::CellRangeAddress& range)
     {
         if (!m_formats.is())
@@ -219,13 +222,17 @@ private:
         };
         if (count > 64) { // one format for the whole range, or none said
             if (isText(Reference<beans::XPropertySet>(cells, UNO_QUERY_THROW)))
-                m_textFormatted.add(range.StartColumn, range.StartRow);
+                m_textResults.noteTextFormatted(range);
             return;
         }
         for (sal_Int32 r = range.StartRow; r <= range.EndRow; ++r)
             for (sal_Int32 c = range.StartColumn; c <= range.EndColumn; ++c)
-                if (isText(Reference<beans::XPropertySet>(m_sheet->getCellByPosition(c, r), UNO_QUERY_THROW)))
-                    m_textFormatted.add(c, r);
+                if (isText(Reference<beans::XPropertySet>(m_sheet->getCellByPosition(c, r), UNO_QUERY_THROW))) {
+                    table::CellRangeAddress cell = range;
+                    cell.StartColumn = cell.EndColumn = c;
+                    cell.StartRow = cell.EndRow = r;
+                    m_textResults.noteTextFormatted(cell);
+                }
     }
 
     void removeNotesBeyondLimits()
@@ -251,19 +258,14 @@ private:
     QList<ContentLoss> report() const
     {
         QList<ContentLoss> losses;
-        if (!(m_unknown.count || m_arrayTexts.count || m_textFormatted.count || m_notes.count))
-            return losses;
         const QString sheet = sheetName();
+        losses += m_textResults.report(sheet);
         auto add = [&](const Finding& finding, const QString& what) {
             if (finding.count)
                 losses << ContentLoss{QString(), sheet, finding.first, what};
         };
         if (!m_unknownLater)
             add(m_unknown, unknownFunctionsLine(m_unknown));
-        add(m_arrayTexts, QStringLiteral("%1 array formula cell(s) with a text result; the .xls file shows 0 there.")
-                              .arg(m_arrayTexts.count));
-        add(m_textFormatted,
-            QStringLiteral("formulas with a text result in cells formatted as Text; the .xls file shows 0 there."));
         add(m_notes, QStringLiteral("%1 note(s) beyond row 65,536 or column IV; the .xls format cannot hold them, so "
                                     "they were left out.")
                          .arg(m_notes.count));
@@ -279,7 +281,8 @@ private:
     CachedResults* m_cached;
     bool m_hasFormulas = false;
     bool m_unknownLater = false; // said after the results are checked, by then fewer
-    Finding m_unknown, m_arrayTexts, m_textFormatted, m_notes;
+    Finding m_unknown, m_notes;
+    TextResultValues m_textResults;
 };
 
 } // namespace
