@@ -26,6 +26,7 @@ private Q_SLOTS:
     void volatileResultsKept();
     void textKept();
     void errorResultsKept();
+    void pivotTableOutputKept();
     void lossesReported_data();
     void lossesReported();
     void loneSurrogatesReplaced();
@@ -236,6 +237,38 @@ void TestValues::errorResultsKept()
                                          "error than the workbook did")),
              qPrintable(all));
     QCOMPARE(c.losses.size(), 6); // and the functions the office does not know, on each sheet
+}
+
+// A workbook with two pivot tables on its first sheet, their output as
+// Excel stores it. The office lays the first out anew ("- all -" for
+// "(All)", "Product" for "Row Labels", "Total Result" for "Grand Total"):
+// it is kept as plain cells with the workbook's values, and said once.
+// The second, in tabular form without totals, the office shows as the
+// workbook does: it stays a pivot table, and nothing is said of it.
+void TestValues::pivotTableOutputKept()
+{
+    const Converted c = convertFixture(QStringLiteral("pivot-table.xlsx"));
+    QVERIFY2(c.failure.isEmpty(), qPrintable(c.failure));
+    const QMap<QString, QString> expected{
+        {"A1", "text:Region"},      {"B1", "text:(All)"},
+        {"A3", "text:Row Labels"},  {"B3", "text:Sum of Sales"},
+        {"A4", "text:Apple"},       {"B4", "number:30"},
+        {"A5", "text:Banana"},      {"B5", "number:20"},
+        {"A6", "text:Grand Total"}, {"B6", "number:50"},
+        {"D3", "text:Product"},     {"E3", "text:Sum of Sales"},
+        {"D4", "text:Apple"},       {"E4", "number:30"},
+        {"D5", "text:Banana"},      {"E5", "number:20"},
+    };
+    const QString mismatch = firstMismatch(c.values, expected);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    for (const char* empty : {"A2", "B2", "C3", "D6", "E6"})
+        QVERIFY2(!c.values.contains(QLatin1String(empty)), empty);
+    QCOMPARE(c.losses.size(), 1);
+    QCOMPARE(LossLine(c.losses.front()),
+             QStringLiteral("sheet \"Pivot\", A1: pivot table \"PivotTable1\": LibreOffice lays out its output "
+                            "otherwise than the workbook shows it; it was kept as plain cells with the values the "
+                            "workbook showed."));
+    QCOMPARE(XlsCachedValues::pivotTables(c.target), 1);
 }
 
 void TestValues::lossesReported_data()

@@ -317,6 +317,11 @@ private:
 
 } // namespace
 
+OUString ErrorFormula(const QString& error)
+{
+    return errorFormula(error);
+}
+
 QList<ContentLoss> KeepResultsOverErrors(const Reference<lang::XComponent>& doc, const QString& source)
 {
     QList<ContentLoss> losses;

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <com/sun/star/lang/XComponent.hpp>
+#include <rtl/ustring.hxx>
 
 // Formulas that the office calculates into an error where the workbook
 // holds another result: functions it does not implement (the cube
@@ -23,3 +24,8 @@
 // document's. Answers one loss per sheet and kind, with its first cell.
 QList<ContentLoss> KeepResultsOverErrors(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
                                          const QString& source);
+
+// A formula that gives exactly that error ("#N/A", as an .xlsx writes it),
+// and that the export writes with that error as its result; empty for
+// errors the .xls format has not.
+rtl::OUString ErrorFormula(const QString& error);

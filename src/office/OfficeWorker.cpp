@@ -5,6 +5,7 @@
 #include "office/ErrorResults.h"
 #include "office/ExportLimits.h"
 #include "office/OfficeMessages.h"
+#include "office/PivotOutput.h"
 #include "office/QuietInteractionHandler.h"
 #include "office/TextMending.h"
 #include "office/UnoText.h"
@@ -195,6 +196,9 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
             StageTimer timer("prepare", target);
             losses = MendText(doc, mends); // first: nothing may read such text before
             losses += PrepareForXls(doc);  // before the limits: notes it removes are no content past them
+            // Before the kept results: a formula that reads a pivot table
+            // the office no longer holds gives an error that they mend.
+            losses += KeepPivotTableOutput(doc, source);
             losses += KeepResultsOverErrors(doc, source); // once every result the export writes is there
         }
         if (supervisor.options().checkExportLimits) {
