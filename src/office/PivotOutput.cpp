@@ -40,10 +40,13 @@ bool sameNumber(double a, double b)
     return a == b || std::abs(a - b) <= 1e-11 * std::max(1.0, std::abs(a));
 }
 
-// Whether what the office holds in a cell (a number, or a text, empty for
-// an empty cell) is what the workbook shows there (null: nothing).
+// Whether what the office holds in a cell (a number, a text, empty for an
+// empty cell, nothing for #N/A) is what the workbook shows there (null:
+// nothing).
 bool shows(const uno::Any& office, const CachedCellValue* workbook)
 {
+    if (!office.hasValue())
+        return workbook && workbook->kind == CachedCellValue::Kind::Error && workbook->text == QLatin1String("#N/A");
     double number = 0;
     if (office.getValueTypeClass() == uno::TypeClass_DOUBLE && (office >>= number))
         return workbook && workbook->kind != CachedCellValue::Kind::Text
