@@ -1,6 +1,7 @@
 // What the program reads from an .xlsx package itself, without the office:
 // its sheets, and the dynamic arrays told apart from legacy array formulas
-// by cell metadata, formulas' cached results; transitional and strict alike.
+// by cell metadata, formulas' cached results, pivot tables' output;
+// transitional and strict alike.
 #include "convert/CachedCellValues.h"
 #include "convert/LoneSurrogates.h"
 #include "convert/PivotTableParts.h"

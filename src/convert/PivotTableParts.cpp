@@ -12,7 +12,7 @@ namespace {
 
 // The largest pivot output read whole; beyond it, a pivot table is left
 // as the office lays it out (its cells would cost more than the sheet).
-constexpr qint64 MaxPivotCells = 2'000'000;
+constexpr qint64 MaxPivotCells = 1'000'000;
 
 bool parseRange(QStringView ref, QRect& range)
 {

@@ -94,6 +94,8 @@ public:
             const Values data = read(b);
             for (int r = 0; r < b.height(); ++r)
                 for (int c = 0; c < b.width(); ++c) {
+                    if (r >= data.getLength() || c >= data[r].getLength())
+                        return false;
                     const auto v = pivot.values.constFind({b.left() + c, b.top() + r});
                     if (!shows(data[r][c], v == pivot.values.constEnd() ? nullptr : &v.value()))
                         return false;
