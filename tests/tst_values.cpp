@@ -246,7 +246,8 @@ void TestValues::errorResultsKept()
 // a source's #DIV/0!): it is kept as plain cells with the workbook's
 // values, and said once. The second, in tabular form without totals, the
 // office shows as the workbook does: it stays a pivot table, and nothing
-// is said of it.
+// is said of it. The workbook with errors has a volatile function, so that
+// calculation is held off while its errors are put in.
 void TestValues::pivotTableOutputKept_data()
 {
     QTest::addColumn<QString>("fixtureName");
