@@ -125,8 +125,7 @@ public:
             write(b, pivot.values);
     }
 
-    // The error values put in, by formulas that give them: calculated now,
-    // with calculation on, so that the export writes their results.
+    // The cells whose error was put in as a formula that gives it.
     const std::vector<Reference<table::XCell>>& errorCells() const { return m_errorCells; }
 
 private:
@@ -165,16 +164,16 @@ private:
                 const CellPlace at(b.left() + c, b.top() + r);
                 const auto v = values.constFind(at);
                 uno::Any& cell = row.getArray()[c];
-                if (v == values.constEnd())
+                const OUString formula =
+                    v != values.constEnd() && v->kind == CachedCellValue::Kind::Error ? ErrorFormula(v->text) : OUString();
+                if (!formula.isEmpty())
+                    errors << qMakePair(at, formula); // put in after the data, which leaves the cell empty
+                if (v == values.constEnd() || !formula.isEmpty())
                     cell <<= OUString();
-                else if (v->kind == CachedCellValue::Kind::Text)
-                    cell <<= toOU(v->text);
-                else if (v->kind != CachedCellValue::Kind::Error)
-                    cell <<= v->number;
-                else if (const OUString formula = ErrorFormula(v->text); !formula.isEmpty())
-                    errors << qMakePair(at, formula), cell <<= OUString();
+                else if (v->kind == CachedCellValue::Kind::Text || v->kind == CachedCellValue::Kind::Error)
+                    cell <<= toOU(v->text); // an error the .xls format has not is shown as it was
                 else
-                    cell <<= toOU(v->text); // an error the .xls format has not: shown as it was
+                    cell <<= v->number;
             }
             data.getArray()[r] = row;
         }
