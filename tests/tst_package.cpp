@@ -1,11 +1,13 @@
 // What the program reads from an .xlsx package itself, without the office:
 // its sheets, and the dynamic arrays told apart from legacy array formulas
-// by cell metadata, formulas' cached results, merged ranges; transitional
-// and strict alike.
+// by cell metadata, formulas' cached results and what else the office may
+// hold otherwise, merged ranges, pivot tables' output; transitional and
+// strict alike.
 #include "convert/CachedCellValues.h"
 #include "convert/LoneSurrogates.h"
-#include "convert/SheetValues.h"
 #include "convert/MergedRanges.h"
+#include "convert/PivotTableParts.h"
+#include "convert/SheetValues.h"
 #include "convert/SpillingArrays.h"
 #include "convert/TextMends.h"
 #include "convert/XlsxPackage.h"
@@ -33,6 +35,7 @@ private Q_SLOTS:
     void isoDates_data();
     void isoDates();
     void sheetValuesToCheck();
+    void pivotTablesRead();
     void loneSurrogatesFound();
     void loneSurrogatesReplaced_data();
     void loneSurrogatesReplaced();
@@ -169,6 +172,28 @@ void TestPackage::cachedValuesRead()
     const bool textual = v.kind == CachedCellValue::Kind::Text || v.kind == CachedCellValue::Kind::Error;
     QCOMPARE(QStringLiteral("%1:%2").arg(QLatin1String(kinds[int(v.kind)]), textual ? v.text : QString::number(v.number)),
              value);
+}
+
+// Each pivot table's output: the table, and the page field above it with
+// the empty row between left out; the values the sheet part holds there.
+// A workbook without a pivot cache has none.
+void TestPackage::pivotTablesRead()
+{
+    const QHash<int, QList<PivotTableOutput>> pivots =
+        ReadPivotTableOutputs(XlsxPackage(fixture(QStringLiteral("pivot-table.xlsx"))));
+    QCOMPARE(pivots.keys(), QList<int>{0});
+    const QList<PivotTableOutput>& sheet = pivots.value(0);
+    QCOMPARE(sheet.size(), 2);
+    QCOMPARE(sheet.at(0).name, QStringLiteral("PivotTable1"));
+    QCOMPARE(sheet.at(0).blocks, QList<QRect>({QRect(0, 2, 2, 4), QRect(0, 0, 2, 1)})); // A3:B6, A1:B1
+    QCOMPARE(sheet.at(0).firstCell(), CellPlace(0, 0));
+    QCOMPARE(sheet.at(0).values.size(), 10);
+    QCOMPARE(sheet.at(0).values.value({1, 0}).text, QStringLiteral("(All)"));
+    QCOMPARE(sheet.at(0).values.value({1, 5}).number, 50.0);
+    QCOMPARE(sheet.at(1).name, QStringLiteral("PivotTable2"));
+    QCOMPARE(sheet.at(1).blocks, QList<QRect>{QRect(3, 2, 2, 3)}); // D3:E5
+    QCOMPARE(sheet.at(1).values.size(), 6);
+    QVERIFY(ReadPivotTableOutputs(XlsxPackage(fixture(QStringLiteral("formula-results.xlsx")))).isEmpty());
 }
 
 void TestPackage::loneSurrogatesFound()

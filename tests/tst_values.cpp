@@ -28,6 +28,8 @@ private Q_SLOTS:
     void errorResultsKept();
     void resultsCheckedAgainstWorkbook();
     void isoDatesKept();
+    void pivotTableOutputKept_data();
+    void pivotTableOutputKept();
     void lossesReported_data();
     void lossesReported();
     void loneSurrogatesReplaced();
@@ -292,6 +294,51 @@ void TestValues::isoDatesKept()
     const QString mismatch = firstMismatch(c.values, expected);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     QVERIFY2(c.losses.isEmpty(), qPrintable(LossLines(c.losses).join(QLatin1Char('\n'))));
+}
+
+// Pivot tables on the first sheet, their output as Excel stores it. The
+// office lays the first out anew ("- all -" for "(All)", "Product" for
+// "Row Labels", "Total Result" for "Grand Total", #VALUE! where Excel shows
+// a source's #DIV/0!): it is kept as plain cells with the workbook's
+// values, and said once. The second, in tabular form without totals, the
+// office shows as the workbook does: it stays a pivot table, and nothing
+// is said of it. The workbook with errors has a volatile function, so that
+// calculation is held off while its errors are put in.
+void TestValues::pivotTableOutputKept_data()
+{
+    QTest::addColumn<QString>("fixtureName");
+    QTest::addColumn<QStringList>("values"); // "cell kind:value"
+    QTest::addColumn<int>("pivotTables");    // those the .xls keeps
+    const QStringList laidOut{"A1 text:Region", "B1 text:(All)", "A3 text:Row Labels", "B3 text:Sum of Sales",
+                              "A4 text:Apple", "B4 number:30", "A5 text:Banana", "A6 text:Grand Total"};
+    QTest::newRow("laid out anew, and one kept")
+        << "pivot-table.xlsx"
+        << laidOut + QStringList{"B5 number:20", "B6 number:50", "D3 text:Product", "E3 text:Sum of Sales",
+                                 "D4 text:Apple", "E4 number:30", "D5 text:Banana", "E5 number:20"}
+        << 1;
+    QTest::newRow("errors") << "pivot-table-errors.xlsx" << laidOut + QStringList{"B5 error:7", "B6 error:7"} << 0;
+}
+
+void TestValues::pivotTableOutputKept()
+{
+    QFETCH(QString, fixtureName);
+    QFETCH(QStringList, values);
+    QFETCH(int, pivotTables);
+    const Converted c = convertFixture(fixtureName);
+    QVERIFY2(c.failure.isEmpty(), qPrintable(c.failure));
+    QMap<QString, QString> expected;
+    for (const QString& v : std::as_const(values))
+        expected.insert(v.section(QLatin1Char(' '), 0, 0), v.section(QLatin1Char(' '), 1));
+    const QString mismatch = firstMismatch(c.values, expected);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    for (auto it = c.values.begin(); it != c.values.end(); ++it) // and nothing else
+        QVERIFY2(expected.contains(it.key()), qPrintable(it.key() + QStringLiteral(": ") + it.value()));
+    QCOMPARE(c.losses.size(), 1);
+    QCOMPARE(LossLine(c.losses.front()),
+             QStringLiteral("sheet \"Pivot\", A1: pivot table \"PivotTable1\": LibreOffice lays out its output "
+                            "otherwise than the workbook shows it; it was kept as plain cells with the values the "
+                            "workbook showed."));
+    QCOMPARE(XlsCachedValues::pivotTables(c.target), pivotTables);
 }
 
 void TestValues::lossesReported_data()

@@ -6,6 +6,7 @@
 #include "office/ExportLimits.h"
 #include "office/MergedRangeCheck.h"
 #include "office/OfficeMessages.h"
+#include "office/PivotOutput.h"
 #include "office/QuietInteractionHandler.h"
 #include "office/TextMending.h"
 #include "office/UnoText.h"
@@ -203,6 +204,9 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
             // the package is the document's.
             QList<sal_Int32> unknownFunctions;
             losses += PrepareForXls(doc, checked ? ResultsChecked::After : ResultsChecked::Not, &unknownFunctions);
+            // Before the kept results: a formula that reads a pivot table
+            // the office no longer holds gives an error that they mend.
+            losses += KeepPivotTableOutput(doc, package);
             losses += KeepWorkbookResults(doc, package); // once every result the export writes is there
             losses += UnknownFunctionLosses(doc, unknownFunctions);
             StageTimer merges("merges", target);

@@ -150,4 +150,28 @@ for r1, r2, c1, c2 in book.sheet_by_index(0).merged_cells:
     return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+// How many pivot tables the .xls file holds (its SXVIEW records); -1 when
+// it cannot be read.
+inline int pivotTables(const QString& xls)
+{
+    static const char* script = R"(
+import sys, struct, xlrd.compdoc
+doc = xlrd.compdoc.CompDoc(open(sys.argv[1], 'rb').read())
+stream = doc.get_named_stream('Workbook') or doc.get_named_stream('Book')
+count, pos = 0, 0
+while pos + 4 <= len(stream):
+    kind, size = struct.unpack('<HH', stream[pos:pos + 4])
+    count += kind == 0x00B0
+    pos += 4 + size
+print(count)
+)";
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), xls});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return -1;
+    bool ok = false;
+    const int count = QString::fromUtf8(p.readAllStandardOutput()).trimmed().toInt(&ok);
+    return ok ? count : -1;
+}
+
 } // namespace XlsCachedValues

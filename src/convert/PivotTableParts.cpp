@@ -1,0 +1,116 @@
+#include "convert/PivotTableParts.h"
+
+#include "convert/XlsxPackage.h"
+
+#include <QSet>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// The largest pivot output read whole; beyond it, a pivot table is left
+// as the office lays it out (its cells would cost more than the sheet).
+constexpr qint64 MaxPivotCells = 1'000'000;
+
+bool parseRange(QStringView ref, QRect& range)
+{
+    const qsizetype colon = ref.indexOf(QLatin1Char(':'));
+    int c0 = 0, r0 = 0, c1 = 0, r1 = 0;
+    if (colon < 0) {
+        if (!ParseCellReference(ref, c0, r0))
+            return false;
+        c1 = c0;
+        r1 = r0;
+    } else if (!ParseCellReference(ref.left(colon), c0, r0) || !ParseCellReference(ref.mid(colon + 1), c1, r1)) {
+        return false;
+    }
+    range = QRect(QPoint(std::min(c0, c1), std::min(r0, r1)), QPoint(std::max(c0, c1), std::max(r0, r1)));
+    return true;
+}
+
+// A pivot table part: its name, and the blocks of its output. Page fields
+// stand above the table, one row each (rowPageCount), ending one row above
+// it; side by side (colPageCount) they take a caption and a value cell
+// each, with an empty column between.
+bool readPivotTable(const XlsxPackage& package, const QString& part, PivotTableOutput& pivot)
+{
+    std::unique_ptr<QIODevice> device = package.openPart(part);
+    if (!device)
+        return false;
+    QXmlStreamReader xml(device.get());
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (IsSpreadsheetElement(xml, "pivotTableDefinition")) {
+            pivot.name = xml.attributes().value(QLatin1String("name")).toString();
+        } else if (IsSpreadsheetElement(xml, "location")) {
+            const QXmlStreamAttributes a = xml.attributes();
+            QRect table;
+            if (!parseRange(a.value(QLatin1String("ref")), table))
+                return false;
+            pivot.blocks << table;
+            const int rows = a.value(QLatin1String("rowPageCount")).toInt();
+            const int columns = a.value(QLatin1String("colPageCount")).toInt();
+            const int top = std::max(0, table.top() - 1 - rows), bottom = table.top() - 2;
+            if (rows > 0 && bottom >= top)
+                pivot.blocks << QRect(QPoint(table.left(), top), QPoint(table.left() + 3 * std::max(columns, 1) - 2, bottom));
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+CellPlace PivotTableOutput::firstCell() const
+{
+    CellPlace first(-1, -1);
+    for (const QRect& b : blocks)
+        if (first.second < 0 || b.top() < first.second || (b.top() == first.second && b.left() < first.first))
+            first = {b.left(), b.top()};
+    return first;
+}
+
+QHash<int, QList<PivotTableOutput>> ReadPivotTableOutputs(const XlsxPackage& package)
+{
+    QHash<int, QList<PivotTableOutput>> pivots;
+    const QString workbook = package.workbookPart();
+    if (workbook.isEmpty() || package.relationship(workbook, QStringLiteral("pivotCacheDefinition")).target.isEmpty())
+        return pivots;
+    const QList<XlsxPackage::Sheet> sheets = package.sheets();
+    for (int i = 0; i < sheets.size(); ++i) {
+        if (sheets.at(i).part.isEmpty())
+            continue;
+        QList<PivotTableOutput> found;
+        QSet<CellPlace> cells;
+        for (const XlsxPackage::Relationship& r : package.relationships(sheets.at(i).part)) {
+            PivotTableOutput pivot;
+            if (r.type != QLatin1String("pivotTable") || r.target.isEmpty() || !readPivotTable(package, r.target, pivot))
+                continue;
+            qint64 size = 0;
+            for (const QRect& b : std::as_const(pivot.blocks))
+                size += qint64(b.width()) * b.height();
+            if (size > MaxPivotCells)
+                continue;
+            for (const QRect& b : std::as_const(pivot.blocks))
+                for (int row = b.top(); row <= b.bottom(); ++row)
+                    for (int column = b.left(); column <= b.right(); ++column)
+                        cells.insert({column, row});
+            found << pivot;
+        }
+        if (found.isEmpty())
+            continue;
+        const QHash<CellPlace, CachedCellValue> values = ReadCachedValues(package, sheets.at(i).part, cells);
+        for (PivotTableOutput& pivot : found)
+            for (const QRect& b : std::as_const(pivot.blocks))
+                for (int row = b.top(); row <= b.bottom(); ++row)
+                    for (int column = b.left(); column <= b.right(); ++column)
+                        if (const auto v = values.constFind({column, row}); v != values.constEnd())
+                            pivot.values.insert(v.key(), v.value());
+        pivots.insert(i, found);
+    }
+    return pivots;
+}
