@@ -5,12 +5,10 @@
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
-#include <com/sun/star/lang/Locale.hpp>
 #include <com/sun/star/sheet/XArrayFormulaRange.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/sheet/XCellRangeFormula.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
-#include <com/sun/star/util/NumberFormat.hpp>
 
 #include <iterator>
 
@@ -30,9 +28,8 @@ int groupOf(const CachedCellValue& v)
 
 } // namespace
 
-KeptResults::KeptResults(const Sheet& sheet, const Reference<util::XNumberFormatTypes>& formats,
-                         std::function<void()> allowChanges)
-    : m_sheet(sheet), m_formats(formats), m_allowChanges(std::move(allowChanges))
+KeptResults::KeptResults(const Sheet& sheet, std::function<sal_Int32()> booleanFormat, std::function<void()> allowChanges)
+    : m_sheet(sheet), m_booleanFormat(std::move(booleanFormat)), m_allowChanges(std::move(allowChanges))
 {
 }
 
@@ -145,10 +142,11 @@ void KeptResults::putRun(std::map<CellPlace, CachedCellValue>::const_iterator fi
         if (group == 2)
             m_errorRuns.push_back(range);
     }
-    if (group == 1 && m_formats.is())
-        Reference<beans::XPropertySet>(range, UNO_QUERY_THROW)
-            ->setPropertyValue(OUString("NumberFormat"),
-                               uno::Any(m_formats->getStandardFormat(util::NumberFormat::LOGICAL, lang::Locale())));
+    if (group == 1) {
+        const sal_Int32 format = m_booleanFormat();
+        if (format >= 0)
+            Reference<beans::XPropertySet>(range, UNO_QUERY_THROW)->setPropertyValue(OUString("NumberFormat"), uno::Any(format));
+    }
 }
 
 bool KeptResults::takeArrayApart(const table::CellRangeAddress& range)

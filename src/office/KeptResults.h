@@ -10,7 +10,6 @@
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/table/CellRangeAddress.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
-#include <com/sun/star/util/XNumberFormatTypes.hpp>
 
 // The workbook's own results put in place of formulas on one sheet, where
 // the office calculates them otherwise than the workbook holds them: a
@@ -20,8 +19,9 @@
 class KeptResults {
 public:
     using Sheet = com::sun::star::uno::Reference<com::sun::star::sheet::XSpreadsheet>;
-    KeptResults(const Sheet& sheet, const com::sun::star::uno::Reference<com::sun::star::util::XNumberFormatTypes>& formats,
-                std::function<void()> allowChanges);
+    // `booleanFormat` answers the key of the boolean number format, asked
+    // for when a boolean is put in.
+    KeptResults(const Sheet& sheet, std::function<sal_Int32()> booleanFormat, std::function<void()> allowChanges);
 
     const Sheet& sheet() const { return m_sheet; }
 
@@ -65,7 +65,7 @@ private:
                 std::map<CellPlace, CachedCellValue>::const_iterator end, int group);
 
     Sheet m_sheet;
-    com::sun::star::uno::Reference<com::sun::star::util::XNumberFormatTypes> m_formats;
+    std::function<sal_Int32()> m_booleanFormat;
     std::function<void()> m_allowChanges;
     std::vector<com::sun::star::uno::Reference<com::sun::star::table::XCellRange>> m_errorRuns;
     Count m_values, m_errors, m_lost;

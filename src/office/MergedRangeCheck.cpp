@@ -5,14 +5,11 @@
 #include "office/UnoText.h"
 #include "office/WorkbookResults.h"
 
-#include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
-#include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XUsedAreaCursor.hpp>
-#include <com/sun/star/util/XMergeable.hpp>
 
 #include <algorithm>
 #include <optional>
@@ -32,9 +29,16 @@ bool before(const MergedRange& a, const MergedRange& b)
     return a.firstRow != b.firstRow ? a.firstRow < b.firstRow : a.firstColumn < b.firstColumn;
 }
 
-// The losses of one sheet: its merges against the document and the export.
+// The losses of one sheet: its merges against what the export writes.
 std::optional<ContentLoss> sheetLoss(const Reference<sheet::XSpreadsheet>& sheet, const QList<MergedRange>& ranges)
 {
+    QList<MergedRange> listed;
+    for (const MergedRange& r : ranges)
+        if (r.firstRow < XlsRows && r.firstColumn < XlsColumns) // else gone with the rows or columns the format has not
+            listed << r;
+    if (std::none_of(listed.cbegin(), listed.cend(),
+                     [](const MergedRange& r) { return r.firstRow > XlsExportRowsPastContent; }))
+        return std::nullopt; // within reach of the export whatever the content
     Reference<sheet::XSheetCellCursor> cursor = sheet->createCursor();
     Reference<sheet::XUsedAreaCursor> used(cursor, UNO_QUERY);
     Reference<sheet::XCellRangeAddressable> address(cursor, UNO_QUERY);
@@ -42,66 +46,38 @@ std::optional<ContentLoss> sheetLoss(const Reference<sheet::XSpreadsheet>& sheet
         return std::nullopt;
     used->gotoEndOfUsedArea(false);
     const sal_Int32 lastContentRow = address->getRangeAddress().EndRow;
-
-    int listed = 0;
     int lost = 0;
     std::optional<MergedRange> first;
-    auto lose = [&](const MergedRange& r) {
+    for (const MergedRange& r : std::as_const(listed)) {
+        if (r.firstRow <= lastContentRow + XlsExportRowsPastContent)
+            continue;
         ++lost;
         if (!first || before(r, *first))
             first = r;
-    };
-    QList<MergedRange> inDocument; // kept by the export, if the document has them
-    for (const MergedRange& r : ranges) {
-        if (r.firstRow >= XlsRows || r.firstColumn >= XlsColumns)
-            continue; // gone with the rows or columns the format has not
-        ++listed;
-        if (r.firstRow > lastContentRow + XlsExportRowsPastContent)
-            lose(r);
-        else
-            inDocument << r;
-    }
-    const qsizetype looked = std::min<qsizetype>(inDocument.size(), SampledMerges);
-    const bool sampled = looked < inDocument.size();
-    bool sampledLost = false; // then more may be lost than were seen
-    for (qsizetype k = 0; k < looked; ++k) {
-        const MergedRange& r = inDocument.at(sampled ? k * inDocument.size() / looked : k);
-        Reference<util::XMergeable> cell(sheet->getCellRangeByPosition(r.firstColumn, r.firstRow, r.firstColumn, r.firstRow),
-                                         UNO_QUERY);
-        if (cell.is() && !cell->getIsMerged()) {
-            lose(r);
-            sampledLost = sampled;
-        }
     }
     if (!first)
         return std::nullopt;
-    const QString count = sampledLost ? QStringLiteral("At least %1").arg(lost) : QString::number(lost);
     return ContentLoss{QString(), toQ(Reference<container::XNamed>(sheet, UNO_QUERY_THROW)->getName()),
                        cellName(first->firstColumn, first->firstRow),
                        QStringLiteral("%1 of %2 merged ranges could not be kept; the .xls file holds those cells "
                                       "unmerged.")
-                           .arg(count)
-                           .arg(listed)};
+                           .arg(lost)
+                           .arg(listed.size())};
 }
 
 } // namespace
 
-QList<ContentLoss> MergedRangeLosses(const Reference<lang::XComponent>& doc, const XlsxPackage& package)
+QList<ContentLoss> MergedRangeLosses(const XlsxPackage& package, const PackageSheets& sheets)
 {
     QList<ContentLoss> losses;
-    if (!HoldsPackageSheets(doc, package))
+    if (!sheets.matched())
         return losses;
-    Reference<sheet::XSpreadsheetDocument> spreadsheet(doc, UNO_QUERY_THROW);
-    const QList<XlsxPackage::Sheet> parts = package.sheets();
-    Reference<container::XIndexAccess> sheets(spreadsheet->getSheets(), UNO_QUERY_THROW);
-    for (sal_Int32 i = 0; i < sheets->getCount(); ++i) {
-        if (parts.at(i).part.isEmpty())
-            continue;
-        const QList<MergedRange> ranges = ReadMergedRanges(package, parts.at(i).part);
+    for (size_t i = 0; i < sheets.sheets.size(); ++i) {
+        const QString& part = sheets.parts.at(qsizetype(i)).part;
+        const QList<MergedRange> ranges = part.isEmpty() ? QList<MergedRange>() : ReadMergedRanges(package, part);
         if (ranges.isEmpty())
             continue;
-        Reference<sheet::XSpreadsheet> sheet(sheets->getByIndex(i), UNO_QUERY_THROW);
-        if (std::optional<ContentLoss> loss = sheetLoss(sheet, ranges))
+        if (std::optional<ContentLoss> loss = sheetLoss(sheets.sheets[i], ranges))
             losses << *loss;
     }
     return losses;

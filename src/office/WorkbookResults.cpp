@@ -9,45 +9,59 @@
 #include "office/XlsPreparation.h"
 
 #include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/lang/Locale.hpp>
 #include <com/sun/star/sheet/XCalculatable.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/util/NumberFormat.hpp>
+#include <com/sun/star/util/XNumberFormatTypes.hpp>
 #include <com/sun/star/util/XNumberFormatsSupplier.hpp>
 
 #include <algorithm>
 #include <deque>
+#include <optional>
 
 using namespace com::sun::star;
 using com::sun::star::uno::Reference;
 using com::sun::star::uno::UNO_QUERY;
 using com::sun::star::uno::UNO_QUERY_THROW;
 
-namespace {
-
-Reference<container::XIndexAccess> sheetsOf(const Reference<lang::XComponent>& doc)
+PackageSheets MatchPackageSheets(const Reference<lang::XComponent>& doc, const XlsxPackage& package)
 {
+    PackageSheets matched;
+    if (!package.isOpen() || !package.workbookPart().endsWith(QLatin1String(".xml")))
+        return matched;
     Reference<sheet::XSpreadsheetDocument> spreadsheet(doc, UNO_QUERY);
-    return spreadsheet.is() ? Reference<container::XIndexAccess>(spreadsheet->getSheets(), UNO_QUERY)
-                            : Reference<container::XIndexAccess>();
+    if (!spreadsheet.is())
+        return matched;
+    matched.parts = package.sheets();
+    Reference<container::XIndexAccess> sheets(spreadsheet->getSheets(), UNO_QUERY_THROW);
+    const sal_Int32 count = sheets->getCount();
+    if (count != matched.parts.size())
+        return matched;
+    for (sal_Int32 i = 0; i < count; ++i)
+        matched.sheets.emplace_back(sheets->getByIndex(i), UNO_QUERY_THROW);
+    return matched;
 }
 
-} // namespace
-
-bool HoldsPackageSheets(const Reference<lang::XComponent>& doc, const XlsxPackage& package)
-{
-    const Reference<container::XIndexAccess> sheets = sheetsOf(doc);
-    return sheets.is() && package.isOpen() && package.workbookPart().endsWith(QLatin1String(".xml"))
-        && package.sheets().size() == sheets->getCount();
-}
-
-QList<ContentLoss> KeepWorkbookResults(const Reference<lang::XComponent>& doc, const XlsxPackage& package)
+QList<ContentLoss> KeepWorkbookResults(const Reference<lang::XComponent>& doc, const XlsxPackage& package,
+                                       const PackageSheets& sheets)
 {
     QList<ContentLoss> losses;
-    if (!HoldsPackageSheets(doc, package))
+    if (!sheets.matched())
         return losses;
-    const QList<XlsxPackage::Sheet> parts = package.sheets();
-    const Reference<container::XIndexAccess> sheets = sheetsOf(doc);
-    Reference<util::XNumberFormatsSupplier> formats(doc, UNO_QUERY);
-    Reference<util::XNumberFormatTypes> types(formats.is() ? formats->getNumberFormats() : nullptr, UNO_QUERY);
+    const QList<XlsxPackage::Sheet>& parts = sheets.parts;
+    // The boolean format, looked up when a boolean result is first put in.
+    std::optional<sal_Int32> booleanFormat;
+    auto booleanFormatKey = [&]() -> sal_Int32 {
+        if (!booleanFormat) {
+            booleanFormat = -1;
+            Reference<util::XNumberFormatsSupplier> formats(doc, UNO_QUERY);
+            Reference<util::XNumberFormatTypes> types(formats.is() ? formats->getNumberFormats() : nullptr, UNO_QUERY);
+            if (types.is())
+                booleanFormat = types->getStandardFormat(util::NumberFormat::LOGICAL, lang::Locale());
+        }
+        return *booleanFormat;
+    };
     bool changesAllowed = false;
     auto allowChanges = [&] {
         if (!changesAllowed)
@@ -69,8 +83,8 @@ QList<ContentLoss> KeepWorkbookResults(const Reference<lang::XComponent>& doc, c
     };
     std::deque<KeptResults> kept; // stays where it is: the others hold references to it
     std::deque<SheetErrors> errors;
-    for (sal_Int32 i = 0; i < sheets->getCount(); ++i) {
-        kept.emplace_back(Reference<sheet::XSpreadsheet>(sheets->getByIndex(i), UNO_QUERY_THROW), types, allowChanges);
+    for (const Reference<sheet::XSpreadsheet>& sheet : sheets.sheets) {
+        kept.emplace_back(sheet, booleanFormatKey, allowChanges);
         errors.emplace_back(kept.back());
     }
     // A result put in makes the formulas that depend on it calculate

@@ -2,14 +2,25 @@
 
 #include "convert/ContentLoss.h"
 
+#include "convert/XlsxPackage.h"
+
+#include <vector>
+
 #include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/sheet/XSpreadsheet.hpp>
 
-class XlsxPackage;
-
-// Whether the document was loaded from that .xlsx package, sheet for sheet,
-// so that its values can be checked against the package's.
-bool HoldsPackageSheets(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
-                        const XlsxPackage& package);
+// The document's sheets beside the parts of the .xlsx package it was
+// loaded from, one for one, asked for once for every check that compares
+// the two.
+struct PackageSheets {
+    std::vector<com::sun::star::uno::Reference<com::sun::star::sheet::XSpreadsheet>> sheets;
+    QList<XlsxPackage::Sheet> parts;
+    // Whether the sheets are the package's, so that the document's values
+    // can be checked against the package's.
+    bool matched() const { return !sheets.empty() && qsizetype(sheets.size()) == parts.size(); }
+};
+PackageSheets MatchPackageSheets(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
+                                 const XlsxPackage& package);
 
 // A program that reads the .xls without calculating must see what the
 // workbook held. Right before the store, when every result the export
@@ -18,7 +29,7 @@ bool HoldsPackageSheets(const com::sun::star::uno::Reference<com::sun::star::lan
 // first formulas calculated into errors (SheetErrors), then every other
 // formula result, texts and dates (SheetValueCheck). A kept result makes
 // what depends on it calculate again, so both look again, a few times at
-// most. Does nothing unless HoldsPackageSheets. Answers one loss per sheet
-// and kind, with its first cell. Runs on the office thread.
+// most. Does nothing unless the sheets are matched. Answers one loss per
+// sheet and kind, with its first cell. Runs on the office thread.
 QList<ContentLoss> KeepWorkbookResults(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
-                                       const XlsxPackage& package);
+                                       const XlsxPackage& package, const PackageSheets& sheets);

@@ -341,7 +341,7 @@ QList<ContentLoss> UnknownFunctionLosses(const Reference<lang::XComponent>& doc,
 {
     QList<ContentLoss> losses;
     Reference<sheet::XSpreadsheetDocument> spreadsheet(doc, UNO_QUERY);
-    if (!spreadsheet.is())
+    if (!spreadsheet.is() || sheetIndices.isEmpty())
         return losses;
     Reference<container::XIndexAccess> sheets(spreadsheet->getSheets(), UNO_QUERY_THROW);
     for (sal_Int32 index : sheetIndices) {
