@@ -69,7 +69,7 @@ def range_ref(ref):
     parts = ref.split(':')
     r0, c0 = cell_ref(parts[0])
     r1, c1 = cell_ref(parts[-1])
-    return r0, r1, c0, c1
+    return min(r0, r1), max(r0, r1), min(c0, c1), max(c0, c1)  # a writer may give the end first
 
 
 def cell_name(r, c):

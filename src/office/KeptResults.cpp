@@ -50,14 +50,6 @@ bool KeptResults::keepable(const CachedCellValue& value)
     return value.kind != CachedCellValue::Kind::Error || !errorFormula(value.text).isEmpty();
 }
 
-void KeptResults::Count::add(sal_Int32 c, sal_Int32 r)
-{
-    if (count++ == 0 || r < row || (r == row && c < column)) {
-        column = c;
-        row = r;
-    }
-}
-
 void KeptResults::lost(const CellPlace& place)
 {
     m_lost.add(place.first, place.second);
@@ -173,20 +165,15 @@ void KeptResults::calculateErrorFormulas() const
 
 QList<ContentLoss> KeptResults::report() const
 {
-    QList<ContentLoss> losses;
     if (!(m_values.count || m_errors.count || m_lost.count))
-        return losses;
+        return {};
     const QString sheet = toQ(Reference<container::XNamed>(m_sheet, UNO_QUERY_THROW)->getName());
-    auto add = [&](const Count& count, const QString& what) {
-        if (count.count)
-            losses << ContentLoss{QString(), sheet, cellName(count.column, count.row), what.arg(count.count)};
-    };
-    add(m_values, QStringLiteral("%1 formula(s) LibreOffice cannot calculate as the workbook did; their results "
-                                 "from the workbook were kept as values, without the formula."));
-    add(m_errors, QStringLiteral("%1 formula(s) LibreOffice calculates into another error than the workbook did; "
-                                 "the workbook's error was kept, without the formula."));
-    add(m_lost, QStringLiteral("%1 formula(s) LibreOffice cannot calculate as the workbook did, whose results "
-                               "could not be kept (array formulas that differ only in part, errors the .xls format "
-                               "has not); the .xls file holds LibreOffice's results there."));
-    return losses;
+    return m_values.said(sheet, QStringLiteral("%1 formula(s) LibreOffice cannot calculate as the workbook did; their "
+                                               "results from the workbook were kept as values, without the formula."))
+        + m_errors.said(sheet, QStringLiteral("%1 formula(s) LibreOffice calculates into another error than the "
+                                              "workbook did; the workbook's error was kept, without the formula."))
+        + m_lost.said(sheet, QStringLiteral("%1 formula(s) LibreOffice cannot calculate as the workbook did, whose "
+                                            "results could not be kept (array formulas that differ only in part, "
+                                            "errors the .xls format has not); the .xls file holds LibreOffice's "
+                                            "results there."));
 }

@@ -55,11 +55,6 @@ public:
     QList<ContentLoss> report() const;
 
 private:
-    struct Count {
-        int count = 0;
-        sal_Int32 column = 0, row = 0;
-        void add(sal_Int32 c, sal_Int32 r);
-    };
     void write(const std::map<CellPlace, CachedCellValue>& results);
     void putRun(std::map<CellPlace, CachedCellValue>::const_iterator first,
                 std::map<CellPlace, CachedCellValue>::const_iterator end, int group);
@@ -68,5 +63,5 @@ private:
     std::function<sal_Int32()> m_booleanFormat;
     std::function<void()> m_allowChanges;
     std::vector<com::sun::star::uno::Reference<com::sun::star::table::XCellRange>> m_errorRuns;
-    Count m_values, m_errors, m_lost;
+    LossTally m_values, m_errors, m_lost;
 };

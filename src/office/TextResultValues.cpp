@@ -35,15 +35,6 @@ bool holdsError(const Data& data)
 
 } // namespace
 
-void TextResultValues::Count::add(sal_Int32 c, sal_Int32 r, int n)
-{
-    if (count == 0 || r < row || (r == row && c < column)) {
-        column = c;
-        row = r;
-    }
-    count += n;
-}
-
 TextResultValues::TextResultValues(const Reference<sheet::XSpreadsheet>& sheet, std::function<void()> allowChanges)
     : m_sheet(sheet), m_allowChanges(std::move(allowChanges))
 {
@@ -115,17 +106,13 @@ void TextResultValues::keepTextFormatted()
 
 QList<ContentLoss> TextResultValues::report(const QString& sheetName) const
 {
-    QList<ContentLoss> losses;
-    auto add = [&](const Count& count, const QString& what) {
-        if (count.count)
-            losses << ContentLoss{QString(), sheetName, cellName(count.column, count.row), what.arg(count.count)};
-    };
-    add(m_arraysKept, QStringLiteral("%1 array formula(s) with a text result, which the .xls format stores as 0; "
-                                     "their results were kept as values, without the formula."));
-    add(m_textFormattedKept, QStringLiteral("%1 formula(s) with a text result in cells formatted as Text, which the "
-                                            ".xls format stores as 0; their results were kept as values, without the "
-                                            "formula."));
-    add(m_arraysLeft, QStringLiteral("%1 array formula(s) with a text result and an error among their results, which "
-                                     "could not be kept as values; the .xls file shows 0 for their texts."));
-    return losses;
+    return m_arraysKept.said(sheetName, QStringLiteral("%1 array formula(s) with a text result, which the .xls format "
+                                                       "stores as 0; their results were kept as values, without the "
+                                                       "formula."))
+        + m_textFormattedKept.said(sheetName, QStringLiteral("%1 formula(s) with a text result in cells formatted as "
+                                                             "Text, which the .xls format stores as 0; their results "
+                                                             "were kept as values, without the formula."))
+        + m_arraysLeft.said(sheetName, QStringLiteral("%1 array formula(s) with a text result and an error among their "
+                                                      "results, which could not be kept as values; the .xls file "
+                                                      "shows 0 for their texts."));
 }

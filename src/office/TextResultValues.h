@@ -30,11 +30,6 @@ public:
     QList<ContentLoss> report(const QString& sheetName) const;
 
 private:
-    struct Count {
-        int count = 0;
-        sal_Int32 column = 0, row = 0;
-        void add(sal_Int32 c, sal_Int32 r, int n = 1);
-    };
     void keepArrays();
     void keepTextFormatted();
 
@@ -42,5 +37,5 @@ private:
     std::function<void()> m_allowChanges;
     QList<com::sun::star::table::CellAddress> m_arrayCells;
     QList<com::sun::star::table::CellRangeAddress> m_textFormatted;
-    Count m_arraysKept, m_arraysLeft, m_textFormattedKept;
+    LossTally m_arraysKept, m_arraysLeft, m_textFormattedKept;
 };

@@ -2,6 +2,8 @@
 
 // Small conversions between Qt and UNO that every part of the backend uses.
 
+#include "convert/ContentLoss.h"
+
 #include <QFileInfo>
 #include <QString>
 #include <QUrl>
@@ -50,8 +52,5 @@ props(const std::vector<com::sun::star::beans::PropertyValue>& list)
 // "A1"-style name of a cell, from 0-based column and row.
 inline QString cellName(sal_Int32 column, sal_Int32 row)
 {
-    QString letters;
-    for (sal_Int32 c = column + 1; c > 0; c = (c - 1) / 26)
-        letters.prepend(QChar(u'A' + (c - 1) % 26));
-    return letters + QString::number(row + 1);
+    return CellName(column, row);
 }

@@ -118,12 +118,6 @@ QHash<CellPlace, uno::Any> OfficeCellValues(const Reference<sheet::XSpreadsheet>
     return values;
 }
 
-void SheetValueCheck::Count::add(const CellPlace& p)
-{
-    if (count++ == 0 || p.second < first.second || (p.second == first.second && p.first < first.first))
-        first = p;
-}
-
 SheetValueCheck::SheetValueCheck(KeptResults& kept, SheetValues values) : m_kept(kept), m_values(std::move(values))
 {
     for (int i = 0; i < m_values.cells.size(); ++i) {
@@ -244,26 +238,18 @@ void SheetValueCheck::mendTexts(const QList<int>& differing, const QHash<CellPla
         const QString& wanted = m_values.cells.at(index.value(place)).value.text;
         if (toQ(held) == wanted)
             continue;
-        (lineBreaks(toQ(held)) == lineBreaks(wanted) ? m_lineBreaks : m_texts).add(place);
+        (lineBreaks(toQ(held)) == lineBreaks(wanted) ? m_lineBreaks : m_texts).add(place.first, place.second);
     }
 }
 
 QList<ContentLoss> SheetValueCheck::report() const
 {
-    QList<ContentLoss> losses;
     if (!m_lineBreaks.count && !m_texts.count)
-        return losses;
+        return {};
     const QString sheet = toQ(Reference<container::XNamed>(m_kept.sheet(), UNO_QUERY_THROW)->getName());
-    if (m_lineBreaks.count)
-        losses << ContentLoss{QString(), sheet, cellName(m_lineBreaks.first.first, m_lineBreaks.first.second),
-                              QStringLiteral("%1 text(s) with carriage returns, which LibreOffice holds as line breaks "
-                                             "only; the .xls file has a line break for each.")
-                                  .arg(m_lineBreaks.count)};
-    if (m_texts.count)
-        losses << ContentLoss{QString(), sheet, cellName(m_texts.first.first, m_texts.first.second),
-                              QStringLiteral("%1 text(s) that LibreOffice reads otherwise than the workbook holds "
-                                             "them and would not take as the workbook holds them; the .xls file "
-                                             "holds LibreOffice's reading.")
-                                  .arg(m_texts.count)};
-    return losses;
+    return m_lineBreaks.said(sheet, QStringLiteral("%1 text(s) with carriage returns, which LibreOffice holds as line "
+                                                   "breaks only; the .xls file has a line break for each."))
+        + m_texts.said(sheet, QStringLiteral("%1 text(s) that LibreOffice reads otherwise than the workbook holds them "
+                                             "and would not take as the workbook holds them; the .xls file holds "
+                                             "LibreOffice's reading."));
 }

@@ -35,12 +35,7 @@ private:
     KeptResults& m_kept;
     SheetValues m_values;
     QList<int> m_pending; // cells still to check, by index
-    struct Count {
-        int count = 0;
-        CellPlace first{0, 0};
-        void add(const CellPlace& p);
-    };
-    Count m_lineBreaks, m_texts;
+    LossTally m_lineBreaks, m_texts;
 };
 
 // What the office holds in those cells of a sheet, read by a few calls
