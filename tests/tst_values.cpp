@@ -203,8 +203,8 @@ void TestValues::textKept()
 // office does not read, #N/A that becomes #NAME?, array formulas of a
 // function the office has not. The workbook's results are kept, errors by
 // formulas whose result the .xls file stores; errors the office gives alike
-// stay formulas; an error the .xls format has not, and an array formula
-// with only some cells in error (B8), are said. The second sheet, a
+// stay formulas; an array formula with only some cells in error (B8) is
+// kept whole; an error the .xls format has not is said. The second sheet, a
 // protected one, is named for its own.
 void TestValues::errorResultsKept()
 {
@@ -223,13 +223,13 @@ void TestValues::errorResultsKept()
         {"A4", "error:0"},  {"B4", "error:7"},  {"C4", "error:15"}, // #NULL!, #DIV/0!, #VALUE!
         {"D4", "error:23"}, {"E4", "error:36"},                     // #REF!, #NUM!
         {"A6", "number:7"}, {"A7", "number:1"}, {"B7", "number:2"}, // arrays, whole
-        {"A8", "number:1"}, {"B8", "error:29"},                     // an array in part
+        {"A8", "number:1"}, {"B8", "number:5"},                     // an array in error in part
     };
     const QString mismatch = firstMismatch(c.values, expected);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     const QStringList said = LossLines(c.losses);
     const QString all = said.join(QLatin1Char('\n'));
-    QVERIFY2(said.contains(QStringLiteral("sheet \"Values\", A1: 10 formula(s) LibreOffice cannot calculate as the "
+    QVERIFY2(said.contains(QStringLiteral("sheet \"Values\", A1: 12 formula(s) LibreOffice cannot calculate as the "
                                           "workbook did; their results from the workbook were kept as values, without "
                                           "the formula.")),
              qPrintable(all));
@@ -237,7 +237,7 @@ void TestValues::errorResultsKept()
                                           "error than the workbook did; the workbook's error was kept, without the "
                                           "formula.")),
              qPrintable(all));
-    QVERIFY2(all.contains(QStringLiteral("sheet \"Values\", F4: 2 formula(s) LibreOffice cannot calculate as the "
+    QVERIFY2(all.contains(QStringLiteral("sheet \"Values\", F4: 1 formula(s) LibreOffice cannot calculate as the "
                                          "workbook did, whose results could not be kept")),
              qPrintable(all));
     QVERIFY2(all.contains(QStringLiteral("sheet \"Locked\", B2: 1 formula(s) LibreOffice calculates into another "
@@ -245,7 +245,7 @@ void TestValues::errorResultsKept()
              qPrintable(all));
     // Functions the office does not know are counted where formulas are
     // left: none on the second sheet, whose one was kept as its error.
-    QVERIFY2(said.contains(QStringLiteral("sheet \"Values\", A5: 5 formula(s) with functions LibreOffice does not know "
+    QVERIFY2(said.contains(QStringLiteral("sheet \"Values\", A5: 3 formula(s) with functions LibreOffice does not know "
                                           "(first: CUBESETCOUNT); they show #NAME? wherever the .xls file is "
                                           "calculated again.")),
              qPrintable(all));

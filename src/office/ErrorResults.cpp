@@ -78,26 +78,73 @@ bool SheetErrors::findErrors()
 // from them. Answers whether any was put in.
 bool SheetErrors::keep(const XlsxPackage& package, const QString& part)
 {
-    const QHash<CellPlace, CachedCellValue> cached = ReadCachedValues(package, part, m_places);
-    const QSet<CellPlace> freed = takeArraysApart(cached);
-    std::map<CellPlace, CachedCellValue> results;
+    // The array formulas among the errors, whole: each is kept whole or not at all.
+    const QList<table::CellRangeAddress> arrays = arraysOfErrors();
+    QSet<CellPlace> wanted = m_places;
+    for (const table::CellRangeAddress& r : arrays)
+        for (sal_Int32 row = r.StartRow; row <= r.EndRow; ++row)
+            for (sal_Int32 column = r.StartColumn; column <= r.EndColumn; ++column)
+                wanted.insert({column, row});
+    const QHash<CellPlace, CachedCellValue> cached = ReadCachedValues(package, part, wanted);
     QHash<QString, QSet<CellPlace>> showing; // error -> the cells found that show it
-    for (const CachedCellValue& value : cached)
-        if (value.kind == CachedCellValue::Kind::Error && !showing.contains(value.text))
-            showing.insert(value.text, cellsShowing(value.text));
-    for (auto it = cached.constBegin(); it != cached.constEnd(); ++it) {
-        const CachedCellValue& value = it.value();
-        const bool error = value.kind == CachedCellValue::Kind::Error;
-        const bool array = m_arrays.contains(it.key());
-        if (error && !array && showing.value(value.text).contains(it.key()))
-            continue; // the same error
-        if (array && !freed.contains(it.key()))
-            m_kept.lost(it.key());
-        else
-            results.emplace(it.key(), value);
+    for (const CellPlace& place : std::as_const(m_places)) {
+        const auto value = cached.constFind(place);
+        if (value != cached.constEnd() && value->kind == CachedCellValue::Kind::Error && !showing.contains(value->text))
+            showing.insert(value->text, cellsShowing(value->text));
+    }
+    // An error the office gives as the workbook did stays.
+    auto differs = [&](const CellPlace& place) {
+        const auto value = cached.constFind(place);
+        return value != cached.constEnd()
+            && !(value->kind == CachedCellValue::Kind::Error && showing.value(value->text).contains(place));
+    };
+    std::map<CellPlace, CachedCellValue> results;
+    for (const CellPlace& place : std::as_const(m_places))
+        if (!m_arrays.contains(place) && differs(place))
+            results.emplace(place, cached.value(place));
+    for (const table::CellRangeAddress& r : arrays) {
+        QList<CellPlace> cells, different;
+        bool whole = true;
+        for (sal_Int32 row = r.StartRow; row <= r.EndRow; ++row)
+            for (sal_Int32 column = r.StartColumn; column <= r.EndColumn; ++column) {
+                const CellPlace at(column, row);
+                cells << at;
+                if (m_places.contains(at) && differs(at))
+                    different << at;
+                whole = whole && cached.contains(at) && KeptResults::keepable(cached.value(at));
+            }
+        if (different.isEmpty())
+            continue;
+        if (whole && m_kept.takeArrayApart(r)) {
+            for (const CellPlace& at : std::as_const(cells))
+                results.emplace(at, cached.value(at));
+        } else {
+            for (const CellPlace& at : std::as_const(different))
+                m_kept.lost(at);
+        }
     }
     m_kept.put(results);
     return !results.empty();
+}
+
+// The ranges of the array formulas that have cells among the errors found.
+QList<table::CellRangeAddress> SheetErrors::arraysOfErrors() const
+{
+    QList<table::CellRangeAddress> ranges;
+    auto covered = [&](const CellPlace& p) {
+        return std::any_of(ranges.cbegin(), ranges.cend(), [&](const table::CellRangeAddress& r) {
+            return p.first >= r.StartColumn && p.first <= r.EndColumn && p.second >= r.StartRow && p.second <= r.EndRow;
+        });
+    };
+    for (const CellPlace& place : std::as_const(m_arrays)) {
+        if (covered(place))
+            continue;
+        Reference<sheet::XSheetCellCursor> cursor = m_sheet->createCursorByRange(Reference<sheet::XSheetCellRange>(
+            m_sheet->getCellRangeByPosition(place.first, place.second, place.first, place.second), UNO_QUERY_THROW));
+        cursor->collapseToCurrentArray();
+        ranges << Reference<sheet::XCellRangeAddressable>(cursor, UNO_QUERY_THROW)->getRangeAddress();
+    }
+    return ranges;
 }
 
 // The cells of the errors found last that show that error (as an .xlsx
@@ -126,34 +173,4 @@ QSet<CellPlace> SheetErrors::cellsShowing(const QString& error)
             for (sal_Int32 column = r.StartColumn; column <= r.EndColumn; ++column)
                 cells.insert({column, row});
     return cells;
-}
-
-// An array formula whose every cell was found with an error, and has a
-// result in the workbook that can be kept, is removed, so that its cells
-// can take their results one by one; answers those cells.
-QSet<CellPlace> SheetErrors::takeArraysApart(const QHash<CellPlace, CachedCellValue>& cached)
-{
-    QSet<CellPlace> freed, looked;
-    for (const CellPlace& place : std::as_const(m_arrays)) {
-        if (looked.contains(place))
-            continue;
-        Reference<sheet::XSheetCellCursor> cursor = m_sheet->createCursorByRange(Reference<sheet::XSheetCellRange>(
-            m_sheet->getCellRangeByPosition(place.first, place.second, place.first, place.second), UNO_QUERY_THROW));
-        cursor->collapseToCurrentArray();
-        const table::CellRangeAddress range =
-            Reference<sheet::XCellRangeAddressable>(cursor, UNO_QUERY_THROW)->getRangeAddress();
-        QList<CellPlace> cells;
-        bool whole = true;
-        for (sal_Int32 r = range.StartRow; r <= range.EndRow; ++r)
-            for (sal_Int32 c = range.StartColumn; c <= range.EndColumn; ++c) {
-                const CellPlace at(c, r);
-                looked.insert(at);
-                cells << at;
-                const auto value = cached.constFind(at);
-                whole = whole && m_arrays.contains(at) && value != cached.constEnd() && KeptResults::keepable(*value);
-            }
-        if (whole && m_kept.takeArrayApart(range))
-            freed.unite(QSet<CellPlace>(cells.begin(), cells.end()));
-    }
-    return freed;
 }

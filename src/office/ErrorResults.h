@@ -14,8 +14,9 @@ class XlsxPackage;
 // workbook holds another result: functions it does not implement (the cube
 // functions), formats its TEXT() does not read, errors it gives otherwise
 // (#NAME? for #N/A). Each such formula gets the result the source package
-// holds for it (see KeptResults). An array formula is replaced whole, when
-// each of its cells is such an error; otherwise its cells are only said.
+// holds for it (see KeptResults). An array formula with such a cell is
+// replaced whole, when the workbook holds a result for each of its cells
+// that can be kept; otherwise its cells in error are only said.
 class SheetErrors {
 public:
     explicit SheetErrors(KeptResults& kept);
@@ -29,7 +30,7 @@ public:
 
 private:
     QSet<CellPlace> cellsShowing(const QString& error);
-    QSet<CellPlace> takeArraysApart(const QHash<CellPlace, CachedCellValue>& cached);
+    QList<com::sun::star::table::CellRangeAddress> arraysOfErrors() const;
 
     KeptResults& m_kept;
     com::sun::star::uno::Reference<com::sun::star::sheet::XSpreadsheet> m_sheet;
