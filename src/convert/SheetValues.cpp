@@ -33,13 +33,27 @@ bool parseRange(QStringView ref, QRect& range)
     return true;
 }
 
-bool inAny(const QList<QRect>& ranges, int column, int row)
-{
-    for (const QRect& r : ranges)
-        if (r.contains(column, row))
-            return true;
-    return false;
-}
+// The ranges of array formulas or data tables met so far that may still
+// hold cells to come: cells come by row, so a range is dropped once the
+// rows are past it.
+class OpenRanges {
+public:
+    void add(const QRect& r) { m_open << r; }
+    bool contain(int column, int row)
+    {
+        bool found = false;
+        for (qsizetype i = m_open.size() - 1; i >= 0; --i) {
+            if (m_open.at(i).bottom() < row)
+                m_open.remove(i);
+            else
+                found = found || m_open.at(i).contains(column, row);
+        }
+        return found;
+    }
+
+private:
+    QList<QRect> m_open;
+};
 
 // One <c> element, read to its end.
 struct RawCell {
@@ -51,7 +65,11 @@ struct RawCell {
     QString inlineText; // <is>, decoded
 };
 
-RawCell readCell(QXmlStreamReader& xml, QList<QRect>& arrays, QList<QRect>& tables)
+// `needsValue` tells, once the cell's formula is known or not, whether its
+// value is wanted: the text of others is skipped, not copied.
+template <class NeedsValue>
+RawCell readCell(QXmlStreamReader& xml, QList<QRect>& arrays, OpenRanges& openArrays, OpenRanges& tables,
+                 NeedsValue needsValue)
 {
     RawCell cell;
     while (!xml.atEnd()) {
@@ -66,10 +84,16 @@ RawCell readCell(QXmlStreamReader& xml, QList<QRect>& arrays, QList<QRect>& tabl
             const QStringView type = a.value(QLatin1String("t"));
             QRect range;
             if ((type == QLatin1String("array") || type == QLatin1String("dataTable"))
-                && parseRange(a.value(QLatin1String("ref")), range))
-                (type == QLatin1String("array") ? arrays : tables) << range;
+                && parseRange(a.value(QLatin1String("ref")), range)) {
+                if (type == QLatin1String("array")) {
+                    arrays << range;
+                    openArrays.add(range);
+                } else {
+                    tables.add(range);
+                }
+            }
             xml.skipCurrentElement();
-        } else if (IsSpreadsheetElement(xml, "v")) {
+        } else if (IsSpreadsheetElement(xml, "v") && needsValue(cell.formula)) { // <f> comes first
             cell.value = xml.readElementText();
             cell.hasValue = true;
         } else if (IsSpreadsheetElement(xml, "is")) {
@@ -162,7 +186,7 @@ SheetValues ReadSheetValues(const XlsxPackage& package, const QString& sheetPart
     std::unique_ptr<QIODevice> device = package.openPart(sheetPart);
     if (!device)
         return out;
-    QList<QRect> tables;
+    OpenRanges arrays, tables;
     QXmlStreamReader xml(device.get());
     CellPosition at;
     while (!xml.atEnd()) {
@@ -171,13 +195,21 @@ SheetValues ReadSheetValues(const XlsxPackage& package, const QString& sheetPart
             break; // every cell was read
         if (!xml.isStartElement() || !at.step(xml))
             continue;
-        const QString type = at.type();
-        const RawCell raw = readCell(xml, out.arrays, tables);
+        const QString& type = at.type();
         const int column = at.column(), row = at.row();
         SheetValues::Cell cell;
         cell.place = {column, row};
-        cell.array = inAny(out.arrays, column, row);
-        if (raw.formula || cell.array || inAny(tables, column, row)) {
+        // Whether the cell is part of an array formula or a data table met
+        // before it (whose first cell comes before any other).
+        bool inArray = arrays.contain(column, row);
+        const bool inTable = tables.contain(column, row);
+        const bool textOrDate = type == QLatin1String("str") || type == QLatin1String("d")
+            || (type == QLatin1String("s") && !markedStrings.isEmpty());
+        const RawCell raw = readCell(xml, out.arrays, arrays, tables, [&](bool formula) {
+            return formula || inArray || inTable || textOrDate;
+        });
+        cell.array = inArray || (raw.formula && arrays.contain(column, row)); // an array's first cell
+        if (raw.formula || cell.array || inTable) {
             if (formulaResult(raw, type, dates1904, cell.value)) {
                 cell.value.text = WithoutLoneSurrogates(cell.value.text); // as the office holds such text
                 out.cells << cell;
@@ -208,6 +240,25 @@ SheetValues ReadSheetValues(const XlsxPackage& package, const QString& sheetPart
         out.cells << cell;
     }
     return out;
+}
+
+PackageValues ReadPackageValues(const QString& path)
+{
+    return ReadPackageValues(XlsxPackage(path));
+}
+
+PackageValues ReadPackageValues(const XlsxPackage& package)
+{
+    PackageValues values;
+    if (!package.isOpen() || !package.workbookPart().endsWith(QLatin1String(".xml")))
+        return values;
+    const QHash<int, QString> marked = MarkedSharedStrings(package);
+    const bool dates1904 = UsesDates1904(package);
+    for (const XlsxPackage::Sheet& sheet : package.sheets())
+        if (!sheet.part.isEmpty() && !values.sheets.contains(sheet.part))
+            values.sheets.insert(sheet.part, ReadSheetValues(package, sheet.part, marked, dates1904));
+    values.read = true;
+    return values;
 }
 
 bool IsoDateSerial(const QString& text, bool dates1904, double& serial)

@@ -40,6 +40,15 @@ bool UsesDates1904(const XlsxPackage& package);
 SheetValues ReadSheetValues(const XlsxPackage& package, const QString& sheetPart,
                             const QHash<int, QString>& markedStrings, bool dates1904);
 
+// The values to check of every sheet part of a package, by part name;
+// read while the office loads the workbook.
+struct PackageValues {
+    bool read = false; // false: the file is no .xlsx package, or was not read
+    QHash<QString, SheetValues> sheets;
+};
+PackageValues ReadPackageValues(const XlsxPackage& package);
+PackageValues ReadPackageValues(const QString& path);
+
 // An ISO 8601 date, date-time or time ("2010-01-01T12:34:56.789",
 // "12:00:01.25") as a serial day number; false when it is none.
 bool IsoDateSerial(const QString& text, bool dates1904, double& serial);

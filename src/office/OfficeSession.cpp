@@ -32,9 +32,10 @@ QList<ContentLoss> OfficeSession::saveActiveWorkbookAs(const QString& fileName, 
     checkSameOffice();
     // Text the office could not pass back is found in the source itself.
     const TextMends mends = FindLoneSurrogates(XlsxPackage(m_source));
+    PackageValues values = m_values.valid() ? m_values.get() : PackageValues();
     return m_core->call(m_core->callTimeoutMs(), QStringLiteral("saving \"%1\"").arg(fileName),
-                        [doc = m_doc, fileName, mends, source = m_source](OfficeWorker& w) {
-                            return w.store(doc, fileName, mends, source);
+                        [doc = m_doc, fileName, mends, source = m_source, values = std::move(values)](OfficeWorker& w) {
+                            return w.store(doc, fileName, mends, source, values);
                         });
 }
 
@@ -48,6 +49,10 @@ void OfficeSession::open(const QString& path, bool editable)
 {
     if (m_doc.is())
         closeDocument();
+    // What the package holds is read meanwhile: the load keeps this thread
+    // waiting on the office. (A load that fails waits for the read, which
+    // ends by itself.)
+    m_values = std::async(std::launch::async, [path] { return ReadPackageValues(path); });
     m_doc = m_core->call(m_core->callTimeoutMs(), QStringLiteral("opening \"%1\"").arg(path),
                          [path, editable](OfficeWorker& w) { return w.load(path, editable); });
     m_source = path;

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "convert/SheetValues.h"
 #include "convert/SpreadsheetApp.h"
 
 #include <com/sun/star/lang/XComponent.hpp>
 
+#include <future>
 #include <memory>
 
 class OfficeCore;
@@ -31,6 +33,9 @@ private:
 
     std::shared_ptr<OfficeCore> m_core;
     QString m_source; // the workbook open now
+    // Its package's values to check before the store, read on a thread of
+    // their own while the office loads it.
+    std::future<PackageValues> m_values;
     com::sun::star::uno::Reference<com::sun::star::lang::XComponent> m_doc;
     int m_generation = 0;
 };

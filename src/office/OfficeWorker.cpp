@@ -170,7 +170,7 @@ Reference<lang::XComponent> OfficeWorker::loadModel(const QString& path, std::ve
 }
 
 QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, const QString& target,
-                                       const TextMends& mends, const QString& source)
+                                       const TextMends& mends, const QString& source, PackageValues values)
 {
     const long officePid = supervisor.pid();
     {
@@ -208,7 +208,8 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
             // Before the kept results: a formula that reads a pivot table
             // the office no longer holds gives an error that they mend.
             losses += KeepPivotTableOutput(doc, package);
-            losses += KeepWorkbookResults(doc, package, sheets); // once every result the export writes is there
+            // once every result the export writes is there
+            losses += KeepWorkbookResults(doc, package, sheets, std::move(values));
             losses += UnknownFunctionLosses(doc, unknownFunctions);
             losses += MergedRangeLosses(package, sheets);
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "convert/ContentLoss.h"
+#include "convert/SheetValues.h"
 #include "convert/TextMends.h"
 #include "office/OfficeSupervisor.h"
 #include "office/PartialStore.h"
@@ -34,11 +35,13 @@ public:
     // ---- the worker's thread only ----
     com::sun::star::uno::Reference<com::sun::star::lang::XComponent> load(const QString& path, bool editable);
     // Stores the document in the binary format, the texts its source said
-    // it must mend mended first, and the results it holds kept where the
-    // office calculates errors instead (`source`: the file the document was
-    // loaded from); answers what the format could not hold.
+    // it must mend mended first, and the values it holds checked against
+    // those of its source (`source`: the file the document was loaded from;
+    // `values`: what of it was read beforehand); answers what the format
+    // could not hold.
     QList<ContentLoss> store(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
-                             const QString& target, const TextMends& mends = {}, const QString& source = {});
+                             const QString& target, const TextMends& mends = {}, const QString& source = {},
+                             PackageValues values = {});
     void close(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc);
 
     // ---- any thread ----

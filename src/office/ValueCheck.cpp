@@ -27,8 +27,9 @@ namespace {
 // check of the export's limits.
 constexpr int XlsRows = 65536, XlsColumns = 256;
 
-// Cells a run down a column may pass over to spare a call.
-constexpr int RunGap = 8;
+// Cells a run down a column may pass over to spare a call: a call costs
+// more than reading a few hundred cells more.
+constexpr int RunGap = 256;
 
 bool sameNumber(double a, double b)
 {
@@ -81,39 +82,41 @@ void decodeInPlace(const Reference<table::XCell>& cell, const QString& text)
 
 QHash<CellPlace, uno::Any> OfficeCellValues(const Reference<sheet::XSpreadsheet>& sheet, const QList<CellPlace>& places)
 {
-    QHash<CellPlace, uno::Any> values;
-    std::map<CellPlace, bool> sorted; // by column, then row
-    for (const CellPlace& p : places)
-        sorted.emplace(p, true);
-    // Runs down each column, then runs of the same rows side by side joined.
+    std::vector<CellPlace> sorted(places.cbegin(), places.cend()); // by column, then row
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    // Runs down each column, then runs of the same rows side by side joined;
+    // each block knows the places it was made of.
     struct Block {
         int left, right, top, bottom;
+        size_t first, end; // in `sorted`
     };
     std::vector<Block> blocks;
-    for (auto it = sorted.begin(); it != sorted.end();) {
-        Block run{it->first.first, it->first.first, it->first.second, it->first.second};
-        auto next = std::next(it);
-        while (next != sorted.end() && next->first.first == run.left && next->first.second - run.bottom <= RunGap) {
-            run.bottom = next->first.second;
-            ++next;
-        }
+    for (size_t i = 0; i < sorted.size();) {
+        Block run{sorted[i].first, sorted[i].first, sorted[i].second, sorted[i].second, i, i + 1};
+        while (run.end < sorted.size() && sorted[run.end].first == run.left
+               && sorted[run.end].second - run.bottom <= RunGap)
+            run.bottom = sorted[run.end++].second;
         if (!blocks.empty() && blocks.back().right == run.left - 1 && blocks.back().top == run.top
-            && blocks.back().bottom == run.bottom)
+            && blocks.back().bottom == run.bottom && blocks.back().end == run.first) {
             blocks.back().right = run.left;
-        else
+            blocks.back().end = run.end;
+        } else {
             blocks.push_back(run);
-        it = next;
+        }
+        i = run.end;
     }
+    QHash<CellPlace, uno::Any> values;
+    values.reserve(qsizetype(sorted.size()));
     for (const Block& b : blocks) {
         const auto rows = Reference<sheet::XCellRangeData>(
                               sheet->getCellRangeByPosition(b.left, b.top, b.right, b.bottom), UNO_QUERY_THROW)
                               ->getDataArray();
-        for (int r = 0; r < rows.getLength(); ++r)
-            for (int c = 0; c < rows[r].getLength(); ++c) {
-                const CellPlace at(b.left + c, b.top + r);
-                if (sorted.count(at))
-                    values.insert(at, rows[r][c]);
-            }
+        for (size_t i = b.first; i < b.end; ++i) {
+            const int r = sorted[i].second - b.top, c = sorted[i].first - b.left;
+            if (r < rows.getLength() && c < rows[r].getLength())
+                values.insert(sorted[i], rows[r][c]);
+        }
     }
     return values;
 }
@@ -220,11 +223,16 @@ void SheetValueCheck::mendTexts(const QList<int>& differing, const QHash<CellPla
         office.value(cell.place) >>= held;
         const QString text = toQ(held);
         const QString decoded = DecodeXlsxString(text);
+        const bool escapesLeft = decoded != text && lineBreaks(decoded) == lineBreaks(cell.value.text);
+        if (!escapesLeft && lineBreaks(text) == lineBreaks(cell.value.text)) {
+            m_lineBreaks.add(cell.place.first, cell.place.second); // all it lacks is its CRs: nothing to mend
+            continue;
+        }
         m_kept.allowChanges();
         Reference<table::XCell> target = sheet->getCellByPosition(cell.place.first, cell.place.second);
-        if (decoded != text && lineBreaks(decoded) == lineBreaks(cell.value.text))
+        if (escapesLeft)
             decodeInPlace(target, text);
-        else if (lineBreaks(text) != lineBreaks(cell.value.text))
+        else
             Reference<text::XTextRange>(target, UNO_QUERY_THROW)->setString(toOU(cell.value.text));
         mended << cell.place;
         index.insert(cell.place, i);

@@ -44,7 +44,7 @@ PackageSheets MatchPackageSheets(const Reference<lang::XComponent>& doc, const X
 }
 
 QList<ContentLoss> KeepWorkbookResults(const Reference<lang::XComponent>& doc, const XlsxPackage& package,
-                                       const PackageSheets& sheets)
+                                       const PackageSheets& sheets, PackageValues values)
 {
     QList<ContentLoss> losses;
     if (!sheets.matched())
@@ -104,12 +104,14 @@ QList<ContentLoss> KeepWorkbookResults(const Reference<lang::XComponent>& doc, c
     }
     {
         StageTimer timer("keep-values", QString());
-        const QHash<int, QString> marked = MarkedSharedStrings(package);
-        const bool dates1904 = UsesDates1904(package);
+        if (!values.read) {
+            StageTimer reading("keep-values-read", QString());
+            values = ReadPackageValues(package);
+        }
         std::deque<SheetValueCheck> checks;
         for (sal_Int32 i = 0; i < sal_Int32(kept.size()); ++i)
             if (!parts.at(i).part.isEmpty())
-                checks.emplace_back(kept[i], ReadSheetValues(package, parts.at(i).part, marked, dates1904));
+                checks.emplace_back(kept[i], values.sheets.value(parts.at(i).part));
         for (int round = 0; round < 3; ++round) {
             bool changed = false;
             for (SheetValueCheck& check : checks)

@@ -2,6 +2,7 @@
 
 #include "convert/ContentLoss.h"
 
+#include "convert/SheetValues.h"
 #include "convert/XlsxPackage.h"
 
 #include <vector>
@@ -29,7 +30,10 @@ PackageSheets MatchPackageSheets(const com::sun::star::uno::Reference<com::sun::
 // first formulas calculated into errors (SheetErrors), then every other
 // formula result, texts and dates (SheetValueCheck). A kept result makes
 // what depends on it calculate again, so both look again, a few times at
-// most. Does nothing unless the sheets are matched. Answers one loss per
-// sheet and kind, with its first cell. Runs on the office thread.
+// most. `values` are the package's values to check, read beforehand (while
+// the office loaded the workbook); read here when they were not. Does
+// nothing unless the sheets are matched. Answers one loss per sheet and
+// kind, with its first cell. Runs on the office thread.
 QList<ContentLoss> KeepWorkbookResults(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
-                                       const XlsxPackage& package, const PackageSheets& sheets);
+                                       const XlsxPackage& package, const PackageSheets& sheets,
+                                       PackageValues values = {});
