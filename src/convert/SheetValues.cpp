@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr int XlsGridRows = 65536, XlsGridColumns = 256;
+
 // A text the office may hold otherwise than written.
 bool marked(const QString& text, bool escaped)
 {
@@ -201,13 +203,18 @@ SheetValues ReadSheetValues(const XlsxPackage& package, const QString& sheetPart
         cell.place = {column, row};
         // Whether the cell is part of an array formula or a data table met
         // before it (whose first cell comes before any other).
-        bool inArray = arrays.contain(column, row);
+        const bool inArray = arrays.contain(column, row);
         const bool inTable = tables.contain(column, row);
         const bool textOrDate = type == QLatin1String("str") || type == QLatin1String("d")
             || (type == QLatin1String("s") && !markedStrings.isEmpty());
+        // What lies beyond the .xls grid is cut (and said) by the export's
+        // limits: nothing of it is kept here.
+        const bool beyond = row >= XlsGridRows || column >= XlsGridColumns;
         const RawCell raw = readCell(xml, out.arrays, arrays, tables, [&](bool formula) {
-            return formula || inArray || inTable || textOrDate;
+            return !beyond && (formula || inArray || inTable || textOrDate);
         });
+        if (beyond)
+            continue;
         cell.array = inArray || (raw.formula && arrays.contain(column, row)); // an array's first cell
         if (raw.formula || cell.array || inTable) {
             if (formulaResult(raw, type, dates1904, cell.value)) {
