@@ -30,13 +30,19 @@ QList<ContentLoss> OfficeSession::saveActiveWorkbookAs(const QString& fileName, 
     if (!m_doc.is())
         throw AppError(QStringLiteral("No workbook is open."));
     checkSameOffice();
-    // Text the office could not pass back is found in the source itself.
-    const TextMends mends = FindLoneSurrogates(XlsxPackage(m_source));
-    PackageValues values = m_values.valid() ? m_values.get() : PackageValues();
+    // What the source itself says (text the office could not pass back, the
+    // values to check), read while the office loaded it.
+    PackageReading read = m_reading.valid() ? m_reading.get() : readPackage(m_source);
     return m_core->call(m_core->callTimeoutMs(), QStringLiteral("saving \"%1\"").arg(fileName),
-                        [doc = m_doc, fileName, mends, source = m_source, values = std::move(values)](OfficeWorker& w) {
-                            return w.store(doc, fileName, mends, source, values);
+                        [doc = m_doc, fileName, read = std::move(read), source = m_source](OfficeWorker& w) {
+                            return w.store(doc, fileName, read.mends, source, read.values);
                         });
+}
+
+OfficeSession::PackageReading OfficeSession::readPackage(const QString& path)
+{
+    const XlsxPackage package(path);
+    return {FindLoneSurrogates(package), ReadPackageValues(package)};
 }
 
 void OfficeSession::quit()
@@ -52,7 +58,7 @@ void OfficeSession::open(const QString& path, bool editable)
     // What the package holds is read meanwhile: the load keeps this thread
     // waiting on the office. (A load that fails waits for the read, which
     // ends by itself.)
-    m_values = std::async(std::launch::async, [path] { return ReadPackageValues(path); });
+    m_reading = std::async(std::launch::async, [path] { return readPackage(path); });
     m_doc = m_core->call(m_core->callTimeoutMs(), QStringLiteral("opening \"%1\"").arg(path),
                          [path, editable](OfficeWorker& w) { return w.load(path, editable); });
     m_source = path;

@@ -2,6 +2,7 @@
 
 #include "convert/SheetValues.h"
 #include "convert/SpreadsheetApp.h"
+#include "convert/TextMends.h"
 
 #include <com/sun/star/lang/XComponent.hpp>
 
@@ -33,9 +34,15 @@ private:
 
     std::shared_ptr<OfficeCore> m_core;
     QString m_source; // the workbook open now
-    // Its package's values to check before the store, read on a thread of
-    // their own while the office loads it.
-    std::future<PackageValues> m_values;
+    // What its package says, read on a thread of its own while the office
+    // loads it: the text to mend before anything reads it, and the values
+    // to check before the store.
+    struct PackageReading {
+        TextMends mends;
+        PackageValues values;
+    };
+    static PackageReading readPackage(const QString& path);
+    std::future<PackageReading> m_reading;
     com::sun::star::uno::Reference<com::sun::star::lang::XComponent> m_doc;
     int m_generation = 0;
 };
