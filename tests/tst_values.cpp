@@ -25,6 +25,7 @@ private Q_SLOTS:
     void cachedResultsKept();
     void volatileResultsKept();
     void textKept();
+    void manyEscapesKept();
     void errorResultsKept();
     void resultsCheckedAgainstWorkbook();
     void isoDatesKept();
@@ -195,6 +196,21 @@ void TestValues::textKept()
     QCOMPARE(LossLines(c.losses),
              QStringList({"sheet \"Values\", A1: 3 text(s) with carriage returns, which LibreOffice holds as line "
                           "breaks only; the .xls file has a line break for each."}));
+}
+
+// Escapes the office leaves in a rich text: many of them (200) are put in
+// with the text whole, not one by one; a text past the reach of a text
+// cursor (32,800 characters before its escape) too, then cut by the format
+// and said.
+void TestValues::manyEscapesKept()
+{
+    const Converted c = convertFixture(QStringLiteral("many-escapes.xlsx"));
+    QVERIFY2(c.failure.isEmpty(), qPrintable(c.failure));
+    QCOMPARE(c.values.value(QStringLiteral("A1")), QStringLiteral("text:") + QString(200, QLatin1Char('A')) + "end");
+    QCOMPARE(c.values.value(QStringLiteral("A2")), QStringLiteral("text:") + QString(32767, QLatin1Char('a')));
+    QCOMPARE(LossLines(c.losses),
+             QStringList({"sheet \"Values\", A2: 32801 characters of text; the .xls format holds 32,767 in a cell, so "
+                          "the rest was cut."}));
 }
 
 // Formulas the office calculates into errors where the workbook holds

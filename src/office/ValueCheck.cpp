@@ -60,14 +60,24 @@ QString lineBreaks(QString text)
     return text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
 }
 
+// Escapes decoded in place at most, each a few calls; a text with more, or
+// too long for a cursor's steps, is put in whole.
+constexpr int InPlaceEscapes = 64;
+constexpr int CursorReach = 32767;
+
 // Replaces each "_xHHHH_" escape left in a cell's text by its character,
-// in place, so that the formatting of the text's runs stays.
-void decodeInPlace(const Reference<table::XCell>& cell, const QString& text)
+// in place, so that the formatting of the text's runs stays; false (and
+// nothing changed) when there are too many, or the text is too long.
+bool decodeInPlace(const Reference<table::XCell>& cell, const QString& text)
 {
     static const QRegularExpression escape(QStringLiteral("_x[0-9A-Fa-f]{4}_"));
+    if (text.size() > CursorReach)
+        return false;
     QList<QRegularExpressionMatch> found;
-    for (auto it = escape.globalMatch(text); it.hasNext();)
+    for (auto it = escape.globalMatch(text); it.hasNext() && found.size() <= InPlaceEscapes;)
         found << it.next();
+    if (found.size() > InPlaceEscapes)
+        return false;
     Reference<text::XText> body(cell, UNO_QUERY_THROW);
     for (auto m = found.crbegin(); m != found.crend(); ++m) { // from the end: earlier places stay
         Reference<text::XTextCursor> cursor = body->createTextCursor();
@@ -76,6 +86,7 @@ void decodeInPlace(const Reference<table::XCell>& cell, const QString& text)
         cursor->goRight(7, true);
         cursor->setString(toOU(DecodeXlsxString(m->captured())));
     }
+    return true;
 }
 
 } // namespace
@@ -230,9 +241,7 @@ void SheetValueCheck::mendTexts(const QList<int>& differing, const QHash<CellPla
         }
         m_kept.allowChanges();
         Reference<table::XCell> target = sheet->getCellByPosition(cell.place.first, cell.place.second);
-        if (escapesLeft)
-            decodeInPlace(target, text);
-        else
+        if (!escapesLeft || !decodeInPlace(target, text))
             Reference<text::XTextRange>(target, UNO_QUERY_THROW)->setString(toOU(cell.value.text));
         mended << cell.place;
         index.insert(cell.place, i);
