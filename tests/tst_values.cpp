@@ -28,6 +28,7 @@ private Q_SLOTS:
     void manyEscapesKept();
     void errorResultsKept();
     void resultsCheckedAgainstWorkbook();
+    void arraysKeptWhole();
     void isoDatesKept();
     void pivotTableOutputKept_data();
     void pivotTableOutputKept();
@@ -295,6 +296,26 @@ void TestValues::resultsCheckedAgainstWorkbook()
     QCOMPARE(XlsCachedValues::formulaCells(c.target), QStringList({"B1", "D1", "E1", "F1"}));
 }
 
+// Array formulas the office calculates otherwise: three stacked one-cell
+// arrays (A1:A3, taken apart together) and a two-cell one (C1:C2) get the
+// workbook's results; arrays the office calculates alike (F1, F2), what
+// depends on a kept result (B1) and on a date put back (E1) stay formulas.
+void TestValues::arraysKeptWhole()
+{
+    const Converted c = convertFixture(QStringLiteral("stacked-arrays.xlsx"));
+    QVERIFY2(c.failure.isEmpty(), qPrintable(c.failure));
+    const QMap<QString, QString> expected{
+        {"A1", "number:5"}, {"A2", "number:9"}, {"A3", "number:7"}, {"C1", "number:7"}, {"C2", "number:8"},
+        {"B1", "number:10"}, {"F1", "number:2"}, {"F2", "number:4"}, {"E1", "number:40180.500005787035"},
+    };
+    const QString mismatch = firstMismatch(c.values, expected);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    QCOMPARE(XlsCachedValues::formulaCells(c.target), QStringList({"B1", "E1", "F1", "F2"}));
+    QCOMPARE(LossLines(c.losses),
+             QStringList({"sheet \"Values\", A1: 5 formula(s) LibreOffice cannot calculate as the workbook did; their "
+                          "results from the workbook were kept as values, without the formula."}));
+}
+
 // Dates and times a strict workbook writes as ISO text: the fraction of a
 // second kept (the office drops it), a time alone a number (the office
 // reads it as a text); nothing to say.
@@ -360,39 +381,41 @@ void TestValues::pivotTableOutputKept()
 void TestValues::lossesReported_data()
 {
     QTest::addColumn<QString>("fixtureName");
-    QTest::addColumn<QString>("cell"); // empty: no loss at all
-    QTest::addColumn<QString>("said");
+    QTest::addColumn<QStringList>("cells"); // of each loss; none: no loss at all
+    QTest::addColumn<QStringList>("said");  // a part of each loss's text
     QTest::newRow("function the office does not know")
-        << "unknown-function.xlsx" << "B1" << "functions LibreOffice does not know (first: XLOOKUP)";
+        << "unknown-function.xlsx" << QStringList{"B1"}
+        << QStringList{"functions LibreOffice does not know (first: XLOOKUP)"};
     QTest::newRow("text result in a cell formatted as Text")
-        << "text-formatted-formula.xlsx" << "A1"
-        << "1 formula(s) with a text result in cells formatted as Text, which the .xls format stores as 0; their "
-           "results were kept as values";
-    QTest::newRow("legacy array formula") << "legacy-array.xlsx" << "" << "";
-    QTest::newRow("dynamic array formula") << "dynamic-array.xlsx" << "B1" << "1 dynamic array formula(s) whose results spill";
-    QTest::newRow("merges far below the content")
-        << "merged-far.xlsx" << "B1004" << "2 of 5 merged ranges could not be kept";
-    QTest::newRow("merges all kept") << "merged-kept.xlsx" << "" << "";
+        << "text-formatted-formula.xlsx" << QStringList{"A1"}
+        << QStringList{"1 formula(s) with a text result in cells formatted as Text, which the .xls format stores as 0; "
+                       "their results were kept as values"};
+    QTest::newRow("legacy array formula") << "legacy-array.xlsx" << QStringList() << QStringList();
+    QTest::newRow("dynamic array formula") << "dynamic-array.xlsx" << QStringList{"B1"}
+                                           << QStringList{"1 dynamic array formula(s) whose results spill"};
+    QTest::newRow("merges far below the content, or past the grid")
+        << "merged-far.xlsx" << QStringList{"B1004", "IU2"}
+        << QStringList{"2 of 5 merged ranges could not be kept",
+                       "1 merged range(s) reach past row 65,536 or column IV; the .xls file holds them cut at its edge"};
+    QTest::newRow("merges all kept") << "merged-kept.xlsx" << QStringList() << QStringList();
 }
 
 void TestValues::lossesReported()
 {
     QFETCH(QString, fixtureName);
-    QFETCH(QString, cell);
-    QFETCH(QString, said);
+    QFETCH(QStringList, cells);
+    QFETCH(QStringList, said);
     const QString source = fixture(fixtureName);
     const QString target = m_dir.filePath(QFileInfo(fixtureName).completeBaseName() + QStringLiteral(".xls"));
     const QList<ContentLoss> losses = convertAsTheProgram(source, target);
     QVERIFY(WorkbookChecks::isBinaryWorkbook(target));
-    if (cell.isEmpty()) {
-        QVERIFY2(losses.isEmpty(), qPrintable(LossLines(losses).join(QLatin1Char('\n'))));
-    } else {
-        QCOMPARE(losses.size(), 1);
-        const ContentLoss& loss = losses.front();
+    QVERIFY2(losses.size() == cells.size(), qPrintable(LossLines(losses).join(QLatin1Char('\n'))));
+    for (qsizetype i = 0; i < losses.size(); ++i) {
+        const ContentLoss& loss = losses.at(i);
         QCOMPARE(loss.file, source);
         QCOMPARE(loss.sheet, QStringLiteral("Values"));
-        QCOMPARE(loss.cell, cell);
-        QVERIFY2(loss.what.contains(said), qPrintable(LossLine(loss)));
+        QCOMPARE(loss.cell, cells.at(i));
+        QVERIFY2(loss.what.contains(said.at(i)), qPrintable(LossLine(loss)));
     }
     if (fixtureName.contains(QLatin1String("array"))) { // either way, every value is kept
         const QMap<QString, QString> values = XlsCachedValues::read(target);

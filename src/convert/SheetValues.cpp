@@ -36,25 +36,26 @@ bool parseRange(QStringView ref, QRect& range)
 }
 
 // The ranges of array formulas or data tables met so far that may still
-// hold cells to come: cells come by row, so a range is dropped once the
-// rows are past it.
+// hold cells to come, each with its number: cells come by row, so a range
+// is dropped once the rows are past it.
 class OpenRanges {
 public:
-    void add(const QRect& r) { m_open << r; }
-    bool contain(int column, int row)
+    void add(const QRect& r, int number) { m_open.append({r, number}); }
+    // The number of the range that holds the cell; -1 when none does.
+    int find(int column, int row)
     {
-        bool found = false;
+        int found = -1;
         for (qsizetype i = m_open.size() - 1; i >= 0; --i) {
-            if (m_open.at(i).bottom() < row)
+            if (m_open.at(i).first.bottom() < row)
                 m_open.remove(i);
-            else
-                found = found || m_open.at(i).contains(column, row);
+            else if (m_open.at(i).first.contains(column, row))
+                found = m_open.at(i).second;
         }
         return found;
     }
 
 private:
-    QList<QRect> m_open;
+    QList<QPair<QRect, int>> m_open;
 };
 
 // One <c> element, read to its end.
@@ -88,10 +89,10 @@ RawCell readCell(QXmlStreamReader& xml, QList<QRect>& arrays, OpenRanges& openAr
             if ((type == QLatin1String("array") || type == QLatin1String("dataTable"))
                 && parseRange(a.value(QLatin1String("ref")), range)) {
                 if (type == QLatin1String("array")) {
+                    openArrays.add(range, int(arrays.size()));
                     arrays << range;
-                    openArrays.add(range);
                 } else {
-                    tables.add(range);
+                    tables.add(range, 0);
                 }
             }
             xml.skipCurrentElement();
@@ -203,8 +204,8 @@ SheetValues ReadSheetValues(const XlsxPackage& package, const QString& sheetPart
         cell.place = {column, row};
         // Whether the cell is part of an array formula or a data table met
         // before it (whose first cell comes before any other).
-        const bool inArray = arrays.contain(column, row);
-        const bool inTable = tables.contain(column, row);
+        const bool inArray = arrays.find(column, row) >= 0;
+        const bool inTable = tables.find(column, row) >= 0;
         const bool textOrDate = type == QLatin1String("str") || type == QLatin1String("d")
             || (type == QLatin1String("s") && !markedStrings.isEmpty());
         // What lies beyond the .xls grid is cut (and said) by the export's
@@ -215,8 +216,8 @@ SheetValues ReadSheetValues(const XlsxPackage& package, const QString& sheetPart
         });
         if (beyond)
             continue;
-        cell.array = inArray || (raw.formula && arrays.contain(column, row)); // an array's first cell
-        if (raw.formula || cell.array || inTable) {
+        cell.array = arrays.find(column, row); // an array's first cell too, now its formula was read
+        if (raw.formula || cell.array >= 0 || inTable) {
             if (formulaResult(raw, type, dates1904, cell.value)) {
                 cell.value.text = WithoutLoneSurrogates(cell.value.text); // as the office holds such text
                 out.cells << cell;

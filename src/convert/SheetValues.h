@@ -23,7 +23,7 @@ struct SheetValues {
         CellPlace place;
         CachedCellValue value;
         Origin origin = Origin::Formula;
-        bool array = false; // a cell of an array formula
+        int array = -1; // a cell of an array formula: its number in `arrays`
     };
     QList<Cell> cells;      // in the part's order: by row, then column
     QList<QRect> arrays;    // the array formulas' ranges (x: column, y: row)

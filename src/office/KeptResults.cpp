@@ -5,9 +5,12 @@
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
+#include <com/sun/star/sheet/CellFlags.hpp>
 #include <com/sun/star/sheet/XArrayFormulaRange.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/sheet/XCellRangeFormula.hpp>
+#include <com/sun/star/sheet/XCellRangesQuery.hpp>
+#include <com/sun/star/sheet/XSheetCellRanges.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
 
 #include <iterator>
@@ -144,17 +147,21 @@ void KeptResults::putRun(std::map<CellPlace, CachedCellValue>::const_iterator fi
 bool KeptResults::takeArrayApart(const table::CellRangeAddress& range)
 {
     m_allowChanges();
+    Reference<table::XCellRange> cells =
+        m_sheet->getCellRangeByPosition(range.StartColumn, range.StartRow, range.EndColumn, range.EndRow);
     try {
-        Reference<sheet::XArrayFormulaRange>(
-            m_sheet->getCellRangeByPosition(range.StartColumn, range.StartRow, range.EndColumn, range.EndRow),
-            UNO_QUERY_THROW)
-            ->setArrayFormula(OUString());
+        // An empty formula clears the range, when it holds whole arrays.
+        Reference<sheet::XArrayFormulaRange>(cells, UNO_QUERY_THROW)->setArrayFormula(OUString());
     } catch (const lang::DisposedException&) {
         throw;
     } catch (const uno::RuntimeException&) {
-        return false; // no array formula of just that range
+        return false;
     }
-    return true;
+    // A range that cuts an array is left as it was, without a word.
+    return !Reference<sheet::XCellRangesQuery>(cells, UNO_QUERY_THROW)
+                ->queryContentCells(sheet::CellFlags::FORMULA)
+                ->getRangeAddresses()
+                .hasElements();
 }
 
 void KeptResults::calculateErrorFormulas() const

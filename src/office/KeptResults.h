@@ -41,8 +41,9 @@ public:
     void putValues(const std::map<CellPlace, CachedCellValue>& values);
     // Before the first change of the document.
     void allowChanges() { m_allowChanges(); }
-    // Removes the array formula on that range, so that its cells can take
-    // results one by one; false when the office will not.
+    // Removes the array formulas that fill that range, so that its cells
+    // can take results one by one; false when the office will not (the
+    // range cuts an array).
     bool takeArrayApart(const com::sun::star::table::CellRangeAddress& range);
     // Counts a result that could not be kept.
     void lost(const CellPlace& place);

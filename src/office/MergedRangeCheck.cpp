@@ -24,45 +24,42 @@ namespace {
 constexpr int XlsRows = 65536;
 constexpr int XlsColumns = 256;
 
-bool before(const MergedRange& a, const MergedRange& b)
-{
-    return a.firstRow != b.firstRow ? a.firstRow < b.firstRow : a.firstColumn < b.firstColumn;
-}
-
 // The losses of one sheet: its merges against what the export writes.
-std::optional<ContentLoss> sheetLoss(const Reference<sheet::XSpreadsheet>& sheet, const QList<MergedRange>& ranges)
+QList<ContentLoss> sheetLosses(const Reference<sheet::XSpreadsheet>& sheet, const QList<MergedRange>& ranges)
 {
     QList<MergedRange> listed;
-    for (const MergedRange& r : ranges)
-        if (r.firstRow < XlsRows && r.firstColumn < XlsColumns) // else gone with the rows or columns the format has not
-            listed << r;
-    if (std::none_of(listed.cbegin(), listed.cend(),
-                     [](const MergedRange& r) { return r.firstRow > XlsExportRowsPastContent; }))
-        return std::nullopt; // within reach of the export whatever the content
-    Reference<sheet::XSheetCellCursor> cursor = sheet->createCursor();
-    Reference<sheet::XUsedAreaCursor> used(cursor, UNO_QUERY);
-    Reference<sheet::XCellRangeAddressable> address(cursor, UNO_QUERY);
-    if (!used.is() || !address.is())
-        return std::nullopt;
-    used->gotoEndOfUsedArea(false);
-    const sal_Int32 lastContentRow = address->getRangeAddress().EndRow;
-    int lost = 0;
-    std::optional<MergedRange> first;
-    for (const MergedRange& r : std::as_const(listed)) {
-        if (r.firstRow <= lastContentRow + XlsExportRowsPastContent)
-            continue;
-        ++lost;
-        if (!first || before(r, *first))
-            first = r;
+    LossTally cut; // reaching past the grid: written cut at its edge
+    for (const MergedRange& r : ranges) {
+        if (r.firstRow >= XlsRows || r.firstColumn >= XlsColumns)
+            continue; // gone with the rows or columns the format has not
+        listed << r;
+        if (r.lastRow >= XlsRows || r.lastColumn >= XlsColumns)
+            cut.add(r.firstColumn, r.firstRow);
     }
-    if (!first)
-        return std::nullopt;
-    return ContentLoss{QString(), toQ(Reference<container::XNamed>(sheet, UNO_QUERY_THROW)->getName()),
-                       cellName(first->firstColumn, first->firstRow),
-                       QStringLiteral("%1 of %2 merged ranges could not be kept; the .xls file holds those cells "
-                                      "unmerged.")
-                           .arg(lost)
-                           .arg(listed.size())};
+    LossTally lost;
+    if (std::any_of(listed.cbegin(), listed.cend(),
+                    [](const MergedRange& r) { return r.firstRow > XlsExportRowsPastContent; })) {
+        // Only then can one be beyond the export's reach: the used area is asked.
+        Reference<sheet::XSheetCellCursor> cursor = sheet->createCursor();
+        Reference<sheet::XUsedAreaCursor> used(cursor, UNO_QUERY);
+        Reference<sheet::XCellRangeAddressable> address(cursor, UNO_QUERY);
+        if (used.is() && address.is()) {
+            used->gotoEndOfUsedArea(false);
+            const sal_Int32 lastContentRow = address->getRangeAddress().EndRow;
+            for (const MergedRange& r : std::as_const(listed))
+                if (r.firstRow > lastContentRow + XlsExportRowsPastContent)
+                    lost.add(r.firstColumn, r.firstRow);
+        }
+    }
+    if (!lost.count && !cut.count)
+        return {};
+    const QString name = toQ(Reference<container::XNamed>(sheet, UNO_QUERY_THROW)->getName());
+    // "%2", the count, is filled in by the tally.
+    return lost.said(name, QStringLiteral("%2 of %1 merged ranges could not be kept; the .xls file holds those cells "
+                                          "unmerged.")
+                               .arg(listed.size()))
+        + cut.said(name, QStringLiteral("%1 merged range(s) reach past row 65,536 or column IV; the .xls file holds "
+                                        "them cut at its edge."));
 }
 
 } // namespace
@@ -77,8 +74,7 @@ QList<ContentLoss> MergedRangeLosses(const XlsxPackage& package, const PackageSh
         const QList<MergedRange> ranges = part.isEmpty() ? QList<MergedRange>() : ReadMergedRanges(package, part);
         if (ranges.isEmpty())
             continue;
-        if (std::optional<ContentLoss> loss = sheetLoss(sheets.sheets[i], ranges))
-            losses << *loss;
+        losses += sheetLosses(sheets.sheets[i], ranges);
     }
     return losses;
 }

@@ -11,8 +11,10 @@
 #include <com/sun/star/text/XTextRange.hpp>
 
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
+#include <tuple>
 #include <cmath>
 #include <map>
 
@@ -135,9 +137,11 @@ QHash<CellPlace, uno::Any> OfficeCellValues(const Reference<sheet::XSpreadsheet>
 SheetValueCheck::SheetValueCheck(KeptResults& kept, SheetValues values) : m_kept(kept), m_values(std::move(values))
 {
     for (int i = 0; i < m_values.cells.size(); ++i) {
-        const CellPlace& p = m_values.cells.at(i).place;
-        if (p.first < XlsColumns && p.second < XlsRows)
+        const SheetValues::Cell& cell = m_values.cells.at(i);
+        if (cell.place.first < XlsColumns && cell.place.second < XlsRows)
             m_pending << i;
+        if (cell.array >= 0)
+            m_arrayCells[cell.array] << i;
     }
 }
 
@@ -152,9 +156,10 @@ bool SheetValueCheck::check()
     const QHash<CellPlace, uno::Any> office = OfficeCellValues(m_kept.sheet(), places);
 
     std::map<CellPlace, CachedCellValue> results; // formulas to get the workbook's result
-    QList<QRect> arrays;                          // array formulas to take apart for it
-    QList<int> texts, still;
-    std::map<CellPlace, double> dates;
+    QHash<int, QList<int>> arrays;                // array formulas to take apart for it: their cells that differ
+    QSet<int> settled;                            // cells not to look at again
+    QList<int> texts;
+    std::map<CellPlace, CachedCellValue> dates;
     for (int i : std::as_const(m_pending)) {
         const SheetValues::Cell& cell = m_values.cells.at(i);
         const uno::Any value = office.value(cell.place);
@@ -162,65 +167,93 @@ bool SheetValueCheck::check()
             continue;
         switch (cell.origin) {
         case SheetValues::Origin::Formula:
-            if (!cell.array) {
+            settled.insert(i);
+            if (cell.array < 0)
                 results.emplace(cell.place, cell.value);
-                continue;
-            }
-            for (const QRect& r : std::as_const(m_values.arrays))
-                if (r.contains(cell.place.first, cell.place.second) && !arrays.contains(r))
-                    arrays << r;
-            still << i;
+            else
+                arrays[cell.array] << i;
             break;
         case SheetValues::Origin::Text:
             texts << i;
             break;
         case SheetValues::Origin::Date:
-            dates.emplace(cell.place, cell.value.number);
+            dates.emplace(cell.place, CachedCellValue{CachedCellValue::Kind::Number, cell.value.number, QString()});
             break;
         }
     }
-    // An array formula that differs is kept whole when the workbook holds
-    // a result for each of its cells.
-    QHash<CellPlace, CachedCellValue> arrayCells;
-    for (const SheetValues::Cell& cell : std::as_const(m_values.cells))
-        if (cell.array)
-            arrayCells.insert(cell.place, cell.value);
-    for (const QRect& r : std::as_const(arrays)) {
-        bool whole = r.right() < XlsColumns && r.bottom() < XlsRows;
-        for (int row = r.top(); whole && row <= r.bottom(); ++row)
-            for (int column = r.left(); whole && column <= r.right(); ++column)
-                whole = arrayCells.contains({column, row}) && KeptResults::keepable(arrayCells.value({column, row}));
-        if (whole && m_kept.takeArrayApart({0, sal_Int32(r.left()), sal_Int32(r.top()), sal_Int32(r.right()),
-                                            sal_Int32(r.bottom())})) {
-            for (int row = r.top(); row <= r.bottom(); ++row)
-                for (int column = r.left(); column <= r.right(); ++column)
-                    results.emplace(CellPlace(column, row), arrayCells.value({column, row}));
-        }
-    }
-    for (int i : std::as_const(still)) // array cells whose array could not be kept whole
-        if (!results.count(m_values.cells.at(i).place))
-            m_kept.lost(m_values.cells.at(i).place);
+    keepArrays(arrays, results);
     m_kept.put(results);
-
-    if (!dates.empty()) {
-        std::map<CellPlace, CachedCellValue> numbers;
-        for (const auto& [place, serial] : dates)
-            numbers.emplace(place, CachedCellValue{CachedCellValue::Kind::Number, serial, QString()});
-        m_kept.putValues(numbers);
-    }
+    m_kept.putValues(dates);
     if (!texts.isEmpty())
         mendTexts(texts, office);
 
-    // Only formulas are looked at again: what depends on a kept result
-    // may have been calculated anew.
+    // Only formulas are looked at again: what depends on a value put in may
+    // have been calculated anew.
     QList<int> pending;
-    for (int i : std::as_const(m_pending)) {
-        const SheetValues::Cell& cell = m_values.cells.at(i);
-        if (cell.origin == SheetValues::Origin::Formula && !results.count(cell.place) && !still.contains(i))
+    for (int i : std::as_const(m_pending))
+        if (m_values.cells.at(i).origin == SheetValues::Origin::Formula && !settled.contains(i))
             pending << i;
-    }
     m_pending = pending;
-    return !results.empty();
+    return !results.empty() || !dates.empty() || !texts.isEmpty();
+}
+
+// An array formula that differs is kept whole, when the workbook holds a
+// result for each of its cells. Arrays stacked down the same columns are
+// taken apart by one call.
+void SheetValueCheck::keepArrays(const QHash<int, QList<int>>& differing, std::map<CellPlace, CachedCellValue>& results)
+{
+    auto lose = [&](int number) {
+        for (int i : differing.value(number))
+            m_kept.lost(m_values.cells.at(i).place);
+    };
+    QList<int> whole;
+    for (auto it = differing.cbegin(); it != differing.cend(); ++it) {
+        const int number = it.key();
+        const QRect& r = m_values.arrays.at(number);
+        const QList<int> cells = m_arrayCells.value(number);
+        bool keepable = r.right() < XlsColumns && r.bottom() < XlsRows && cells.size() == qsizetype(r.width()) * r.height();
+        for (int i : cells)
+            keepable = keepable && KeptResults::keepable(m_values.cells.at(i).value);
+        if (keepable)
+            whole << number;
+        else
+            lose(number);
+    }
+    std::sort(whole.begin(), whole.end(), [&](int a, int b) {
+        const QRect &x = m_values.arrays.at(a), &y = m_values.arrays.at(b);
+        return std::make_tuple(x.left(), x.right(), x.top()) < std::make_tuple(y.left(), y.right(), y.top());
+    });
+    auto address = [](const QRect& r) {
+        return table::CellRangeAddress{0, sal_Int32(r.left()), sal_Int32(r.top()), sal_Int32(r.right()),
+                                       sal_Int32(r.bottom())};
+    };
+    auto take = [&](int number) {
+        for (int i : m_arrayCells.value(number))
+            results.emplace(m_values.cells.at(i).place, m_values.cells.at(i).value);
+    };
+    for (qsizetype first = 0; first < whole.size();) {
+        QRect stack = m_values.arrays.at(whole.at(first));
+        qsizetype end = first + 1;
+        while (end < whole.size()) {
+            const QRect& next = m_values.arrays.at(whole.at(end));
+            if (next.left() != stack.left() || next.right() != stack.right() || next.top() != stack.bottom() + 1)
+                break;
+            stack.setBottom(next.bottom());
+            ++end;
+        }
+        if (m_kept.takeArrayApart(address(stack))) {
+            for (qsizetype k = first; k < end; ++k)
+                take(whole.at(k));
+        } else { // not the office's arrays as the package has them: one by one
+            for (qsizetype k = first; k < end; ++k) {
+                if (end - first > 1 && m_kept.takeArrayApart(address(m_values.arrays.at(whole.at(k)))))
+                    take(whole.at(k));
+                else
+                    lose(whole.at(k));
+            }
+        }
+        first = end;
+    }
 }
 
 void SheetValueCheck::mendTexts(const QList<int>& differing, const QHash<CellPlace, uno::Any>& office)

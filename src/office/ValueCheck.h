@@ -4,6 +4,9 @@
 #include "office/KeptResults.h"
 
 #include <QHash>
+#include <QSet>
+
+#include <map>
 
 // Checks, after loading and preparing, that what the office will store for
 // one sheet is what the workbook holds (SheetValues: formula results, texts
@@ -30,11 +33,13 @@ public:
     QList<ContentLoss> report() const;
 
 private:
+    void keepArrays(const QHash<int, QList<int>>& differing, std::map<CellPlace, CachedCellValue>& results);
     void mendTexts(const QList<int>& differing, const QHash<CellPlace, com::sun::star::uno::Any>& office);
 
     KeptResults& m_kept;
     SheetValues m_values;
     QList<int> m_pending; // cells still to check, by index
+    QHash<int, QList<int>> m_arrayCells; // an array formula's cells, by its number
     LossTally m_lineBreaks, m_texts;
 };
 
