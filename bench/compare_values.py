@@ -82,13 +82,20 @@ def cell_name(r, c):
 
 
 def serial(moment, date1904):
-    base = datetime.datetime(1904, 1, 1) if date1904 else datetime.datetime(1899, 12, 30)
-    if isinstance(moment, datetime.time):
-        moment = datetime.datetime.combine(base.date(), moment)
-    elif isinstance(moment, datetime.date) and not isinstance(moment, datetime.datetime):
-        moment = datetime.datetime.combine(moment, datetime.time())
+    """A date, date-time, time or duration as the serial number Excel keeps."""
     if isinstance(moment, datetime.timedelta):
         return moment.total_seconds() / 86400.0
+    if isinstance(moment, datetime.time):
+        return (datetime.datetime.combine(datetime.date(2000, 1, 1), moment)
+                - datetime.datetime(2000, 1, 1)).total_seconds() / 86400.0
+    if not isinstance(moment, datetime.datetime):
+        moment = datetime.datetime.combine(moment, datetime.time())
+    if date1904:
+        base = datetime.datetime(1904, 1, 1)
+    elif moment < datetime.datetime(1900, 3, 1):
+        base = datetime.datetime(1899, 12, 31)  # day 1 is 1900-01-01; 1900 counted a leap year
+    else:
+        base = datetime.datetime(1899, 12, 30)
     return (moment - base).total_seconds() / 86400.0
 
 

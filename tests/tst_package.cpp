@@ -250,6 +250,9 @@ void TestPackage::isoDates_data()
     QTest::newRow("UTC mark") << "2010-01-01T06:00:00Z" << false << true << 40179.25;
     QTest::newRow("time alone") << "12:00:01.25" << false << true << (12 * 3600 + 1.25) / 86400;
     QTest::newRow("1904 dates") << "1904-01-02T12:00:00" << true << true << 1.5;
+    QTest::newRow("first day") << "1900-01-01" << false << true << 1.0;
+    QTest::newRow("last day before the leap day that never was") << "1900-02-28" << false << true << 59.0;
+    QTest::newRow("first day after it") << "1900-03-01" << false << true << 61.0;
     QTest::newRow("no such day") << "2010-02-30" << false << false << 0.0;
     QTest::newRow("not a date") << "soon" << false << false << 0.0;
     QTest::newRow("empty") << "" << false << false << 0.0;

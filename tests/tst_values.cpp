@@ -289,8 +289,8 @@ void TestValues::resultsCheckedAgainstWorkbook()
     QCOMPARE(LossLines(c.losses),
              QStringList({"sheet \"Values\", A1: 5 formula(s) LibreOffice cannot calculate as the workbook did; their "
                           "results from the workbook were kept as values, without the formula.",
-                          "sheet \"Values\", F1: 1 formula(s) LibreOffice calculates into another error than the "
-                          "workbook did; the workbook's error was kept, without the formula."}));
+                          "sheet \"Values\", F1: 1 formula(s) LibreOffice calculates into a value where the workbook "
+                          "holds an error; the workbook's error was kept, without the formula."}));
     // The formulas whose results the office holds alike are still formulas,
     // and so is the one that gives the kept error.
     QCOMPARE(XlsCachedValues::formulaCells(c.target), QStringList({"B1", "D1", "E1", "F1"}));

@@ -281,7 +281,13 @@ bool IsoDateSerial(const QString& text, bool dates1904, double& serial)
         const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
         if (!date.isValid())
             return false;
-        days = double((dates1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30)).daysTo(date));
+        // Day 1 is 1900-01-01, and 1900 counted as a leap year (day 60 is a
+        // 29 February that never was): before March 1900 a day less than
+        // counted from 1899-12-30. Or day 0 is 1904-01-01.
+        const QDate zero = dates1904 ? QDate(1904, 1, 1)
+            : date < QDate(1900, 3, 1) ? QDate(1899, 12, 31)
+                                       : QDate(1899, 12, 30);
+        days = double(zero.daysTo(date));
     }
     const int hours = m.captured(4).toInt(), minutes = m.captured(5).toInt(), seconds = m.captured(6).toInt();
     if (hours > 24 || minutes > 59 || seconds > 60)

@@ -123,7 +123,7 @@ bool SheetErrors::keep(const XlsxPackage& package, const QString& part)
                 m_kept.lost(at);
         }
     }
-    m_kept.put(results);
+    m_kept.put(results, KeptResults::OfficeHad::Errors);
     return !results.empty();
 }
 

@@ -58,7 +58,7 @@ void KeptResults::lost(const CellPlace& place)
     m_lost.add(place.first, place.second);
 }
 
-void KeptResults::put(const std::map<CellPlace, CachedCellValue>& all)
+void KeptResults::put(const std::map<CellPlace, CachedCellValue>& all, OfficeHad officeHad)
 {
     std::map<CellPlace, CachedCellValue> results; // by column, then row
     for (const auto& [place, value] : all) {
@@ -67,7 +67,10 @@ void KeptResults::put(const std::map<CellPlace, CachedCellValue>& all)
             continue;
         }
         results.emplace(place, value);
-        (value.kind == CachedCellValue::Kind::Error ? m_errors : m_values).add(place.first, place.second);
+        LossTally& tally = value.kind != CachedCellValue::Kind::Error ? m_values
+            : officeHad == OfficeHad::Errors                       ? m_errors
+                                                                   : m_errorsForValues;
+        tally.add(place.first, place.second);
     }
     write(results);
 }
@@ -172,13 +175,16 @@ void KeptResults::calculateErrorFormulas() const
 
 QList<ContentLoss> KeptResults::report() const
 {
-    if (!(m_values.count || m_errors.count || m_lost.count))
+    if (!(m_values.count || m_errors.count || m_errorsForValues.count || m_lost.count))
         return {};
     const QString sheet = toQ(Reference<container::XNamed>(m_sheet, UNO_QUERY_THROW)->getName());
     return m_values.said(sheet, QStringLiteral("%1 formula(s) LibreOffice cannot calculate as the workbook did; their "
                                                "results from the workbook were kept as values, without the formula."))
         + m_errors.said(sheet, QStringLiteral("%1 formula(s) LibreOffice calculates into another error than the "
                                               "workbook did; the workbook's error was kept, without the formula."))
+        + m_errorsForValues.said(sheet, QStringLiteral("%1 formula(s) LibreOffice calculates into a value where the "
+                                                       "workbook holds an error; the workbook's error was kept, "
+                                                       "without the formula."))
         + m_lost.said(sheet, QStringLiteral("%1 formula(s) LibreOffice cannot calculate as the workbook did, whose "
                                             "results could not be kept (array formulas that differ only in part, "
                                             "errors the .xls format has not); the .xls file holds LibreOffice's "

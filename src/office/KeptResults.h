@@ -35,7 +35,9 @@ public:
     // kind, cell by cell where the office will not take the run whole.
     // Each is counted as kept (a value or an error); those not keepable as
     // lost.
-    void put(const std::map<CellPlace, CachedCellValue>& results);
+    // `officeHad`: what the office calculated there, errors or values.
+    enum class OfficeHad { Errors, Values };
+    void put(const std::map<CellPlace, CachedCellValue>& results, OfficeHad officeHad);
     // Puts values back that the office read otherwise (no formula's):
     // nothing lost, nothing counted.
     void putValues(const std::map<CellPlace, CachedCellValue>& values);
@@ -64,5 +66,5 @@ private:
     std::function<sal_Int32()> m_booleanFormat;
     std::function<void()> m_allowChanges;
     std::vector<com::sun::star::uno::Reference<com::sun::star::table::XCellRange>> m_errorRuns;
-    LossTally m_values, m_errors, m_lost;
+    LossTally m_values, m_errors, m_errorsForValues, m_lost;
 };

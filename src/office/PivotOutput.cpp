@@ -87,9 +87,16 @@ public:
     {
     }
 
-    // Whether the office shows the pivot table's output as the workbook does.
+    // Whether the office shows the pivot table's output as the workbook
+    // does: the same values in its cells, and nothing beyond them.
     bool shown(const PivotTableOutput& pivot)
     {
+        QRect bounds;
+        for (const QRect& b : pivot.blocks)
+            bounds = bounds.united(b);
+        for (const QRect& range : officeOutputs())
+            if (bounds.intersects(range) && !bounds.contains(range))
+                return false;
         for (const QRect& b : pivot.blocks) {
             const Values data = read(b);
             for (int r = 0; r < b.height(); ++r)
@@ -102,6 +109,22 @@ public:
                 }
         }
         return true;
+    }
+
+    // Where the office shows its pivot tables.
+    QList<QRect> officeOutputs() const
+    {
+        QList<QRect> ranges;
+        Reference<sheet::XDataPilotTables> tables =
+            Reference<sheet::XDataPilotTablesSupplier>(m_sheet, UNO_QUERY_THROW)->getDataPilotTables();
+        for (const OUString& name : tables->getElementNames()) {
+            Reference<sheet::XDataPilotTable> table(tables->getByName(name), UNO_QUERY);
+            if (!table.is())
+                continue;
+            const table::CellRangeAddress out = table->getOutputRange();
+            ranges << QRect(QPoint(out.StartColumn, out.StartRow), QPoint(out.EndColumn, out.EndRow));
+        }
+        return ranges;
     }
 
     // Removes the office's pivot tables over that output, and puts the

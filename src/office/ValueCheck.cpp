@@ -182,7 +182,7 @@ bool SheetValueCheck::check()
         }
     }
     keepArrays(arrays, results);
-    m_kept.put(results);
+    m_kept.put(results, KeptResults::OfficeHad::Values);
     m_kept.putValues(dates);
     if (!texts.isEmpty())
         mendTexts(texts, office);
