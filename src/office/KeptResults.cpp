@@ -167,10 +167,10 @@ bool KeptResults::takeArrayApart(const table::CellRangeAddress& range)
                 .hasElements();
 }
 
-void KeptResults::calculateErrorFormulas() const
+void KeptResults::calculateErrorFormulas()
 {
-    for (const Reference<table::XCellRange>& run : m_errorRuns)
-        Reference<sheet::XCellRangeData>(run, UNO_QUERY_THROW)->getDataArray();
+    for (; m_calculatedRuns < m_errorRuns.size(); ++m_calculatedRuns)
+        Reference<sheet::XCellRangeData>(m_errorRuns[m_calculatedRuns], UNO_QUERY_THROW)->getDataArray();
 }
 
 QList<ContentLoss> KeptResults::report() const

@@ -52,8 +52,8 @@ public:
 
     // The error formulas put in, calculated so that the export writes
     // their results (while automatic calculation is held off, it would not).
-    bool hasErrorFormulas() const { return !m_errorRuns.empty(); }
-    void calculateErrorFormulas() const;
+    bool hasUncalculatedErrors() const { return m_calculatedRuns < m_errorRuns.size(); }
+    void calculateErrorFormulas(); // those put in since the last call
 
     QList<ContentLoss> report() const;
 
@@ -66,5 +66,6 @@ private:
     std::function<sal_Int32()> m_booleanFormat;
     std::function<void()> m_allowChanges;
     std::vector<com::sun::star::uno::Reference<com::sun::star::table::XCellRange>> m_errorRuns;
+    size_t m_calculatedRuns = 0; // the first runs, calculated already
     LossTally m_values, m_errors, m_errorsForValues, m_lost;
 };

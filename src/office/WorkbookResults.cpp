@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <memory>
 #include <optional>
 
 using namespace com::sun::star;
@@ -72,11 +73,11 @@ QList<ContentLoss> KeepWorkbookResults(const Reference<lang::XComponent>& doc, c
     // calculated with it on: otherwise they read no error until the export
     // calculates them.
     Reference<sheet::XCalculatable> calculation(doc, UNO_QUERY);
-    auto calculateErrorFormulas = [&](const auto& kept) {
+    auto calculateErrorFormulas = [&](auto& kept) {
         if (calculation.is() && !calculation->isAutomaticCalculationEnabled()
-            && std::any_of(kept.begin(), kept.end(), [](const KeptResults& k) { return k.hasErrorFormulas(); })) {
+            && std::any_of(kept.begin(), kept.end(), [](const KeptResults& k) { return k.hasUncalculatedErrors(); })) {
             calculation->enableAutomaticCalculation(true);
-            for (const KeptResults& k : kept)
+            for (KeptResults& k : kept)
                 k.calculateErrorFormulas();
             calculation->enableAutomaticCalculation(false);
         }
@@ -87,44 +88,42 @@ QList<ContentLoss> KeepWorkbookResults(const Reference<lang::XComponent>& doc, c
         kept.emplace_back(sheet, booleanFormatKey, allowChanges);
         errors.emplace_back(kept.back());
     }
+    if (!values.read) {
+        StageTimer reading("keep-values-read", QString());
+        values = ReadPackageValues(package);
+    }
+    std::vector<std::unique_ptr<SheetValueCheck>> checks; // by sheet; none for a sheet without a part
+    for (sal_Int32 i = 0; i < sal_Int32(kept.size()); ++i)
+        checks.push_back(parts.at(i).part.isEmpty()
+                             ? nullptr
+                             : std::make_unique<SheetValueCheck>(kept[i], values.sheets.value(parts.at(i).part)));
     // A result put in makes the formulas that depend on it calculate
     // again, and some of those give errors in their turn (a cube function
-    // that read the error of another): they are looked for again.
-    {
-        StageTimer timer("keep-errors", QString());
-        for (int round = 0; round < 4; ++round) {
-            bool changed = false;
+    // that read the error of another), or other values: both are looked
+    // for again, a few times at most.
+    for (int round = 0; round < 4; ++round) {
+        bool changed = false;
+        {
+            StageTimer timer("keep-errors", QString());
             for (sal_Int32 i = 0; i < sal_Int32(errors.size()); ++i)
-                if (!parts.at(i).part.isEmpty() && errors[i].findErrors() && errors[i].keep(package, parts.at(i).part))
+                if (checks[i] && errors[i].findErrors() && errors[i].keep(package, parts.at(i).part))
                     changed = true;
-            if (!changed)
-                break;
+            calculateErrorFormulas(kept);
         }
-        calculateErrorFormulas(kept);
+        {
+            StageTimer timer("keep-values", QString());
+            for (const auto& check : checks)
+                if (check && check->check())
+                    changed = true;
+            calculateErrorFormulas(kept);
+        }
+        if (!changed)
+            break;
     }
-    {
-        StageTimer timer("keep-values", QString());
-        if (!values.read) {
-            StageTimer reading("keep-values-read", QString());
-            values = ReadPackageValues(package);
-        }
-        std::deque<SheetValueCheck> checks;
-        for (sal_Int32 i = 0; i < sal_Int32(kept.size()); ++i)
-            if (!parts.at(i).part.isEmpty())
-                checks.emplace_back(kept[i], values.sheets.value(parts.at(i).part));
-        for (int round = 0; round < 3; ++round) {
-            bool changed = false;
-            for (SheetValueCheck& check : checks)
-                changed = check.check() || changed;
-            if (!changed)
-                break;
-        }
-        calculateErrorFormulas(kept);
-        for (sal_Int32 i = 0, c = 0; i < sal_Int32(kept.size()); ++i) {
-            losses += kept[i].report();
-            if (!parts.at(i).part.isEmpty())
-                losses += checks[c++].report();
-        }
+    for (sal_Int32 i = 0; i < sal_Int32(kept.size()); ++i) {
+        losses += kept[i].report();
+        if (checks[i])
+            losses += checks[i]->report();
     }
     return losses;
 }
