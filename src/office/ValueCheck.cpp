@@ -184,8 +184,7 @@ bool SheetValueCheck::check()
     keepArrays(arrays, results);
     m_kept.put(results, KeptResults::OfficeHad::Values);
     m_kept.putValues(dates);
-    if (!texts.isEmpty())
-        mendTexts(texts, office);
+    const bool textsPut = !texts.isEmpty() && mendTexts(texts, office);
 
     // Only formulas are looked at again: what depends on a value put in may
     // have been calculated anew.
@@ -194,7 +193,7 @@ bool SheetValueCheck::check()
         if (m_values.cells.at(i).origin == SheetValues::Origin::Formula && !settled.contains(i))
             pending << i;
     m_pending = pending;
-    return !results.empty() || !dates.empty() || !texts.isEmpty();
+    return !results.empty() || !dates.empty() || textsPut;
 }
 
 // An array formula that differs is kept whole, when the workbook holds a
@@ -256,7 +255,7 @@ void SheetValueCheck::keepArrays(const QHash<int, QList<int>>& differing, std::m
     }
 }
 
-void SheetValueCheck::mendTexts(const QList<int>& differing, const QHash<CellPlace, uno::Any>& office)
+bool SheetValueCheck::mendTexts(const QList<int>& differing, const QHash<CellPlace, uno::Any>& office)
 {
     const Reference<sheet::XSpreadsheet>& sheet = m_kept.sheet();
     QList<CellPlace> mended;
@@ -290,6 +289,7 @@ void SheetValueCheck::mendTexts(const QList<int>& differing, const QHash<CellPla
             continue;
         (lineBreaks(toQ(held)) == lineBreaks(wanted) ? m_lineBreaks : m_texts).add(place.first, place.second);
     }
+    return !mended.isEmpty();
 }
 
 QList<ContentLoss> SheetValueCheck::report() const

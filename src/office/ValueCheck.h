@@ -34,7 +34,8 @@ public:
 
 private:
     void keepArrays(const QHash<int, QList<int>>& differing, std::map<CellPlace, CachedCellValue>& results);
-    void mendTexts(const QList<int>& differing, const QHash<CellPlace, com::sun::star::uno::Any>& office);
+    // Answers whether a text was put in.
+    bool mendTexts(const QList<int>& differing, const QHash<CellPlace, com::sun::star::uno::Any>& office);
 
     KeptResults& m_kept;
     SheetValues m_values;
