@@ -99,17 +99,25 @@ def serial(moment, date1904):
     return (moment - base).total_seconds() / 86400.0
 
 
+ISO = re.compile(r'^(?:(\d{4})-(\d{2})-(\d{2}))?(?:T?(\d{2}):(\d{2})(?::(\d{2})(\.\d+)?)?)?Z?$')
+
+
 def iso_serial(text, date1904):
-    text = text.strip().rstrip('Z')
-    for fmt in ('%Y-%m-%dT%H:%M:%S.%f', '%Y-%m-%dT%H:%M:%S', '%Y-%m-%dT%H:%M', '%Y-%m-%d', '%H:%M:%S.%f', '%H:%M:%S'):
+    """An ISO date, date-time or time (as a strict workbook writes them) as
+    a serial number; the text itself when it is none."""
+    m = ISO.match(text.strip())
+    if not m or (m.group(1) is None and m.group(4) is None):
+        return text
+    days = 0.0
+    if m.group(1) is not None:
         try:
-            moment = datetime.datetime.strptime(text, fmt)
-            if fmt.startswith('%H'):
-                return serial(moment.time(), date1904)
-            return serial(moment, date1904)
+            days = serial(datetime.date(int(m.group(1)), int(m.group(2)), int(m.group(3))), date1904)
         except ValueError:
-            pass
-    return text
+            return text
+    hours, minutes, seconds = int(m.group(4) or 0), int(m.group(5) or 0), int(m.group(6) or 0)
+    if hours > 24 or minutes > 59 or seconds > 60:
+        return text
+    return days + ((hours * 60 + minutes) * 60 + seconds + float(m.group(7) or 0)) / 86400.0
 
 
 class Package:

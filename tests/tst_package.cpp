@@ -292,7 +292,7 @@ void TestPackage::sheetValuesToCheck()
     QStringList found;
     for (const SheetValues::Cell& c : values.cells)
         found << QStringLiteral("%1%2%3").arg(QChar('A' + c.place.first)).arg(c.place.second + 1).arg(c.array >= 0 ? QStringLiteral("[%1]").arg(c.array) : QString());
-    QCOMPARE(found, QStringList({"A1[0]", "B1", "C1[1]", "D1", "E1", "F1", "B2", "C2[1]", "B3"}));
+    QCOMPARE(found, QStringList({"A1[0]", "B1", "C1[1]", "D1", "E1", "F1", "B2", "C2[1]", "B3", "B4"}));
     QCOMPARE(values.arrays, QList<QRect>({QRect(0, 0, 1, 1), QRect(2, 0, 1, 2)}));
     QCOMPARE(values.cells.at(5).value.kind, CachedCellValue::Kind::Error);
     QCOMPARE(values.cells.at(8).value.kind, CachedCellValue::Kind::Boolean);

@@ -273,8 +273,9 @@ void TestValues::errorResultsKept()
 // found by the check against the package, not only errors: a one-cell
 // array the office calculates otherwise (A1, AVERAGE over TIMEVALUE of a
 // range), a legacy array (C1:C2, kept whole), a text and a boolean result,
-// an error cached where the office has a number. What depends on a kept
-// result (D1) and results the office holds alike (B1, E1) stay formulas.
+// an error cached where the office has a number, a text with a CR LF from
+// a function the office has not (B4). What depends on a kept result (D1)
+// and results the office holds alike (B1, E1) stay formulas.
 void TestValues::resultsCheckedAgainstWorkbook()
 {
     const Converted c = convertFixture(QStringLiteral("calculated-differently.xlsx"));
@@ -283,14 +284,18 @@ void TestValues::resultsCheckedAgainstWorkbook()
         {"A1", "number:0"},  {"B1", "number:5"}, {"C1", "number:7"}, {"C2", "number:8"},
         {"D1", "number:1"},  {"E1", "number:9"}, {"F1", "error:42"}, {"B2", "text:xy"},
         {"B3", "bool:1"},
+        {"B4", "text:e\\nf"}, // a function the office has not, whose text's CR it cannot hold
     };
     const QString mismatch = firstMismatch(c.values, expected);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    // Each cell counted once, B4 also for the CR it lost.
     QCOMPARE(LossLines(c.losses),
-             QStringList({"sheet \"Values\", A1: 5 formula(s) LibreOffice cannot calculate as the workbook did; their "
+             QStringList({"sheet \"Values\", A1: 6 formula(s) LibreOffice cannot calculate as the workbook did; their "
                           "results from the workbook were kept as values, without the formula.",
                           "sheet \"Values\", F1: 1 formula(s) LibreOffice calculates into a value where the workbook "
-                          "holds an error; the workbook's error was kept, without the formula."}));
+                          "holds an error; the workbook's error was kept, without the formula.",
+                          "sheet \"Values\", B4: 1 text(s) with carriage returns, which LibreOffice holds as line "
+                          "breaks only; the .xls file has a line break for each."}));
     // The formulas whose results the office holds alike are still formulas,
     // and so is the one that gives the kept error.
     QCOMPARE(XlsCachedValues::formulaCells(c.target), QStringList({"B1", "D1", "E1", "F1"}));
@@ -300,6 +305,7 @@ void TestValues::resultsCheckedAgainstWorkbook()
 // arrays (A1:A3, taken apart together) and a two-cell one (C1:C2) get the
 // workbook's results; arrays the office calculates alike (F1, F2), what
 // depends on a kept result (B1) and on a date put back (E1) stay formulas.
+// The note on an array's cell stays.
 void TestValues::arraysKeptWhole()
 {
     const Converted c = convertFixture(QStringLiteral("stacked-arrays.xlsx"));
@@ -311,6 +317,7 @@ void TestValues::arraysKeptWhole()
     const QString mismatch = firstMismatch(c.values, expected);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     QCOMPARE(XlsCachedValues::formulaCells(c.target), QStringList({"B1", "E1", "F1", "F2"}));
+    QCOMPARE(XlsCachedValues::note(c.target, QStringLiteral("A2")), QStringLiteral("Note on an array")); // kept
     QCOMPARE(LossLines(c.losses),
              QStringList({"sheet \"Values\", A1: 5 formula(s) LibreOffice cannot calculate as the workbook did; their "
                           "results from the workbook were kept as values, without the formula."}));

@@ -183,7 +183,7 @@ bool UsesDates1904(const XlsxPackage& package)
 }
 
 SheetValues ReadSheetValues(const XlsxPackage& package, const QString& sheetPart,
-                            const QHash<int, QString>& markedStrings, bool dates1904)
+                            const QHash<int, QString>& markedStrings, bool dates1904, const std::atomic<bool>* stop)
 {
     SheetValues out;
     std::unique_ptr<QIODevice> device = package.openPart(sheetPart);
@@ -198,6 +198,8 @@ SheetValues ReadSheetValues(const XlsxPackage& package, const QString& sheetPart
             break; // every cell was read
         if (!xml.isStartElement() || !at.step(xml))
             continue;
+        if (stop && stop->load(std::memory_order_relaxed))
+            break;
         const QString& type = at.type();
         const int column = at.column(), row = at.row();
         SheetValues::Cell cell;
@@ -250,12 +252,7 @@ SheetValues ReadSheetValues(const XlsxPackage& package, const QString& sheetPart
     return out;
 }
 
-PackageValues ReadPackageValues(const QString& path)
-{
-    return ReadPackageValues(XlsxPackage(path));
-}
-
-PackageValues ReadPackageValues(const XlsxPackage& package)
+PackageValues ReadPackageValues(const XlsxPackage& package, const std::atomic<bool>* stop)
 {
     PackageValues values;
     if (!package.isOpen() || !package.workbookPart().endsWith(QLatin1String(".xml")))
@@ -264,8 +261,8 @@ PackageValues ReadPackageValues(const XlsxPackage& package)
     const bool dates1904 = UsesDates1904(package);
     for (const XlsxPackage::Sheet& sheet : package.sheets())
         if (!sheet.part.isEmpty() && !values.sheets.contains(sheet.part))
-            values.sheets.insert(sheet.part, ReadSheetValues(package, sheet.part, marked, dates1904));
-    values.read = true;
+            values.sheets.insert(sheet.part, ReadSheetValues(package, sheet.part, marked, dates1904, stop));
+    values.read = !(stop && stop->load());
     return values;
 }
 

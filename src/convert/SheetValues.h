@@ -5,6 +5,8 @@
 #include <QList>
 #include <QRect>
 
+#include <atomic>
+
 // The values of one sheet part that the office may not hold as the
 // package does after loading it, each with what the package says it is:
 //   - every formula's cached result (the office calculates some formulas
@@ -38,7 +40,8 @@ bool UsesDates1904(const XlsxPackage& package);
 
 // A sheet part's values as above, in one pass over the part.
 SheetValues ReadSheetValues(const XlsxPackage& package, const QString& sheetPart,
-                            const QHash<int, QString>& markedStrings, bool dates1904);
+                            const QHash<int, QString>& markedStrings, bool dates1904,
+                            const std::atomic<bool>* stop = nullptr);
 
 // The values to check of every sheet part of a package, by part name;
 // read while the office loads the workbook.
@@ -46,8 +49,8 @@ struct PackageValues {
     bool read = false; // false: the file is no .xlsx package, or was not read
     QHash<QString, SheetValues> sheets;
 };
-PackageValues ReadPackageValues(const XlsxPackage& package);
-PackageValues ReadPackageValues(const QString& path);
+// `stop`, when given and set, ends the reading early: nothing is read then.
+PackageValues ReadPackageValues(const XlsxPackage& package, const std::atomic<bool>* stop = nullptr);
 
 // An ISO 8601 date, date-time or time ("2010-01-01T12:34:56.789",
 // "12:00:01.25") as a serial day number; false when it is none.

@@ -6,11 +6,11 @@
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/sheet/CellFlags.hpp>
-#include <com/sun/star/sheet/XArrayFormulaRange.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/sheet/XCellRangeFormula.hpp>
 #include <com/sun/star/sheet/XCellRangesQuery.hpp>
 #include <com/sun/star/sheet/XSheetCellRanges.hpp>
+#include <com/sun/star/sheet/XSheetOperation.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
 
 #include <iterator>
@@ -23,6 +23,10 @@ using rtl::OUString;
 
 namespace {
 
+// What is cleared to take an array apart: notes and formats stay.
+constexpr sal_Int32 CellContents =
+    sheet::CellFlags::VALUE | sheet::CellFlags::DATETIME | sheet::CellFlags::STRING | sheet::CellFlags::FORMULA;
+
 // 0: a number or a text, 1: a boolean, 2: an error.
 int groupOf(const CachedCellValue& v)
 {
@@ -32,7 +36,8 @@ int groupOf(const CachedCellValue& v)
 } // namespace
 
 KeptResults::KeptResults(const Sheet& sheet, std::function<sal_Int32()> booleanFormat, std::function<void()> allowChanges)
-    : m_sheet(sheet), m_booleanFormat(std::move(booleanFormat)), m_allowChanges(std::move(allowChanges))
+    : m_sheet(sheet), m_booleanFormat(std::move(booleanFormat)), m_allowChanges(std::move(allowChanges)),
+      m_notes(sheet)
 {
 }
 
@@ -67,6 +72,9 @@ void KeptResults::put(const std::map<CellPlace, CachedCellValue>& all, OfficeHad
             continue;
         }
         results.emplace(place, value);
+        if (m_counted.contains(place))
+            continue; // put in again: counted once
+        m_counted.insert(place);
         LossTally& tally = value.kind != CachedCellValue::Kind::Error ? m_values
             : officeHad == OfficeHad::Errors                       ? m_errors
                                                                    : m_errorsForValues;
@@ -85,48 +93,32 @@ void KeptResults::write(const std::map<CellPlace, CachedCellValue>& results)
     if (results.empty())
         return;
     m_allowChanges();
+    const QSet<CellPlace>& notes = m_notes.places();
     for (auto first = results.begin(); first != results.end();) {
         auto last = first;
         const int group = groupOf(first->second);
-        for (auto next = std::next(last); next != results.end() && next->first.first == first->first.first
-             && next->first.second == last->first.second + 1 && groupOf(next->second) == group;
-             ++next)
-            last = next;
+        // A cell with a note is a run of its own: a run written whole loses
+        // the notes in it, a cell written alone keeps its note.
+        if (!notes.contains(first->first))
+            for (auto next = std::next(last); next != results.end() && next->first.first == first->first.first
+                 && next->first.second == last->first.second + 1 && groupOf(next->second) == group
+                 && !notes.contains(next->first);
+                 ++next)
+                last = next;
         putRun(first, std::next(last), group);
         first = std::next(last);
     }
 }
 
-// Values as data (a text as a text, never read as a formula), errors as
-// formulas, booleans with the boolean format.
 void KeptResults::putRun(std::map<CellPlace, CachedCellValue>::const_iterator first,
                          std::map<CellPlace, CachedCellValue>::const_iterator end, int group)
 {
     const sal_Int32 column = first->first.first, top = first->first.second;
     const sal_Int32 bottom = std::prev(end)->first.second;
     Reference<table::XCellRange> range = m_sheet->getCellRangeByPosition(column, top, column, bottom);
-    try {
-        if (group == 2) {
-            uno::Sequence<uno::Sequence<OUString>> formulas(bottom - top + 1);
-            for (auto it = first; it != end; ++it) {
-                const OUString formula = errorFormula(it->second.text);
-                formulas.getArray()[it->first.second - top] = uno::Sequence<OUString>(&formula, 1);
-            }
-            Reference<sheet::XCellRangeFormula>(range, UNO_QUERY_THROW)->setFormulaArray(formulas);
-            m_errorRuns.push_back(range);
-        } else {
-            uno::Sequence<uno::Sequence<uno::Any>> data(bottom - top + 1);
-            for (auto it = first; it != end; ++it) {
-                const CachedCellValue& v = it->second;
-                const uno::Any cell =
-                    v.kind == CachedCellValue::Kind::Text ? uno::Any(toOU(v.text)) : uno::Any(v.number);
-                data.getArray()[it->first.second - top] = uno::Sequence<uno::Any>(&cell, 1);
-            }
-            Reference<sheet::XCellRangeData>(range, UNO_QUERY_THROW)->setDataArray(data);
-        }
-    } catch (const lang::DisposedException&) {
-        throw;
-    } catch (const uno::RuntimeException&) {
+    // Cell by cell: for one cell, which keeps its note so, and where the
+    // office will not take the run whole.
+    auto oneByOne = [&] {
         for (auto it = first; it != end; ++it) {
             Reference<table::XCell> cell = m_sheet->getCellByPosition(column, it->first.second);
             const CachedCellValue& v = it->second;
@@ -137,9 +129,36 @@ void KeptResults::putRun(std::map<CellPlace, CachedCellValue>::const_iterator fi
             else
                 cell->setValue(v.number);
         }
-        if (group == 2)
-            m_errorRuns.push_back(range);
+    };
+    if (bottom == top) {
+        oneByOne();
+    } else {
+        try {
+            if (group == 2) {
+                uno::Sequence<uno::Sequence<OUString>> formulas(bottom - top + 1);
+                for (auto it = first; it != end; ++it) {
+                    const OUString formula = errorFormula(it->second.text);
+                    formulas.getArray()[it->first.second - top] = uno::Sequence<OUString>(&formula, 1);
+                }
+                Reference<sheet::XCellRangeFormula>(range, UNO_QUERY_THROW)->setFormulaArray(formulas);
+            } else {
+                uno::Sequence<uno::Sequence<uno::Any>> data(bottom - top + 1);
+                for (auto it = first; it != end; ++it) {
+                    const CachedCellValue& v = it->second;
+                    const uno::Any cell =
+                        v.kind == CachedCellValue::Kind::Text ? uno::Any(toOU(v.text)) : uno::Any(v.number);
+                    data.getArray()[it->first.second - top] = uno::Sequence<uno::Any>(&cell, 1);
+                }
+                Reference<sheet::XCellRangeData>(range, UNO_QUERY_THROW)->setDataArray(data);
+            }
+        } catch (const lang::DisposedException&) {
+            throw;
+        } catch (const uno::RuntimeException&) {
+            oneByOne();
+        }
     }
+    if (group == 2)
+        m_errorRuns.push_back(range);
     if (group == 1) {
         const sal_Int32 format = m_booleanFormat();
         if (format >= 0)
@@ -153,8 +172,9 @@ bool KeptResults::takeArrayApart(const table::CellRangeAddress& range)
     Reference<table::XCellRange> cells =
         m_sheet->getCellRangeByPosition(range.StartColumn, range.StartRow, range.EndColumn, range.EndRow);
     try {
-        // An empty formula clears the range, when it holds whole arrays.
-        Reference<sheet::XArrayFormulaRange>(cells, UNO_QUERY_THROW)->setArrayFormula(OUString());
+        // The cells' contents, not their notes or formats; the office clears
+        // nothing of a range that cuts an array.
+        Reference<sheet::XSheetOperation>(cells, UNO_QUERY_THROW)->clearContents(CellContents);
     } catch (const lang::DisposedException&) {
         throw;
     } catch (const uno::RuntimeException&) {

@@ -2,6 +2,9 @@
 
 #include "convert/CachedCellValues.h"
 #include "convert/ContentLoss.h"
+#include "office/SheetNotes.h"
+
+#include <QSet>
 
 #include <functional>
 #include <map>
@@ -68,4 +71,6 @@ private:
     std::vector<com::sun::star::uno::Reference<com::sun::star::table::XCellRange>> m_errorRuns;
     size_t m_calculatedRuns = 0; // the first runs, calculated already
     LossTally m_values, m_errors, m_errorsForValues, m_lost;
+    QSet<CellPlace> m_counted; // the places put in and counted
+    SheetNotes m_notes;
 };

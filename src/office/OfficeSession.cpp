@@ -9,6 +9,7 @@ OfficeSession::OfficeSession(std::shared_ptr<OfficeCore> core) : m_core(std::mov
 
 OfficeSession::~OfficeSession()
 {
+    stopReading();
     if (m_doc.is()) {
         try {
             closeDocument();
@@ -32,17 +33,18 @@ QList<ContentLoss> OfficeSession::saveActiveWorkbookAs(const QString& fileName, 
     checkSameOffice();
     // What the source itself says (text the office could not pass back, the
     // values to check), read while the office loaded it.
-    PackageReading read = m_reading.valid() ? m_reading.get() : readPackage(m_source);
+    PackageReading read = m_reading.valid() ? m_reading.get() : readPackage(m_source, std::atomic<bool>(false));
     return m_core->call(m_core->callTimeoutMs(), QStringLiteral("saving \"%1\"").arg(fileName),
                         [doc = m_doc, fileName, read = std::move(read), source = m_source](OfficeWorker& w) {
                             return w.store(doc, fileName, read.mends, source, read.values);
                         });
 }
 
-OfficeSession::PackageReading OfficeSession::readPackage(const QString& path)
+OfficeSession::PackageReading OfficeSession::readPackage(const QString& path, const std::atomic<bool>& stop)
 {
     const XlsxPackage package(path);
-    return {FindLoneSurrogates(package), ReadPackageValues(package)};
+    TextMends mends = FindLoneSurrogates(package);
+    return {std::move(mends), ReadPackageValues(package, &stop)};
 }
 
 void OfficeSession::quit()
@@ -55,14 +57,32 @@ void OfficeSession::open(const QString& path, bool editable)
 {
     if (m_doc.is())
         closeDocument();
+    stopReading();
     // What the package holds is read meanwhile: the load keeps this thread
-    // waiting on the office. (A load that fails waits for the read, which
-    // ends by itself.)
-    m_reading = std::async(std::launch::async, [path] { return readPackage(path); });
-    m_doc = m_core->call(m_core->callTimeoutMs(), QStringLiteral("opening \"%1\"").arg(path),
-                         [path, editable](OfficeWorker& w) { return w.load(path, editable); });
+    // waiting on the office.
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    m_stopReading = stop;
+    m_reading = std::async(std::launch::async, [path, stop] { return readPackage(path, *stop); });
+    try {
+        m_doc = m_core->call(m_core->callTimeoutMs(), QStringLiteral("opening \"%1\"").arg(path),
+                             [path, editable](OfficeWorker& w) { return w.load(path, editable); });
+    } catch (...) {
+        stopReading(); // nothing will use it
+        throw;
+    }
     m_source = path;
     m_generation = m_core->generation();
+}
+
+// A read nothing will use ends at its next cell, and is waited for.
+void OfficeSession::stopReading()
+{
+    if (m_stopReading)
+        m_stopReading->store(true);
+    if (m_reading.valid())
+        m_reading.wait();
+    m_reading = {};
+    m_stopReading.reset();
 }
 
 void OfficeSession::checkSameOffice()

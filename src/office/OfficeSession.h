@@ -6,6 +6,7 @@
 
 #include <com/sun/star/lang/XComponent.hpp>
 
+#include <atomic>
 #include <future>
 #include <memory>
 
@@ -41,8 +42,10 @@ private:
         TextMends mends;
         PackageValues values;
     };
-    static PackageReading readPackage(const QString& path);
+    static PackageReading readPackage(const QString& path, const std::atomic<bool>& stop);
+    void stopReading();
     std::future<PackageReading> m_reading;
+    std::shared_ptr<std::atomic<bool>> m_stopReading; // set: the read ends early
     com::sun::star::uno::Reference<com::sun::star::lang::XComponent> m_doc;
     int m_generation = 0;
 };

@@ -3,11 +3,12 @@
 #include "office/UnoText.h"
 
 #include <com/sun/star/lang/DisposedException.hpp>
-#include <com/sun/star/sheet/XArrayFormulaRange.hpp>
+#include <com/sun/star/sheet/CellFlags.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/sheet/XCellRangeFormula.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
+#include <com/sun/star/sheet/XSheetOperation.hpp>
 #include <com/sun/star/table/CellAddress.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
 
@@ -36,7 +37,7 @@ bool holdsError(const Data& data)
 } // namespace
 
 TextResultValues::TextResultValues(const Reference<sheet::XSpreadsheet>& sheet, std::function<void()> allowChanges)
-    : m_sheet(sheet), m_allowChanges(std::move(allowChanges))
+    : m_sheet(sheet), m_allowChanges(std::move(allowChanges)), m_notes(sheet)
 {
 }
 
@@ -78,8 +79,23 @@ void TextResultValues::keepArrays()
             continue;
         }
         m_allowChanges();
-        Reference<sheet::XArrayFormulaRange>(range, UNO_QUERY_THROW)->setArrayFormula(rtl::OUString());
-        Reference<sheet::XCellRangeData>(range, UNO_QUERY_THROW)->setDataArray(results);
+        // Contents only: notes and formats stay.
+        Reference<sheet::XSheetOperation>(range, UNO_QUERY_THROW)
+            ->clearContents(sheet::CellFlags::VALUE | sheet::CellFlags::DATETIME | sheet::CellFlags::STRING
+                            | sheet::CellFlags::FORMULA);
+        if (!m_notes.anyIn(r.StartColumn, r.StartRow, r.EndColumn, r.EndRow)) {
+            Reference<sheet::XCellRangeData>(range, UNO_QUERY_THROW)->setDataArray(results);
+        } else { // cell by cell, which keeps their notes
+            for (sal_Int32 row = 0; row < results.getLength(); ++row)
+                for (sal_Int32 c = 0; c < results[row].getLength(); ++c) {
+                    Reference<table::XCell> target = m_sheet->getCellByPosition(r.StartColumn + c, r.StartRow + row);
+                    rtl::OUString text;
+                    if (results[row][c] >>= text)
+                        Reference<text::XTextRange>(target, UNO_QUERY_THROW)->setString(text);
+                    else
+                        target->setValue(results[row][c].get<double>());
+                }
+        }
         m_arraysKept.add(r.StartColumn, r.StartRow);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "convert/ContentLoss.h"
+#include "office/SheetNotes.h"
 
 #include <QList>
 
@@ -37,5 +38,6 @@ private:
     std::function<void()> m_allowChanges;
     QList<com::sun::star::table::CellAddress> m_arrayCells;
     QList<com::sun::star::table::CellRangeAddress> m_textFormatted;
+    SheetNotes m_notes;
     LossTally m_arraysKept, m_arraysLeft, m_textFormattedKept;
 };

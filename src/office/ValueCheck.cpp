@@ -62,6 +62,15 @@ QString lineBreaks(QString text)
     return text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
 }
 
+// Whether the office holds the workbook's text but for its carriage
+// returns, which it holds as line breaks only.
+bool onlyLineBreaksDiffer(const CachedCellValue& cached, const uno::Any& office)
+{
+    rtl::OUString text;
+    return cached.kind == CachedCellValue::Kind::Text && (office >>= text)
+        && lineBreaks(toQ(text)) == lineBreaks(cached.text);
+}
+
 // Escapes decoded in place at most, each a few calls; a text with more, or
 // too long for a cursor's steps, is put in whole.
 constexpr int InPlaceEscapes = 64;
@@ -145,6 +154,23 @@ SheetValueCheck::SheetValueCheck(KeptResults& kept, SheetValues values) : m_kept
     }
 }
 
+void SheetValueCheck::countLeft()
+{
+    if (m_pending.isEmpty())
+        return;
+    QList<CellPlace> places;
+    for (int i : std::as_const(m_pending))
+        places << m_values.cells.at(i).place;
+    const QHash<CellPlace, uno::Any> office = OfficeCellValues(m_kept.sheet(), places);
+    for (int i : std::as_const(m_pending)) {
+        const SheetValues::Cell& cell = m_values.cells.at(i);
+        const uno::Any value = office.value(cell.place);
+        if (value.hasValue() && !same(cell.value, value) && !onlyLineBreaksDiffer(cell.value, value))
+            m_kept.lost(cell.place);
+    }
+    m_pending.clear();
+}
+
 bool SheetValueCheck::check()
 {
     if (m_pending.isEmpty())
@@ -168,7 +194,9 @@ bool SheetValueCheck::check()
         switch (cell.origin) {
         case SheetValues::Origin::Formula:
             settled.insert(i);
-            if (cell.array < 0)
+            if (onlyLineBreaksDiffer(cell.value, value)) // a kept text, or a result with CRs: they cannot be held
+                m_lineBreaks.add(cell.place.first, cell.place.second);
+            else if (cell.array < 0)
                 results.emplace(cell.place, cell.value);
             else
                 arrays[cell.array] << i;

@@ -30,6 +30,8 @@ public:
     // what differs; answers whether a formula result was put in (formulas
     // depending on it may have changed, so another round finds those).
     bool check();
+    // After the last round: what differs still is counted as not kept.
+    void countLeft();
     QList<ContentLoss> report() const;
 
 private:

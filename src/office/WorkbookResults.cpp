@@ -101,8 +101,9 @@ QList<ContentLoss> KeepWorkbookResults(const Reference<lang::XComponent>& doc, c
     // again, and some of those give errors in their turn (a cube function
     // that read the error of another), or other values: both are looked
     // for again, a few times at most.
-    for (int round = 0; round < 4; ++round) {
-        bool changed = false;
+    bool changed = true;
+    for (int round = 0; round < 4 && changed; ++round) {
+        changed = false;
         {
             StageTimer timer("keep-errors", QString());
             for (sal_Int32 i = 0; i < sal_Int32(errors.size()); ++i)
@@ -117,9 +118,11 @@ QList<ContentLoss> KeepWorkbookResults(const Reference<lang::XComponent>& doc, c
                     changed = true;
             calculateErrorFormulas(kept);
         }
-        if (!changed)
-            break;
     }
+    if (changed) // what the last values put in changed is not put right again
+        for (const auto& check : checks)
+            if (check)
+                check->countLeft();
     for (sal_Int32 i = 0; i < sal_Int32(kept.size()); ++i) {
         losses += kept[i].report();
         if (checks[i])
