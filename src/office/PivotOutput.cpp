@@ -227,12 +227,7 @@ QList<ContentLoss> KeepPivotTableOutput(const Reference<lang::XComponent>& doc, 
     Reference<container::XIndexAccess> sheets(spreadsheet->getSheets(), UNO_QUERY_THROW);
     if (sheets->getCount() != package.sheets().size())
         return losses; // its sheets are not the document's
-    bool changesAllowed = false;
-    auto allowChanges = [&] {
-        if (!changesAllowed)
-            AllowDocumentChanges(doc);
-        changesAllowed = true;
-    };
+    const std::function<void()> allowChanges = AllowChangesOnce(doc);
     std::vector<Reference<table::XCell>> errorCells;
     for (int i = 0; i < sheets->getCount(); ++i) {
         const auto found = pivots.constFind(i);

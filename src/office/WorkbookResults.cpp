@@ -63,12 +63,7 @@ QList<ContentLoss> KeepWorkbookResults(const Reference<lang::XComponent>& doc, c
         }
         return *booleanFormat;
     };
-    bool changesAllowed = false;
-    auto allowChanges = [&] {
-        if (!changesAllowed)
-            AllowDocumentChanges(doc);
-        changesAllowed = true;
-    };
+    const std::function<void()> allowChanges = AllowChangesOnce(doc);
     // Error formulas put in while automatic calculation is held off are
     // calculated with it on: otherwise they read no error until the export
     // calculates them.

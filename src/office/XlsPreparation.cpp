@@ -29,6 +29,7 @@
 #include <QRegularExpression>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 using namespace com::sun::star;
@@ -293,6 +294,15 @@ void AllowDocumentChanges(const Reference<lang::XComponent>& doc)
         ->setPropertyValue(OUString("IsChangeReadOnlyEnabled"), uno::Any(true));
 }
 
+std::function<void()> AllowChangesOnce(const Reference<lang::XComponent>& doc)
+{
+    return [doc, allowed = std::make_shared<bool>(false)] {
+        if (!*allowed)
+            AllowDocumentChanges(doc);
+        *allowed = true;
+    };
+}
+
 QList<ContentLoss> PrepareForXls(const Reference<lang::XComponent>& doc, ResultsChecked checked,
                                  QList<sal_Int32>* unknownFunctionSheets)
 {
@@ -300,12 +310,7 @@ QList<ContentLoss> PrepareForXls(const Reference<lang::XComponent>& doc, Results
     Reference<sheet::XSpreadsheetDocument> spreadsheet(doc, UNO_QUERY);
     if (!spreadsheet.is())
         return losses;
-    bool changesAllowed = false;
-    auto allowChanges = [&] {
-        if (!changesAllowed)
-            AllowDocumentChanges(doc);
-        changesAllowed = true;
-    };
+    const std::function<void()> allowChanges = AllowChangesOnce(doc);
     Reference<util::XNumberFormatsSupplier> formats(doc, UNO_QUERY);
     Reference<container::XIndexAccess> sheets(spreadsheet->getSheets(), UNO_QUERY_THROW);
     CachedResults cached(doc, allowChanges);

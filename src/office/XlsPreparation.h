@@ -2,6 +2,8 @@
 
 #include "convert/ContentLoss.h"
 
+#include <functional>
+
 #include <com/sun/star/lang/XComponent.hpp>
 
 // Readies a loaded workbook for the .xls format, right before it is stored,
@@ -33,3 +35,5 @@ QList<ContentLoss> UnknownFunctionLosses(const com::sun::star::uno::Reference<co
 // it need this first. It costs a little: asked for only when there is a
 // change to make.
 void AllowDocumentChanges(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc);
+// A call to make before each change: it allows changes the first time.
+std::function<void()> AllowChangesOnce(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc);

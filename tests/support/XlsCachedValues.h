@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+#include <QStringList>
+
 // The values a .xls file carries for its cells, formula results as cached
 // in the file: what a program that does not calculate reads. The office
 // cannot tell them (it calculates formulas again when it loads a .xls), so
@@ -12,6 +15,17 @@
 // "number:6", "bool:1" or "error:7", for the first sheet; empty on failure.
 // In text, a backslash, CR, LF and tab are written \\, \r, \n and \t.
 namespace XlsCachedValues {
+
+// What a Python script printed, run with those arguments; nothing when it
+// failed.
+inline std::optional<QString> runScript(const char* script, const QStringList& arguments)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), QString::fromLatin1(script)} + arguments);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
 
 inline QMap<QString, QString> read(const QString& xls)
 {
@@ -31,12 +45,11 @@ for r in range(sheet.nrows):
                 value = value.replace('\\', '\\\\').replace('\r', '\\r').replace('\n', '\\n').replace('\t', '\\t')
             print('%s\t%s:%s' % (xlrd.formula.cellname(r, c), kinds[cell.ctype], value))
 )";
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), xls});
     QMap<QString, QString> values;
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+    const std::optional<QString> out = runScript(script, {xls});
+    if (!out)
         return values;
-    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n')))
+    for (const QString& line : out->split(QLatin1Char('\n')))
         if (line.contains(QLatin1Char('\t')))
             values.insert(line.section(QLatin1Char('\t'), 0, 0), line.section(QLatin1Char('\t'), 1));
     return values;
@@ -54,11 +67,7 @@ for (r, c), n in sheet.cell_note_map.items():
     if xlrd.formula.cellname(r, c) == sys.argv[2]:
         sys.stdout.write(n.text)
 )";
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), xls, cell});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
+    return runScript(script, {xls, cell}).value_or(QString());
 }
 
 // The parts of the text at `cell` ("A1") on the first sheet that are set
@@ -79,11 +88,7 @@ for r in range(sheet.nrows):
         bold = [text[start:end] for (start, font), end in zip(runs, ends) if book.font_list[font].weight >= 700]
         sys.stdout.write('|'.join(bold))
 )";
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), xls, cell});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
+    return runScript(script, {xls, cell}).value_or(QString());
 }
 
 // The cells that hold a formula (FORMULA records), in row order; for a
@@ -103,11 +108,10 @@ while pos + 4 <= len(stream):
     pos += 4 + size
 print(' '.join(xlrd.formula.cellname(r, c) for r, c in sorted(cells)))
 )";
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), xls});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+    const std::optional<QString> out = runScript(script, {xls});
+    if (!out)
         return {QStringLiteral("(unreadable)")};
-    return QString::fromUtf8(p.readAllStandardOutput()).simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return out->simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
 // The calculation mode a .xls file asks for: its CALCMODE records (0 is
@@ -126,11 +130,7 @@ while pos + 4 <= len(stream):
     pos += 4 + size
 print(','.join(str(m) for m in sorted(modes)) or 'absent')
 )";
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), xls});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    return runScript(script, {xls}).value_or(QString()).trimmed();
 }
 
 // The merged ranges the first sheet of a .xls file holds, as "B1:C2", in
@@ -143,11 +143,7 @@ book = xlrd.open_workbook(sys.argv[1], formatting_info=True)
 for r1, r2, c1, c2 in book.sheet_by_index(0).merged_cells:
     print('%s:%s' % (xlrd.formula.cellname(r1, c1), xlrd.formula.cellname(r2 - 1, c2 - 1)))
 )";
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), xls});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return runScript(script, {xls}).value_or(QString()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 // How many pivot tables the .xls file holds (its SXVIEW records); -1 when
@@ -165,12 +161,9 @@ while pos + 4 <= len(stream):
     pos += 4 + size
 print(count)
 )";
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), xls});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return -1;
+    const std::optional<QString> out = runScript(script, {xls});
     bool ok = false;
-    const int count = QString::fromUtf8(p.readAllStandardOutput()).trimmed().toInt(&ok);
+    const int count = out ? out->trimmed().toInt(&ok) : -1;
     return ok ? count : -1;
 }
 
