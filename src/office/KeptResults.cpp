@@ -187,10 +187,11 @@ bool KeptResults::takeArrayApart(const table::CellRangeAddress& range)
                 .hasElements();
 }
 
-void KeptResults::calculateErrorFormulas()
+void KeptResults::calculateErrorFormulas(bool now)
 {
-    for (; m_calculatedRuns < m_errorRuns.size(); ++m_calculatedRuns)
+    for (; now && m_calculatedRuns < m_errorRuns.size(); ++m_calculatedRuns)
         Reference<sheet::XCellRangeData>(m_errorRuns[m_calculatedRuns], UNO_QUERY_THROW)->getDataArray();
+    m_calculatedRuns = m_errorRuns.size();
 }
 
 QList<ContentLoss> KeptResults::report() const

@@ -56,7 +56,9 @@ public:
     // The error formulas put in, calculated so that the export writes
     // their results (while automatic calculation is held off, it would not).
     bool hasUncalculatedErrors() const { return m_calculatedRuns < m_errorRuns.size(); }
-    void calculateErrorFormulas(); // those put in since the last call
+    // Those put in since the last call; with `now` false, they count as
+    // calculated (automatic calculation does it).
+    void calculateErrorFormulas(bool now);
 
     QList<ContentLoss> report() const;
 

@@ -198,19 +198,20 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
             StageTimer timer("prepare", target);
             losses = MendText(doc, mends); // first: nothing may read such text before
             const XlsxPackage package(source);
-            const PackageSheets sheets = MatchPackageSheets(doc, package);
+            const DocumentSheets documentSheets = SheetsOf(doc);
+            const PackageSheets sheets = MatchPackageSheets(documentSheets, package);
             // Before the limits: notes it removes are no content past them.
             // Results it keeps are checked against the package after it, when
             // the package is the document's.
             QList<sal_Int32> unknownFunctions;
-            losses += PrepareForXls(doc, sheets.matched() ? ResultsChecked::After : ResultsChecked::Not,
+            losses += PrepareForXls(doc, documentSheets, sheets.matched() ? ResultsChecked::After : ResultsChecked::Not,
                                     &unknownFunctions);
             // Before the kept results: a formula that reads a pivot table
             // the office no longer holds gives an error that they mend.
             losses += KeepPivotTableOutput(doc, package);
             // once every result the export writes is there
             losses += KeepWorkbookResults(doc, package, sheets, std::move(values));
-            losses += UnknownFunctionLosses(doc, unknownFunctions);
+            losses += UnknownFunctionLosses(documentSheets, unknownFunctions);
             losses += MergedRangeLosses(package, sheets);
         }
         if (supervisor.options().checkExportLimits) {

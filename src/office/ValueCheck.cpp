@@ -32,6 +32,8 @@ constexpr int XlsRows = 65536, XlsColumns = 256;
 // Cells a run down a column may pass over to spare a call: a call costs
 // more than reading a few hundred cells more.
 constexpr int RunGap = 256;
+// Cells read by one call whatever lies between those wanted.
+constexpr int OneCallCells = 4096;
 
 bool sameNumber(double a, double b)
 {
@@ -107,6 +109,26 @@ QHash<CellPlace, uno::Any> OfficeCellValues(const Reference<sheet::XSpreadsheet>
     std::vector<CellPlace> sorted(places.cbegin(), places.cend()); // by column, then row
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    QHash<CellPlace, uno::Any> values;
+    if (sorted.empty())
+        return values;
+    values.reserve(qsizetype(sorted.size()));
+    // A small sheet, or cells close together, in one call.
+    int top = sorted.front().second, bottom = top;
+    for (const CellPlace& p : sorted) {
+        top = std::min(top, p.second);
+        bottom = std::max(bottom, p.second);
+    }
+    const int left = sorted.front().first, right = sorted.back().first;
+    if (qint64(right - left + 1) * (bottom - top + 1) <= std::max<qint64>(OneCallCells, 4 * qint64(sorted.size()))) {
+        const auto rows = Reference<sheet::XCellRangeData>(sheet->getCellRangeByPosition(left, top, right, bottom),
+                                                           UNO_QUERY_THROW)
+                              ->getDataArray();
+        for (const CellPlace& p : sorted)
+            if (p.second - top < rows.getLength() && p.first - left < rows[p.second - top].getLength())
+                values.insert(p, rows[p.second - top][p.first - left]);
+        return values;
+    }
     // Runs down each column, then runs of the same rows side by side joined;
     // each block knows the places it was made of.
     struct Block {
@@ -128,8 +150,6 @@ QHash<CellPlace, uno::Any> OfficeCellValues(const Reference<sheet::XSpreadsheet>
         }
         i = run.end;
     }
-    QHash<CellPlace, uno::Any> values;
-    values.reserve(qsizetype(sorted.size()));
     for (const Block& b : blocks) {
         const auto rows = Reference<sheet::XCellRangeData>(
                               sheet->getCellRangeByPosition(b.left, b.top, b.right, b.bottom), UNO_QUERY_THROW)

@@ -26,21 +26,15 @@ using com::sun::star::uno::Reference;
 using com::sun::star::uno::UNO_QUERY;
 using com::sun::star::uno::UNO_QUERY_THROW;
 
-PackageSheets MatchPackageSheets(const Reference<lang::XComponent>& doc, const XlsxPackage& package)
+PackageSheets MatchPackageSheets(const DocumentSheets& sheets, const XlsxPackage& package)
 {
     PackageSheets matched;
-    if (!package.isOpen() || !package.workbookPart().endsWith(QLatin1String(".xml")))
-        return matched;
-    Reference<sheet::XSpreadsheetDocument> spreadsheet(doc, UNO_QUERY);
-    if (!spreadsheet.is())
+    if (sheets.empty() || !package.isOpen() || !package.workbookPart().endsWith(QLatin1String(".xml")))
         return matched;
     matched.parts = package.sheets();
-    Reference<container::XIndexAccess> sheets(spreadsheet->getSheets(), UNO_QUERY_THROW);
-    const sal_Int32 count = sheets->getCount();
-    if (count != matched.parts.size())
-        return matched;
-    for (sal_Int32 i = 0; i < count; ++i)
-        matched.sheets.emplace_back(sheets->getByIndex(i), UNO_QUERY_THROW);
+    if (qsizetype(sheets.size()) == matched.parts.size()
+        && std::all_of(sheets.begin(), sheets.end(), [](const auto& sheet) { return sheet.is(); }))
+        matched.sheets = sheets;
     return matched;
 }
 
@@ -67,15 +61,19 @@ QList<ContentLoss> KeepWorkbookResults(const Reference<lang::XComponent>& doc, c
     // Error formulas put in while automatic calculation is held off are
     // calculated with it on: otherwise they read no error until the export
     // calculates them.
-    Reference<sheet::XCalculatable> calculation(doc, UNO_QUERY);
+    Reference<sheet::XCalculatable> calculation; // asked for when first needed
     auto calculateErrorFormulas = [&](auto& kept) {
-        if (calculation.is() && !calculation->isAutomaticCalculationEnabled()
-            && std::any_of(kept.begin(), kept.end(), [](const KeptResults& k) { return k.hasUncalculatedErrors(); })) {
+        if (!std::any_of(kept.begin(), kept.end(), [](const KeptResults& k) { return k.hasUncalculatedErrors(); }))
+            return; // the office is not asked
+        if (!calculation.is())
+            calculation.set(doc, UNO_QUERY);
+        const bool held = calculation.is() && !calculation->isAutomaticCalculationEnabled();
+        if (held)
             calculation->enableAutomaticCalculation(true);
-            for (KeptResults& k : kept)
-                k.calculateErrorFormulas();
+        for (KeptResults& k : kept)
+            k.calculateErrorFormulas(held);
+        if (held)
             calculation->enableAutomaticCalculation(false);
-        }
     };
     std::deque<KeptResults> kept; // stays where it is: the others hold references to it
     std::deque<SheetErrors> errors;

@@ -4,6 +4,7 @@
 
 #include "convert/SheetValues.h"
 #include "convert/XlsxPackage.h"
+#include "office/XlsPreparation.h"
 
 #include <vector>
 
@@ -20,8 +21,7 @@ struct PackageSheets {
     // can be checked against the package's.
     bool matched() const { return !sheets.empty() && qsizetype(sheets.size()) == parts.size(); }
 };
-PackageSheets MatchPackageSheets(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
-                                 const XlsxPackage& package);
+PackageSheets MatchPackageSheets(const DocumentSheets& sheets, const XlsxPackage& package);
 
 // A program that reads the .xls without calculating must see what the
 // workbook held. Right before the store, when every result the export

@@ -303,24 +303,33 @@ std::function<void()> AllowChangesOnce(const Reference<lang::XComponent>& doc)
     };
 }
 
-QList<ContentLoss> PrepareForXls(const Reference<lang::XComponent>& doc, ResultsChecked checked,
-                                 QList<sal_Int32>* unknownFunctionSheets)
+DocumentSheets SheetsOf(const Reference<lang::XComponent>& doc)
 {
-    QList<ContentLoss> losses;
+    DocumentSheets all;
     Reference<sheet::XSpreadsheetDocument> spreadsheet(doc, UNO_QUERY);
     if (!spreadsheet.is())
+        return all;
+    Reference<container::XIndexAccess> sheets(spreadsheet->getSheets(), UNO_QUERY_THROW);
+    const sal_Int32 count = sheets->getCount();
+    for (sal_Int32 i = 0; i < count; ++i)
+        all.emplace_back(sheets->getByIndex(i), UNO_QUERY);
+    return all;
+}
+
+QList<ContentLoss> PrepareForXls(const Reference<lang::XComponent>& doc, const DocumentSheets& sheets,
+                                 ResultsChecked checked, QList<sal_Int32>* unknownFunctionSheets)
+{
+    QList<ContentLoss> losses;
+    if (sheets.empty())
         return losses;
     const std::function<void()> allowChanges = AllowChangesOnce(doc);
-    Reference<util::XNumberFormatsSupplier> formats(doc, UNO_QUERY);
-    Reference<container::XIndexAccess> sheets(spreadsheet->getSheets(), UNO_QUERY_THROW);
+    Reference<util::XNumberFormatsSupplier> supplier(doc, UNO_QUERY);
+    const Reference<util::XNumberFormats> formats = supplier.is() ? supplier->getNumberFormats() : nullptr;
     CachedResults cached(doc, allowChanges);
     std::vector<SheetPreparation> preparations;
-    for (sal_Int32 i = 0; i < sheets->getCount(); ++i) {
-        Reference<sheet::XSpreadsheet> sheet(sheets->getByIndex(i), UNO_QUERY);
-        if (sheet.is())
-            preparations.emplace_back(sheet, i, formats.is() ? formats->getNumberFormats() : nullptr, allowChanges,
-                                      cached);
-    }
+    for (sal_Int32 i = 0; i < sal_Int32(sheets.size()); ++i)
+        if (sheets[i].is())
+            preparations.emplace_back(sheets[i], i, formats, allowChanges, cached);
     {
         StageTimer timer("prepare-scan", QString());
         for (SheetPreparation& p : preparations)
@@ -342,15 +351,11 @@ QList<ContentLoss> PrepareForXls(const Reference<lang::XComponent>& doc, Results
     return losses;
 }
 
-QList<ContentLoss> UnknownFunctionLosses(const Reference<lang::XComponent>& doc, const QList<sal_Int32>& sheetIndices)
+QList<ContentLoss> UnknownFunctionLosses(const DocumentSheets& sheets, const QList<sal_Int32>& sheetIndices)
 {
     QList<ContentLoss> losses;
-    Reference<sheet::XSpreadsheetDocument> spreadsheet(doc, UNO_QUERY);
-    if (!spreadsheet.is() || sheetIndices.isEmpty())
-        return losses;
-    Reference<container::XIndexAccess> sheets(spreadsheet->getSheets(), UNO_QUERY_THROW);
     for (sal_Int32 index : sheetIndices) {
-        Reference<sheet::XSpreadsheet> sheet(sheets->getByIndex(index), UNO_QUERY_THROW);
+        const Reference<sheet::XSpreadsheet>& sheet = sheets.at(size_t(index));
         Finding unknown;
         const uno::Sequence<table::CellRangeAddress> ranges =
             Reference<sheet::XCellRangesQuery>(sheet, UNO_QUERY_THROW)

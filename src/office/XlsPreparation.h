@@ -3,8 +3,10 @@
 #include "convert/ContentLoss.h"
 
 #include <functional>
+#include <vector>
 
 #include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/sheet/XSpreadsheet.hpp>
 
 // Readies a loaded workbook for the .xls format, right before it is stored,
 // and says what the format cannot keep. Runs on the office thread.
@@ -26,10 +28,13 @@
 // `unknownFunctionSheets`, since formulas whose results were kept are no
 // formulas any more.
 enum class ResultsChecked { Not, After };
+using DocumentSheets = std::vector<com::sun::star::uno::Reference<com::sun::star::sheet::XSpreadsheet>>;
+// The document's sheets in its order, asked for once for all that work on them.
+DocumentSheets SheetsOf(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc);
 QList<ContentLoss> PrepareForXls(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
-                                 ResultsChecked checked, QList<sal_Int32>* unknownFunctionSheets = nullptr);
-QList<ContentLoss> UnknownFunctionLosses(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
-                                         const QList<sal_Int32>& sheetIndices);
+                                 const DocumentSheets& sheets, ResultsChecked checked,
+                                 QList<sal_Int32>* unknownFunctionSheets = nullptr);
+QList<ContentLoss> UnknownFunctionLosses(const DocumentSheets& sheets, const QList<sal_Int32>& sheetIndices);
 
 // The document is loaded read-only (so that no lock is taken); changes to
 // it need this first. It costs a little: asked for only when there is a
