@@ -35,6 +35,7 @@ private Q_SLOTS:
     void isoDates_data();
     void isoDates();
     void sheetValuesToCheck();
+    void damagedPartEndsTheReading();
     void pivotTablesRead();
     void loneSurrogatesFound();
     void loneSurrogatesReplaced_data();
@@ -302,6 +303,36 @@ void TestPackage::sheetValuesToCheck()
     QCOMPARE(strict.cells.size(), 7); // six dates and a formula
     QCOMPARE(strict.cells.at(2).origin, SheetValues::Origin::Date);
     QVERIFY(qAbs(strict.cells.at(2).value.number - (12 * 3600 + 1.25) / 86400) < 1e-12);
+}
+
+// A part whose compressed data is damaged ends where the damage begins:
+// every reader of the package comes to an end (a reader that asked again
+// after a failed read had been asking for ever).
+void TestPackage::damagedPartEndsTheReading()
+{
+    QByteArray bytes = TestFiles::read(fixture(QStringLiteral("stacked-arrays.xlsx")));
+    const QByteArray name("xl/worksheets/sheet1.xml");
+    // The sheet's local header: its data follows the name and the extra field.
+    qsizetype local = -1;
+    for (qsizetype at = bytes.indexOf("PK\x03\x04"); at >= 0; at = bytes.indexOf("PK\x03\x04", at + 4))
+        if (bytes.mid(at + 30, name.size()) == name)
+            local = at;
+    QVERIFY(local >= 0);
+    const int nameLength = uchar(bytes[local + 26]) | uchar(bytes[local + 27]) << 8;
+    const int extraLength = uchar(bytes[local + 28]) | uchar(bytes[local + 29]) << 8;
+    const qsizetype data = local + 30 + nameLength + extraLength;
+    for (int i = 8; i < 40; ++i)
+        bytes[data + i] = char(bytes[data + i] ^ 0x5a);
+    QTemporaryDir dir;
+    const QString damaged = dir.filePath(QStringLiteral("damaged.xlsx"));
+    QVERIFY(TestFiles::write(damaged, bytes));
+    const XlsxPackage package(damaged);
+    QVERIFY(package.isOpen());
+    const PackageValues values = ReadPackageValues(package); // comes back
+    QVERIFY(values.read);
+    QVERIFY(values.sheets.value(name).cells.size() < 10); // what lay past the damage is not made up
+    FindLoneSurrogates(package);
+    ReadMergedRanges(package, QString::fromLatin1(name));
 }
 
 // In the part's order, past the cell data; a range of one cell merges

@@ -23,10 +23,15 @@ protected:
     {
         if (!m_file || maxSize <= 0)
             return 0;
+        if (m_atEnd)
+            return 0;
         const zip_int64_t n = zip_fread(m_file, data, zip_uint64_t(maxSize));
         if (n < 0) {
+            // Damaged data is where the part ends: a reader asking again
+            // would get the same failure for ever.
             setErrorString(QString::fromUtf8(zip_error_strerror(zip_file_get_error(m_file))));
-            return -1;
+            m_atEnd = true;
+            return 0;
         }
         if (n == 0)
             m_atEnd = true;
