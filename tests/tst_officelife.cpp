@@ -119,7 +119,15 @@ void TestOfficeLife::shutdownDuringStoreRemovesOnlyItsCopy()
     });
     QElapsedTimer timer;
     timer.start();
-    while (entries(folder).isEmpty() && timer.elapsed() < 20000)
+    // Until the office writes its copy: it makes the file before it opens
+    // it to write, and a file it does not hold open is no copy being written.
+    auto writing = [&] {
+        for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+            if (f.size() > 0)
+                return true;
+        return false;
+    };
+    while (!writing() && timer.elapsed() < 20000)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     const QString other = QStringLiteral("lu%1%2.tmp").arg(pid).arg(QStringLiteral("8q"));
     QVERIFY(TestFiles::write(folder + QLatin1Char('/') + other));
