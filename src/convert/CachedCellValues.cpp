@@ -6,10 +6,7 @@
 
 #include <memory>
 
-namespace {
-
-// The shared strings of those indices.
-QHash<int, QString> sharedStrings(const XlsxPackage& package, const QSet<int>& wanted)
+QHash<int, QString> SharedStrings(const XlsxPackage& package, const QSet<int>& wanted)
 {
     QHash<int, QString> texts;
     const QString part = package.relationship(package.workbookPart(), QStringLiteral("sharedStrings")).target;
@@ -30,8 +27,6 @@ QHash<int, QString> sharedStrings(const XlsxPackage& package, const QSet<int>& w
     }
     return texts;
 }
-
-} // namespace
 
 QHash<CellPlace, CachedCellValue> ReadCachedValues(const XlsxPackage& package, const QString& sheetPart,
                                                    const QSet<CellPlace>& cells)
@@ -86,7 +81,7 @@ QHash<CellPlace, CachedCellValue> ReadCachedValues(const XlsxPackage& package, c
     if (shared.isEmpty())
         return values;
     const QList<int> indices = shared.values();
-    const QHash<int, QString> texts = sharedStrings(package, QSet<int>(indices.begin(), indices.end()));
+    const QHash<int, QString> texts = SharedStrings(package, QSet<int>(indices.begin(), indices.end()));
     for (auto it = shared.constBegin(); it != shared.constEnd(); ++it)
         if (texts.contains(it.value()))
             values.insert(it.key(), {CachedCellValue::Kind::Text, 0, texts.value(it.value())});

@@ -20,6 +20,10 @@ struct CachedCellValue {
 // A cell by its 0-based column and row.
 using CellPlace = QPair<int, int>;
 
+// The texts of the package's shared strings of those indices, read in one
+// pass that stops after the last of them.
+QHash<int, QString> SharedStrings(const XlsxPackage& package, const QSet<int>& wanted);
+
 // The cached values of the given cells of one sheet part, read in one pass
 // over the part (and, when one of them is a shared string, one over the
 // shared strings, keeping only those). Cells without a value, or with one

@@ -135,7 +135,7 @@ bool formulaResult(const RawCell& raw, const QString& type, bool dates1904, Cach
         value.kind = CachedCellValue::Kind::Number;
         ok = IsoDateSerial(v, dates1904, value.number);
     } else {
-        ok = false; // a shared string as a formula's result: no writer does that
+        ok = false; // a shared string (whose text is looked up after the pass), or no type known
     }
     return ok;
 }
@@ -190,6 +190,7 @@ SheetValues ReadSheetValues(const XlsxPackage& package, const QString& sheetPart
     if (!device)
         return out;
     OpenRanges arrays, tables;
+    QList<QPair<SheetValues::Cell, int>> sharedResults; // formulas' results that are shared strings: their index
     QXmlStreamReader xml(device.get());
     CellPosition at;
     while (!xml.atEnd()) {
@@ -220,6 +221,11 @@ SheetValues ReadSheetValues(const XlsxPackage& package, const QString& sheetPart
             continue;
         cell.array = arrays.find(column, row); // an array's first cell too, now its formula was read
         if (raw.formula || cell.array >= 0 || inTable) {
+            if (type == QLatin1String("s") && raw.hasValue) { // a result that is a shared string
+                cell.value.kind = CachedCellValue::Kind::Text;
+                sharedResults.append({cell, raw.value.trimmed().toInt()});
+                continue;
+            }
             if (formulaResult(raw, type, dates1904, cell.value)) {
                 cell.value.text = WithoutLoneSurrogates(cell.value.text); // as the office holds such text
                 out.cells << cell;
@@ -248,6 +254,17 @@ SheetValues ReadSheetValues(const XlsxPackage& package, const QString& sheetPart
         }
         cell.value.text = WithoutLoneSurrogates(cell.value.text);
         out.cells << cell;
+    }
+    if (!sharedResults.isEmpty()) {
+        QSet<int> indices;
+        for (const auto& [cell, index] : std::as_const(sharedResults))
+            indices.insert(index);
+        const QHash<int, QString> texts = SharedStrings(package, indices);
+        for (auto [cell, index] : std::as_const(sharedResults))
+            if (texts.contains(index)) {
+                cell.value.text = WithoutLoneSurrogates(texts.value(index));
+                out.cells << cell;
+            }
     }
     return out;
 }

@@ -1,7 +1,5 @@
 #include "office/ErrorResults.h"
 
-#include "convert/CachedCellValues.h"
-#include "convert/XlsxPackage.h"
 #include "office/UnoText.h"
 #include "office/XlsPreparation.h"
 
@@ -43,7 +41,10 @@ using com::sun::star::uno::UNO_QUERY;
 using com::sun::star::uno::UNO_QUERY_THROW;
 using rtl::OUString;
 
-SheetErrors::SheetErrors(KeptResults& kept) : m_kept(kept), m_sheet(kept.sheet()) {}
+SheetErrors::SheetErrors(KeptResults& kept, const SheetValues& values)
+    : m_kept(kept), m_values(values), m_sheet(kept.sheet())
+{
+}
 
 // The sheet's formula cells with an error result not looked at before;
 // array cells apart.
@@ -76,7 +77,7 @@ bool SheetErrors::findErrors()
 
 // Puts the workbook's results in place of the errors found that differ
 // from them. Answers whether any was put in.
-bool SheetErrors::keep(const XlsxPackage& package, const QString& part)
+bool SheetErrors::keep()
 {
     // The array formulas among the errors, whole: each is kept whole or not at all.
     const QList<table::CellRangeAddress> arrays = arraysOfErrors();
@@ -85,7 +86,16 @@ bool SheetErrors::keep(const XlsxPackage& package, const QString& part)
         for (sal_Int32 row = r.StartRow; row <= r.EndRow; ++row)
             for (sal_Int32 column = r.StartColumn; column <= r.EndColumn; ++column)
                 wanted.insert({column, row});
-    const QHash<CellPlace, CachedCellValue> cached = ReadCachedValues(package, part, wanted);
+    if (m_index.isEmpty())
+        for (int i = 0; i < m_values.cells.size(); ++i)
+            if (m_values.cells.at(i).origin == SheetValues::Origin::Formula)
+                m_index.insert(m_values.cells.at(i).place, i);
+    QHash<CellPlace, CachedCellValue> cached; // the workbook's results there
+    for (const CellPlace& place : std::as_const(wanted)) {
+        const auto i = m_index.constFind(place);
+        if (i != m_index.constEnd())
+            cached.insert(place, m_values.cells.at(*i).value);
+    }
     QHash<QString, QSet<CellPlace>> showing; // error -> the cells found that show it
     for (const CellPlace& place : std::as_const(m_places)) {
         const auto value = cached.constFind(place);

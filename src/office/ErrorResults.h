@@ -1,5 +1,6 @@
 #pragma once
 
+#include "convert/SheetValues.h"
 #include "office/KeptResults.h"
 
 #include <QHash>
@@ -7,8 +8,6 @@
 #include <QString>
 
 #include <com/sun/star/sheet/XSheetCellRanges.hpp>
-
-class XlsxPackage;
 
 // Formulas of one sheet that the office calculates into an error where the
 // workbook holds another result: functions it does not implement (the cube
@@ -19,20 +18,23 @@ class XlsxPackage;
 // that can be kept; otherwise its cells in error are only said.
 class SheetErrors {
 public:
-    explicit SheetErrors(KeptResults& kept);
+    // `values`: what the sheet's part holds, formula results among them.
+    SheetErrors(KeptResults& kept, const SheetValues& values);
 
     // The sheet's formula cells with an error result not looked at before;
     // false when there are none.
     bool findErrors();
-    // Keeps the workbook's results of the errors found, read from the
-    // sheet's part; answers whether any was put in.
-    bool keep(const XlsxPackage& package, const QString& part);
+    // Keeps the workbook's results of the errors found; answers whether
+    // any was put in.
+    bool keep();
 
 private:
     QSet<CellPlace> cellsShowing(const QString& error);
     QList<com::sun::star::table::CellRangeAddress> arraysOfErrors() const;
 
     KeptResults& m_kept;
+    const SheetValues& m_values;
+    QHash<CellPlace, int> m_index; // formula cells in m_values, by place
     com::sun::star::uno::Reference<com::sun::star::sheet::XSpreadsheet> m_sheet;
     com::sun::star::uno::Reference<com::sun::star::sheet::XSheetCellRanges> m_errorRanges; // the errors found last
     QSet<CellPlace> m_places, m_arrays; // their cells, and the array cells among them

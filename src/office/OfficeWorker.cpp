@@ -208,7 +208,7 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
                                     &unknownFunctions);
             // Before the kept results: a formula that reads a pivot table
             // the office no longer holds gives an error that they mend.
-            losses += KeepPivotTableOutput(doc, package);
+            losses += KeepPivotTableOutput(doc, package, sheets);
             // once every result the export writes is there
             losses += KeepWorkbookResults(doc, package, sheets, std::move(values));
             losses += UnknownFunctionLosses(documentSheets, unknownFunctions);

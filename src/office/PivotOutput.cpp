@@ -4,10 +4,10 @@
 #include "convert/XlsxPackage.h"
 #include "office/KeptResults.h"
 #include "office/UnoText.h"
+#include "office/WorkbookResults.h"
 #include "office/XlsPreparation.h"
 
 #include <com/sun/star/beans/XPropertySet.hpp>
-#include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/sheet/FormulaResult.hpp>
@@ -17,7 +17,6 @@
 #include <com/sun/star/sheet/XDataPilotTables.hpp>
 #include <com/sun/star/sheet/XDataPilotTablesSupplier.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
-#include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/table/CellContentType.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
 
@@ -215,25 +214,22 @@ private:
 
 } // namespace
 
-QList<ContentLoss> KeepPivotTableOutput(const Reference<lang::XComponent>& doc, const XlsxPackage& package)
+QList<ContentLoss> KeepPivotTableOutput(const Reference<lang::XComponent>& doc, const XlsxPackage& package,
+                                        const PackageSheets& sheets)
 {
     QList<ContentLoss> losses;
-    Reference<sheet::XSpreadsheetDocument> spreadsheet(doc, UNO_QUERY);
-    if (!spreadsheet.is() || !package.isOpen() || !package.workbookPart().endsWith(QLatin1String(".xml")))
-        return losses;
+    if (!sheets.matched())
+        return losses; // no .xlsx, or its sheets are not the document's
     const QHash<int, QList<PivotTableOutput>> pivots = ReadPivotTableOutputs(package);
     if (pivots.isEmpty())
         return losses;
-    Reference<container::XIndexAccess> sheets(spreadsheet->getSheets(), UNO_QUERY_THROW);
-    if (sheets->getCount() != package.sheets().size())
-        return losses; // its sheets are not the document's
     const std::function<void()> allowChanges = AllowChangesOnce(doc);
     std::vector<Reference<table::XCell>> errorCells;
-    for (int i = 0; i < sheets->getCount(); ++i) {
+    for (int i = 0; i < int(sheets.sheets.size()); ++i) {
         const auto found = pivots.constFind(i);
         if (found == pivots.constEnd())
             continue;
-        Reference<sheet::XSpreadsheet> sheet(sheets->getByIndex(i), UNO_QUERY_THROW);
+        const Reference<sheet::XSpreadsheet>& sheet = sheets.sheets[size_t(i)];
         SheetPivots office(sheet, allowChanges);
         for (const PivotTableOutput& pivot : *found) {
             if (office.shown(pivot))

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "convert/ContentLoss.h"
+#include "office/WorkbookResults.h"
 
 #include <QString>
-
-class XlsxPackage;
 
 #include <com/sun/star/lang/XComponent.hpp>
 
@@ -20,6 +19,6 @@ class XlsxPackage;
 // Runs on the office thread after the preparation for .xls. Nothing is read
 // beyond the package's workbook relationships, and nothing is changed,
 // when the source package has no pivot cache, or its sheets are not the
-// document's.
+// document's (`sheets` unmatched).
 QList<ContentLoss> KeepPivotTableOutput(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
-                                        const XlsxPackage& package);
+                                        const XlsxPackage& package, const PackageSheets& sheets);

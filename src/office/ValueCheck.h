@@ -33,6 +33,7 @@ public:
     // After the last round: what differs still is counted as not kept.
     void countLeft();
     QList<ContentLoss> report() const;
+    const SheetValues& values() const { return m_values; }
 
 private:
     void keepArrays(const QHash<int, QList<int>>& differing, std::map<CellPlace, CachedCellValue>& results);

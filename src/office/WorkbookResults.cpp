@@ -76,11 +76,8 @@ QList<ContentLoss> KeepWorkbookResults(const Reference<lang::XComponent>& doc, c
             calculation->enableAutomaticCalculation(false);
     };
     std::deque<KeptResults> kept; // stays where it is: the others hold references to it
-    std::deque<SheetErrors> errors;
-    for (const Reference<sheet::XSpreadsheet>& sheet : sheets.sheets) {
+    for (const Reference<sheet::XSpreadsheet>& sheet : sheets.sheets)
         kept.emplace_back(sheet, booleanFormatKey, allowChanges);
-        errors.emplace_back(kept.back());
-    }
     if (!values.read) {
         StageTimer reading("keep-values-read", QString());
         values = ReadPackageValues(package);
@@ -90,6 +87,9 @@ QList<ContentLoss> KeepWorkbookResults(const Reference<lang::XComponent>& doc, c
         checks.push_back(parts.at(i).part.isEmpty()
                              ? nullptr
                              : std::make_unique<SheetValueCheck>(kept[i], values.sheets.value(parts.at(i).part)));
+    std::vector<std::unique_ptr<SheetErrors>> errors; // the same, for errors
+    for (sal_Int32 i = 0; i < sal_Int32(kept.size()); ++i)
+        errors.push_back(checks[i] ? std::make_unique<SheetErrors>(kept[i], checks[i]->values()) : nullptr);
     // A result put in makes the formulas that depend on it calculate
     // again, and some of those give errors in their turn (a cube function
     // that read the error of another), or other values: both are looked
@@ -100,7 +100,7 @@ QList<ContentLoss> KeepWorkbookResults(const Reference<lang::XComponent>& doc, c
         {
             StageTimer timer("keep-errors", QString());
             for (sal_Int32 i = 0; i < sal_Int32(errors.size()); ++i)
-                if (checks[i] && errors[i].findErrors() && errors[i].keep(package, parts.at(i).part))
+                if (errors[i] && errors[i]->findErrors() && errors[i]->keep())
                     changed = true;
             calculateErrorFormulas(kept);
         }
