@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QSysInfo>
 #include <QtTest>
+#include <pwd.h>
 #include <csignal>
 #include <future>
 #include <sys/socket.h>
@@ -31,12 +32,19 @@ using OfficeTesting::processAlive;
 
 namespace {
 
-// A lock file as an office writes it: ",user,host,date,profile URL;".
-void writeLock(const QString& target, const QString& profileUrl, const QString& host = QSysInfo::machineHostName())
+// A lock file as an office writes it: ",login,host,date,profile URL;".
+void writeLock(const QString& target, const QString& profileUrl, const QString& host, const QString& login)
 {
     const QFileInfo info(target);
     const QString lock = info.absolutePath() + QStringLiteral("/.~lock.") + info.fileName() + QLatin1Char('#');
-    QVERIFY(TestFiles::write(lock, QStringLiteral(",someone,%1,13.12.2026 02:55,%2;").arg(host, profileUrl).toUtf8()));
+    QVERIFY(TestFiles::write(
+        lock, QStringLiteral(",%1,%2,13.12.2026 02:55,%3;").arg(login, host, profileUrl).toUtf8()));
+}
+
+QString thisLogin()
+{
+    const struct passwd* entry = ::getpwuid(::getuid());
+    return entry ? QString::fromLocal8Bit(entry->pw_name) : QString();
 }
 
 // Everything directly in a folder, hidden entries included.
@@ -119,16 +127,24 @@ void TestSupervision::lockBesideTarget_data()
 {
     QTest::addColumn<QString>("profile");
     QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("login");
     QTest::addColumn<bool>("held");
     const QString here = QSysInfo::machineHostName();
+    const QString me = thisLogin();
     const QString base = OfficeProfiles::baseFolder();
     QTest::newRow("an office of ours that died")
-        << QUrl::fromLocalFile(base + QStringLiteral("/office-%1-AbCdEf").arg(deadPid())).toString() << here << false;
-    QTest::newRow("an office whose profile is gone") << QStringLiteral("file:///tmp/gone") << here << false;
+        << QUrl::fromLocalFile(base + QStringLiteral("/office-%1-AbCdEf").arg(deadPid())).toString() << here << me
+        << false;
+    QTest::newRow("an office whose profile is gone") << QStringLiteral("file:///tmp/gone") << here << me << false;
     QTest::newRow("an office of ours that runs")
-        << QUrl::fromLocalFile(base + QStringLiteral("/office-%1-XyZ123").arg(getpid())).toString() << here << true;
+        << QUrl::fromLocalFile(base + QStringLiteral("/office-%1-XyZ123").arg(getpid())).toString() << here << me
+        << true;
     QTest::newRow("another machine") << QStringLiteral("file:///home/colleague/.config/libreoffice/4")
-                                     << QStringLiteral("colleague-pc") << true;
+                                     << QStringLiteral("colleague-pc") << me << true;
+    // Another user's processes and profile may be hidden from us: whether
+    // its office still runs cannot be told, so the lock is honoured.
+    QTest::newRow("another user of this machine") << QStringLiteral("file:///tmp/gone") << here
+                                                  << QStringLiteral("someone") << true;
 }
 
 // The lock that counts is the one beside the user's target. A stale one
@@ -138,11 +154,12 @@ void TestSupervision::lockBesideTarget()
 {
     QFETCH(QString, profile);
     QFETCH(QString, host);
+    QFETCH(QString, login);
     QFETCH(bool, held);
     const QString folder = m_dir.filePath(QStringLiteral("lock-%1").arg(QTest::currentDataTag()));
     const QString target = folder + QStringLiteral("/report.xls");
     QVERIFY(TestFiles::write(target, "the user's open file"));
-    writeLock(target, profile, host);
+    writeLock(target, profile, host, login);
     ScriptedDialogService dialogs;
     ConversionContext context{dialogs, *m_backend, [&] { return OutputChoice{true, folder, false}; }};
     QElapsedTimer timer;
@@ -160,9 +177,9 @@ void TestSupervision::lockBesideTarget()
         return;
     }
     QCOMPARE(reports.size(), 1);
-    QCOMPARE(reports.front(), QStringLiteral("\"%1\" is open in LibreOffice by someone on %2 since 13.12.2026 02:55, "
+    QCOMPARE(reports.front(), QStringLiteral("\"%1\" is open in LibreOffice by %3 on %2 since 13.12.2026 02:55, "
                                              "so it was not replaced. Close it there and convert it again.@126")
-                                  .arg(target, host));
+                                  .arg(target, host, login));
     QCOMPARE(TestFiles::read(target), QByteArray("the user's open file"));
     QCOMPARE(entries(folder), TestFiles::sorted({QStringLiteral("report.xls"), QStringLiteral(".~lock.report.xls#")}));
 }

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace TargetLock {
@@ -38,6 +39,18 @@ QList<QByteArray> runningOfficeCommandLines()
     return lines;
 }
 
+// The login name the office writes into its locks.
+QString thisUser()
+{
+    static const QString name = [] {
+        const struct passwd* entry = ::getpwuid(::getuid());
+        if (entry && entry->pw_name)
+            return QString::fromLocal8Bit(entry->pw_name);
+        return qEnvironmentVariable("USER", qEnvironmentVariable("LOGNAME"));
+    }();
+    return name;
+}
+
 } // namespace
 
 QString lockFileOf(const QString& file)
@@ -51,7 +64,8 @@ namespace {
 // "<user's name>,<system user>,<machine>,<date>,<profile URL>;" as the
 // office writes it; a ',', ';' or backslash inside a field has a backslash before it.
 struct LockFields {
-    QString user;
+    QString user;       // the name to show: the user's full name, else the login
+    QString systemUser; // the login that wrote it
     QString host;
     QString date;
     QString profileUrl;
@@ -84,7 +98,8 @@ LockFields readLock(const QString& lockFile)
     const QStringList fields = splitLockEntry(QString::fromUtf8(f.read(4096)).trimmed());
     if (fields.size() < 5)
         return lock;
-    lock.user = fields.at(0).trimmed().isEmpty() ? fields.at(1).trimmed() : fields.at(0).trimmed();
+    lock.systemUser = fields.at(1).trimmed();
+    lock.user = fields.at(0).trimmed().isEmpty() ? lock.systemUser : fields.at(0).trimmed();
     lock.host = fields.at(2).trimmed();
     lock.date = fields.at(3).trimmed();
     lock.profileUrl = fields.at(4).trimmed();
@@ -101,7 +116,10 @@ bool isStale(const QString& lockFile)
         return false;
     if (!lock.complete)
         return true; // not something an office could still be holding
-    if (!lock.host.isEmpty() && lock.host != QSysInfo::machineHostName())
+    // Only our own locks can be judged from here: another machine's
+    // processes cannot be seen, and another user's may hold the file
+    // through a profile or a process we are not allowed to look at.
+    if (lock.host != QSysInfo::machineHostName() || lock.systemUser != thisUser())
         return false;
     // One of ours names our process in its profile folder.
     static const QRegularExpression ours(QStringLiteral("/office-(\\d+)-[^/]+/?$|/pelorin-office-(\\d+)-[^/]+/?$"));

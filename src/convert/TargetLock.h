@@ -16,10 +16,11 @@ QString lockFileOf(const QString& file);
 // and since when; removes a stale lock. The target itself is not touched.
 void clearOrRefuse(const QString& target);
 
-// Whether the office that wrote the lock file is gone: one of ours whose
-// process ended, or one on this machine whose profile is no longer in use
-// by any running office of this user. A lock from another machine is never
-// taken as stale.
+// Whether the office that wrote the lock file is gone: a lock naming this
+// user on this machine, written by one of ours whose process ended, or by
+// an office whose profile no running office of this user uses. A lock from
+// another machine, or from another user of this one, is never taken as
+// stale.
 bool isStale(const QString& lockFile);
 
 } // namespace TargetLock
