@@ -84,17 +84,22 @@ void TestEnding::journalNotesTemporariesUntilPlaced()
     const QString target = m_dir.filePath(QStringLiteral("journal/Book.xls"));
     QVERIFY(TestFiles::write(m_dir.filePath(QStringLiteral("journal/Book.xlsx"))));
     ConversionOutcome outcome = ConvertWorkbook(m_dir.filePath(QStringLiteral("journal/Book.xlsx")), target, app, inFlight);
-    const QString temporary = outcome.temporary;
+    // The copy lies in a folder of its own, which the journal names.
+    const QString temporary = QFileInfo(outcome.temporary).absolutePath();
     QVERIFY(QFileInfo(temporary).fileName().startsWith(QLatin1String(".pelorin-")));
     QVERIFY2(seenAtSave.split(QLatin1Char('|')).contains(temporary), qPrintable(seenAtSave));
     QVERIFY(journalEntries().contains(temporary)); // converted, waiting
     FinishConversion(outcome, dialogs, inFlight);
     QCOMPARE(TestFiles::read(target), QByteArray("converted"));
     QVERIFY(!journalEntries().contains(temporary));
+    QVERIFY(!QFileInfo::exists(temporary));
 }
 
-// Named regular files of ours go; links, files not named like ours, files
-// the journal does not name, and what living copies noted all stay.
+// Named regular files of ours go, and named folders of ours with the
+// regular files in them (our copy, the office's half-written one); links,
+// files not named like ours, files the journal does not name, a folder
+// holding anything but regular files, and what living copies noted all
+// stay.
 void TestEnding::nextStartRemovesExactlyWhatDeadCopiesLeft()
 {
     const QString folder = m_dir.filePath(QStringLiteral("left"));
@@ -106,21 +111,26 @@ void TestEnding::nextStartRemovesExactlyWhatDeadCopiesLeft()
     const QString users = folder + QStringLiteral("/report.xls");
     const QString unnamed = folder + QStringLiteral("/.pelorin-Zz9999.xls");
     const QString living = folder + QStringLiteral("/.pelorin-Liv1ng.xls");
-    for (const QString& f : {left, precious, users, unnamed, living})
+    const QString leftFolder = folder + QStringLiteral("/.pelorin-F0ld3r");
+    const QString linkingFolder = folder + QStringLiteral("/.pelorin-W1thLn");
+    for (const QString& f : {left, precious, users, unnamed, living, leftFolder + QStringLiteral("/converted.xls"),
+                             leftFolder + QStringLiteral("/lu12345ab.tmp"), linkingFolder + QStringLiteral("/converted.xls")})
         QVERIFY(TestFiles::write(f, "data"));
     QVERIFY(QFile::link(precious, link));
+    QVERIFY(QFile::link(precious, linkingFolder + QStringLiteral("/lu12345cd.tmp")));
     auto note = [&](long pid, const QStringList& paths) {
         QByteArray data;
         for (const QString& p : paths)
             data += QFile::encodeName(p) + '\0';
         QVERIFY(TestFiles::write(runtime + QStringLiteral("/temporaries-%1").arg(pid), data));
     };
-    note(deadPid(), {left, link, users, folder + QStringLiteral("/.pelorin-Gone00.xls")});
+    note(deadPid(), {left, link, users, folder + QStringLiteral("/.pelorin-Gone00.xls"), leftFolder, linkingFolder});
     note(1, {living}); // a copy that runs
-    QCOMPARE(TemporaryJournal::removeLeftovers(runtime), QStringList{left});
+    QCOMPARE(TemporaryJournal::removeLeftovers(runtime), QStringList({left, leftFolder}));
     QCOMPARE(entries(folder), TestFiles::sorted({QStringLiteral(".pelorin-L1nk00.xls"), QStringLiteral(".pelorin-Liv1ng.xls"),
-                                                 QStringLiteral(".pelorin-Zz9999.xls"), QStringLiteral("precious.xls"),
-                                                 QStringLiteral("report.xls")}));
+                                                 QStringLiteral(".pelorin-W1thLn"), QStringLiteral(".pelorin-Zz9999.xls"),
+                                                 QStringLiteral("precious.xls"), QStringLiteral("report.xls")}));
+    QCOMPARE(entries(linkingFolder), QStringList{QStringLiteral("lu12345cd.tmp")});
     QCOMPARE(TestFiles::read(precious), QByteArray("data"));
     QCOMPARE(entries(runtime), QStringList{QStringLiteral("temporaries-1")});
 }
@@ -204,9 +214,12 @@ void TestEnding::signalsEndLikeTheCloseButton()
         QTest::mouseClick(form.PushButton2, Qt::LeftButton);
         QElapsedTimer timer;
         timer.start();
+        // The office writes its half-finished copy into our folder.
         auto storing = [&] {
-            const QStringList now = entries(folder);
-            return !now.filter(QStringLiteral(".pelorin-")).isEmpty() && !now.filter(QRegularExpression("^lu.*\\.tmp$")).isEmpty();
+            for (const QString& ours : entries(folder).filter(QStringLiteral(".pelorin-")))
+                if (!entries(folder + QLatin1Char('/') + ours).filter(QRegularExpression("^lu.*\\.tmp$")).isEmpty())
+                    return true;
+            return false;
         };
         while (!storing() && form.converting() && timer.elapsed() < 120000)
             QTest::qWait(2);

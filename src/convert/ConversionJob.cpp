@@ -8,6 +8,7 @@
 #include "convert/XlsxPackage.h"
 #include "core/AppError.h"
 #include "core/ErrorReport.h"
+#include "core/TemporaryJournal.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -32,10 +33,14 @@ void step(ConversionOutcome& outcome, int number, F&& statement)
     }
 }
 
-// A short name in the target's folder: the office's own lock and temporary
-// names must fit there too, whatever the length of the target's name. The
-// name is registered (and noted in the journal) before the file is made,
-// so there is no moment when the file exists unnoted.
+// A folder with a short name in the target's folder, and the copy's name in
+// it: the office writes its own half-finished copy beside the file it
+// stores, so that goes into our folder too, and a folder noted in the
+// journal is all that a copy of the program killed mid-store can leave.
+// The folder is registered (and noted) before it is made, so there is no
+// moment when it exists unnoted.
+constexpr char CopyName[] = "/converted.xls";
+
 QString makeTemporary(const QString& target, InFlightFiles& inFlight)
 {
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -45,13 +50,10 @@ QString makeTemporary(const QString& target, InFlightFiles& inFlight)
         QString name = QStringLiteral("/.pelorin-");
         for (int i = 0; i < 6; ++i)
             name += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof(letters) - 1))]);
-        const QString path = folder + name + QStringLiteral(".xls");
+        const QString path = folder + name;
         inFlight.add(path);
-        const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::close(fd);
-            return path;
-        }
+        if (::mkdir(QFile::encodeName(path).constData(), 0700) == 0)
+            return path + QLatin1String(CopyName);
         error = errno;
         inFlight.remove(path); // not ours: someone else's file, or none
         if (error != EEXIST)
@@ -59,6 +61,19 @@ QString makeTemporary(const QString& target, InFlightFiles& inFlight)
     }
     throw AppError(QStringLiteral("\"%1\" could not be written: no file can be made in its folder (%2).")
                        .arg(target, QString::fromLocal8Bit(strerror(error))));
+}
+
+QString folderOf(const QString& temporary)
+{
+    return QFileInfo(temporary).absolutePath();
+}
+
+// The temporary goes with everything in it.
+void dropTemporary(const QString& temporary, InFlightFiles& inFlight)
+{
+    const QString folder = folderOf(temporary);
+    TemporaryJournal::removeTemporary(folder);
+    inFlight.remove(folder);
 }
 
 // The file-creation mask, read without changing it: conversions on other
@@ -164,8 +179,7 @@ ConversionOutcome ConvertWorkbook(const QString& source, const QString& target, 
         try {
             outcome.losses = a.saveActiveWorkbookAs(temporary, SpreadsheetApp::BinaryWorkbookFormat);
         } catch (...) {
-            QFile::remove(temporary);
-            inFlight.remove(temporary);
+            dropTemporary(temporary, inFlight);
             // The user knows the target, not our temporary name.
             QString description = DescribeCurrentException();
             description.replace(temporary, target);
@@ -206,8 +220,7 @@ void FinishConversion(ConversionOutcome& outcome, DialogService& dialogs, InFlig
             TargetLock::clearOrRefuse(outcome.target);
         } catch (...) {
             const QString description = DescribeCurrentException();
-            QFile::remove(temporary);
-            inFlight.remove(temporary);
+            dropTemporary(temporary, inFlight);
             outcome.losses.clear(); // nothing was placed, so nothing was lost
             report(126, description);
             return;
@@ -216,9 +229,7 @@ void FinishConversion(ConversionOutcome& outcome, DialogService& dialogs, InFlig
         const bool renamed = std::rename(QFile::encodeName(temporary).constData(),
                                          QFile::encodeName(outcome.target).constData())
             == 0;
-        if (!renamed)
-            QFile::remove(temporary);
-        inFlight.remove(temporary);
+        dropTemporary(temporary, inFlight); // empty once the copy is in place
         if (!renamed) {
             outcome.losses.clear();
             report(126, QStringLiteral("\"%1\" could not be replaced by its converted copy.").arg(outcome.target));

@@ -16,22 +16,22 @@ struct StepFailure {
 };
 
 // What converting one workbook did: the office's part is done, what the
-// user sees is still to come. The converted copy waits in a temporary file
-// beside the target until it is put in place.
+// user sees is still to come. The converted copy waits in a temporary
+// folder of its own beside the target until it is put in place.
 struct ConversionOutcome {
     QString source;
     QString target;               // where the user wants the result
-    QString temporary;            // the converted copy; empty when there is none
+    QString temporary;            // the converted copy, in its temporary folder; empty when there is none
     QList<ContentLoss> losses;    // what the .xls format could not hold; kept only when the target was written
     QList<StepFailure> failures;  // in step order
     bool placed = false;          // the converted copy took the target's place
 };
 
 // The office's part of converting `source` to `target`: open (100), alerts
-// off (124), save into a short-named temporary file in the target's folder
+// off (124), save into a short-named temporary folder in the target's folder
 // (126), quit (128). Failures are kept, not shown, and the target is not
 // touched. What the format could not hold is what the application says,
-// and what only the source package tells (spilling dynamic arrays). Runs on any thread; the temporary file is registered in
+// and what only the source package tells (spilling dynamic arrays). Runs on any thread; the temporary folder is registered in
 // `inFlight` while it exists.
 ConversionOutcome ConvertWorkbook(const QString& source, const QString& target, SpreadsheetAppFactory& factory,
                                   InFlightFiles& inFlight);

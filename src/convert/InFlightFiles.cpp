@@ -24,5 +24,5 @@ void InFlightFiles::removeAll()
 {
     std::lock_guard lock(m_mutex);
     for (const QString& path : std::as_const(m_paths))
-        QFile::remove(path);
+        TemporaryJournal::removeTemporary(path);
 }

@@ -4,7 +4,7 @@
 #include <QString>
 #include <mutex>
 
-// The temporary files that conversions are writing, or have written and
+// The temporaries (folders, each holding one converted copy) that conversions are writing, or have written and
 // are waiting to put in place, beside the user's targets; each is also noted
 // in the program's journal of temporaries (a copy that dies leaves that
 // for the next start). Closing the window mid-run ends the program at once;

@@ -9,6 +9,9 @@
 #include <QSet>
 
 #include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <cstdio>
 #include <csignal>
 #include <mutex>
@@ -56,19 +59,40 @@ bool processGone(long pid)
     return pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
 }
 
-// Only a regular file of this user's that bears our temporary's name.
+} // namespace
+
 bool removeTemporary(const QString& path)
 {
     if (!QFileInfo(path).fileName().startsWith(QLatin1String(".pelorin-")))
         return false;
     const QByteArray native = QFile::encodeName(path);
     struct stat st {};
-    if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid())
+    if (::lstat(native.constData(), &st) != 0 || st.st_uid != ::getuid())
         return false;
-    return ::unlink(native.constData()) == 0;
+    if (S_ISREG(st.st_mode))
+        return ::unlink(native.constData()) == 0;
+    if (!S_ISDIR(st.st_mode))
+        return false;
+    // A folder of ours: what the office and we wrote into it are regular
+    // files; nothing is followed, and anything else keeps the folder.
+    const int dirFd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dirFd < 0)
+        return false;
+    if (DIR* dir = ::fdopendir(dirFd)) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const char* name = entry->d_name;
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+                continue;
+            struct stat inner {};
+            if (::fstatat(dirFd, name, &inner, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(inner.st_mode))
+                ::unlinkat(dirFd, name, 0);
+        }
+        ::closedir(dir); // closes dirFd too
+    } else {
+        ::close(dirFd);
+    }
+    return ::rmdir(native.constData()) == 0;
 }
-
-} // namespace
 
 QStringList removeLeftovers(const QString& folder)
 {
