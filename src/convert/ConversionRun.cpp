@@ -8,6 +8,7 @@
 #include "core/StepTrap.h"
 #include "core/Timing.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -71,6 +72,7 @@ void ConversionRun::start()
         });
         m_items.clear();
         m_losses.clear();
+        m_placed.clear();
         m_nextToSend = 1;
         m_nextToTake = 1;
         m_inFlightCount = 0;
@@ -186,6 +188,8 @@ void ConversionRun::takeResults()
             trap.run(122, [&] {
                 StageTimer timer("place", item.source);
                 FinishConversion(item.outcome, *m_env.dialogs, m_inFlight);
+                if (item.outcome.placed)
+                    notePlaced(item.outcome);
                 m_losses += item.outcome.losses;
             });
         if (!item.skipped && m_env.itemFinished)
@@ -207,6 +211,25 @@ void ConversionRun::takeResults()
     m_taking = false;
     if (!m_aborted && m_nextToTake > m_count)
         finishRun();
+}
+
+// Two sources with one target (the same name, one output folder): the last
+// in the list wins, as it always did, but the user hears of it once, with
+// both sources, and the losses listed are those of the file that stays.
+void ConversionRun::notePlaced(ConversionOutcome& outcome)
+{
+    const QString key = QFileInfo(outcome.target).absoluteFilePath();
+    const auto earlier = m_placed.constFind(key);
+    if (earlier != m_placed.cend() && !samePlace(earlier->source, outcome.source)) {
+        for (const ContentLoss& gone : earlier->losses)
+            m_losses.removeOne(gone);
+        outcome.losses.prepend(ContentLoss{
+            outcome.source, QString(), QString(),
+            QStringLiteral("replaced \"%1\", converted earlier in this run from \"%2\": both workbooks give that "
+                           "name, and the later one in the list is kept.")
+                .arg(QDir::toNativeSeparators(outcome.target), QDir::toNativeSeparators(earlier->source))});
+    }
+    m_placed.insert(key, Placed{outcome.source, outcome.losses});
 }
 
 void ConversionRun::finishRun()

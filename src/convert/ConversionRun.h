@@ -4,6 +4,7 @@
 #include "convert/InFlightFiles.h"
 #include "convert/WorkbookConversion.h"
 
+#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QThreadPool>
@@ -78,6 +79,7 @@ private:
     bool conflictsWithPending(int position) const;
     void converted(int position, ConversionOutcome outcome);
     void takeResults();
+    void notePlaced(ConversionOutcome& outcome);
     void finishRun();
     void end();
 
@@ -94,4 +96,11 @@ private:
     int m_inFlightCount = 0;
     QMap<int, Item> m_items;
     QList<ContentLoss> m_losses;
+    // The targets this run has placed, with the source and the losses of
+    // the file that lies there now.
+    struct Placed {
+        QString source;
+        QList<ContentLoss> losses;
+    };
+    QHash<QString, Placed> m_placed;
 };
