@@ -3,10 +3,10 @@
 #include "core/AppError.h"
 #include "core/Timing.h"
 #include "office/OfficeCore.h"
+#include "office/OfficeMemory.h"
 #include "office/OfficeSession.h"
 #include "office/UserOffice.h"
 
-#include <QFile>
 #include <QThread>
 
 #include <algorithm>
@@ -17,7 +17,8 @@
 //   OfficeProfiles           private profiles, and what dead copies left behind
 //   OfficeSupervisor         one office: process, profile, UNO bridge, graceful end
 //   OfficeWorker             an office with its thread: load / store / close
-//   OfficeCore               time limits, and a fresh worker when one hangs
+//   OfficeCore               time and memory limits, and a fresh worker when one hangs
+//   OfficeMemory             how many offices fit, and each one's share of memory
 //   UnoRuntime               our side of the bridge
 //   ExportLimits             what the binary format cannot hold, found before storing
 //   QuietInteractionHandler  answers the office's questions without a user
@@ -26,31 +27,21 @@
 
 int DefaultOfficeCount()
 {
-    bool ok = false;
-    const int wanted = qEnvironmentVariableIntValue("PELORIN_OFFICES", &ok);
-    if (ok && wanted > 0)
-        return std::min(wanted, 16);
     // One more than the cores: every workbook spends part of its time in
     // round trips between us and its office, when that office's core would
     // idle; a further office fills those gaps (on 2 cores, 3 offices
     // converted the speed set about 15 % faster than 2; 4 no faster than 3).
-    int count = std::max(1, QThread::idealThreadCount()) + 1;
-    QFile meminfo(QStringLiteral("/proc/meminfo"));
-    if (meminfo.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : meminfo.readAll().split('\n'))
-            if (line.startsWith("MemAvailable:")) {
-                const qint64 kb = line.mid(13).trimmed().split(' ').value(0).toLongLong();
-                count = std::min<qint64>(count, std::max<qint64>(1, kb / (400 * 1024)));
-            }
-    }
-    return std::clamp(count, 1, 8);
+    return OfficeMemory::planHere().offices;
 }
 
 OfficeBackend::OfficeBackend(const OfficeOptions& options)
 {
-    const int offices = options.offices > 0 ? options.offices : DefaultOfficeCount();
-    for (int i = 0; i < offices; ++i)
-        m_cores.push_back(std::make_shared<OfficeCore>(options));
+    const OfficeMemory::Plan plan = OfficeMemory::planHere(options.offices);
+    OfficeOptions bounded = options;
+    if (bounded.memoryLimit == 0)
+        bounded.memoryLimit = plan.limitPerOffice;
+    for (int i = 0; i < plan.offices; ++i)
+        m_cores.push_back(std::make_shared<OfficeCore>(bounded));
 }
 
 OfficeBackend::~OfficeBackend()

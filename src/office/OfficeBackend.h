@@ -3,6 +3,7 @@
 #include "convert/SpreadsheetApp.h"
 
 #include <QString>
+#include <QtGlobal>
 #include <memory>
 #include <vector>
 
@@ -14,8 +15,12 @@ struct OfficeOptions {
     bool checkExportLimits = true; // look for what the .xls format cannot hold before storing
     // Office processes that work at once. 0: PELORIN_OFFICES when set, else
     // one per core and one more, as many as fit into the free memory at
-    // about 400 MB each.
+    // what offices were seen to need.
     int offices = 0;
+    // The data each office may hold, in bytes; an office that reaches it
+    // is stopped and its workbook fails. 0: its share of the free memory
+    // (OfficeMemory); negative: no limit.
+    qint64 memoryLimit = 0;
 };
 
 class OfficeCore;

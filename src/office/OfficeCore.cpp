@@ -1,5 +1,9 @@
 #include "office/OfficeCore.h"
 
+#include "office/OfficeMemory.h"
+
+#include <algorithm>
+
 namespace {
 
 // A successor starts this many workbooks before the office's share is
@@ -15,6 +19,7 @@ OfficeCore::OfficeCore(const OfficeOptions& options)
 
 OfficeCore::~OfficeCore()
 {
+    OfficeMemory::notePeak(m_peakResident.load());
     endSpareWorkers();
     std::shared_ptr<OfficeWorker> worker = current();
     // A graceful end, when the worker is free for it; killed otherwise.
@@ -25,6 +30,45 @@ OfficeCore::~OfficeCore()
         worker->removePartialStore();
         worker->thread.abandon();
     }
+}
+
+// Waits for a call in short slices; between them, the office's memory is
+// looked at (one short read of /proc): an office that reaches nine tenths
+// of its limit is stopped before the kernel has to refuse it anything.
+OfficeCore::Watch OfficeCore::watch(const OfficeWorker& worker,
+                                    const std::function<bool(std::chrono::milliseconds)>& waitFor, int timeoutMs)
+{
+    using namespace std::chrono;
+    constexpr milliseconds Slice(50);
+    const qint64 limit = m_options.memoryLimit;
+    const auto deadline = steady_clock::now() + milliseconds(timeoutMs);
+    Watch result;
+    for (;;) {
+        const auto left = duration_cast<milliseconds>(deadline - steady_clock::now());
+        if (waitFor(std::clamp(left, milliseconds(0), Slice)))
+            return result;
+        if (limit > 0) {
+            const OfficeMemory::Usage usage = OfficeMemory::usageOf(worker.supervisor.pid());
+            qint64 peak = m_peakResident.load();
+            while (usage.resident > peak && !m_peakResident.compare_exchange_weak(peak, usage.resident)) {
+            }
+            if (usage.data >= limit / 10 * 8)
+                result.nearLimit = true;
+            if (usage.data >= limit / 10 * 9) {
+                result.outcome = Watch::TooLarge;
+                return result;
+            }
+        }
+        if (steady_clock::now() >= deadline) {
+            result.outcome = Watch::TimedOut;
+            return result;
+        }
+    }
+}
+
+QString OfficeCore::tooLarge(const QString& what) const
+{
+    return OfficeMemory::tooLargeMessage(what, m_options.memoryLimit);
 }
 
 std::shared_ptr<OfficeWorker> OfficeCore::current() const

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -39,8 +40,18 @@ public:
             const CallOver over{*end}; // before the caller hears the result
             return task(*worker);
         });
-        if (future.wait_for(std::chrono::milliseconds(timeoutMs)) == std::future_status::ready)
-            return future.get();
+        const Watch watch = watchCall(*worker, future, timeoutMs);
+        if (watch.outcome == Watch::Done) {
+            try {
+                return future.get();
+            } catch (...) {
+                // An office that reached its share may fail the call by
+                // itself (an allocation refused) before it is stopped.
+                if (watch.nearLimit)
+                    throw AppError(tooLarge(what));
+                throw;
+            }
+        }
         worker->notePartialStore();
         worker->supervisor.kill();
         if (future.wait_for(std::chrono::milliseconds(500)) == std::future_status::ready) {
@@ -51,6 +62,8 @@ public:
         } else {
             abandon(worker);
         }
+        if (watch.outcome == Watch::TooLarge)
+            throw AppError(tooLarge(what));
         throw AppError(QStringLiteral("LibreOffice did not finish %1 within %2 seconds and was stopped.")
                            .arg(what)
                            .arg(timeoutMs / 1000.0));
@@ -104,6 +117,24 @@ private:
         ~CallOver() { count.release(); }
     };
 
+    // How a call ended while the caller waited for it: done (its office
+    // came near its memory limit meanwhile, or not), out of time, or its
+    // office at its memory limit.
+    struct Watch {
+        enum Outcome { Done, TimedOut, TooLarge } outcome = Done;
+        bool nearLimit = false;
+    };
+    template <class Future>
+    Watch watchCall(const OfficeWorker& worker, Future& future, int timeoutMs)
+    {
+        return watch(worker, [&future](std::chrono::milliseconds slice) {
+            return future.wait_for(slice) == std::future_status::ready;
+        }, timeoutMs);
+    }
+    Watch watch(const OfficeWorker& worker, const std::function<bool(std::chrono::milliseconds)>& waitFor,
+                int timeoutMs);
+    QString tooLarge(const QString& what) const;
+
     std::shared_ptr<OfficeWorker> current() const;
     void abandon(const std::shared_ptr<OfficeWorker>& worker);
     static void postStart(const std::shared_ptr<OfficeWorker>& worker, std::shared_ptr<CallCount> count);
@@ -123,5 +154,6 @@ private:
     int m_replaced = 0;                     // workers given up or retired; guarded by m_mutex
     bool m_closed = false;                  // guarded by m_mutex: shutdown() was called
     std::atomic<int> m_sessions{0};
+    std::atomic<qint64> m_peakResident{0}; // the most an office of this core was seen to hold
     std::shared_ptr<std::atomic<int>> m_calls = std::make_shared<std::atomic<int>>(0); // posted, not yet gone
 };

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -21,7 +22,8 @@ OfficeProcess::OfficeProcess(WaitFunction wait)
 {
 }
 
-void OfficeProcess::start(const QString& program, const QStringList& arguments, const QStringList& environment)
+void OfficeProcess::start(const QString& program, const QStringList& arguments, const QStringList& environment,
+                          long long dataLimit)
 {
     kill();
 
@@ -66,6 +68,10 @@ void OfficeProcess::start(const QString& program, const QStringList& arguments, 
             dup2(devNull, 2);
         }
         syscall(SYS_close_range, 3U, ~0U, 0U);
+        if (dataLimit > 0) {
+            const struct rlimit limit{rlim_t(dataLimit), rlim_t(dataLimit)};
+            setrlimit(RLIMIT_DATA, &limit);
+        }
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }

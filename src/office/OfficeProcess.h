@@ -25,10 +25,13 @@ public:
     OfficeProcess& operator=(const OfficeProcess&) = delete;
 
     // Starts the program with the arguments and extra environment
-    // ("NAME=value"); throws AppError on failure. Must be called from a
+    // ("NAME=value"), its data (heap and private writable mappings) limited
+    // to `dataLimit` bytes by the kernel when that is above 0; throws
+    // AppError on failure. Must be called from a
     // thread that lives as long as the process should (the parent-death
     // signal follows the forking thread).
-    void start(const QString& program, const QStringList& arguments, const QStringList& environment = {});
+    void start(const QString& program, const QStringList& arguments, const QStringList& environment = {},
+               long long dataLimit = 0);
     bool running() const { return m_pid.load() > 0; }
     pid_t pid() const { return m_pid.load(); }
     // When the process has ended: true, with its exit code (-1 when killed).

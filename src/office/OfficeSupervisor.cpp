@@ -227,7 +227,7 @@ void OfficeSupervisor::startProcess(const QString& binary, const QStringList& ar
 {
     if (m_closed.load())
         refuseClosed();
-    m_process.start(binary, args, env);
+    m_process.start(binary, args, env, m_options.memoryLimit);
     if (m_closed.load()) {
         m_process.kill();
         refuseClosed();
