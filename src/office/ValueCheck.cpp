@@ -34,6 +34,9 @@ constexpr int XlsRows = 65536, XlsColumns = 256;
 constexpr int RunGap = 256;
 // Cells read by one call whatever lies between those wanted.
 constexpr int OneCallCells = 4096;
+// No call reads more cells than this, however close together: a sheet of
+// long texts must not cross to us in one piece.
+constexpr int MaxCallCells = 16384;
 
 bool sameNumber(double a, double b)
 {
@@ -120,7 +123,8 @@ QHash<CellPlace, uno::Any> OfficeCellValues(const Reference<sheet::XSpreadsheet>
         bottom = std::max(bottom, p.second);
     }
     const int left = sorted.front().first, right = sorted.back().first;
-    if (qint64(right - left + 1) * (bottom - top + 1) <= std::max<qint64>(OneCallCells, 4 * qint64(sorted.size()))) {
+    if (qint64(right - left + 1) * (bottom - top + 1)
+        <= std::max<qint64>(OneCallCells, std::min<qint64>(MaxCallCells, 4 * qint64(sorted.size())))) {
         const auto rows = Reference<sheet::XCellRangeData>(sheet->getCellRangeByPosition(left, top, right, bottom),
                                                            UNO_QUERY_THROW)
                               ->getDataArray();
@@ -139,10 +143,11 @@ QHash<CellPlace, uno::Any> OfficeCellValues(const Reference<sheet::XSpreadsheet>
     for (size_t i = 0; i < sorted.size();) {
         Block run{sorted[i].first, sorted[i].first, sorted[i].second, sorted[i].second, i, i + 1};
         while (run.end < sorted.size() && sorted[run.end].first == run.left
-               && sorted[run.end].second - run.bottom <= RunGap)
+               && sorted[run.end].second - run.bottom <= RunGap && sorted[run.end].second - run.top < MaxCallCells)
             run.bottom = sorted[run.end++].second;
         if (!blocks.empty() && blocks.back().right == run.left - 1 && blocks.back().top == run.top
-            && blocks.back().bottom == run.bottom && blocks.back().end == run.first) {
+            && blocks.back().bottom == run.bottom && blocks.back().end == run.first
+            && qint64(blocks.back().right - blocks.back().left + 2) * (run.bottom - run.top + 1) <= MaxCallCells) {
             blocks.back().right = run.left;
             blocks.back().end = run.end;
         } else {
