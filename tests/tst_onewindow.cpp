@@ -73,6 +73,7 @@ private Q_SLOTS:
     void socketIsThisUsersAlone();
     void staleSocketIsReplacedNeverTrusted();
     void liveWindowKeepsItsSocket();
+    void foreignFileAtTheSocketPathStays_data();
     void foreignFileAtTheSocketPathStays();
 };
 
@@ -155,15 +156,32 @@ void TestOneWindow::liveWindowKeepsItsSocket()
     QCOMPARE(arrivals, 1); // no files still brings the window to the front
 }
 
+void TestOneWindow::foreignFileAtTheSocketPathStays_data()
+{
+    QTest::addColumn<bool>("link");
+    QTest::newRow("a regular file") << false;
+    QTest::newRow("a dangling link") << true;
+}
+
+// Whatever lies at the socket's place stays, and the window can say why a
+// second start will not reach it.
 void TestOneWindow::foreignFileAtTheSocketPathStays()
 {
+    QFETCH(bool, link);
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("window"));
-    QVERIFY(TestFiles::write(path, "not a socket"));
+    if (link)
+        QVERIFY(QFile::link(folder.filePath(QStringLiteral("nowhere")), path));
+    else
+        QVERIFY(TestFiles::write(path, "not a socket"));
     WindowChannel channel(path);
     QVERIFY(!channel.listen());
+    QVERIFY2(channel.blocked().contains(path), qPrintable(channel.blocked()));
     QVERIFY(!channel.handOver({}, 2000));
-    QCOMPARE(TestFiles::read(path), QByteArray("not a socket"));
+    if (link)
+        QCOMPARE(QFileInfo(path).symLinkTarget(), folder.filePath(QStringLiteral("nowhere")));
+    else
+        QCOMPARE(TestFiles::read(path), QByteArray("not a socket"));
 }
 
 QTEST_MAIN(TestOneWindow)

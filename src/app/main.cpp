@@ -82,6 +82,9 @@ int main(int argc, char* argv[])
     QTimer::singleShot(0, &form, [&spreadsheet] { spreadsheet->warmUp(); });
     if (const QList<QUrl> files = commandLine.files(); !files.isEmpty())
         QTimer::singleShot(0, &form, [&form, files] { form.AddDroppedFiles(files); });
+    // Once, when something else holds the socket's place.
+    if (const QString blocked = channel.blocked(); !blocked.isEmpty())
+        QTimer::singleShot(0, &form, [&dialogs, blocked] { dialogs.message(blocked); });
     QObject::connect(&channel, &WindowChannel::filesArrived, &form, &Form1::AddHandedFiles);
     return app.exec();
 }

@@ -3,6 +3,7 @@
 #include "convert/SpreadsheetApp.h"
 #include "core/AppError.h"
 #include "core/DialogService.h"
+#include "core/RuntimeFolder.h"
 
 QString NotInstalledMessage()
 {
@@ -40,8 +41,17 @@ bool CheckExcelInstalled(SpreadsheetAppFactory& factory, DialogService& dialogs,
     }
     if (created)
         return true;
+    // The message names the application; when the cause is the program's
+    // own private folder, the user is told that too, or the message would
+    // send them looking for a fault that is not there.
+    QString message = NotInstalledMessage();
     try {
-        dialogs.message(NotInstalledMessage());
+        RuntimeFolder::path();
+    } catch (const AppError& e) {
+        message += QStringLiteral("\r\n\r\nThe program's private folder cannot be used: %1").arg(e.description());
+    }
+    try {
+        dialogs.message(message);
     } catch (...) {
     }
     endProgram();

@@ -88,6 +88,7 @@ bool WindowChannel::handOver(const QList<QUrl>& files, int timeoutMs)
 
 bool WindowChannel::listen()
 {
+    m_blocked.clear();
     if (m_path.isEmpty())
         return false;
     if (m_server.isListening())
@@ -99,8 +100,13 @@ bool WindowChannel::listen()
         probe.connectToServer(m_path);
         if (probe.waitForConnected(1000))
             return false;
-        if (!ownSocket(m_path))
+        if (!ownSocket(m_path)) {
+            m_blocked = QStringLiteral("Files opened with this program while this window is open will open another "
+                                       "window: %1 is not this program's socket, so it was left alone. Remove it, "
+                                       "and the next start will use that place again.")
+                            .arg(m_path);
             return false;
+        }
         QLocalServer::removeServer(m_path);
     }
     return m_server.listen(m_path);

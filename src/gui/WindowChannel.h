@@ -31,6 +31,10 @@ public:
     // when another window listens already or the socket cannot be had.
     bool listen();
     bool listening() const { return m_server.isListening(); }
+    // Why the last listen() could not have the socket when something else
+    // lies at its path (a file, a link, another user's socket): a sentence
+    // for the user; empty otherwise.
+    QString blocked() const { return m_blocked; }
     // Stops listening and removes the socket.
     void close();
 
@@ -45,5 +49,6 @@ private:
     void readFrom(QLocalSocket* socket);
 
     QString m_path;
+    QString m_blocked;
     QLocalServer m_server;
 };
