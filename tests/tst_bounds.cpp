@@ -1,0 +1,298 @@
+// The program as users run it (`pelorin-downgrade --convert`, the real
+// office) held to its bounds: a workbook that makes its office grow without
+// end fails alone, within the office's share of memory; another user's lock
+// beside a target is honoured; what the office was writing when the program
+// was killed goes at the next start; two sources with one target are told;
+// a private folder that is not the user's alone is named as the cause.
+#include "OfficeTesting.h"
+#include "TestFiles.h"
+#include "WorkbookChecks.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSysInfo>
+#include <QtTest>
+#include <csignal>
+#include <thread>
+#include <unistd.h>
+
+using OfficeTesting::fixture;
+
+namespace {
+
+// Processes whose command line names `text` (our offices name their
+// profiles, which lie in the runtime folder the test gives).
+QList<long> processesNaming(const QString& text)
+{
+    QList<long> found;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (pid.toLong() > 0 && cmdline.open(QIODevice::ReadOnly)
+            && cmdline.readAll().contains(QFile::encodeName(text)) && OfficeTesting::processAlive(pid.toLong()))
+            found << pid.toLong();
+    }
+    return found;
+}
+
+// Resident size of a process, in bytes; 0 when it is gone.
+qint64 residentOf(long pid)
+{
+    QFile statm(QStringLiteral("/proc/%1/statm").arg(pid));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    return statm.readAll().split(' ').value(1).toLongLong() * ::sysconf(_SC_PAGESIZE);
+}
+
+QStringList allEntries(const QString& folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << QDir(folder).relativeFilePath(it.next());
+    found.sort();
+    return found;
+}
+
+// A workbook of one sheet whose single array formula spans the whole grid
+// (made by a script beside the tests' support files): small on disk, and
+// an office that loads it allocates without end.
+bool writeGrowingWorkbook(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("python3"),
+            {qEnvironmentVariable("PELORIN_SOURCE_DIR") + QStringLiteral("/tests/support/growing_workbook.py"), path});
+    return p.waitForFinished(30000) && p.exitCode() == 0 && QFileInfo(path).size() > 0
+        && QFileInfo(path).size() < 4096;
+}
+
+} // namespace
+
+class TestBounds : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void growingOfficeFailsAloneWithinItsShare();
+    void anotherUsersLockIsHonoured();
+    void killedProgramsPartialSaveGoesAtNextStart();
+    void twoSourcesOneTargetIsToldOnce();
+    void privateFolderOfAnotherUserIsNamed();
+
+private:
+    QProcess* start(const QStringList& arguments, const QStringList& environment = {});
+    QString errorsOf(QProcess& p, int timeoutMs = 300000);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QTemporaryDir> m_runtime;
+    std::unique_ptr<QProcess> m_process;
+};
+
+void TestBounds::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_runtime = std::make_unique<QTemporaryDir>(); // made with mode 0700
+}
+
+void TestBounds::cleanup()
+{
+    if (m_process && m_process->state() != QProcess::NotRunning) {
+        m_process->kill();
+        m_process->waitForFinished(10000);
+    }
+    m_process.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(processesNaming(m_runtime->path()).isEmpty(), 10000);
+}
+
+QProcess* TestBounds::start(const QStringList& arguments, const QStringList& environment)
+{
+    m_process = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime->path());
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    for (const QString& kv : environment)
+        env.insert(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
+    m_process->setProcessEnvironment(env);
+    m_process->setProgram(qEnvironmentVariable("PELORIN_BIN_DIR") + QStringLiteral("/pelorin-downgrade"));
+    m_process->setArguments(QStringList{QStringLiteral("--convert")} + arguments);
+    m_process->start();
+    return m_process.get();
+}
+
+QString TestBounds::errorsOf(QProcess& p, int timeoutMs)
+{
+    if (p.state() != QProcess::NotRunning && !p.waitForFinished(timeoutMs))
+        return QStringLiteral("(still running)");
+    return QString::fromUtf8(p.readAllStandardError());
+}
+
+// The growing workbook fails with the reason in words, well before the call
+// limit; no office of ours ever holds more than its share, nor does the
+// program itself grow; the next workbook converts on a fresh office.
+void TestBounds::growingOfficeFailsAloneWithinItsShare()
+{
+    constexpr qint64 ShareMb = 1024;
+    const QString grow = m_dir->filePath(QStringLiteral("grow.xlsx"));
+    QVERIFY(writeGrowingWorkbook(grow));
+    const QString plain = m_dir->filePath(QStringLiteral("plain.xlsx"));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("plain.xlsx")), plain));
+    const QString out = m_dir->filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(out));
+    QElapsedTimer timer;
+    timer.start();
+    QProcess& p = *start({QStringLiteral("--to"), out, grow, plain},
+                         {QStringLiteral("PELORIN_OFFICES=1"), QStringLiteral("PELORIN_OFFICE_MEMORY_MB=%1").arg(ShareMb)});
+    QVERIFY(p.waitForStarted());
+    qint64 officePeak = 0;
+    qint64 programPeak = 0;
+    while (!p.waitForFinished(50) && timer.elapsed() < 300000) {
+        for (long pid : processesNaming(m_runtime->path()))
+            officePeak = std::max(officePeak, residentOf(pid));
+        programPeak = std::max(programPeak, residentOf(long(p.processId())));
+    }
+    const qint64 elapsed = timer.elapsed();
+    const QString errors = errorsOf(p, 1000);
+    qInfo("office peak %lld MB, program peak %lld MB, %lld ms to the end", officePeak >> 20, programPeak >> 20,
+          elapsed);
+    QCOMPARE(p.exitCode(), 2);
+    QVERIFY2(errors.contains(QStringLiteral("needs more memory than the %1 MB that one office may use").arg(ShareMb)),
+             qPrintable(errors));
+    QVERIFY2(errors.contains(QStringLiteral("converted: ") + plain), qPrintable(errors));
+    QVERIFY(WorkbookChecks::isBinaryWorkbook(out + QStringLiteral("/plain.xls")));
+    QVERIFY(!QFileInfo::exists(out + QStringLiteral("/grow.xls")));
+    // The share bounds an office's data; what it holds in memory is that
+    // and the office's own program files (about 150 MB).
+    QVERIFY2(officePeak > 0 && officePeak <= (ShareMb + 256) << 20, qPrintable(QString::number(officePeak >> 20)));
+    QVERIFY2(programPeak < 400LL << 20, qPrintable(QString::number(programPeak >> 20)));
+    QVERIFY2(elapsed < 100000, qPrintable(QString::number(elapsed))); // the call limit alone would take 120 s
+}
+
+// A lock beside the target that names another user of this machine is
+// theirs: the target is not replaced, and the user is told who has it.
+void TestBounds::anotherUsersLockIsHonoured()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs a second user: run as root, which runs a process as 'nobody'");
+    // Another user's live process, as their office would be.
+    QProcess theirs;
+    theirs.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                             QStringLiteral("--clear-groups"), QStringLiteral("--"),
+                                             QStringLiteral("sleep"), QStringLiteral("300")});
+    if (!theirs.waitForStarted())
+        QSKIP("setpriv is missing");
+    const QString out = m_dir->filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(out));
+    const QString target = out + QStringLiteral("/report.xls");
+    QVERIFY(TestFiles::write(target, "their open file"));
+    const QString lock = out + QStringLiteral("/.~lock.report.xls#");
+    const QString host = QSysInfo::machineHostName();
+    QVERIFY(TestFiles::write(lock, QStringLiteral("Nobody Else,nobody,%1,13.12.2026 11:40,file:///nonexistent/.config/"
+                                                  "libreoffice/4;")
+                                       .arg(host)
+                                       .toUtf8()));
+    const QString source = m_dir->filePath(QStringLiteral("report.xlsx"));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("plain.xlsx")), source));
+    QProcess& p = *start({QStringLiteral("--to"), out, source});
+    const QString errors = errorsOf(p);
+    theirs.kill();
+    theirs.waitForFinished(5000);
+    QCOMPARE(p.exitCode(), 2);
+    QVERIFY2(errors.contains(QStringLiteral("is open in LibreOffice by Nobody Else on %1 since 13.12.2026 11:40").arg(host)),
+             qPrintable(errors));
+    QCOMPARE(TestFiles::read(target), QByteArray("their open file"));
+    QVERIFY(QFileInfo::exists(lock));
+    QCOMPARE(allEntries(out), TestFiles::sorted({QStringLiteral(".~lock.report.xls#"), QStringLiteral("report.xls")}));
+}
+
+// Killed while the office writes its copy: the office's half-written file
+// lies in the program's temporary folder, which the next start removes.
+void TestBounds::killedProgramsPartialSaveGoesAtNextStart()
+{
+    const QString tall = WorkbookChecks::tallWorkbook(m_dir->path(), 150000);
+    QVERIFY(!tall.isEmpty());
+    const QString out = m_dir->filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(out));
+    QVERIFY(TestFiles::write(out + QStringLiteral("/tall.xls"), "the old result"));
+    QProcess& p = *start({QStringLiteral("--to"), out, tall}, {QStringLiteral("PELORIN_OFFICES=1")});
+    QVERIFY(p.waitForStarted());
+    auto officeWriting = [&] {
+        return !allEntries(out).filter(QRegularExpression(QStringLiteral("^\\.pelorin-[^/]+/lu[^/]*\\.tmp$"))).isEmpty();
+    };
+    QElapsedTimer timer;
+    timer.start();
+    while (!officeWriting() && p.state() != QProcess::NotRunning && timer.elapsed() < 240000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (p.state() == QProcess::NotRunning)
+        QSKIP("the conversion ended before the office wrote its copy");
+    QVERIFY(officeWriting());
+    ::kill(pid_t(p.processId()), SIGKILL);
+    QVERIFY(p.waitForFinished(10000));
+    // The offices follow the program; what they wrote stays until the next start.
+    QTRY_VERIFY_WITH_TIMEOUT(processesNaming(m_runtime->path()).isEmpty(), 10000);
+    QVERIFY(!allEntries(out).filter(QStringLiteral(".pelorin-")).isEmpty());
+    QCOMPARE(TestFiles::read(out + QStringLiteral("/tall.xls")), QByteArray("the old result"));
+
+    const QString other = m_dir->filePath(QStringLiteral("other"));
+    QVERIFY(QDir().mkpath(other));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("plain.xlsx")), other + QStringLiteral("/plain.xlsx")));
+    QProcess& next = *start({other + QStringLiteral("/plain.xlsx")});
+    const QString errors = errorsOf(next);
+    QCOMPARE(next.exitCode(), 0);
+    QCOMPARE(allEntries(out), QStringList{QStringLiteral("tall.xls")});
+    QCOMPARE(TestFiles::read(out + QStringLiteral("/tall.xls")), QByteArray("the old result"));
+}
+
+// dirA/x.xlsx and dirB/x.xlsx into one folder: the later one is kept, and
+// one line names both sources; the earlier one's losses are not listed as
+// if they were the kept file's.
+void TestBounds::twoSourcesOneTargetIsToldOnce()
+{
+    const QString first = m_dir->filePath(QStringLiteral("dirA/x.xlsx"));
+    const QString second = m_dir->filePath(QStringLiteral("dirB/x.xlsx"));
+    QVERIFY(QDir().mkpath(QFileInfo(first).absolutePath()) && QDir().mkpath(QFileInfo(second).absolutePath()));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("unknown-function.xlsx")), first));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("plain.xlsx")), second));
+    const QString out = m_dir->filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(out));
+    const QString report = m_dir->filePath(QStringLiteral("report.tsv"));
+    QProcess& p = *start({QStringLiteral("--to"), out, QStringLiteral("--report"), report, first, second});
+    const QString errors = errorsOf(p);
+    QCOMPARE(p.exitCode(), 1);
+    const QStringList told = errors.split(QLatin1Char('\n')).filter(QStringLiteral("converted earlier in this run"));
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.front().contains(second) && told.front().contains(first) && told.front().contains(out + "/x.xls"),
+             qPrintable(told.front()));
+    QCOMPARE(allEntries(out), QStringList{QStringLiteral("x.xls")});
+    // The file that stays is the second one's: no unknown function in it.
+    QVERIFY(!WorkbookChecks::firstSheetAsCsv(out + QStringLiteral("/x.xls")).isEmpty());
+    QCOMPARE(WorkbookChecks::firstSheetAsCsv(out + QStringLiteral("/x.xls")),
+             WorkbookChecks::firstSheetAsCsv(second));
+}
+
+// The program's private folder belongs to someone else: the failure says
+// so, rather than only that the spreadsheet application is missing.
+void TestBounds::privateFolderOfAnotherUserIsNamed()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs a folder of another user's: run as root");
+    const QString theirs = m_runtime->filePath(QStringLiteral("pelorin-downgrade"));
+    QVERIFY(QDir().mkpath(theirs));
+    QVERIFY(::chown(QFile::encodeName(theirs).constData(), 65534, 65534) == 0);
+    const QString source = m_dir->filePath(QStringLiteral("plain.xlsx"));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("plain.xlsx")), source));
+    QProcess& p = *start({source});
+    const QString errors = errorsOf(p);
+    QCOMPARE(p.exitCode(), 2);
+    QVERIFY2(errors.contains(QStringLiteral("The program's private folder cannot be used: the folder %1 is not this "
+                                            "user's alone.")
+                                 .arg(theirs)),
+             qPrintable(errors));
+    QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("plain.xls"))));
+}
+
+QTEST_GUILESS_MAIN(TestBounds)
+#include "tst_bounds.moc"
