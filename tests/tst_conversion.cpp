@@ -135,7 +135,7 @@ void TestConversion::unreadableSourceGivesFourReports()
     QVERIFY(c.dialogs.shown.front().text.contains(QStringLiteral("in Tovanel2021/08/31.Excel1.DoItByFile at line 100")));
     // The old output stays as it was: nothing replaces it.
     QCOMPARE(TestFiles::read(dir.filePath(QStringLiteral("Bad.xls"))), QByteArray("old output"));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Bad.xls"});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"Bad.xls"});
     QCOMPARE(c.app.calls(), QStringList({"create", "open /in/Bad.xlsx", "release"}));
 }
 
@@ -182,8 +182,8 @@ void TestConversion::sameFileNeverLost()
     c(source);
     QCOMPARE(c.dialogs.errorReports(), QStringList({"the save broke@126", "the save broke@126"}));
     QCOMPARE(TestFiles::read(source), QByteArray("the user's only copy"));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
-             QStringList({"Old.xls"})); // no temporary copy left behind
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+             QStringList({"Old.xls", "link"})); // no temporary copy left behind
 }
 
 void TestConversion::sameFileReplacedOnSuccess()
@@ -199,7 +199,7 @@ void TestConversion::sameFileReplacedOnSuccess()
     QVERIFY(c.dialogs.shown.empty());
     QCOMPARE(TestFiles::read(source), QByteArray("converted"));
     QCOMPARE(QFile::permissions(source) & 0xf0ff, perms); // owner, group, others; not the user bits
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"Old.xls"}));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList({"Old.xls"}));
     QVERIFY(c.app.calls().at(3).startsWith(QStringLiteral("save ") + dir.path() + QStringLiteral("/.pelorin-")));
 }
 

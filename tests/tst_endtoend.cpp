@@ -168,7 +168,7 @@ void TestEndToEnd::twoOfficesDamagedFileInTheMiddle()
     for (int i = 0; i < 4; ++i)
         QVERIFY2(reports.at(i).contains(QLatin1String(lines[i])), qPrintable(reports.at(i)));
     QCOMPARE(r.dialogs.messages().last(), QStringLiteral("Done."));
-    QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden),
+    QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList({"five.xls", "four.xls", "one.xls", "two.xls"}));
     for (const QString n : {"one.xls", "two.xls", "four.xls", "five.xls"})
         QVERIFY2(WorkbookChecks::isBinaryWorkbook(out.filePath(n)), qPrintable(n));

@@ -86,7 +86,7 @@ void TestRun::resultsInListOrderWhenLaterOnesFinishFirst()
                                                          "/in/2.xlsx, sheet \"S\", A1: Some text was cut.",
                                                          "/in/3.xlsx, sheet \"S\", A1: Some text was cut."}));
     QCOMPARE(h.dialogs.messages().back(), QStringLiteral("Done."));
-    QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"1.xls", "2.xls", "3.xls"}));
+    QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList({"1.xls", "2.xls", "3.xls"}));
 }
 
 // Whatever the number of offices, the user sees exactly what a run of one
@@ -217,15 +217,17 @@ void TestRun::closingMidRunRemovesWhatWasBeingWritten()
         h.spreadsheet.state->saveDelays[QLatin1String(s)] = 400; // written, not yet finished
     }
     QStringList writing;
+    // Each copy is written into a temporary folder of its own.
+    const auto everything = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
     QTimer::singleShot(150, &f, [&] {
-        writing = QDir(out.path()).entryList(QDir::Files | QDir::Hidden);
+        writing = QDir(out.path()).entryList(everything);
         f.close();
     });
     QTest::mouseClick(f.PushButton2, Qt::LeftButton);
     QTRY_COMPARE(h.endCalls, 1);
     QVERIFY2(!writing.isEmpty(), "nothing was being written when the window closed");
     QCOMPARE(h.spreadsheet.state->shutdowns, 1);
-    QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QCOMPARE(QDir(out.path()).entryList(everything), QStringList());
     QVERIFY(h.dialogs.messages().isEmpty());
 }
 
@@ -252,7 +254,7 @@ void TestRun::existingTargetSurvivesFailure()
     QVERIFY(runToEnd(f));
     QVERIFY(h.reports().contains(QStringLiteral("it broke@%1").arg(failing == QLatin1String("open") ? 100 : 126)));
     QCOMPARE(TestFiles::read(target), QByteArray("last year's result"));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"Book.xls", "Book.xlsx"}));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList({"Book.xls", "Book.xlsx"}));
 }
 
 void TestRun::emptyItemTextIsNeverConverted()
@@ -336,7 +338,7 @@ void TestRun::lossListCopiedAndSaved()
     QCOMPARE(TestFiles::read(path), QByteArray(4096, 'o'));
     QTest::mouseClick(dialog.saveButton, Qt::LeftButton);
     QCOMPARE(TestFiles::read(path), expected.toUtf8());
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"list.txt"}));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList({"list.txt"}));
 }
 
 QTEST_MAIN(TestRun)

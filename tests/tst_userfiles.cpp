@@ -83,7 +83,7 @@ void TestUserFiles::sourceChangedWhileRead()
                           notSet + "@124", notSet + "@126", notSet + "@128"}));
     QCOMPARE(TestFiles::read(target), QByteArray("old result"));
     QVERIFY(c.app.calls().contains(QStringLiteral("release"))); // the instance was let go at once
-    QCOMPARE(TestFiles::sorted(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden)),
+    QCOMPARE(TestFiles::sorted(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)),
              QStringList({"Book.xls", "Book.xlsx"}));
 }
 

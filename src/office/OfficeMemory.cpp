@@ -15,7 +15,7 @@ namespace OfficeMemory {
 
 namespace {
 
-constexpr char NoteName[] = "/office-peak";
+constexpr char NoteName[] = "/peak-memory";
 
 QString noteFile()
 {
