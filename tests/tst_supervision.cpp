@@ -278,7 +278,13 @@ void TestSupervision::startAndEndLeaveNothingInTmp()
 {
     QFETCH(bool, kill);
     const QStringList tmpBefore = officeEntries(QStringLiteral("/tmp"));
-    const QStringList runtimeBefore = entries(OfficeProfiles::baseFolder());
+    // What offices were seen to need is noted there on purpose, for the next start.
+    auto runtimeEntries = [] {
+        QStringList found = entries(OfficeProfiles::baseFolder());
+        found.removeAll(QStringLiteral("peak-memory"));
+        return found;
+    };
+    const QStringList runtimeBefore = runtimeEntries();
     long pid = 0;
     {
         OfficeBackend backend;
@@ -289,7 +295,7 @@ void TestSupervision::startAndEndLeaveNothingInTmp()
     }
     QVERIFY(!processAlive(pid));
     QCOMPARE(officeEntries(QStringLiteral("/tmp")), tmpBefore);
-    QCOMPARE(entries(OfficeProfiles::baseFolder()), runtimeBefore);
+    QCOMPARE(runtimeEntries(), runtimeBefore);
 }
 
 // What a copy of the program that was killed left: its profile, and the
