@@ -4,6 +4,7 @@
 #include "convert/WorkbookConversion.h"
 #include "office/OfficeBackend.h"
 #include "office/OfficeCore.h"
+#include "office/OfficeMemory.h"
 #include "office/OfficeProcess.h"
 #include "office/OfficeProfiles.h"
 #include "OfficeTesting.h"
@@ -90,6 +91,8 @@ class TestSupervision : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
+    void memoryPlan_data();
+    void memoryPlan();
     void lockBesideTarget_data();
     void lockBesideTarget();
     void sourceRewrittenDuringLoad();
@@ -121,6 +124,44 @@ void TestSupervision::initTestCase()
 void TestSupervision::cleanupTestCase()
 {
     m_backend.reset();
+}
+
+void TestSupervision::memoryPlan_data()
+{
+    constexpr qint64 GB = 1LL << 30, MB = 1LL << 20;
+    QTest::addColumn<qint64>("available");
+    QTest::addColumn<int>("cores");
+    QTest::addColumn<qint64>("need");
+    QTest::addColumn<int>("wanted");
+    QTest::addColumn<qint64>("limitOverride");
+    QTest::addColumn<int>("offices");
+    QTest::addColumn<qint64>("limit");
+    // Three quarters of the free memory, shared equally.
+    QTest::newRow("roomy machine") << 24 * GB << 2 << 800 * MB << 0 << qint64(0) << 3 << 6 * GB;
+    QTest::newRow("many cores, capped") << 64 * GB << 16 << 800 * MB << 0 << qint64(0) << 8 << 6 * GB;
+    // As many as fit at what offices were seen to need.
+    QTest::newRow("little memory") << 2 * GB << 4 << 800 * MB << 0 << qint64(0) << 1 << 1536 * MB;
+    QTest::newRow("big workbooks seen") << 8 * GB << 4 << 2 * GB << 0 << qint64(0) << 3 << 2 * GB;
+    QTest::newRow("hardly any memory") << 256 * MB << 2 << 800 * MB << 0 << qint64(0) << 1 << 512 * MB;
+    // A count asked for stands; the share follows it.
+    QTest::newRow("count asked") << 4 * GB << 2 << 800 * MB << 6 << qint64(0) << 6 << 512 * MB;
+    QTest::newRow("limit set") << 24 * GB << 2 << 800 * MB << 0 << 1 * GB << 3 << 1 * GB;
+    QTest::newRow("free memory unknown") << qint64(0) << 2 << 800 * MB << 0 << qint64(0) << 3 << qint64(0);
+}
+
+// How many offices, and how much each may hold.
+void TestSupervision::memoryPlan()
+{
+    QFETCH(qint64, available);
+    QFETCH(int, cores);
+    QFETCH(qint64, need);
+    QFETCH(int, wanted);
+    QFETCH(qint64, limitOverride);
+    QFETCH(int, offices);
+    QFETCH(qint64, limit);
+    const OfficeMemory::Plan plan = OfficeMemory::plan(available, cores, need, wanted, limitOverride);
+    QCOMPARE(plan.offices, offices);
+    QCOMPARE(plan.limitPerOffice, limit);
 }
 
 void TestSupervision::lockBesideTarget_data()
