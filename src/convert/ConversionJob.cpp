@@ -131,6 +131,11 @@ struct FileStamp {
 
 } // namespace
 
+QString NoInstanceDescription()
+{
+    return QStringLiteral("Object variable not set: no spreadsheet application instance.");
+}
+
 ConversionOutcome ConvertWorkbook(const QString& source, const QString& target, SpreadsheetAppFactory& factory,
                                   InFlightFiles& inFlight)
 {
@@ -140,7 +145,7 @@ ConversionOutcome ConvertWorkbook(const QString& source, const QString& target, 
     std::unique_ptr<SpreadsheetApp> app;
     auto requireApp = [&]() -> SpreadsheetApp& {
         if (!app)
-            throw AppError(QStringLiteral("Object variable not set: no spreadsheet application instance."));
+            throw AppError(NoInstanceDescription());
         return *app;
     };
     step(outcome, 100, [&] {
