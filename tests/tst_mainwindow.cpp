@@ -398,13 +398,21 @@ void TestMainWindow::presenceCheckFails()
     Form1& f = h.load();
     QCOMPARE(h.endCalls, 1);
     QVERIFY(f.programEnded());
-    QCOMPARE(h.dialogs.messages(), QStringList{NotInstalledMessage()});
+    QCOMPARE(h.dialogs.messages().size(), 1);
     QCOMPARE(h.dialogs.shown.back().title, QStringLiteral("Pelorin Workbook Downgrade"));
     QCOMPARE(h.dialogs.shown.back().icon, MessageIcon::None);
-    const QStringList paragraphs = NotInstalledMessage().split(QStringLiteral("\r\n\r\n"));
-    QCOMPARE(paragraphs.size(), 5);
+    // The five paragraphs as they are, and one line that names what is to
+    // be installed here.
+    const QString shown = h.dialogs.messages().front();
+    QVERIFY(shown.startsWith(NotInstalledMessage() + QStringLiteral("\r\n\r\n")));
+    const QStringList paragraphs = shown.split(QStringLiteral("\r\n\r\n"));
+    QCOMPARE(paragraphs.size(), 6);
     QCOMPARE(paragraphs.front(), QStringLiteral("Error 842001. A normal instance of Excel could not be created."));
     QVERIFY(paragraphs.at(3).startsWith(QStringLiteral("3. Please make sure that when you double-click")));
+    QVERIFY(paragraphs.at(4).startsWith(QStringLiteral("4. All versions of Excel are supported")));
+    QVERIFY(paragraphs.at(5).contains(QStringLiteral("LibreOffice Calc")));
+    QVERIFY(paragraphs.at(5).contains(QStringLiteral("libreoffice-calc-nogui")));
+    QVERIFY(!paragraphs.at(5).contains(QLatin1Char('\n')));
 }
 
 void TestMainWindow::closingEndsProgram()

@@ -19,6 +19,12 @@ QString NotInstalledMessage()
                          "Starter and Student editions.");
 }
 
+QString OfficePackageLine()
+{
+    return QStringLiteral("Here LibreOffice Calc does Excel's work: install it with the Debian package "
+                          "libreoffice-calc-nogui (or libreoffice-calc).");
+}
+
 QString ProceedAnywayQuestion()
 {
     return QStringLiteral("Excel may be open. It is recommended that you close Excel first.\r"
@@ -41,7 +47,7 @@ bool CheckExcelInstalled(SpreadsheetAppFactory& factory, DialogService& dialogs,
     if (created)
         return true;
     try {
-        dialogs.message(NotInstalledMessage());
+        dialogs.message(NotInstalledMessage() + QStringLiteral("\r\n\r\n") + OfficePackageLine());
     } catch (...) {
     }
     endProgram();
