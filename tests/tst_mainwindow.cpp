@@ -4,6 +4,11 @@
 #include "FormHarness.h"
 #include "gui/FileListView.h"
 #include "gui/ReadableColours.h"
+#include "gui/Translations.h"
+#include "core/ErrorReport.h"
+#include "scan/AddFolder.h"
+#include "scan/SampleFiles.h"
+#include "scan/TreeFiles.h"
 
 #include <QAccessible>
 #include <QScopeGuard>
@@ -95,6 +100,7 @@ private Q_SLOTS:
     void keyboardReordersTheList();
     void readableUnderEveryPalette_data();
     void readableUnderEveryPalette();
+    void germanDesktopSeesGermanTexts();
 };
 
 void TestMainWindow::layoutAsDesigned()
@@ -604,6 +610,49 @@ void TestMainWindow::readableUnderEveryPalette()
                                   w->palette().color(QPalette::Active, QPalette::Base))
                     >= 4.5);
     }
+}
+
+// The texts in the user's language where a catalogue has them; without
+// one (and in every other test) the system's own English texts.
+void TestMainWindow::germanDesktopSeesGermanTexts()
+{
+    QVERIFY(!InstallTranslations(QLocale(QLocale::French, QLocale::France), {PELORIN_TRANSLATIONS_DIR}));
+    QVERIFY(InstallTranslations(QLocale(QLocale::German, QLocale::Germany), {PELORIN_TRANSLATIONS_DIR}));
+    auto english = qScopeGuard([] { RemoveTranslations(); });
+    {
+        FormHarness h;
+        Form1& f = h.load();
+        QCOMPARE(f.PushButton2->text(), QStringLiteral("Nach XLS &konvertieren"));
+        QCOMPARE(f.Frame2->title(), QStringLiteral("Speicheroption"));
+        QCOMPARE(f.ListView1->headerItem()->text(0), QStringLiteral("XLSX-Datei(en)"));
+        QCOMPARE(f.ProgressBar1->text(), QStringLiteral("Fortschrittsbalken"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(f.PushButton3)->text(QAccessible::Name),
+                 QStringLiteral("Zielordner wählen"));
+        QCOMPARE(f.windowTitle(), QStringLiteral("Pelorin Workbook Downgrade Tool")); // a name stays
+    }
+    // The boxes' fixed lines, line by line; what is not fixed (a path, a
+    // place in the code) stays as it is.
+    QCOMPARE(TranslateLines(QStringLiteral("Done.")), QStringLiteral("Fertig."));
+    const QString report = TranslateLines(ErrorReportText(QStringLiteral("\"/d/a b.xlsx\" is gone."),
+                                                          ErrorLocation::DoItByFile, 100));
+    QCOMPARE(report, QStringLiteral("\"/d/a b.xlsx\" is gone.\r\nin Tovanel2021/08/31.Excel1.DoItByFile at line "
+                                    "100\r\rBitte senden Sie ein Bildschirmfoto dieser Meldung an "
+                                    "support@varnholt.example"));
+    // Every line of the fixed boxes shown by the layers below the window is
+    // in the catalogue, so none of them drifts out of it unseen.
+    const QStringList fixed{NotInstalledMessage() + QStringLiteral("\r\n\r\n") + OfficePackageLine(),
+                            ProceedAnywayQuestion(),
+                            OpenSamplesQuestion,
+                            BrowsePrompt,
+                            QStringLiteral("No files added."),
+                            QStringLiteral("Folder does not exist. Please select another folder."),
+                            ErrorReportTitle,
+                            UnaddableNamesMessage({QStringLiteral("/d/x")}).section(QLatin1Char('\r'), 0, 0)};
+    for (const QString& text : fixed)
+        for (const QString& line : text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")), Qt::SkipEmptyParts))
+            QVERIFY2(TranslateLines(line) != line, qPrintable(line));
+    RemoveTranslations();
+    QCOMPARE(TranslateLines(QStringLiteral("Done.")), QStringLiteral("Done."));
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -6,6 +6,7 @@
 #include "core/TerminationSignals.h"
 #include "gui/Form1.h"
 #include "gui/QtDialogService.h"
+#include "gui/Translations.h"
 #include "gui/WindowChannel.h"
 
 #include <QApplication>
@@ -46,6 +47,9 @@ int main(int argc, char* argv[])
         return RunConvertCommand(argc, argv, commandLine); // without a window, without a display
     QApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(PELORIN_VERSION));
+    // The window belongs to its menu entry (the launcher's icon and name).
+    QGuiApplication::setDesktopFileName(QStringLiteral(PELORIN_APP_ID));
+    InstallTranslations(QLocale(), TranslationFolders());
     // One window per user: a second start hands its files to the first.
     WindowChannel channel;
     if (!channel.listen() && channel.handOver(commandLine.files()))

@@ -82,7 +82,7 @@ void Form1::Form_Load()
     });
     trap.run(132, [&] {
         ListView1->setColumnCount(1);
-        ListView1->setHeaderLabels({QStringLiteral("XLSX File(s)")});
+        ListView1->setHeaderLabels({tr("XLSX File(s)")});
     });
     trap.run(134, [&] { ListView1->header()->resizeSection(0, int(std::lround(7000 / 15.0))); });
     trap.run(136, [&] {
