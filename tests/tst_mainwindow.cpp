@@ -604,6 +604,11 @@ void TestMainWindow::readableUnderEveryPalette()
                                                   p.color(QPalette::Disabled, QPalette::Window));
             QVERIFY2(disabled >= 3.0, qPrintable(where + QStringLiteral(" disabled: %1").arg(disabled)));
         }
+        // The options' circles read on their white as well.
+        for (QWidget* w : {static_cast<QWidget*>(f.Option1), static_cast<QWidget*>(f.Option2)})
+            QVERIFY(ContrastRatio(w->palette().color(QPalette::Active, QPalette::Text),
+                                  w->palette().color(QPalette::Active, QPalette::Base))
+                    >= 4.5);
         // What the box and the list show follows the palette whole.
         for (QWidget* w : {static_cast<QWidget*>(f.Text1), static_cast<QWidget*>(f.ListView1)})
             QVERIFY(ContrastRatio(w->palette().color(QPalette::Active, QPalette::Text),

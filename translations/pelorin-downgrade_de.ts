@@ -32,7 +32,7 @@
     </message>
     <message>
         <source>Add All XLSX Files In &amp;Folder</source>
-        <translation>Alle XLSX-Dateien im &amp;Ordner hinzufügen</translation>
+        <translation>Alle XLSX aus &amp;Ordner</translation>
     </message>
     <message>
         <source>&amp;Start Converting To XLS</source>
@@ -52,11 +52,11 @@
     </message>
     <message>
         <source>Save results &amp;to this folder:</source>
-        <translation>Ergebnisse in diesem Ordner &amp;speichern:</translation>
+        <translation>In diesem Ordner &amp;speichern:</translation>
     </message>
     <message>
         <source>Save results in folder of &amp;original file</source>
-        <translation>Ergebnisse im Ordner der Origin&amp;aldatei speichern</translation>
+        <translation>Im Ordner der Origin&amp;aldatei speichern</translation>
     </message>
     <message>
         <source>Output folder</source>

@@ -104,6 +104,10 @@ void Form1::buildLayout()
     PushButton3 = button("PushButton3", tr("..."), twips(6000, 300, 600, 345), Frame3);
     PushButton3->setAccessibleName(tr("Browse for the output folder"));
     PushButton3->setToolTip(tr("Browse for the output folder"));
+    // The option buttons' circles are drawn on their own white too (only
+    // theirs: the folder box inherits from the frames and keeps the theme's).
+    for (QRadioButton* option : {Option1, Option2})
+        SetReadableField(option, Qt::white);
     for (QWidget* w : {static_cast<QWidget*>(Frame2), static_cast<QWidget*>(Frame3),
                        static_cast<QWidget*>(Option1), static_cast<QWidget*>(Option2)}) {
         makeWhite(w);

@@ -50,3 +50,13 @@ void SetReadableBackground(QWidget* widget, const QColor& background)
     p.setColor(QPalette::Disabled, QPalette::WindowText, disabled);
     widget->setPalette(p);
 }
+
+void SetReadableField(QWidget* widget, const QColor& background)
+{
+    QPalette p = widget->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        p.setColor(group, QPalette::Base, background);
+        p.setColor(group, QPalette::Text, readableOn(background, p.color(group, QPalette::Text), 4.5));
+    }
+    widget->setPalette(p);
+}

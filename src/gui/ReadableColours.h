@@ -13,3 +13,7 @@ double ContrastRatio(const QColor& a, const QColor& b);
 // background is fixed while its text followed the desktop's palette would
 // be white on white under a dark theme.
 void SetReadableBackground(QWidget* widget, const QColor& background);
+
+// The same for what a control draws on its own field (a radio button's
+// circle): base and text colours that read against `background` too.
+void SetReadableField(QWidget* widget, const QColor& background);
