@@ -1,4 +1,5 @@
 // The main window: layout, start-up, pointer feedback, output options.
+#include "convert/ContentLoss.h"
 #include "convert/ExcelChecks.h"
 #include "core/SettingsStore.h"
 #include "FormHarness.h"
@@ -652,6 +653,7 @@ void TestMainWindow::germanDesktopSeesGermanTexts()
                             QStringLiteral("No files added."),
                             QStringLiteral("Folder does not exist. Please select another folder."),
                             ErrorReportTitle,
+                            LossListTitle(),
                             UnaddableNamesMessage({QStringLiteral("/d/x")}).section(QLatin1Char('\r'), 0, 0)};
     for (const QString& text : fixed)
         for (const QString& line : text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")), Qt::SkipEmptyParts))

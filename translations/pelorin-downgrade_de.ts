@@ -1,4 +1,5 @@
-<?xml version='1.0' encoding='utf-8'?>
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
     <name>Form1</name>
@@ -90,7 +91,7 @@
         <translation>Textdateien (*.txt)</translation>
     </message>
     <message>
-        <source>The list could not be saved to "%1": %2</source>
+        <source>The list could not be saved to &quot;%1&quot;: %2</source>
         <translation>Die Liste konnte nicht in „%1“ gespeichert werden: %2</translation>
     </message>
 </context>
@@ -137,7 +138,7 @@
         <translation>4. Diese Software unterstützt alle Excel-Versionen außer den seltenen Ausgaben Excel Starter und Student.</translation>
     </message>
     <message>
-        <source>Here LibreOffice Calc does Excel's work: install it with the Debian package libreoffice-calc-nogui (or libreoffice-calc).</source>
+        <source>Here LibreOffice Calc does Excel&apos;s work: install it with the Debian package libreoffice-calc-nogui (or libreoffice-calc).</source>
         <translation>Hier erledigt LibreOffice Calc die Arbeit von Excel: Installieren Sie es mit dem Debian-Paket libreoffice-calc-nogui (oder libreoffice-calc).</translation>
     </message>
     <message>
@@ -153,11 +154,11 @@
         <translation>Möchten Sie trotzdem fortfahren?</translation>
     </message>
     <message>
-        <source>You've selected too many files to add.</source>
+        <source>You&apos;ve selected too many files to add.</source>
         <translation>Sie haben zu viele Dateien zum Hinzufügen ausgewählt.</translation>
     </message>
     <message>
-        <source>Please try adding via the "Add All" button.</source>
+        <source>Please try adding via the &quot;Add All&quot; button.</source>
         <translation>Bitte fügen Sie sie über die Schaltfläche „Alle … hinzufügen“ hinzu.</translation>
     </message>
     <message>
@@ -179,6 +180,10 @@
     <message>
         <source>Excel Files (*.xlsx)</source>
         <translation>Excel-Dateien (*.xlsx)</translation>
+    </message>
+    <message>
+        <source>Not everything fit into the .xls format</source>
+        <translation>Nicht alles passte in das .xls-Format</translation>
     </message>
 </context>
 </TS>

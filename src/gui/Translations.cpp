@@ -55,6 +55,7 @@ std::vector<std::unique_ptr<QTranslator>>& installed()
     QT_TRANSLATE_NOOP("Messages", "Please select folder:"),
     QT_TRANSLATE_NOOP("Messages", "Add File(s) - Hold Ctrl to select multiple files"),
     QT_TRANSLATE_NOOP("Messages", "Excel Files (*.xlsx)"),
+    QT_TRANSLATE_NOOP("Messages", "Not everything fit into the .xls format"),
 };
 
 } // namespace
