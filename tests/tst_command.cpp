@@ -164,6 +164,19 @@ void TestCommand::optionsOfARequest()
     QVERIFY(beside.parse({"pelorin-downgrade", "--convert", "--beside", "a.xlsx"}));
     QCOMPARE(beside.convertRequest()->toFolder, QString()); // beside each source
     QCOMPARE(beside.convertRequest()->extension, QStringLiteral("xlsx"));
+    CommandLine dotted; // an extension as a file name shows it
+    QVERIFY(dotted.parse({"pelorin-downgrade", "--convert", "--extension", ".xlsm", "a.xlsx"}));
+    QCOMPARE(dotted.convertRequest()->extension, QStringLiteral("xlsm"));
+    CommandLine defaults;
+    QVERIFY(defaults.parse({"pelorin-downgrade", "--convert", "a.xlsx"}));
+    QCOMPARE(defaults.convertRequest()->reportFormat, ReportFormat::Tsv);
+    QVERIFY(!defaults.convertRequest()->newerOnly && !defaults.convertRequest()->quiet);
+    CommandLine all;
+    QVERIFY(all.parse({"pelorin-downgrade", "--convert", "--newer", "-q", "--report", "-", "--report-format", "jsonl",
+                       "a.xlsx"}));
+    QCOMPARE(all.convertRequest()->reportFile, QStringLiteral("-")); // the standard output, not a file named -
+    QCOMPARE(all.convertRequest()->reportFormat, ReportFormat::JsonLines);
+    QVERIFY(all.convertRequest()->newerOnly && all.convertRequest()->quiet);
     const char* argv[] = {"pelorin-downgrade", "--", "--convert"};
     QVERIFY(!CommandLine::wantsConvert(3, argv)); // a file named --convert
 }
