@@ -9,7 +9,7 @@ PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
     libreoffice-calc-nogui libreoffice-dev libzip-dev
-    fonts-liberation libqt6svg6 help2man
+    fonts-liberation libqt6svg6 help2man qt6-l10n-tools qt6-tools-dev
 )
 # Callers may add their own (scripts/test: the install check's tools).
 PACKAGES+=(${EXTRA_PACKAGES[@]+"${EXTRA_PACKAGES[@]}"})

@@ -286,11 +286,12 @@ void TestBounds::privateFolderOfAnotherUserIsNamed()
     QVERIFY(QFile::copy(fixture(QStringLiteral("plain.xlsx")), source));
     QProcess& p = *start({source});
     const QString errors = errorsOf(p);
-    QCOMPARE(p.exitCode(), 2);
+    QCOMPARE(p.exitCode(), 69);
     QVERIFY2(errors.contains(QStringLiteral("The program's private folder cannot be used: the folder %1 is not this "
                                             "user's alone.")
                                  .arg(theirs)),
              qPrintable(errors));
+    QVERIFY2(!errors.contains(QStringLiteral("libreoffice-calc")), qPrintable(errors)); // installing would not help
     QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("plain.xls"))));
 }
 

@@ -6,6 +6,8 @@
 #include "WorkbookChecks.h"
 
 #include <QDirIterator>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QtTest>
 #include <csignal>
@@ -51,9 +53,18 @@ private Q_SLOTS:
     void exitStatusTellsHowItWent();
     void interruptedMidRun_data();
     void interruptedMidRun();
+    void usageErrorsWithoutADisplay_data();
+    void usageErrorsWithoutADisplay();
+    void nothingToConvert_data();
+    void nothingToConvert();
+    void unreadableWorkbooksToldOnceReportOnStandardOutput();
+    void filesFromStandardInput();
+    void newerConvertsOnlyTheChangedWorkbook();
+    void withoutLibreOffice();
+    void progressLineFitsTheTerminal();
 
 private:
-    QProcess* start(const QStringList& arguments);
+    QProcess* start(const QStringList& arguments, bool convert = true, const QString& program = QString());
     void finish(QProcess& p);
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -73,7 +84,7 @@ void TestConvertCommand::cleanup()
     QTRY_VERIFY_WITH_TIMEOUT(processesNaming(m_runtime->path()).isEmpty(), 10000);
 }
 
-QProcess* TestConvertCommand::start(const QStringList& arguments)
+QProcess* TestConvertCommand::start(const QStringList& arguments, bool convert, const QString& program)
 {
     m_process = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -82,8 +93,9 @@ QProcess* TestConvertCommand::start(const QStringList& arguments)
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM")); // no display is needed
     m_process->setProcessEnvironment(env);
-    m_process->setProgram(qEnvironmentVariable("PELORIN_BIN_DIR") + QStringLiteral("/pelorin-downgrade"));
-    m_process->setArguments(QStringList{QStringLiteral("--convert")} + arguments);
+    m_process->setProgram(program.isEmpty() ? qEnvironmentVariable("PELORIN_BIN_DIR") + QStringLiteral("/pelorin-downgrade")
+                                            : program);
+    m_process->setArguments(convert ? QStringList{QStringLiteral("--convert")} + arguments : arguments);
     m_process->start();
     return m_process.get();
 }
@@ -125,8 +137,9 @@ void TestConvertCommand::folderOfGoodDamagedAndLossyWorkbooks()
     QVERIFY2(errors.contains("pelorin-downgrade: " + in + "/lossy.xlsx, sheet \""), qPrintable(errors));
     QVERIFY(errors.contains("XLOOKUP"));
     QCOMPARE(lines.last(), QStringLiteral("4 workbook(s): 2 converted, 1 with losses, 1 failed."));
-    const QStringList rows = QString::fromUtf8(TestFiles::read(report)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QCOMPARE(rows.size(), 4);
+    QStringList rows = QString::fromUtf8(TestFiles::read(report)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(rows.size(), 5);
+    QCOMPARE(rows.takeFirst(), QStringLiteral("source\ttarget\tresult\tmessage"));
     QCOMPARE(rows[0].section(QLatin1Char('\t'), 0, 2), in + "/damaged.xlsx\t" + out + "/damaged.xls\tfailed");
     QVERIFY(rows[0].section(QLatin1Char('\t'), 3).contains(QStringLiteral("could not open")));
     QCOMPARE(rows[1], in + "/good.xlsx\t" + out + "/good.xls\tconverted\t");
@@ -188,13 +201,24 @@ void TestConvertCommand::interruptedMidRun()
     const QString report = m_dir->filePath(QStringLiteral("report.tsv"));
     QProcess& p = *start({QStringLiteral("--offices"), QStringLiteral("2"), QStringLiteral("--to"), out,
                           QStringLiteral("--report"), report, in});
+    // Wait for a state of the run, not for a time: a workbook placed, and
+    // many still to come. The program is held still while the test looks,
+    // so the run cannot end between the look and the signal.
     QByteArray errors;
     while (!errors.contains("[1/") && p.state() != QProcess::NotRunning) {
         p.waitForReadyRead(1000);
         errors += p.readAllStandardError();
     }
     QVERIFY2(p.state() == QProcess::Running, errors.constData());
+    ::kill(pid_t(p.processId()), SIGSTOP);
+    p.waitForReadyRead(100); // what it wrote before it stopped
+    errors += p.readAllStandardError();
+    const qsizetype lastDone = errors.lastIndexOf("/60] ");
+    const int done = errors.mid(errors.lastIndexOf('[', lastDone) + 1).split('/').constFirst().toInt();
+    QVERIFY2(done >= 1 && done <= Count - 20, errors.constData());
+    QVERIFY(!allFiles(out).isEmpty());
     ::kill(pid_t(p.processId()), signalNumber);
+    ::kill(pid_t(p.processId()), SIGCONT);
     finish(p);
     errors += p.readAllStandardError();
     QCOMPARE(p.exitCode(), 128 + signalNumber);
@@ -208,12 +232,228 @@ void TestConvertCommand::interruptedMidRun()
     }
     QCOMPARE(allFiles(in).size(), Count);
     // The report names the workbooks done, each converted.
-    const QStringList rows = QString::fromUtf8(TestFiles::read(report)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList rows = QString::fromUtf8(TestFiles::read(report)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(rows.takeFirst(), QStringLiteral("source\ttarget\tresult\tmessage"));
     QCOMPARE(rows.size(), results.size());
     for (const QString& row : rows)
         QCOMPARE(row.section(QLatin1Char('\t'), 2, 2), QStringLiteral("converted"));
     // The offices are gone with the program.
     QTRY_VERIFY_WITH_TIMEOUT(processesNaming(m_runtime->path()).isEmpty(), 10000);
+}
+
+void TestConvertCommand::usageErrorsWithoutADisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("unknown option, window") << QStringList{"--bogus"} << "Unknown option 'bogus'";
+    QTest::newRow("-V, window") << QStringList{"-V"} << "Unknown option 'V'";
+    QTest::newRow("convert's option, window") << QStringList{"--newer", "a.xlsx"} << "--newer goes with --convert";
+    QTest::newRow("unknown option, convert") << QStringList{"--convert", "--bogus", "a.xlsx"}
+                                             << "Unknown option 'bogus'";
+    QTest::newRow("nothing given, convert") << QStringList{"--convert"} << "needs workbooks";
+    QTest::newRow("value missing, convert") << QStringList{"--convert", "a.xlsx", "--to"} << "Missing value";
+}
+
+// No display and no platform asked for: a wrong command line is a usage
+// error (64), said in one line and where help is, never a crash of the
+// window system.
+void TestConvertCommand::usageErrorsWithoutADisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, said);
+    QProcess& p = *start(arguments, false);
+    finish(p);
+    const QString errors = QString::fromUtf8(p.readAllStandardError());
+    QCOMPARE(p.exitCode(), 64);
+    QVERIFY2(errors.startsWith(QStringLiteral("pelorin-downgrade: ")) && errors.contains(said), qPrintable(errors));
+    QVERIFY2(errors.endsWith(QStringLiteral("\nTry 'pelorin-downgrade --help' for more information.\n")),
+             qPrintable(errors));
+    QCOMPARE(errors.count(QLatin1Char('\n')), 2);
+    QCOMPARE(p.readAllStandardOutput(), QByteArray());
+}
+
+void TestConvertCommand::nothingToConvert_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("empty folder") << QStringList{"FOLDER"};
+    QTest::newRow("no file of the extension") << QStringList{"--extension", "xlsm", "FOLDER"};
+    QTest::newRow("empty list of files") << QStringList{"--files-from", "/dev/null"};
+}
+
+void TestConvertCommand::nothingToConvert()
+{
+    QFETCH(QStringList, arguments);
+    const QString in = m_dir->filePath(QStringLiteral("in"));
+    QVERIFY(QDir().mkpath(in));
+    if (arguments.contains(QStringLiteral("xlsm")))
+        QVERIFY(QFile::copy(fixture(QStringLiteral("plain.xlsx")), in + QStringLiteral("/plain.xlsx")));
+    arguments.replaceInStrings(QStringLiteral("FOLDER"), in);
+    QProcess& p = *start(arguments);
+    finish(p);
+    const QString errors = QString::fromUtf8(p.readAllStandardError());
+    QCOMPARE(p.exitCode(), 66);
+    QVERIFY2(errors.startsWith(QStringLiteral("pelorin-downgrade: Nothing to convert: ")), qPrintable(errors));
+    QVERIFY(!errors.contains(QStringLiteral("No files added.")));
+}
+
+// Two workbooks the office cannot open: each failure is one line with its
+// cause, and one line of the report, which goes to the standard output.
+void TestConvertCommand::unreadableWorkbooksToldOnceReportOnStandardOutput()
+{
+    const QString one = m_dir->filePath(QStringLiteral("one\tdamaged.xlsx"));
+    const QString two = m_dir->filePath(QStringLiteral("two.xlsx"));
+    QVERIFY(TestFiles::write(one, "PK\x03\x04 this is not a zip at all\n"));
+    QVERIFY(TestFiles::write(two, "neither is this"));
+    QProcess& p = *start({QStringLiteral("--report"), QStringLiteral("-"), one, two});
+    finish(p);
+    const QString errors = QString::fromUtf8(p.readAllStandardError());
+    QCOMPARE(p.exitCode(), 2);
+    QVERIFY2(!errors.contains(QStringLiteral("Object variable")), qPrintable(errors));
+    const QStringList failures = errors.split(QLatin1Char('\n')).filter(QStringLiteral("pelorin-downgrade: "));
+    QCOMPARE(failures.size(), 2);
+    QVERIFY2(failures[0].contains(QStringLiteral("could not open")) && failures[0].contains(QStringLiteral("one")),
+             qPrintable(errors));
+    QVERIFY2(failures[1].contains(QStringLiteral("could not open")) && failures[1].contains(QStringLiteral("two.xlsx")),
+             qPrintable(errors));
+    const QStringList rows = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows[0], QStringLiteral("source\ttarget\tresult\tmessage"));
+    QString escapedOne = one;
+    escapedOne.replace(QLatin1Char('\t'), QStringLiteral("\\t"));
+    QCOMPARE(rows[1].section(QLatin1Char('\t'), 0, 0), escapedOne);
+    QCOMPARE(rows[2].section(QLatin1Char('\t'), 0, 0), two);
+    for (const QString& row : rows.mid(1)) {
+        QCOMPARE(row.count(QLatin1Char('\t')), 3);
+        QCOMPARE(row.section(QLatin1Char('\t'), 2, 2), QStringLiteral("failed"));
+        QVERIFY2(row.section(QLatin1Char('\t'), 3).contains(QStringLiteral("could not open")), qPrintable(row));
+        QVERIFY(!row.contains(QStringLiteral("\\n"))); // one cause, no second line
+    }
+    QVERIFY(!QFileInfo::exists(QStringLiteral("-")));
+}
+
+void TestConvertCommand::filesFromStandardInput()
+{
+    const QString odd = m_dir->filePath(QStringLiteral("line\nbreak.xlsx"));
+    const QString plain = m_dir->filePath(QStringLiteral("plain.xlsx"));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("plain.xlsx")), odd));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("plain.xlsx")), plain));
+    QProcess& p = *start({QStringLiteral("--files-from"), QStringLiteral("-"), QStringLiteral("--null"),
+                          QStringLiteral("--report"), QStringLiteral("-"), QStringLiteral("--report-format"),
+                          QStringLiteral("jsonl")});
+    p.write(QFile::encodeName(odd) + '\0' + QFile::encodeName(plain) + '\0');
+    p.closeWriteChannel();
+    finish(p);
+    QCOMPARE(p.exitCode(), 0);
+    QVERIFY(WorkbookChecks::isBinaryWorkbook(m_dir->filePath(QStringLiteral("line\nbreak.xls"))));
+    QVERIFY(WorkbookChecks::isBinaryWorkbook(m_dir->filePath(QStringLiteral("plain.xls"))));
+    const QList<QByteArray> rows = p.readAllStandardOutput().split('\n');
+    QCOMPARE(rows.size(), 3); // two lines and the end of the last
+    QCOMPARE(QJsonDocument::fromJson(rows[0]).object().value(QStringLiteral("source")).toString(), odd);
+    QCOMPARE(QJsonDocument::fromJson(rows[0]).object().value(QStringLiteral("result")).toString(),
+             QStringLiteral("converted"));
+    QCOMPARE(QJsonDocument::fromJson(rows[1]).object().value(QStringLiteral("source")).toString(), plain);
+}
+
+// A tree converted once, then again with --newer after one workbook
+// changed: only that one is converted again; --quiet says nothing.
+void TestConvertCommand::newerConvertsOnlyTheChangedWorkbook()
+{
+    const QString in = m_dir->filePath(QStringLiteral("in"));
+    QVERIFY(QDir().mkpath(in + QStringLiteral("/sub")));
+    const QStringList sources{in + QStringLiteral("/a.xlsx"), in + QStringLiteral("/b.xlsx"),
+                              in + QStringLiteral("/sub/c.xlsx")};
+    for (const QString& source : sources)
+        QVERIFY(QFile::copy(fixture(QStringLiteral("plain.xlsx")), source));
+    QProcess& first = *start({QStringLiteral("--quiet"), in});
+    finish(first);
+    QCOMPARE(first.exitCode(), 0);
+    QCOMPARE(first.readAllStandardError(), QByteArray());
+    QMap<QString, QDateTime> converted;
+    for (const QString& source : sources) {
+        const QString target = source.chopped(1);
+        QVERIFY(QFileInfo::exists(target));
+        converted[target] = QFileInfo(target).fileTime(QFileDevice::FileModificationTime);
+    }
+    // b.xlsx changes after its result was made.
+    const QString changed = in + QStringLiteral("/b.xlsx");
+    {
+        QFile f(changed);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(converted[changed.chopped(1)].addSecs(5), QFileDevice::FileModificationTime));
+    }
+    QProcess& second = *start({QStringLiteral("--newer"), QStringLiteral("--report"), QStringLiteral("-"), in});
+    finish(second);
+    QCOMPARE(second.exitCode(), 0);
+    QStringList results;
+    for (const QString& row : QString::fromUtf8(second.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).mid(1))
+        results << row.section('\t', 0, 0) + QLatin1Char(' ') + row.section('\t', 2, 2);
+    results.sort();
+    QCOMPARE(results, QStringList({sources[0] + " skipped", sources[1] + " converted", sources[2] + " skipped"}));
+    for (const QString& source : sources) {
+        const QString target = source.chopped(1);
+        const QDateTime now = QFileInfo(target).fileTime(QFileDevice::FileModificationTime);
+        QCOMPARE(now != converted[target], source == changed);
+    }
+    QVERIFY(QString::fromUtf8(second.readAllStandardError())
+                .contains(QStringLiteral("3 workbook(s): 1 converted, 0 with losses, 0 failed, 2 up to date.")));
+}
+
+// The program without its LibreOffice plugin, as where LibreOffice is not
+// installed (the plugin's libraries are LibreOffice's).
+void TestConvertCommand::withoutLibreOffice()
+{
+    const QString bin = m_dir->filePath(QStringLiteral("bin"));
+    QVERIFY(QDir().mkpath(bin));
+    QVERIFY(QFile::copy(qEnvironmentVariable("PELORIN_BIN_DIR") + QStringLiteral("/pelorin-downgrade"),
+                        bin + QStringLiteral("/pelorin-downgrade")));
+    const QString source = m_dir->filePath(QStringLiteral("a.xlsx"));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("plain.xlsx")), source));
+    QProcess& p = *start({source}, true, bin + QStringLiteral("/pelorin-downgrade"));
+    finish(p);
+    const QString errors = QString::fromUtf8(p.readAllStandardError());
+    QCOMPARE(p.exitCode(), 69);
+    QVERIFY2(errors.contains(QStringLiteral("LibreOffice Calc")), qPrintable(errors));
+    QVERIFY2(errors.contains(QStringLiteral("libreoffice-calc-nogui")), qPrintable(errors));
+    QVERIFY2(!errors.contains(QStringLiteral("Excel")), qPrintable(errors));
+    QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("a.xls"))));
+}
+
+// On a terminal of 40 columns, a long name never makes the progress line
+// wrap: every state of the line, between its "\r"s, fits.
+void TestConvertCommand::progressLineFitsTheTerminal()
+{
+    const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+    if (script.isEmpty())
+        QSKIP("script(1) of bsdutils is needed for a terminal");
+    const QString longName = m_dir->filePath(QStringLiteral("A workbook with a name far longer than the terminal "
+                                                           "is wide, %1.xlsx"));
+    QStringList sources;
+    for (int i = 0; i < 3; ++i) {
+        sources << longName.arg(i);
+        QVERIFY(QFile::copy(fixture(QStringLiteral("plain.xlsx")), sources.last()));
+    }
+    QString command = QStringLiteral("stty cols 40 rows 20; exec '%1/pelorin-downgrade' --convert")
+                          .arg(qEnvironmentVariable("PELORIN_BIN_DIR"));
+    for (const QString& source : sources)
+        command += QStringLiteral(" '") + source + QLatin1Char('\'');
+    QProcess& p = *start({QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("-c"), command,
+                          QStringLiteral("/dev/null")},
+                         false, script);
+    p.closeWriteChannel();
+    finish(p);
+    QCOMPARE(p.exitCode(), 0);
+    const QString shown = QString::fromUtf8(p.readAllStandardOutput());
+    QVERIFY2(shown.contains(QStringLiteral("3/3")), qPrintable(shown));
+    QVERIFY2(!shown.contains(QStringLiteral("[1/3] converted")), qPrintable(shown)); // the terminal's form
+    int states = 0;
+    for (QString state : shown.split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts)) {
+        state.remove(QStringLiteral("\x1b[K"));
+        if (!state.contains(QRegularExpression(QStringLiteral("\\d/3\\b"))))
+            continue; // the summary, a line of its own
+        ++states;
+        QVERIFY2(state.size() < 40, qPrintable(state));
+    }
+    QVERIFY2(states >= 4, qPrintable(shown)); // 0/3 from the start, then each workbook
 }
 
 QTEST_GUILESS_MAIN(TestConvertCommand)

@@ -5,6 +5,7 @@
 #include "core/ProgramFolder.h"
 #include "FormHarness.h"
 #include "gui/Form1.h"
+#include "gui/Translations.h"
 #include "OfficeTesting.h"
 #include "ScriptedDialogService.h"
 #include "TestSettings.h"
@@ -19,6 +20,7 @@ class TestInstalled : public QObject {
 
 private Q_SLOTS:
     void samplesConvertWithTheInstalledPlugin();
+    void installedCatalogueFound();
 };
 
 void TestInstalled::samplesConvertWithTheInstalledPlugin()
@@ -56,6 +58,21 @@ void TestInstalled::samplesConvertWithTheInstalledPlugin()
     }
     office->shutdown();
     SetProgramFolderOverride(QString());
+}
+
+// The installed program finds its catalogues in the shared data folder.
+void TestInstalled::installedCatalogueFound()
+{
+    const QString installed = qEnvironmentVariable("PELORIN_INSTALLED_DIR");
+    if (installed.isEmpty())
+        QSKIP("PELORIN_INSTALLED_DIR is not set: scripts/check-install runs this test");
+    SetProgramFolderOverride(installed);
+    const bool found = InstallTranslations(QLocale(QLocale::German, QLocale::Germany), TranslationFolders());
+    const QString done = TranslateLines(QStringLiteral("Done."));
+    RemoveTranslations();
+    SetProgramFolderOverride(QString());
+    QVERIFY(found);
+    QCOMPARE(done, QStringLiteral("Fertig."));
 }
 
 QTEST_MAIN(TestInstalled)

@@ -1,8 +1,19 @@
 // The main window: layout, start-up, pointer feedback, output options.
+#include "convert/ContentLoss.h"
 #include "convert/ExcelChecks.h"
 #include "core/SettingsStore.h"
 #include "FormHarness.h"
 #include "gui/FileListView.h"
+#include "gui/ReadableColours.h"
+#include "gui/Translations.h"
+#include "core/ErrorReport.h"
+#include "scan/AddFolder.h"
+#include "scan/SampleFiles.h"
+#include "scan/TreeFiles.h"
+
+#include <QAccessible>
+#include <QScopeGuard>
+#include <QStyle>
 
 #include <QBuffer>
 #include <QGroupBox>
@@ -39,6 +50,22 @@ void moveOver(QWidget* w, QPoint at = QPoint(-1, -1))
     QApplication::sendEvent(w, &move);
 }
 
+// A caption as it shows: its mnemonic marker is drawn as an underline.
+QString shownText(QString caption)
+{
+    return caption.remove(QRegularExpression(QStringLiteral("&(?=[^&])")));
+}
+
+// Every accessible object under `root`, as a screen reader walks it.
+QList<QAccessibleInterface*> accessibleTree(QAccessibleInterface* root)
+{
+    QList<QAccessibleInterface*> all{root};
+    for (int i = 0; i < root->childCount(); ++i)
+        if (QAccessibleInterface* child = root->child(i); child && child->object() != root->object())
+            all += accessibleTree(child);
+    return all;
+}
+
 QString setting(const char* key)
 {
     return SettingsStore::Get(QLatin1String(key), QStringLiteral("<missing>"));
@@ -69,6 +96,12 @@ private Q_SLOTS:
     void handPointerFile();
     void presenceCheckFails();
     void closingEndsProgram();
+    void everyControlHasAnAccessibleName();
+    void mnemonicsOnButtonsAndOptions();
+    void keyboardReordersTheList();
+    void readableUnderEveryPalette_data();
+    void readableUnderEveryPalette();
+    void germanDesktopSeesGermanTexts();
 };
 
 void TestMainWindow::layoutAsDesigned()
@@ -107,11 +140,11 @@ void TestMainWindow::layoutAsDesigned()
         QVERIFY2(w, e.name);
         QCOMPARE(w->geometry(), e.geometry);
         if (auto* b = qobject_cast<QPushButton*>(w)) {
-            QCOMPARE(b->text(), e.caption);
+            QCOMPARE(shownText(b->text()), e.caption);
             QCOMPARE(b->font().pointSizeF(), 11.25);
             QVERIFY(b->font().bold());
         } else if (auto* r = qobject_cast<QRadioButton*>(w)) {
-            QCOMPARE(r->text(), e.caption);
+            QCOMPARE(shownText(r->text()), e.caption);
         } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
             QCOMPARE(g->title(), e.caption);
         }
@@ -398,13 +431,21 @@ void TestMainWindow::presenceCheckFails()
     Form1& f = h.load();
     QCOMPARE(h.endCalls, 1);
     QVERIFY(f.programEnded());
-    QCOMPARE(h.dialogs.messages(), QStringList{NotInstalledMessage()});
+    QCOMPARE(h.dialogs.messages().size(), 1);
     QCOMPARE(h.dialogs.shown.back().title, QStringLiteral("Pelorin Workbook Downgrade"));
     QCOMPARE(h.dialogs.shown.back().icon, MessageIcon::None);
-    const QStringList paragraphs = NotInstalledMessage().split(QStringLiteral("\r\n\r\n"));
-    QCOMPARE(paragraphs.size(), 5);
+    // The five paragraphs as they are, and one line that names what is to
+    // be installed here.
+    const QString shown = h.dialogs.messages().front();
+    QVERIFY(shown.startsWith(NotInstalledMessage() + QStringLiteral("\r\n\r\n")));
+    const QStringList paragraphs = shown.split(QStringLiteral("\r\n\r\n"));
+    QCOMPARE(paragraphs.size(), 6);
     QCOMPARE(paragraphs.front(), QStringLiteral("Error 842001. A normal instance of Excel could not be created."));
     QVERIFY(paragraphs.at(3).startsWith(QStringLiteral("3. Please make sure that when you double-click")));
+    QVERIFY(paragraphs.at(4).startsWith(QStringLiteral("4. All versions of Excel are supported")));
+    QVERIFY(paragraphs.at(5).contains(QStringLiteral("LibreOffice Calc")));
+    QVERIFY(paragraphs.at(5).contains(QStringLiteral("libreoffice-calc-nogui")));
+    QVERIFY(!paragraphs.at(5).contains(QLatin1Char('\n')));
 }
 
 void TestMainWindow::closingEndsProgram()
@@ -416,6 +457,209 @@ void TestMainWindow::closingEndsProgram()
     f.close();
     QCOMPARE(h.endCalls, 1);
     QCOMPARE(setting("Text1"), QStringLiteral("/kept/"));
+}
+
+void TestMainWindow::everyControlHasAnAccessibleName()
+{
+    FormHarness h;
+    Form1& f = h.load();
+    f.show();
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&f);
+    QVERIFY(window);
+    QStringList named;
+    QStringList unnamed;
+    for (QAccessibleInterface* a : accessibleTree(window)) {
+        auto* widget = qobject_cast<QWidget*>(a->object());
+        if (!widget || widget == &f || widget->objectName().isEmpty() || !widget->isVisible())
+            continue; // the list's own parts (header, scroll bars) are named by the list
+        (a->text(QAccessible::Name).trimmed().isEmpty() ? unnamed : named) << widget->objectName();
+    }
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1Char(' '))));
+    // Every control of the window is reached.
+    for (const char* name : {"ListView1", "ProgressBar1", "PushButton1", "PushButton2", "PushButton3", "PushButton4",
+                             "PushButton8", "PushButton9", "Frame2", "Frame3", "Option1", "Option2", "Text1"})
+        QVERIFY2(named.contains(QLatin1String(name)), name);
+    // The browse button is named by what it does, not by its dots.
+    QCOMPARE(QAccessible::queryAccessibleInterface(f.PushButton3)->text(QAccessible::Name),
+             QStringLiteral("Browse for the output folder"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(f.Text1)->text(QAccessible::Name), QStringLiteral("Output folder"));
+}
+
+void TestMainWindow::mnemonicsOnButtonsAndOptions()
+{
+    FormHarness h;
+    Form1& f = h.load();
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QSet<QChar> keys;
+    for (QAbstractButton* b : {static_cast<QAbstractButton*>(f.PushButton1), static_cast<QAbstractButton*>(f.PushButton4),
+                               static_cast<QAbstractButton*>(f.PushButton2), static_cast<QAbstractButton*>(f.PushButton8),
+                               static_cast<QAbstractButton*>(f.PushButton9), static_cast<QAbstractButton*>(f.Option1),
+                               static_cast<QAbstractButton*>(f.Option2)}) {
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("&([^&])")).match(b->text());
+        QVERIFY2(m.hasMatch(), qPrintable(b->objectName()));
+        const QChar key = m.captured(1).at(0).toLower();
+        QVERIFY2(!keys.contains(key), qPrintable(b->objectName())); // no two share a key
+        keys.insert(key);
+    }
+    // Alt+O selects the option of the original file's folder.
+    QVERIFY(f.Option1->isChecked());
+    f.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    QTest::keyClick(&f, Qt::Key_O, Qt::AltModifier);
+    QTRY_VERIFY(f.Option2->isChecked()); // a mnemonic clicks as a short press
+
+    QCOMPARE(setting("Option2"), QStringLiteral("True"));
+}
+
+void TestMainWindow::keyboardReordersTheList()
+{
+    FormHarness h;
+    Form1& f = h.load();
+    for (const char* path : {"/d/a.xlsx", "/d/b.xlsx", "/d/c.xlsx"})
+        f.fileList().AddFileToList(QLatin1String(path));
+    auto items = [&f] {
+        QStringList texts;
+        for (int i = 1; i <= f.fileList().count(); ++i)
+            texts << f.fileList().itemText(i);
+        return texts;
+    };
+    f.ListView1->setCurrentItem(f.ListView1->topLevelItem(1));
+    QTest::keyClick(f.ListView1, Qt::Key_Up, Qt::ControlModifier);
+    QCOMPARE(items(), QStringList({"/d/b.xlsx", "/d/a.xlsx", "/d/c.xlsx"}));
+    QCOMPARE(f.ListView1->currentItem()->text(0), QStringLiteral("/d/b.xlsx")); // it stays selected
+    QTest::keyClick(f.ListView1, Qt::Key_Up, Qt::ControlModifier); // at the top: nothing
+    QCOMPARE(items(), QStringList({"/d/b.xlsx", "/d/a.xlsx", "/d/c.xlsx"}));
+    QTest::keyClick(f.ListView1, Qt::Key_Down, Qt::ControlModifier);
+    QTest::keyClick(f.ListView1, Qt::Key_Down, Qt::ControlModifier);
+    QCOMPARE(items(), QStringList({"/d/a.xlsx", "/d/c.xlsx", "/d/b.xlsx"}));
+    QTest::keyClick(f.ListView1, Qt::Key_Down, Qt::ControlModifier); // at the bottom: nothing
+    QCOMPARE(items(), QStringList({"/d/a.xlsx", "/d/c.xlsx", "/d/b.xlsx"}));
+    // Plain arrows only move the selection.
+    QTest::keyClick(f.ListView1, Qt::Key_Up);
+    QCOMPARE(items(), QStringList({"/d/a.xlsx", "/d/c.xlsx", "/d/b.xlsx"}));
+    QCOMPARE(f.ListView1->currentItem()->text(0), QStringLiteral("/d/c.xlsx"));
+    // While the window is busy the list keeps its order, as with the mouse.
+    f.setMousePointer(Form1::PointerBusy);
+    QTest::keyClick(f.ListView1, Qt::Key_Up, Qt::ControlModifier);
+    QCOMPARE(items(), QStringList({"/d/a.xlsx", "/d/c.xlsx", "/d/b.xlsx"}));
+}
+
+void TestMainWindow::readableUnderEveryPalette_data()
+{
+    QTest::addColumn<QPalette>("palette");
+    QPalette light = QApplication::style()->standardPalette();
+    QTest::newRow("light") << light;
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Button, QColor(0x3c, 0x3c, 0x3c));
+    dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+    QTest::newRow("dark") << dark;
+    QPalette contrast;
+    contrast.setColor(QPalette::Window, Qt::black);
+    contrast.setColor(QPalette::WindowText, Qt::yellow);
+    contrast.setColor(QPalette::Disabled, QPalette::WindowText, Qt::green);
+    contrast.setColor(QPalette::Base, Qt::black);
+    contrast.setColor(QPalette::Text, Qt::white);
+    contrast.setColor(QPalette::Button, Qt::black);
+    contrast.setColor(QPalette::ButtonText, Qt::white);
+    QTest::newRow("high contrast, dark") << contrast;
+    QPalette contrastLight;
+    contrastLight.setColor(QPalette::Window, Qt::white);
+    contrastLight.setColor(QPalette::WindowText, Qt::black);
+    contrastLight.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x60, 0x60, 0x60));
+    contrastLight.setColor(QPalette::Base, Qt::white);
+    contrastLight.setColor(QPalette::Text, Qt::black);
+    QTest::newRow("high contrast, light") << contrastLight;
+}
+
+// The window keeps its white background under any desktop palette, so
+// what is written on it must not follow a palette made for a dark one.
+void TestMainWindow::readableUnderEveryPalette()
+{
+    QFETCH(QPalette, palette);
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(palette);
+    auto restore = qScopeGuard([&before] { QApplication::setPalette(before); });
+    for (const bool skinned : {false, true}) {
+        FormHarness h;
+        if (skinned)
+            h.programFile(QStringLiteral("x/o.cjs"), "/* skin */");
+        Form1& f = h.load();
+        f.Option2->setChecked(true); // Frame3 and its box disabled
+        f.Frame3->setEnabled(false);
+        for (QWidget* w : {static_cast<QWidget*>(&f), static_cast<QWidget*>(f.Frame2), static_cast<QWidget*>(f.Frame3),
+                           static_cast<QWidget*>(f.Option1), static_cast<QWidget*>(f.Option2)}) {
+            const QPalette p = w->palette();
+            const QString where = w->objectName() + (skinned ? QStringLiteral(" (skinned)") : QString());
+            if (!skinned)
+                QCOMPARE(p.color(QPalette::Window), QColor(Qt::white));
+            const double active = ContrastRatio(p.color(QPalette::Active, QPalette::WindowText),
+                                                p.color(QPalette::Active, QPalette::Window));
+            QVERIFY2(active >= 4.5, qPrintable(where + QStringLiteral(": %1").arg(active)));
+            const double disabled = ContrastRatio(p.color(QPalette::Disabled, QPalette::WindowText),
+                                                  p.color(QPalette::Disabled, QPalette::Window));
+            QVERIFY2(disabled >= 3.0, qPrintable(where + QStringLiteral(" disabled: %1").arg(disabled)));
+        }
+        // The options' circles read on their white as well.
+        for (QWidget* w : {static_cast<QWidget*>(f.Option1), static_cast<QWidget*>(f.Option2)})
+            QVERIFY(ContrastRatio(w->palette().color(QPalette::Active, QPalette::Text),
+                                  w->palette().color(QPalette::Active, QPalette::Base))
+                    >= 4.5);
+        // What the box and the list show follows the palette whole.
+        for (QWidget* w : {static_cast<QWidget*>(f.Text1), static_cast<QWidget*>(f.ListView1)})
+            QVERIFY(ContrastRatio(w->palette().color(QPalette::Active, QPalette::Text),
+                                  w->palette().color(QPalette::Active, QPalette::Base))
+                    >= 4.5);
+    }
+}
+
+// The texts in the user's language where a catalogue has them; without
+// one (and in every other test) the system's own English texts.
+void TestMainWindow::germanDesktopSeesGermanTexts()
+{
+    QVERIFY(!InstallTranslations(QLocale(QLocale::French, QLocale::France), {PELORIN_TRANSLATIONS_DIR}));
+    QVERIFY(InstallTranslations(QLocale(QLocale::German, QLocale::Germany), {PELORIN_TRANSLATIONS_DIR}));
+    auto english = qScopeGuard([] { RemoveTranslations(); });
+    {
+        FormHarness h;
+        Form1& f = h.load();
+        QCOMPARE(f.PushButton2->text(), QStringLiteral("Nach XLS &konvertieren"));
+        QCOMPARE(f.Frame2->title(), QStringLiteral("Speicheroption"));
+        QCOMPARE(f.ListView1->headerItem()->text(0), QStringLiteral("XLSX-Datei(en)"));
+        QCOMPARE(f.ProgressBar1->text(), QStringLiteral("Fortschrittsbalken"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(f.PushButton3)->text(QAccessible::Name),
+                 QStringLiteral("Zielordner wählen"));
+        QCOMPARE(f.windowTitle(), QStringLiteral("Pelorin Workbook Downgrade Tool")); // a name stays
+    }
+    // The boxes' fixed lines, line by line; what is not fixed (a path, a
+    // place in the code) stays as it is.
+    QCOMPARE(TranslateLines(QStringLiteral("Done.")), QStringLiteral("Fertig."));
+    const QString report = TranslateLines(ErrorReportText(QStringLiteral("\"/d/a b.xlsx\" is gone."),
+                                                          ErrorLocation::DoItByFile, 100));
+    QCOMPARE(report, QStringLiteral("\"/d/a b.xlsx\" is gone.\r\nin Tovanel2021/08/31.Excel1.DoItByFile at line "
+                                    "100\r\rBitte senden Sie ein Bildschirmfoto dieser Meldung an "
+                                    "support@varnholt.example"));
+    // Every line of the fixed boxes shown by the layers below the window is
+    // in the catalogue, so none of them drifts out of it unseen.
+    const QStringList fixed{NotInstalledMessage() + QStringLiteral("\r\n\r\n") + OfficePackageLine(),
+                            ProceedAnywayQuestion(),
+                            OpenSamplesQuestion,
+                            BrowsePrompt,
+                            QStringLiteral("No files added."),
+                            QStringLiteral("Folder does not exist. Please select another folder."),
+                            ErrorReportTitle,
+                            LossListTitle(),
+                            UnaddableNamesMessage({QStringLiteral("/d/x")}).section(QLatin1Char('\r'), 0, 0)};
+    for (const QString& text : fixed)
+        for (const QString& line : text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")), Qt::SkipEmptyParts))
+            QVERIFY2(TranslateLines(line) != line, qPrintable(line));
+    RemoveTranslations();
+    QCOMPARE(TranslateLines(QStringLiteral("Done.")), QStringLiteral("Done."));
 }
 
 QTEST_MAIN(TestMainWindow)

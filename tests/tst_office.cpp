@@ -4,6 +4,7 @@
 #include "office/OfficeMessages.h"
 #include "office/OfficeProfiles.h"
 #include "office/UnoText.h"
+#include "office/UserOffice.h"
 #include "OfficeTesting.h"
 #include "TestFiles.h"
 #include "Unprivileged.h"
@@ -383,8 +384,27 @@ void TestOffice::attachFindsNoUserOffice()
 {
     // Our own office is running now, but it is not the user's.
     m_backend->createInstance();
-    QVERIFY(m_backend->officePid() > 0);
-    QVERIFY(!failureOf([&] { m_backend->attachToRunning(); }).isEmpty());
+    const long ours = m_backend->officePid();
+    QVERIFY(ours > 0);
+    QVERIFY(!IsUserOffice(ours));
+    // A LibreOffice the user runs beside the tests is found, ours never:
+    // attaching finds one exactly when another runs. Such an office may
+    // start or end meanwhile; the answer counts when the look before and
+    // the look after it agree.
+    auto othersRun = [ours] {
+        for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs))
+            if (pid.toLong() > 0 && pid.toLong() != ours && IsUserOffice(pid.toLong()))
+                return true;
+        return false;
+    };
+    for (int attempt = 0;; ++attempt) {
+        const bool before = othersRun();
+        const bool attached = failureOf([&] { m_backend->attachToRunning(); }).isEmpty();
+        if (before == othersRun() || attempt == 20) {
+            QCOMPARE(attached, before);
+            break;
+        }
+    }
 }
 
 void TestOffice::messagesAreCleaned()

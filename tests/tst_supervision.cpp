@@ -54,19 +54,37 @@ QStringList entries(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
-// What an office may leave in /tmp: its pipe sockets and its temporary
-// files. Other programs on the machine (a compiler, say) come and go in
-// /tmp meanwhile and must not make the test fail.
-QStringList officeEntries(const QString& folder)
+// The entries of /tmp an office holds: its bound sockets (found through
+// the socket inodes among its descriptors) and the files it has open.
+// Another LibreOffice on the machine, a user's, holds its own; they are
+// none of ours.
+QStringList tmpEntriesHeldBy(long pid)
 {
-    QStringList found;
-    for (const QString& name : entries(folder))
-        if (name.startsWith(QLatin1String("OSL_PIPE_"))
-            || (name.startsWith(QLatin1String("lu")) && name.endsWith(QLatin1String(".tmp")))
-            || name.contains(QLatin1String("pelorin"), Qt::CaseInsensitive)
-            || name.contains(QLatin1String("office"), Qt::CaseInsensitive))
-            found << name;
-    return found;
+    QSet<QByteArray> socketInodes;
+    QStringList held;
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QString& fd : QDir(fds).entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        char buffer[256] = {};
+        const ssize_t n = ::readlink(QFile::encodeName(fds + QLatin1Char('/') + fd).constData(), buffer,
+                                     sizeof(buffer) - 1);
+        const QByteArray raw(buffer, n > 0 ? n : 0);
+        if (raw.startsWith("socket:["))
+            socketInodes.insert(raw.mid(8, raw.size() - 9));
+        else if (raw.startsWith("/tmp/"))
+            held << QString::fromLocal8Bit(raw);
+    }
+    QFile sockets(QStringLiteral("/proc/%1/net/unix").arg(pid));
+    if (sockets.open(QIODevice::ReadOnly)) {
+        sockets.readLine(); // the header
+        while (!sockets.atEnd()) {
+            const QList<QByteArray> fields = sockets.readLine().simplified().split(' ');
+            // Num RefCount Protocol Flags Type St Inode Path
+            if (fields.size() >= 8 && socketInodes.contains(fields[6]) && fields[7].startsWith("/tmp/"))
+                held << QString::fromLocal8Bit(fields[7]);
+        }
+    }
+    held.removeDuplicates();
+    return held;
 }
 
 // A Unix socket file left behind, as an office that was killed leaves its pipes.
@@ -318,7 +336,6 @@ void TestSupervision::startAndEndLeaveNothingInTmp_data()
 void TestSupervision::startAndEndLeaveNothingInTmp()
 {
     QFETCH(bool, kill);
-    const QStringList tmpBefore = officeEntries(QStringLiteral("/tmp"));
     // What offices were seen to need is noted there on purpose, for the next start.
     auto runtimeEntries = [] {
         QStringList found = entries(OfficeProfiles::baseFolder());
@@ -327,15 +344,23 @@ void TestSupervision::startAndEndLeaveNothingInTmp()
     };
     const QStringList runtimeBefore = runtimeEntries();
     long pid = 0;
+    QStringList held;
     {
         OfficeBackend backend;
         convert(backend, fixture(QStringLiteral("plain.xlsx")), m_dir.filePath(QStringLiteral("tmpcheck.xls")));
         pid = backend.officePid();
+        held = tmpEntriesHeldBy(pid);
         if (kill)
             backend.shutdown();
     }
     QVERIFY(!processAlive(pid));
-    QCOMPARE(officeEntries(QStringLiteral("/tmp")), tmpBefore);
+    // Its pipes were there while it ran, and went with it.
+    QVERIFY2(!held.filter(QStringLiteral("OSL_PIPE_")).isEmpty(), qPrintable(held.join(QLatin1Char(' '))));
+    QStringList left;
+    for (const QString& path : std::as_const(held))
+        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+            left << path;
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
     QCOMPARE(runtimeEntries(), runtimeBefore);
 }
 

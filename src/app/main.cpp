@@ -6,6 +6,7 @@
 #include "core/TerminationSignals.h"
 #include "gui/Form1.h"
 #include "gui/QtDialogService.h"
+#include "gui/Translations.h"
 #include "gui/WindowChannel.h"
 
 #include <QApplication>
@@ -38,12 +39,17 @@ int main(int argc, char* argv[])
     CommandLine commandLine;
     if (const int code = commandLine.answerBeforeStart(argc, argv, PELORIN_VERSION); code >= 0)
         return code;
-    if (CommandLine::wantsConvert(argc, argv))
+    // The whole command line is read before anything of the window system
+    // is made: a wrong one is told as such also where there is no display.
+    if (!commandLine.parse(CommandLine::argumentsOf(argc, argv)))
+        return CommandLine::UsageError;
+    if (commandLine.convert())
         return RunConvertCommand(argc, argv, commandLine); // without a window, without a display
     QApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(PELORIN_VERSION));
-    if (!commandLine.parse(QCoreApplication::arguments()))
-        return CommandLine::UsageError;
+    // The window belongs to its menu entry (the launcher's icon and name).
+    QGuiApplication::setDesktopFileName(QStringLiteral(PELORIN_APP_ID));
+    InstallTranslations(QLocale(), TranslationFolders());
     // One window per user: a second start hands its files to the first.
     WindowChannel channel;
     if (!channel.listen() && channel.handOver(commandLine.files()))

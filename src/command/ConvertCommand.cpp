@@ -3,30 +3,57 @@
 #include "command/CommandWorkbooks.h"
 #include "command/ProgressLines.h"
 #include "convert/ContentLoss.h"
+#include "convert/ConversionJob.h"
 #include "convert/ConversionRun.h"
-#include "convert/ExcelChecks.h"
 #include "convert/OfficePlugin.h"
 #include "convert/SpreadsheetApp.h"
+#include "convert/WorkbookConversion.h"
+#include "core/AppError.h"
+#include "core/RuntimeFolder.h"
 #include "core/TemporaryJournal.h"
 #include "core/TerminationSignals.h"
 #include "scan/TreeFiles.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSaveFile>
 #include <QTimer>
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 const QString Prefix = QStringLiteral("pelorin-downgrade: ");
 
-// One field of a tab-separated line: no tab or line break inside.
-QString field(QString text)
+// One field of a tab-separated line, escaped so that a field holds no tab
+// or line end and every name can be read back exactly: \\, \t, \n, \r.
+QString field(const QString& text)
 {
-    for (QChar c : {QLatin1Char('\t'), QLatin1Char('\r'), QLatin1Char('\n')})
-        text.replace(c, QLatin1Char(' '));
-    return text;
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\\': escaped += QStringLiteral("\\\\"); break;
+        case '\t': escaped += QStringLiteral("\\t"); break;
+        case '\n': escaped += QStringLiteral("\\n"); break;
+        case '\r': escaped += QStringLiteral("\\r"); break;
+        default: escaped += c;
+        }
+    }
+    return escaped;
+}
+
+// The modification time of `path`; false when it cannot be read.
+bool modified(const QString& path, timespec& time)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    time = st.st_mtim;
+    return true;
 }
 
 } // namespace
@@ -53,22 +80,27 @@ void ConvertCommand::start()
                               QStringLiteral("The name is not valid UTF-8.")});
         m_failed += int(found.unaddable.size());
     }
-    for (const QString& line : std::as_const(m_told)) // what the scan said
-        m_progress.line(Prefix + line);
-    m_told.clear();
+    takeTold(false); // what the scan said
     m_workbooks = found.paths;
+    if (m_workbooks.isEmpty() && found.unaddable.isEmpty()) {
+        // Not a success: a script that converts an empty folder by mistake
+        // should hear of it.
+        const QString what = m_request.extension == QLatin1String("*")
+            ? QStringLiteral("no file")
+            : QStringLiteral("no file ending in .%1").arg(m_request.extension);
+        m_progress.line(Prefix + QStringLiteral("Nothing to convert: %1 was given or found in the folders given.")
+                                     .arg(what));
+        writeReport();
+        end(ExitStatus::NoInput);
+        return;
+    }
+    leaveOutUpToDate();
     if (m_workbooks.isEmpty()) {
-        m_progress.line(QStringLiteral("No files added."));
         runFinished();
         return;
     }
-    bool installed = true;
-    CheckExcelInstalled(m_factory, m_dialogs, [&installed] { installed = false; });
-    if (!installed) {
-        failAll(takeTold());
+    if (!officeStarts())
         return;
-    }
-    m_told.clear();
 
     RunEnvironment env;
     env.dialogs = &m_dialogs;
@@ -84,7 +116,12 @@ void ConvertCommand::start()
         return choice;
     };
     env.setPointer = [](int) {};
-    env.setProgressMaximum = [this](int total) { m_progress.setTotal(total); };
+    env.setProgressMaximum = [this](int total) {
+        if (m_request.quiet)
+            return;
+        m_progress.setTotal(total);
+        workingOn(1);
+    };
     env.setProgressValue = [](int) {};
     env.setProgressText = [](const QString&) {};
     env.itemFinished = [this](int position, const ConversionOutcome& outcome) {
@@ -95,28 +132,116 @@ void ConvertCommand::start()
     m_run->start();
 }
 
+bool ConvertCommand::officeStarts()
+{
+    // The program's own private folder comes first: when it is not the
+    // user's alone, no office can start, and installing one would not help.
+    try {
+        RuntimeFolder::path();
+    } catch (const AppError& e) {
+        const QString message = QStringLiteral("The program's private folder cannot be used: %1").arg(e.description());
+        m_progress.line(Prefix + message);
+        for (const QString& path : std::as_const(m_workbooks))
+            m_results.append({path, QString(), QStringLiteral("failed"), message});
+        writeReport();
+        end(ExitStatus::Unavailable);
+        return false;
+    }
+    QString why;
+    try {
+        if (m_factory.createInstance()) // released at once
+            return true;
+        why = QStringLiteral("no instance was made.");
+    } catch (...) {
+        why = DescribeCurrentException();
+    }
+    const QString message = QStringLiteral("LibreOffice Calc, which does the conversion, could not be started: %1")
+                                .arg(why.simplified());
+    m_progress.line(Prefix + message);
+    m_progress.line(Prefix
+                    + QStringLiteral("Install it with the Debian package libreoffice-calc-nogui (or "
+                                     "libreoffice-calc, with its windows), then run the command again."));
+    for (const QString& path : std::as_const(m_workbooks))
+        m_results.append({path, QString(), QStringLiteral("failed"), message});
+    writeReport();
+    end(ExitStatus::Unavailable);
+    return false;
+}
+
+void ConvertCommand::leaveOutUpToDate()
+{
+    if (!m_request.newerOnly)
+        return;
+    OutputChoice choice;
+    choice.toFolder = !m_request.toFolder.isEmpty();
+    choice.folderText = m_request.toFolder;
+    choice.besideSource = m_request.toFolder.isEmpty();
+    QStringList left;
+    for (const QString& source : std::as_const(m_workbooks)) {
+        const QString target = TargetPathFor(source, choice);
+        timespec sourceTime {};
+        timespec targetTime {};
+        const bool upToDate = modified(source, sourceTime) && modified(target, targetTime)
+            && (targetTime.tv_sec > sourceTime.tv_sec
+                || (targetTime.tv_sec == sourceTime.tv_sec && targetTime.tv_nsec >= sourceTime.tv_nsec));
+        if (!upToDate) {
+            left << source;
+            continue;
+        }
+        m_results.append({source, target, QStringLiteral("skipped"),
+                          QStringLiteral("The result is at least as new as the workbook.")});
+        ++m_skipped;
+    }
+    m_workbooks = left;
+}
+
 void ConvertCommand::told(const QString& text, bool errorReport)
 {
     if (!errorReport && text == QLatin1String("Done."))
         return; // the summary says more
-    m_told << text;
+    m_told.append({errorReport ? Told::Failure : Told::Other, text});
 }
 
-QString ConvertCommand::takeTold()
+QString ConvertCommand::takeTold(bool failed)
 {
     QStringList lines;
-    for (const QString& text : std::as_const(m_told)) {
-        m_progress.line(Prefix + text);
+    bool causeTold = false;
+    for (const auto& [kind, text] : std::as_const(m_told)) {
+        if (kind == Told::Failure) {
+            // The window reports every step after a failed open, each
+            // finding no instance; here the open's own failure is the one
+            // cause, told once.
+            if (causeTold && text == NoInstanceDescription())
+                continue;
+            causeTold = true;
+        }
+        if (kind == Told::Failure || failed)
+            m_progress.line(Prefix + text.simplified());
+        else
+            info(Prefix + text.simplified());
         lines << text.simplified(); // a report's paragraphs on one line
     }
     m_told.clear();
-    return lines.join(QLatin1Char(' '));
+    return lines.join(QLatin1Char('\n'));
+}
+
+void ConvertCommand::info(const QString& text)
+{
+    if (!m_request.quiet)
+        m_progress.line(text);
+}
+
+void ConvertCommand::workingOn(int position)
+{
+    if (!m_request.quiet && position >= 1 && position <= m_workbooks.size())
+        m_progress.working(m_workbooks.at(position - 1));
 }
 
 void ConvertCommand::workbookFinished(int position, const ConversionOutcome& outcome)
 {
     QString result = QStringLiteral("converted");
-    if (!outcome.failures.isEmpty() || !outcome.placed) {
+    const bool failed = !outcome.failures.isEmpty() || !outcome.placed;
+    if (failed) {
         result = QStringLiteral("failed");
         ++m_failed;
     } else if (!outcome.losses.isEmpty()) {
@@ -128,30 +253,27 @@ void ConvertCommand::workbookFinished(int position, const ConversionOutcome& out
     } else {
         ++m_converted;
     }
-    m_progress.workbookDone(position, outcome.source, result);
-    m_results.append({outcome.source, outcome.target, result, takeTold()});
-}
-
-void ConvertCommand::failAll(const QString& why)
-{
-    for (const QString& path : std::as_const(m_workbooks))
-        m_results.append({path, QString(), QStringLiteral("failed"), why});
-    m_failed += int(m_workbooks.size());
-    runFinished();
+    if (!m_request.quiet)
+        m_progress.workbookDone(position, outcome.source, result);
+    m_results.append({outcome.source, outcome.target, result, takeTold(failed)});
+    workingOn(position + 1);
 }
 
 void ConvertCommand::runFinished()
 {
     if (m_ended)
         return;
-    takeTold();
+    takeTold(false);
     m_progress.finish();
-    const int total = m_converted + m_lossy + m_failed;
-    m_progress.line(QStringLiteral("%1 workbook(s): %2 converted, %3 with losses, %4 failed.")
-                        .arg(total)
-                        .arg(m_converted)
-                        .arg(m_lossy)
-                        .arg(m_failed));
+    const int total = m_converted + m_lossy + m_failed + m_skipped;
+    QString summary = QStringLiteral("%1 workbook(s): %2 converted, %3 with losses, %4 failed")
+                          .arg(total)
+                          .arg(m_converted)
+                          .arg(m_lossy)
+                          .arg(m_failed);
+    if (m_skipped > 0)
+        summary += QStringLiteral(", %1 up to date").arg(m_skipped);
+    info(summary + QLatin1Char('.'));
     const bool reported = writeReport();
     end(m_failed > 0 || !reported ? SomeFailed : m_lossy > 0 ? SomeWithLosses : AllConverted);
 }
@@ -166,28 +288,60 @@ void ConvertCommand::stop(int signalNumber)
     m_progress.finish();
     m_progress.line(QStringLiteral("Stopped: %1 of %2 workbook(s) done.")
                         .arg(m_results.size())
-                        .arg(m_workbooks.size()));
+                        .arg(m_workbooks.size() + m_skipped));
     writeReport();
     end(128 + signalNumber);
+}
+
+QByteArray ConvertCommand::reportText() const
+{
+    QByteArray text;
+    if (m_request.reportFormat == ReportFormat::Tsv)
+        text = "source\ttarget\tresult\tmessage\n";
+    for (const Result& r : std::as_const(m_results)) {
+        if (m_request.reportFormat == ReportFormat::JsonLines) {
+            const QJsonObject line{{QStringLiteral("source"), r.source},
+                                   {QStringLiteral("target"), r.target},
+                                   {QStringLiteral("result"), r.result},
+                                   {QStringLiteral("message"), r.message}};
+            text += QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
+        } else {
+            text += QStringList{field(r.source), field(r.target), r.result, field(r.message)}
+                        .join(QLatin1Char('\t'))
+                        .append(QLatin1Char('\n'))
+                        .toUtf8();
+        }
+    }
+    return text;
 }
 
 bool ConvertCommand::writeReport()
 {
     if (m_request.reportFile.isEmpty())
         return true;
-    QSaveFile report(m_request.reportFile);
-    if (report.open(QIODevice::WriteOnly)) {
-        for (const Result& r : std::as_const(m_results))
-            report.write(QStringList{field(r.source), field(r.target), r.result, field(r.message)}
-                             .join(QLatin1Char('\t'))
-                             .append(QLatin1Char('\n'))
-                             .toUtf8());
-        if (report.commit())
-            return true;
+    QString error;
+    if (m_request.reportFile == QLatin1String("-")) {
+        QFile out;
+        if (out.open(stdout, QIODevice::WriteOnly)) {
+            const QByteArray text = reportText();
+            if (out.write(text) == text.size() && out.flush())
+                return true;
+        }
+        error = out.errorString();
+    } else {
+        QSaveFile report(m_request.reportFile);
+        if (report.open(QIODevice::WriteOnly)) {
+            report.write(reportText());
+            if (report.commit())
+                return true;
+        }
+        error = report.errorString();
     }
-    m_progress.line(Prefix
-                    + QStringLiteral("The report \"%1\" could not be written: %2")
-                          .arg(m_request.reportFile, report.errorString()));
+    m_progress.line(Prefix + QStringLiteral("The report \"%1\" could not be written: %2")
+                                 .arg(m_request.reportFile == QLatin1String("-")
+                                          ? QStringLiteral("(standard output)")
+                                          : m_request.reportFile,
+                                      error));
     return false;
 }
 
@@ -199,20 +353,20 @@ void ConvertCommand::end(int status)
 
 int RunConvertCommand(int argc, char* argv[], CommandLine& commandLine)
 {
-    QCoreApplication app(argc, argv);
-    if (!commandLine.parse(QCoreApplication::arguments()))
-        return CommandLine::UsageError;
-    const std::optional<ConvertRequest> request = commandLine.convertRequest();
+    int failure = 0;
+    const std::optional<ConvertRequest> request = commandLine.convertRequest(&failure);
     if (!request)
-        return CommandLine::UsageError;
+        return failure;
+    QCoreApplication app(argc, argv);
     if (request->offices > 0)
         qputenv("PELORIN_OFFICES", QByteArray::number(request->offices));
+    const bool terminal = ::isatty(STDERR_FILENO) == 1;
     ProgressLines progress(
         [](const QByteArray& text) {
             std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
             std::fflush(stderr);
         },
-        ::isatty(STDERR_FILENO) == 1);
+        terminal, [] { return ProgressLines::terminalColumns(STDERR_FILENO); });
     TerminationSignals stopSignals;
     // As the window does: what a copy that died left goes, and this copy's
     // temporaries are noted from here on.

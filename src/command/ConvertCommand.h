@@ -17,8 +17,8 @@ struct ConversionOutcome;
 // `--convert`: the workbooks and folders of the command line converted
 // without a window, by the window's own conversion run (same offices, same
 // order, same target rules, same reports), with its progress, failures and
-// losses as lines of text, an optional tab-separated report, and an exit
-// status that tells how it went.
+// losses as lines of text (each failure once, with its cause), an optional
+// report, and an exit status that tells how it went.
 class ConvertCommand : public QObject {
     Q_OBJECT
 public:
@@ -26,6 +26,8 @@ public:
     static constexpr int AllConverted = 0;
     static constexpr int SomeWithLosses = 1;
     static constexpr int SomeFailed = 2;
+    // ExitStatus::NoInput when there is nothing to convert,
+    // ExitStatus::Unavailable when LibreOffice Calc cannot be started.
 
     ConvertCommand(ConvertRequest request, SpreadsheetAppFactory& factory, ProgressLines& progress,
                    QObject* parent = nullptr);
@@ -44,16 +46,23 @@ private:
     struct Result {
         QString source;
         QString target;
-        QString result; // converted, lossy, failed
+        QString result; // converted, lossy, failed, skipped
         QString message;
     };
+    enum class Told { Failure, Other };
 
     void told(const QString& text, bool errorReport);
     void workbookFinished(int position, const ConversionOutcome& outcome);
     void runFinished();
-    void failAll(const QString& why);
-    QString takeTold();
+    bool officeStarts();
+    void leaveOutUpToDate();
+    void workingOn(int position);
+    // Says what was told since the last workbook, each line once; answers
+    // it as one message.
+    QString takeTold(bool failed);
+    void info(const QString& text);
     bool writeReport();
+    QByteArray reportText() const;
     void end(int status);
 
     ConvertRequest m_request;
@@ -63,14 +72,15 @@ private:
     ListLock m_listLock;
     QStringList m_workbooks;
     std::unique_ptr<ConversionRun> m_run;
-    QStringList m_told; // what the run said since the last workbook
+    QList<QPair<Told, QString>> m_told; // what the run said since the last workbook
     QList<Result> m_results;
     int m_converted = 0;
     int m_lossy = 0;
     int m_failed = 0;
+    int m_skipped = 0;
     bool m_ended = false;
 };
 
-// The whole of `pelorin-downgrade --convert ...`, without a display:
-// answers the exit status.
+// The whole of `pelorin-downgrade --convert ...`, without a display, on a
+// command line already read: answers the exit status.
 int RunConvertCommand(int argc, char* argv[], CommandLine& commandLine);

@@ -1,9 +1,34 @@
 #include "command/ProgressLines.h"
 
 #include <QFileInfo>
+#include <sys/ioctl.h>
+#include <wchar.h>
 
 namespace {
-constexpr int BarWidth = 30;
+constexpr int LongestBar = 30;
+const QString Ellipsis = QStringLiteral("...");
+} // namespace
+
+ProgressLines::ProgressLines(Writer write, bool terminal, Columns columns)
+    : m_write(std::move(write)), m_terminal(terminal), m_columns(std::move(columns))
+{
+    if (!m_columns)
+        m_columns = [] { return 80; };
+}
+
+void ProgressLines::setTotal(int total)
+{
+    m_total = total;
+    m_running = true;
+    if (m_terminal)
+        draw();
+}
+
+void ProgressLines::working(const QString& source)
+{
+    m_current = QFileInfo(source).fileName();
+    if (m_terminal && m_running)
+        draw();
 }
 
 void ProgressLines::workbookDone(int position, const QString& source, const QString& result)
@@ -14,37 +39,94 @@ void ProgressLines::workbookDone(int position, const QString& source, const QStr
         return;
     }
     m_current = QFileInfo(source).fileName();
-    drawBar();
+    draw();
 }
 
 void ProgressLines::line(const QString& text)
 {
-    clearBar();
+    clear();
     m_write((text + QLatin1Char('\n')).toLocal8Bit());
-    if (m_terminal && m_done > 0)
-        drawBar();
+    if (m_terminal && m_running)
+        draw();
 }
 
 void ProgressLines::finish()
 {
-    if (m_barShown)
+    if (m_shown)
         m_write("\n");
-    m_barShown = false;
+    m_shown = false;
+    m_running = false;
     m_done = 0;
 }
 
-void ProgressLines::drawBar()
+void ProgressLines::draw()
 {
-    const int filled = m_total > 0 ? m_done * BarWidth / m_total : 0;
-    const QString bar = QString(filled, QLatin1Char('#')) + QString(BarWidth - filled, QLatin1Char('.'));
+    // One column is left free: a line that fills the last column makes
+    // some terminals wrap before the next "\r".
+    const int room = std::max(m_columns() - 1, 1);
+    const QString count = QStringLiteral("%1/%2").arg(m_done).arg(m_total);
+    QString text = count;
+    const int barWidth = std::min(LongestBar, room / 3);
+    if (barWidth >= 10) {
+        const int filled = m_total > 0 ? m_done * barWidth / m_total : 0;
+        text = QLatin1Char('[') + QString(filled, QLatin1Char('#')) + QString(barWidth - filled, QLatin1Char('.'))
+            + QStringLiteral("] ") + count;
+    }
+    if (!m_current.isEmpty())
+        text += QLatin1Char(' ') + m_current;
+    text = elide(text, room);
     // "\r" back to the line's start, ESC [K clears what a longer line left.
-    m_write(QStringLiteral("\r[%1] %2/%3 %4\x1b[K").arg(bar).arg(m_done).arg(m_total).arg(m_current).toLocal8Bit());
-    m_barShown = true;
+    m_write((QLatin1Char('\r') + text + QStringLiteral("\x1b[K")).toLocal8Bit());
+    m_shown = true;
 }
 
-void ProgressLines::clearBar()
+void ProgressLines::clear()
 {
-    if (m_barShown)
+    if (m_shown)
         m_write("\r\x1b[K");
-    m_barShown = false;
+    m_shown = false;
+}
+
+int ProgressLines::terminalColumns(int fd)
+{
+    winsize size {};
+    if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+    bool ok = false;
+    const int columns = qEnvironmentVariableIntValue("COLUMNS", &ok);
+    return ok && columns > 0 ? columns : 80;
+}
+
+int ProgressLines::displayWidth(const QString& text)
+{
+    int width = 0;
+    for (const auto c : text.toUcs4()) {
+        const int w = ::wcwidth(wchar_t(c));
+        width += w < 0 ? 1 : w;
+    }
+    return width;
+}
+
+QString ProgressLines::elide(const QString& text, int columns)
+{
+    if (displayWidth(text) <= columns)
+        return text;
+    if (columns <= Ellipsis.size())
+        return Ellipsis.left(columns);
+    // Keep the start (the bar and the count) and the name's end (its
+    // extension), dropping code points from the middle until it fits.
+    using Points = decltype(text.toUcs4());
+    auto toText = [](const Points& p) {
+        return QString::fromUcs4(reinterpret_cast<const char32_t*>(p.constData()), p.size());
+    };
+    const Points points = text.toUcs4();
+    const int keepTail = (columns - int(Ellipsis.size())) / 3;
+    Points tail = points.mid(std::max<qsizetype>(points.size() - keepTail, 0));
+    while (!tail.isEmpty() && displayWidth(toText(tail)) > keepTail)
+        tail.removeFirst();
+    Points head = points.mid(0, points.size() - tail.size());
+    const int tailWidth = displayWidth(toText(tail));
+    while (!head.isEmpty() && displayWidth(toText(head)) + int(Ellipsis.size()) + tailWidth > columns)
+        head.removeLast();
+    return toText(head) + Ellipsis + toText(tail);
 }

@@ -146,6 +146,11 @@ struct FileStamp {
 
 } // namespace
 
+QString NoInstanceDescription()
+{
+    return QStringLiteral("Object variable not set: no spreadsheet application instance.");
+}
+
 ConversionOutcome ConvertWorkbook(const QString& source, const QString& target, SpreadsheetAppFactory& factory,
                                   InFlightFiles& inFlight)
 {
@@ -155,7 +160,7 @@ ConversionOutcome ConvertWorkbook(const QString& source, const QString& target, 
     std::unique_ptr<SpreadsheetApp> app;
     auto requireApp = [&]() -> SpreadsheetApp& {
         if (!app)
-            throw AppError(QStringLiteral("Object variable not set: no spreadsheet application instance."));
+            throw AppError(NoInstanceDescription());
         return *app;
     };
     step(outcome, 100, [&] {

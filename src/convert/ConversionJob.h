@@ -15,6 +15,10 @@ struct StepFailure {
     QString description;
 };
 
+// What a step that needs the workbook's instance reports when the open
+// failed and there is none: a consequence of that failure, not a cause.
+QString NoInstanceDescription();
+
 // What converting one workbook did: the office's part is done, what the
 // user sees is still to come. The converted copy waits in a temporary
 // folder of its own beside the target until it is put in place.

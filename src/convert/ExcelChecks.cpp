@@ -20,6 +20,12 @@ QString NotInstalledMessage()
                          "Starter and Student editions.");
 }
 
+QString OfficePackageLine()
+{
+    return QStringLiteral("Here LibreOffice Calc does Excel's work: install it with the Debian package "
+                          "libreoffice-calc-nogui (or libreoffice-calc).");
+}
+
 QString ProceedAnywayQuestion()
 {
     return QStringLiteral("Excel may be open. It is recommended that you close Excel first.\r"
@@ -47,6 +53,7 @@ bool CheckExcelInstalled(SpreadsheetAppFactory& factory, DialogService& dialogs,
     QString message = NotInstalledMessage();
     try {
         RuntimeFolder::path();
+        message += QStringLiteral("\r\n\r\n") + OfficePackageLine();
     } catch (const AppError& e) {
         message += QStringLiteral("\r\n\r\nThe program's private folder cannot be used: %1").arg(e.description());
     }

@@ -9,11 +9,14 @@ class SpreadsheetAppFactory;
 // The five paragraphs shown when no spreadsheet application instance can be
 // created.
 QString NotInstalledMessage();
+// The line the not-installed box adds below them: what plays Excel's part
+// here, and the Debian package that brings it.
+QString OfficePackageLine();
 // The question asked before a run when the application is already open.
 QString ProceedAnywayQuestion();
 
 // Creates an instance and releases it at once. When that fails, shows the
-// not-installed message and calls `endProgram`. Answers whether the
+// not-installed message with the package line and calls `endProgram`. Answers whether the
 // program goes on.
 bool CheckExcelInstalled(SpreadsheetAppFactory& factory, DialogService& dialogs,
                          const std::function<void()>& endProgram);

@@ -2,6 +2,7 @@
 
 #include "core/PathHelpers.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <cstdio>
 
@@ -17,17 +18,52 @@ window: a folder is searched through its whole tree as "Add All XLSX Files
 In Folder" searches it, a file given twice is converted once, a result is
 named after its source with the extension .xls, and an existing result is
 replaced only by a complete new file. Progress goes to the standard error
-output (one line per workbook when that is no terminal), with one line for
-each failure and each loss in the words of the window's reports, and a
-summary at the end. Ctrl-C or SIGTERM stops at once: the offices end and
-no half-written file is left.
+output (on a terminal one line redrawn in place, otherwise one line per
+workbook), with one line for each failure, telling its cause, and each loss
+in the words of the window's reports, and a summary at the end. Ctrl-C or
+SIGTERM stops at once: the offices end and no half-written file is left.
 
-Exit status with --convert:
-  0   every workbook was converted, nothing lost
-  1   all were converted, some with losses the .xls format forced
-  2   at least one workbook could not be converted
-  64  the command line was wrong
+Exit status:
+  0    with --convert: every workbook was converted (or, with --newer, was
+       up to date), nothing lost; without it: the window was closed, or the
+       files were handed to the open window
+  1    all were converted, some with losses the .xls format forced
+  2    at least one workbook could not be converted, or the report could
+       not be written
+  64   the command line was wrong
+  66   nothing to convert: no workbook was given or found, or the list of
+       --files-from could not be read
+  69   LibreOffice Calc could not be started (Debian package
+       libreoffice-calc-nogui or libreoffice-calc)
+  130  stopped by Ctrl-C (SIGINT)
+  143  stopped by SIGTERM (129 for SIGHUP)
 )");
+
+// Options of Qt's window system that take a value, as QGuiApplication and
+// QApplication read them (with one dash or two, the value after a space;
+// -style and -stylesheet also after "=").
+const QStringList QtOptionsWithValue = {
+    QStringLiteral("platform"), QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
+    QStringLiteral("plugin"),   QStringLiteral("qwindowgeometry"),    QStringLiteral("qwindowicon"),
+    QStringLiteral("qwindowtitle"), QStringLiteral("session"),      QStringLiteral("display"),
+    QStringLiteral("geometry"), QStringLiteral("name"),               QStringLiteral("title"),
+    QStringLiteral("style"),    QStringLiteral("stylesheet"),         QStringLiteral("qmljsdebugger")};
+const QStringList QtOptionsAlone = {QStringLiteral("reverse"), QStringLiteral("widgetcount"),
+                                    QStringLiteral("nograb"), QStringLiteral("dograb"), QStringLiteral("sync")};
+
+// The names of a list, ended by NUL characters or by line ends (an empty
+// line names nothing; a CR before the line end is the line's end too).
+QStringList namesOf(const QByteArray& list, bool nulSeparated)
+{
+    QStringList names;
+    for (QByteArray name : list.split(nulSeparated ? '\0' : '\n')) {
+        if (!nulSeparated && name.endsWith('\r'))
+            name.chop(1);
+        if (!name.isEmpty())
+            names << QFile::decodeName(name);
+    }
+    return names;
+}
 
 } // namespace
 
@@ -36,7 +72,8 @@ CommandLine::CommandLine()
     m_parser.setApplicationDescription(
         QStringLiteral("Pelorin Workbook Downgrade Tool: converts .xlsx workbooks to the .xls format, in batches."));
     for (const QCommandLineOption* option : {&m_help, &m_version, &m_convert, &m_to, &m_beside, &m_extension,
-                                             &m_offices, &m_report})
+                                             &m_filesFrom, &m_null, &m_newer, &m_offices, &m_report,
+                                             &m_reportFormat, &m_quiet})
         m_parser.addOption(*option);
     m_parser.addPositionalArgument(
         QStringLiteral("files"),
@@ -75,22 +112,55 @@ bool CommandLine::wantsConvert(int argc, const char* const argv[])
     return false;
 }
 
+QStringList CommandLine::argumentsOf(int argc, const char* const argv[])
+{
+    QStringList arguments;
+    bool optionsEnded = false;
+    for (int i = 0; i < argc; ++i) {
+        const QString a = QFile::decodeName(argv[i]);
+        if (i == 0 || optionsEnded || !a.startsWith(QLatin1Char('-')) || a == QLatin1String("-")) {
+            arguments << a;
+            continue;
+        }
+        if (a == QLatin1String("--")) {
+            optionsEnded = true;
+            arguments << a;
+            continue;
+        }
+        const QString name = a.mid(a.startsWith(QLatin1String("--")) ? 2 : 1);
+        if (QtOptionsAlone.contains(name))
+            continue;
+        if (QtOptionsWithValue.contains(name) && i + 1 < argc) {
+            ++i; // and its value
+            continue;
+        }
+        if (name.startsWith(QLatin1String("style=")) || name.startsWith(QLatin1String("stylesheet=")))
+            continue;
+        arguments << a;
+    }
+    return arguments;
+}
+
 bool CommandLine::parse(const QStringList& arguments)
 {
     if (!m_parser.parse(arguments))
         return usageError(m_parser.errorText());
     if (!m_parser.isSet(m_convert)) {
-        for (const QCommandLineOption* option : {&m_to, &m_beside, &m_extension, &m_offices, &m_report})
+        for (const QCommandLineOption* option : {&m_to, &m_beside, &m_extension, &m_filesFrom, &m_null, &m_newer,
+                                                 &m_offices, &m_report, &m_reportFormat, &m_quiet})
             if (m_parser.isSet(*option))
                 return usageError(
-                    QStringLiteral("--%1 goes with --convert.").arg(option->names().constFirst()));
+                    QStringLiteral("--%1 goes with --convert.").arg(option->names().constLast()));
     }
     return true;
 }
 
 bool CommandLine::usageError(const QString& why) const
 {
-    std::fprintf(stderr, "%s\n\n%s", qPrintable(why), qPrintable(helpText()));
+    // The reason and where help is, not the whole help: the reason would
+    // scroll out of sight.
+    std::fprintf(stderr, "pelorin-downgrade: %s\nTry 'pelorin-downgrade --help' for more information.\n",
+                 qPrintable(why));
     return false;
 }
 
@@ -102,16 +172,36 @@ QList<QUrl> CommandLine::files() const
     return urls;
 }
 
-std::optional<ConvertRequest> CommandLine::convertRequest() const
+std::optional<ConvertRequest> CommandLine::convertRequest(int* failure) const
 {
-    auto fail = [this](const QString& why) -> std::optional<ConvertRequest> {
+    auto fail = [this, failure](const QString& why) -> std::optional<ConvertRequest> {
         usageError(why);
+        if (failure)
+            *failure = ExitStatus::UsageError;
         return std::nullopt;
     };
     ConvertRequest request;
-    for (const QString& p : m_parser.positionalArguments())
+    QStringList given = m_parser.positionalArguments();
+    if (m_parser.isSet(m_null) && !m_parser.isSet(m_filesFrom))
+        return fail(QStringLiteral("--null goes with --files-from."));
+    if (m_parser.isSet(m_filesFrom)) {
+        const QString listName = m_parser.value(m_filesFrom);
+        QFile list(listName);
+        const bool opened = listName == QLatin1String("-") ? list.open(stdin, QIODevice::ReadOnly)
+                                                           : list.open(QIODevice::ReadOnly);
+        const QByteArray names = opened ? list.readAll() : QByteArray();
+        if (!opened || list.error() != QFileDevice::NoError) {
+            std::fprintf(stderr, "pelorin-downgrade: --files-from %s: %s\n", qPrintable(listName),
+                         qPrintable(list.errorString()));
+            if (failure)
+                *failure = ExitStatus::NoInput;
+            return std::nullopt;
+        }
+        given += namesOf(names, m_parser.isSet(m_null));
+    }
+    for (const QString& p : std::as_const(given))
         request.inputs << QFileInfo(p).absoluteFilePath();
-    if (request.inputs.isEmpty())
+    if (request.inputs.isEmpty() && !m_parser.isSet(m_filesFrom))
         return fail(QStringLiteral("--convert needs workbooks or folders to convert."));
     if (m_parser.isSet(m_to) && m_parser.isSet(m_beside))
         return fail(QStringLiteral("--to and --beside exclude each other."));
@@ -122,6 +212,8 @@ std::optional<ConvertRequest> CommandLine::convertRequest() const
                             .arg(m_parser.value(m_to)));
     }
     request.extension = m_parser.value(m_extension);
+    if (request.extension.startsWith(QLatin1Char('.')))
+        request.extension.remove(0, 1);
     if (request.extension.isEmpty())
         return fail(QStringLiteral("--extension needs an extension, or * for all files."));
     if (m_parser.isSet(m_offices)) {
@@ -130,7 +222,21 @@ std::optional<ConvertRequest> CommandLine::convertRequest() const
         if (!ok || request.offices < 1 || request.offices > 16)
             return fail(QStringLiteral("--offices takes a number from 1 to 16."));
     }
-    request.reportFile = m_parser.isSet(m_report) ? QFileInfo(m_parser.value(m_report)).absoluteFilePath() : QString();
+    if (m_parser.isSet(m_report)) {
+        const QString report = m_parser.value(m_report);
+        if (report.isEmpty())
+            return fail(QStringLiteral("--report needs a file, or - for the standard output."));
+        request.reportFile = report == QLatin1String("-") ? report : QFileInfo(report).absoluteFilePath();
+    }
+    const QString format = m_parser.value(m_reportFormat);
+    if (format == QLatin1String("jsonl"))
+        request.reportFormat = ReportFormat::JsonLines;
+    else if (format != QLatin1String("tsv"))
+        return fail(QStringLiteral("--report-format takes tsv or jsonl."));
+    if (m_parser.isSet(m_reportFormat) && !m_parser.isSet(m_report))
+        return fail(QStringLiteral("--report-format goes with --report."));
+    request.newerOnly = m_parser.isSet(m_newer);
+    request.quiet = m_parser.isSet(m_quiet);
     return request;
 }
 

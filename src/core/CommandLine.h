@@ -6,25 +6,38 @@
 #include <QUrl>
 #include <optional>
 
+// How `--convert` writes its report: tab-separated values with a header
+// line and backslash escapes, or one JSON object per line.
+enum class ReportFormat { Tsv, JsonLines };
+
 // What `--convert` asks for: the workbooks and folders to convert, where
 // the results go, the extension the folders are walked for, how many
 // offices work at once (0: the default) and where the report goes (none
-// when empty).
+// when empty, the standard output for "-").
 struct ConvertRequest {
     QStringList inputs;   // absolute paths, in the order given
     QString toFolder;     // empty: beside each source
     QString extension;
     int offices = 0;
     QString reportFile;
+    ReportFormat reportFormat = ReportFormat::Tsv;
+    bool newerOnly = false; // a target at least as new as its source is left as it is
+    bool quiet = false;     // only failures on the error output
 };
+
+// Exit statuses of the program, after sysexits.h where one fits.
+namespace ExitStatus {
+constexpr int UsageError = 64;  // EX_USAGE: the command line was wrong
+constexpr int NoInput = 66;     // EX_NOINPUT: nothing to convert, or a list of files that cannot be read
+constexpr int Unavailable = 69; // EX_UNAVAILABLE: LibreOffice Calc could not be started
+} // namespace ExitStatus
 
 // The command line: --help, --version, --convert with its options, and
 // files or folders to add to the window's list as if they had been dropped
 // on it (what a file manager's "Open With" passes).
 class CommandLine {
 public:
-    // Exit statuses of the program.
-    static constexpr int UsageError = 64;
+    static constexpr int UsageError = ExitStatus::UsageError;
 
     CommandLine();
 
@@ -33,17 +46,23 @@ public:
     int answerBeforeStart(int argc, const char* const argv[], const char* version) const;
     // True when the arguments ask for a conversion without a window.
     static bool wantsConvert(int argc, const char* const argv[]);
+    // The program's arguments as text, without the options Qt's window
+    // system takes for itself (-platform NAME, -style=NAME, ...), so that
+    // they can be read before anything of the window system is made.
+    static QStringList argumentsOf(int argc, const char* const argv[]);
 
-    // The application's arguments, Qt's own options already taken out.
-    // Answers false, having said why on the error output, for an option
-    // we do not know or options that do not go together.
+    // The arguments, the program's name first. Answers false, having said
+    // why on the error output (and where help is), for an option we do not
+    // know or options that do not go together.
     bool parse(const QStringList& arguments);
+    bool convert() const { return m_parser.isSet(m_convert); }
 
     // The files and folders given, as absolute local file URLs.
     QList<QUrl> files() const;
     // What --convert asks for; empty, having said why on the error output,
-    // when the request cannot be carried out as given.
-    std::optional<ConvertRequest> convertRequest() const;
+    // when the request cannot be carried out as given: `failure` is then
+    // the exit status (a usage error, or a list of files that cannot be read).
+    std::optional<ConvertRequest> convertRequest(int* failure = nullptr) const;
 
     QString helpText() const;
 
@@ -65,9 +84,21 @@ private:
         QStringLiteral("With --convert: saves each result in the folder of its source (the default).")};
     const QCommandLineOption m_extension{
         QStringLiteral("extension"),
-        QStringLiteral("With --convert: the files a folder's tree is searched for, by extension without dot, "
-                       "or * for all files (default: xlsx)."),
+        QStringLiteral("With --convert: the files a folder's tree is searched for, by extension (a leading dot "
+                       "is left out), or * for all files (default: xlsx)."),
         QStringLiteral("EXT"), QStringLiteral("xlsx")};
+    const QCommandLineOption m_filesFrom{
+        QStringLiteral("files-from"),
+        QStringLiteral("With --convert: also converts the files and folders listed in FILE, one per line "
+                       "(- reads the standard input)."),
+        QStringLiteral("FILE")};
+    const QCommandLineOption m_null{{QStringLiteral("0"), QStringLiteral("null")},
+                                    QStringLiteral("With --files-from: the names are ended by NUL characters, "
+                                                   "not by line ends (as find -print0 writes them).")};
+    const QCommandLineOption m_newer{
+        QStringLiteral("newer"),
+        QStringLiteral("With --convert: leaves out a workbook whose result exists and is at least as new as "
+                       "the workbook (reported as skipped).")};
     const QCommandLineOption m_offices{
         QStringLiteral("offices"),
         QStringLiteral("With --convert: how many LibreOffice processes work at once, 1 to 16 (default: one per "
@@ -75,7 +106,16 @@ private:
         QStringLiteral("N")};
     const QCommandLineOption m_report{
         QStringLiteral("report"),
-        QStringLiteral("With --convert: writes one tab-separated line per workbook to FILE: source, target, "
-                       "result (converted, lossy or failed) and message."),
+        QStringLiteral("With --convert: writes one line per workbook to FILE (- for the standard output): "
+                       "source, target, result (converted, lossy, failed or skipped) and message."),
         QStringLiteral("FILE")};
+    const QCommandLineOption m_reportFormat{
+        QStringLiteral("report-format"),
+        QStringLiteral("With --report: tsv (default; tab-separated with a header line, a backslash, tab, "
+                       "line feed or carriage return in a field written as \\\\, \\t, \\n or \\r) or jsonl "
+                       "(one JSON object per line)."),
+        QStringLiteral("FORMAT"), QStringLiteral("tsv")};
+    const QCommandLineOption m_quiet{{QStringLiteral("q"), QStringLiteral("quiet")},
+                                     QStringLiteral("With --convert: writes only failures on the error output, "
+                                                    "no progress, losses or summary.")};
 };

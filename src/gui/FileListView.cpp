@@ -65,6 +65,14 @@ void FileListView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    const bool up = event->key() == Qt::Key_Up;
+    if ((up || event->key() == Qt::Key_Down) && event->modifiers() == Qt::ControlModifier) {
+        // Reordering by keyboard, as dragging does with the mouse.
+        if (onMoveKey)
+            onMoveKey(up ? -1 : 1);
+        event->accept();
+        return;
+    }
     QTreeWidget::keyPressEvent(event);
 }
 

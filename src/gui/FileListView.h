@@ -15,7 +15,8 @@ public:
     std::function<void(QMouseEvent*)> onMove;
     std::function<void(QMouseEvent*)> onRelease;
     std::function<void()> onDoubleClick;
-    std::function<void(QKeyEvent*)> onKey;
+    std::function<void(QKeyEvent*)> onKey;           // Delete
+    std::function<void(int step)> onMoveKey;         // Ctrl+Up (-1), Ctrl+Down (+1)
     std::function<void(QDragEnterEvent*)> onDragEnter;
     std::function<void(QDragMoveEvent*)> onDragMove;
     std::function<void(QDropEvent*)> onDrop;

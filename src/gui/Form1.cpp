@@ -12,6 +12,7 @@
 #include "core/StepTrap.h"
 #include "gui/FileListView.h"
 #include "gui/ProgramIcon.h"
+#include "gui/ReadableColours.h"
 #include "scan/AddFolder.h"
 #include "scan/FolderScan.h"
 #include "scan/SampleFiles.h"
@@ -81,7 +82,7 @@ void Form1::Form_Load()
     });
     trap.run(132, [&] {
         ListView1->setColumnCount(1);
-        ListView1->setHeaderLabels({QStringLiteral("XLSX File(s)")});
+        ListView1->setHeaderLabels({tr("XLSX File(s)")});
     });
     trap.run(134, [&] { ListView1->header()->resizeSection(0, int(std::lround(7000 / 15.0))); });
     trap.run(136, [&] {
@@ -103,11 +104,7 @@ void Form1::ApplySkin()
     if (!QFileInfo(skin).isFile())
         return;
     const QColor buttonFace = QApplication::palette().color(QPalette::Button);
-    auto paint = [&](QWidget* w) {
-        QPalette p = w->palette();
-        p.setColor(QPalette::Window, buttonFace);
-        w->setPalette(p);
-    };
+    auto paint = [&](QWidget* w) { SetReadableBackground(w, buttonFace); };
     paint(this);
     for (QWidget* w : findChildren<QWidget*>()) {
         if (qobject_cast<QRadioButton*>(w) || qobject_cast<QGroupBox*>(w) || w == Frame3

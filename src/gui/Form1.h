@@ -42,9 +42,10 @@ class Form1 : public QWidget {
 public:
     static inline const QString ProductTitle = QStringLiteral("Pelorin Workbook Downgrade Tool");
     static inline const QString HomePage = QStringLiteral("https://www.varnholt.example/");
-    static inline const QString ListHint = QStringLiteral(
-        "Drag and drop files here. Double-click item to remove it. Move | line to right and out of window to "
-        "reveal full names.");
+    static constexpr const char* ListHintText = QT_TRANSLATE_NOOP(
+        "Form1", "Drag and drop files here. Double-click item to remove it. Move | line to right and out of "
+                 "window to reveal full names.");
+    static inline const QString ListHint = QString::fromLatin1(ListHintText);
 
     // Window-wide pointer values.
     static constexpr int PointerDefault = 0;

@@ -26,16 +26,16 @@ LineListDialog::LineListDialog(const QString& intro, const QStringList& lines, c
     list->setPlainText(lines.join(QLatin1Char('\n')));
     layout->addWidget(list);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-    copyButton = buttons->addButton(QStringLiteral("Copy List"), QDialogButtonBox::ActionRole);
-    saveButton = buttons->addButton(QStringLiteral("Save List..."), QDialogButtonBox::ActionRole);
+    copyButton = buttons->addButton(tr("&Copy List"), QDialogButtonBox::ActionRole);
+    saveButton = buttons->addButton(tr("&Save List..."), QDialogButtonBox::ActionRole);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(copyButton, &QPushButton::clicked, this, &LineListDialog::copy);
     connect(saveButton, &QPushButton::clicked, this, &LineListDialog::save);
     chooseFile = [this] {
-        return QFileDialog::getSaveFileName(this, QStringLiteral("Save List"),
+        return QFileDialog::getSaveFileName(this, tr("Save List"),
                                             QDir::home().filePath(QStringLiteral("not-kept.txt")),
-                                            QStringLiteral("Text files (*.txt)"));
+                                            tr("Text files (*.txt)"));
     };
     resize(760, 420);
 }
@@ -64,5 +64,5 @@ void LineListDialog::save()
     if (file.open(QIODevice::WriteOnly) && file.write(text().toUtf8()) >= 0 && file.commit())
         return;
     QMessageBox::warning(this, windowTitle(),
-                         QStringLiteral("The list could not be saved to \"%1\": %2").arg(path, file.errorString()));
+                         tr("The list could not be saved to \"%1\": %2").arg(path, file.errorString()));
 }

@@ -34,3 +34,22 @@ void ListReorder::move(const QPoint& position)
     else if (y > 364 && hoverPos + 1 <= m_list.count())
         m_view.scrollToItem(m_view.topLevelItem(hoverPos));
 }
+
+void ListReorder::moveSelected(int step)
+{
+    if (m_locked())
+        return;
+    const QList<QTreeWidgetItem*> selected = m_view.selectedItems();
+    if (selected.isEmpty())
+        return;
+    const int from = m_view.indexOfTopLevelItem(selected.front()) + 1;
+    const int to = from + step;
+    if (to < 1 || to > m_list.count())
+        return;
+    const QString moving = m_list.itemText(from);
+    m_list.setItemText(from, m_list.itemText(to));
+    m_list.setItemText(to, moving);
+    QTreeWidgetItem* now = m_view.topLevelItem(to - 1);
+    m_view.setCurrentItem(now);
+    m_view.scrollToItem(now);
+}

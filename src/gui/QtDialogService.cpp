@@ -1,6 +1,7 @@
 #include "gui/QtDialogService.h"
 
 #include "gui/LineListDialog.h"
+#include "gui/Translations.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -11,9 +12,11 @@
 
 namespace {
 
-// Message texts use CR and CR LF as line breaks; the box wants LF.
+// Message texts use CR and CR LF as line breaks; the box wants LF. Each
+// line the catalogue knows is shown in the user's language.
 QString displayText(QString text)
 {
+    text = TranslateLines(text);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return text;
@@ -23,14 +26,14 @@ QString displayText(QString text)
 
 void QtDialogService::showMessage(const QString& text, const QString& title, MessageIcon icon)
 {
-    QMessageBox box(icon == MessageIcon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon, title,
+    QMessageBox box(icon == MessageIcon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon, displayText(title),
                     displayText(text), QMessageBox::Ok, m_owner);
     box.exec();
 }
 
 bool QtDialogService::askYesNo(const QString& text, const QString& title)
 {
-    QMessageBox box(QMessageBox::NoIcon, title, displayText(text), QMessageBox::Yes | QMessageBox::No,
+    QMessageBox box(QMessageBox::NoIcon, displayText(title), displayText(text), QMessageBox::Yes | QMessageBox::No,
                     m_owner);
     return box.exec() == QMessageBox::Yes;
 }
@@ -39,13 +42,13 @@ QString QtDialogService::askText(const QString& prompt, const QString& title, co
 {
     bool ok = false;
     const QString answer =
-        QInputDialog::getText(m_owner, title, displayText(prompt), QLineEdit::Normal, defaultText, &ok);
+        QInputDialog::getText(m_owner, displayText(title), displayText(prompt), QLineEdit::Normal, defaultText, &ok);
     return ok ? answer : QString();
 }
 
 void QtDialogService::showList(const QString& intro, const QStringList& lines, const QString& title)
 {
-    LineListDialog dialog(intro, lines, title, m_owner);
+    LineListDialog dialog(displayText(intro), lines, displayText(title), m_owner);
     dialog.exec();
 }
 
@@ -56,16 +59,16 @@ QString QtDialogService::openFiles(const QString& title, const QString& filter)
     QStringList descriptions;
     const QStringList filterParts = filter.split(QLatin1Char('|'));
     for (qsizetype i = 0; i + 1 < filterParts.size(); i += 2)
-        descriptions << filterParts.at(i);
+        descriptions << TranslateLines(filterParts.at(i));
     const QStringList files =
-        QFileDialog::getOpenFileNames(m_owner, title, QString(), descriptions.join(QStringLiteral(";;")));
+        QFileDialog::getOpenFileNames(m_owner, TranslateLines(title), QString(), descriptions.join(QStringLiteral(";;")));
     return OpenFilesAnswer(files);
 }
 
 QString QtDialogService::browseForFolder(const QString& prompt, const QString& initial)
 {
     const QString start = QFileInfo(initial).isDir() ? initial : QString();
-    const QString chosen = QFileDialog::getExistingDirectory(m_owner, prompt, start);
+    const QString chosen = QFileDialog::getExistingDirectory(m_owner, TranslateLines(prompt), start);
     if (chosen.isEmpty())
         return QString();
     QString folder = QDir::toNativeSeparators(QDir::cleanPath(chosen));
