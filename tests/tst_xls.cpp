@@ -68,7 +68,7 @@ QByteArray dataSheet()
     s += record(0x0207, u16(9) + u8(0) + chars(QStringLiteral("long"), false))
         + record(0x003C, u8(1) + chars(QStringLiteral(" text"), true));
     s += formulaSpecial(4, 2, 1, 1) + formulaSpecial(4, 3, 2, 0x07) + formulaSpecial(4, 4, 3, 0);
-    s += record(0x0204, cellHead(5, 0) + string16(QStringLiteral("label"), true));
+    s += record(0x0204, cellHead(5, 0) + string16(QStringLiteral("\uFEFFlabel"), true)); // no byte order mark
     s += number(6, 0, 40000, 16) + number(6, 1, 1.5, 17) + number(6, 2, 2, 18) + number(6, 3, 3, 19);
     s += number(6, 300, 1); // beyond the grid's 256 columns
     s += number(1, 0, 9.5); // written twice: the last counts
@@ -136,7 +136,7 @@ void TestXls::readsSheetsAndCells()
     QCOMPARE(s.cell(3, 4)->kind, XlsCell::Kind::Error);
     QCOMPARE(XlsWorkbook::errorText(int(s.cell(3, 4)->number)), QStringLiteral("#DIV/0!"));
     QCOMPARE(s.cell(4, 4)->kind, XlsCell::Kind::EmptyText);
-    QCOMPARE(s.cell(0, 5)->text, QStringLiteral("label"));
+    QCOMPARE(s.cell(0, 5)->text, QStringLiteral("\uFEFFlabel"));
     QVERIFY(!s.cell(0, 6 + 294)); // nothing past the grid
     QVERIFY(!s.cell(7, 7));
     for (size_t i = 1; i < s.cells.size(); ++i)

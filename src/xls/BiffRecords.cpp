@@ -148,7 +148,8 @@ QString BiffReader::chars(quint32 count, bool wide)
             m_at += int(have);
         }
     }
-    return QString::fromUtf16(out.data(), qsizetype(out.size()));
+    // Not fromUtf16(), which would take a leading U+FEFF for a byte order mark.
+    return QString(reinterpret_cast<const QChar*>(out.data()), qsizetype(out.size()));
 }
 
 QString BiffReader::unicodeString(bool shortCount)

@@ -92,7 +92,7 @@ bool CompoundFile::open(const QByteArray& data)
             std::vector<char16_t> name(static_cast<size_t>(chars));
             for (int i = 0; i < chars; ++i)
                 name[size_t(i)] = char16_t(u16At(m_data, at + 2 * i));
-            e.name = QString::fromUtf16(name.data(), chars);
+            e.name = QString(reinterpret_cast<const QChar*>(name.data()), chars);
             e.type = quint8(m_data.at(at + 66));
             e.left = u32At(m_data, at + 68);
             e.right = u32At(m_data, at + 72);

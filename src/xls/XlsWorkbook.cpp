@@ -429,9 +429,16 @@ void XlsWorkbook::parseSheet(const QByteArray& stream, qsizetype offset, XlsShee
     if (pendingString >= 0)
         throw BiffError("a formula's text result is missing");
     // By row, then column; where a place was written twice, the last counts.
-    std::stable_sort(sheet.cells.begin(), sheet.cells.end(), [](const XlsCell& a, const XlsCell& b) {
+    // A writer writes them so: then there is nothing to do.
+    const auto before = [](const XlsCell& a, const XlsCell& b) {
         return std::pair(a.row, a.column) < std::pair(b.row, b.column);
-    });
+    };
+    const auto notAfter = [](const XlsCell& a, const XlsCell& b) {
+        return std::pair(a.row, a.column) >= std::pair(b.row, b.column);
+    };
+    if (std::adjacent_find(sheet.cells.begin(), sheet.cells.end(), notAfter) == sheet.cells.end())
+        return;
+    std::stable_sort(sheet.cells.begin(), sheet.cells.end(), before);
     std::vector<XlsCell> unique;
     unique.reserve(sheet.cells.size());
     for (XlsCell& c : sheet.cells) {
