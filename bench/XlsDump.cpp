@@ -7,6 +7,10 @@
 // With --check, each .xls is held against its .xlsx as the program does
 // after the store, and each difference printed:
 //   build/bin/bench_xlsdump --check a.xlsx a.xls [b.xlsx b.xls ...]
+// With --time, the cost of each part of the read-back for one pair: the
+// package's values read without and with the plain cells, the .xls read,
+// and the comparison.
+//   build/bin/bench_xlsdump --time a.xlsx a.xls
 #include "convert/ContentLoss.h"
 #include "convert/SheetValues.h"
 #include "convert/WrittenXlsCheck.h"
@@ -14,6 +18,7 @@
 #include "xls/XlsWorkbook.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTextStream>
 
 #include <cstring>
@@ -23,6 +28,27 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     const QStringList args = app.arguments().mid(1);
+    if (args.value(0) == QLatin1String("--time") && args.size() == 3) {
+        const XlsxPackage package(args.at(1));
+        QElapsedTimer t;
+        t.start();
+        const PackageValues some = ReadPackageValues(package, nullptr, false);
+        const qint64 someMs = t.restart();
+        const PackageValues all = ReadPackageValues(package, nullptr, true);
+        const qint64 allMs = t.restart();
+        const XlsWorkbook book = XlsWorkbook::read(args.at(2));
+        const qint64 readMs = t.restart();
+        WrittenXlsCheck check;
+        check.compare(book, all, package.sheets());
+        const qint64 compareMs = t.restart();
+        qsizetype cells = 0;
+        for (const SheetValues& v : all.sheets)
+            cells += v.cells.size() + v.plain.size();
+        out << "package values: " << someMs << " ms; with plain cells (" << cells << "): " << allMs
+            << " ms; .xls read: " << readMs << " ms; compared: " << compareMs << " ms; "
+            << check.differences().size() << " differences\n";
+        return 0;
+    }
     if (args.value(0) == QLatin1String("--check")) {
         for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
             const XlsxPackage package(args.at(i));
