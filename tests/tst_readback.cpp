@@ -14,6 +14,7 @@
 #include "XlsCachedValues.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -31,7 +32,9 @@ private Q_SLOTS:
     void cleanup();
     void everyValueReadBack_data();
     void everyValueReadBack();
+    void classesThroughTheProgram();
     void changedCellNamed();
+    void changedOnceMended();
     void cutRecordFailsWorkbook();
 
 private:
@@ -181,6 +184,48 @@ void TestReadBack::everyValueReadBack()
     }
 }
 
+// The workbooks of each class of value that the office has been seen to
+// lose, converted by the program as a user runs it (--convert): every value
+// is in the .xls, or the program named its sheet; our reader and xlrd read
+// the same.
+void TestReadBack::classesThroughTheProgram()
+{
+    QTemporaryDir folder, runtime;
+    const QStringList names{"text-results", "boolean-results", "inline-strings", "durations-strict", "written-values"};
+    QStringList sources;
+    for (const QString& name : names) {
+        sources << folder.filePath(name + QStringLiteral(".xlsx"));
+        QVERIFY(QFile::copy(fixture(name + QStringLiteral(".xlsx")), sources.last()));
+    }
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("PELORIN_NO_VERIFY"));
+    program.setProcessEnvironment(env);
+    program.start(qEnvironmentVariable("PELORIN_BIN_DIR") + QStringLiteral("/pelorin-downgrade"),
+                  QStringList{QStringLiteral("--convert"), QStringLiteral("--beside")} + sources);
+    QVERIFY(program.waitForFinished(300000));
+    const QString said = QString::fromUtf8(program.readAllStandardError());
+    QVERIFY2(program.exitCode() == 0 || program.exitCode() == 1, qPrintable(said));
+    for (const QString& source : std::as_const(sources)) {
+        const QString xls = source.chopped(1);
+        const XlsWorkbook book = XlsWorkbook::read(xls);
+        QVERIFY2(book.ok(), qPrintable(xls + QStringLiteral(": ") + book.error()));
+        QCOMPARE(ourDump(book), xlrdDump(xls));
+        const XlsxPackage package(source);
+        const PackageValues values = ReadPackageValues(package, nullptr, true);
+        WrittenXlsCheck check;
+        check.compare(book, values, package.sheets());
+        for (const WrittenXlsCheck::Difference& d : check.differences()) {
+            const QString sheet = package.sheets().at(d.sheet).name;
+            QVERIFY2(said.contains(QStringLiteral("%1, sheet \"%2\"").arg(source, sheet)),
+                     qPrintable(QStringLiteral("%1 %2!%3 differs unnamed")
+                                    .arg(source, sheet, CellName(d.place.first, d.place.second))));
+        }
+    }
+}
+
 // A cell's value changed in the written file before it is read back (and
 // again after the store that mends it): the difference is named, at that
 // cell.
@@ -210,6 +255,39 @@ void TestReadBack::changedCellNamed()
     QCOMPARE(named->sheet, QStringLiteral("Values"));
     QCOMPARE(named->cell, QStringLiteral("A1"));
     QVERIFY(named->what.startsWith(QLatin1String("1 value(s)")));
+}
+
+// A formula's result changed in the written file only the first time: the
+// workbook's result is put in its place, the workbook stored once more, and
+// the .xls then holds it; the formula kept as its value is named as such.
+void TestReadBack::changedOnceMended()
+{
+    int readBacks = 0;
+    WrittenXlsCheck::setBeforeReadBack([&](const QString& xls) {
+        if (readBacks++ == 0)
+            damage(xls, [](QByteArray& data) {
+                const qsizetype at = data.indexOf(doubleBytes(6.283185307179586));
+                if (at < 0)
+                    return false;
+                data.replace(at, 8, doubleBytes(1.5));
+                return true;
+            });
+    });
+    const QString target = m_dir.filePath(QStringLiteral("mended.xls"));
+    QList<ContentLoss> losses;
+    const QString failure = OfficeTesting::failureOf(
+        [&] { losses = convert(*m_backend, fixture(QStringLiteral("written-values.xlsx")), target); });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(readBacks, 2);
+    QCOMPARE(LossLines(losses),
+             QStringList{QStringLiteral("sheet \"Values\", A2: 1 formula(s) LibreOffice cannot calculate as the workbook "
+                                        "did; their results from the workbook were kept as values, without the formula.")});
+    const XlsWorkbook book = XlsWorkbook::read(target);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    const XlsCell* a2 = book.sheets.first().cell(0, 1);
+    QVERIFY(a2);
+    QCOMPARE(a2->number, 6.283185307179586);
+    QVERIFY(!a2->formula);
 }
 
 // A record of the written file cut short: the workbook fails at the save,
