@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -33,6 +34,7 @@ private Q_SLOTS:
     void everyValueReadBack_data();
     void everyValueReadBack();
     void classesThroughTheProgram();
+    void randomDamageOfWrittenFile();
     void changedCellNamed();
     void changedOnceMended();
     void cutRecordFailsWorkbook();
@@ -224,6 +226,39 @@ void TestReadBack::classesThroughTheProgram()
                                     .arg(source, sheet, CellName(d.place.first, d.place.second))));
         }
     }
+}
+
+// What the office writes (shared strings, formulas with their strings,
+// formats, merged ranges...), damaged at random and seeded: the reader
+// never crashes, and a failed read holds no sheets.
+void TestReadBack::randomDamageOfWrittenFile()
+{
+    const QString target = m_dir.filePath(QStringLiteral("fuzzed.xls"));
+    const QString failure = OfficeTesting::failureOf(
+        [&] { convert(*m_backend, fixture(QStringLiteral("text-results.xlsx")), target); });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray good = file.readAll();
+    QVERIFY(XlsWorkbook::fromBytes(good).ok());
+    QRandomGenerator random(28);
+    int failed = 0;
+    for (int i = 0; i < 3000; ++i) {
+        QByteArray copy = good;
+        for (int d = 1 + int(random.bounded(4)); d > 0; --d) {
+            const qsizetype at = random.bounded(int(copy.size()));
+            if (random.bounded(8) == 0)
+                copy.truncate(at + 1);
+            else
+                copy[at] = char(random.bounded(256));
+        }
+        const XlsWorkbook book = XlsWorkbook::fromBytes(copy);
+        if (!book.ok()) {
+            ++failed;
+            QVERIFY(book.sheets.isEmpty());
+        }
+    }
+    QVERIFY(failed > 0);
 }
 
 // A cell's value changed in the written file before it is read back (and

@@ -16,6 +16,7 @@ private Q_SLOTS:
     void readsSheetsAndCells();
     void readsSharedStringsAcrossContinues();
     void tellsDates();
+    void readsSmallStreams();
     void damagedFilesFail_data();
     void damagedFilesFail();
     void randomDamageNeverCrashes();
@@ -165,6 +166,25 @@ void TestXls::tellsDates()
     QVERIFY(!book.isDate(*s.cell(3, 6))); // [Red]"day"0
     QVERIFY(!book.isDate(*s.cell(0, 1)));
     QCOMPARE(book.formatCode(17), QStringLiteral("[h]:mm:ss"));
+}
+
+// A workbook stream shorter than 4,096 bytes lives in the small sectors of
+// the root's stream; a loop in their table is found there too.
+void TestXls::readsSmallStreams()
+{
+    const QByteArray stream = workbook({}, {{QStringLiteral("S"), number(2, 1, 6.5)}});
+    QVERIFY(stream.size() < 4096);
+    const XlsWorkbook book = XlsWorkbook::fromBytes(smallStreamFile(stream));
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    QCOMPARE(book.sheets.size(), 1);
+    QVERIFY(book.sheets.first().cell(1, 2));
+    QCOMPARE(book.sheets.first().cell(1, 2)->number, 6.5);
+
+    QByteArray looped = smallStreamFile(stream);
+    looped.replace(3 * 512, 4, u32(0)); // the first small sector leads back to itself
+    const XlsWorkbook broken = XlsWorkbook::fromBytes(looped);
+    QVERIFY(!broken.ok());
+    QVERIFY2(broken.error().contains(QLatin1String("loop")), qPrintable(broken.error()));
 }
 
 void TestXls::damagedFilesFail_data()

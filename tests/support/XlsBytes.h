@@ -158,4 +158,41 @@ inline QByteArray compoundFile(QByteArray stream, const QString& name = QStringL
     return header + fat + dir + stream;
 }
 
+// A compound file whose one stream (shorter than 4,096 bytes) lives in
+// 64-byte small sectors inside the root's own stream: allocation table,
+// directory, small-sector table, then the root's stream.
+inline QByteArray smallStreamFile(const QByteArray& stream)
+{
+    const int mini = int((stream.size() + 63) / 64);
+    QByteArray container = stream;
+    container.append(QByteArray(mini * 64 - stream.size(), '\0'));
+    const int rootSectors = (int(container.size()) + 511) / 512;
+    container.append(QByteArray(rootSectors * 512 - container.size(), '\0'));
+    QByteArray header("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    header += QByteArray(16, '\0') + u16(0x3E) + u16(3) + u16(0xFFFE) + u16(9) + u16(6) + QByteArray(6, '\0')
+        + u32(0) + u32(1) + u32(1) + u32(0) + u32(4096) + u32(2) + u32(1) + u32(0xFFFFFFFE) + u32(0);
+    header += u32(0);
+    for (int i = 1; i < 109; ++i)
+        header += u32(0xFFFFFFFF);
+    QByteArray fat = u32(0xFFFFFFFD) + u32(0xFFFFFFFE) + u32(0xFFFFFFFE);
+    for (int i = 0; i < rootSectors; ++i)
+        fat += u32(i + 1 < rootSectors ? quint32(3 + i + 1) : 0xFFFFFFFE);
+    fat.append(QByteArray(512 - fat.size(), '\xFF'));
+    QByteArray miniFat;
+    for (int i = 0; i < mini; ++i)
+        miniFat += u32(i + 1 < mini ? quint32(i + 1) : 0xFFFFFFFE);
+    miniFat.append(QByteArray(512 - miniFat.size(), '\xFF'));
+    auto entry = [](const QString& n, int type, quint32 child, quint32 start, quint32 size) {
+        QByteArray e = chars(n, true);
+        e.append(QByteArray(64 - e.size(), '\0'));
+        e += u16(n.isEmpty() ? 0 : int(n.size() + 1) * 2) + u8(type) + u8(1) + u32(0xFFFFFFFF) + u32(0xFFFFFFFF)
+            + u32(child) + QByteArray(16 + 4 + 16, '\0') + u32(start) + u32(size) + u32(0);
+        return e;
+    };
+    const QByteArray dir = entry(QStringLiteral("Root Entry"), 5, 1, 3, quint32(mini * 64))
+        + entry(QStringLiteral("Workbook"), 2, 0xFFFFFFFF, 0, quint32(stream.size()))
+        + entry(QString(), 0, 0xFFFFFFFF, 0, 0) + entry(QString(), 0, 0xFFFFFFFF, 0, 0);
+    return header + fat + dir + miniFat + container;
+}
+
 } // namespace XlsBytes
