@@ -124,7 +124,7 @@ void WrittenXlsCheck::compare(const XlsWorkbook& book, const PackageValues& valu
                 const XlsCell* cell = sheet.cell(c.place.first, c.place.second);
                 if (equal(c.value, cell, shifted, book))
                     continue;
-                m_differences.append({int(i), c.place, c.value, c.origin == SheetValues::Origin::Formula,
+                m_differences.append({int(i), c.place, c.value, c.origin == SheetValues::Origin::Formula, c.array >= 0,
                                       !cell || cell->kind == XlsCell::Kind::EmptyText});
             }
     }

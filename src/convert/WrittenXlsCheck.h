@@ -36,6 +36,7 @@ public:
         CellPlace place;        // column, row
         CachedCellValue expected;
         bool formula = false;   // the package's cell holds a formula
+        bool inArray = false;   // ...of an array formula
         bool missing = false;   // the .xls holds no value there
     };
 

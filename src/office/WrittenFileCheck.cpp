@@ -4,8 +4,10 @@
 #include "core/AppError.h"
 #include "core/Timing.h"
 #include "office/KeptResults.h"
+#include "office/UnoText.h"
 #include "office/XlsPreparation.h"
 
+#include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/lang/Locale.hpp>
 #include <com/sun/star/sheet/XCalculatable.hpp>
 #include <com/sun/star/util/NumberFormat.hpp>
@@ -45,10 +47,11 @@ QList<ContentLoss> CheckWrittenFile(const Reference<lang::XComponent>& doc, cons
         return {};
 
     // Each difference mended once: the workbook's value put in, a formula's
-    // in its place.
+    // in its place. A cell of an array formula is only named: the office
+    // takes no value into part of an array.
     std::map<int, std::map<CellPlace, CachedCellValue>> formulas, constants;
     for (const WrittenXlsCheck::Difference& d : check.differences())
-        if (KeptResults::keepable(d.expected) && d.sheet < int(sheets.sheets.size()))
+        if (KeptResults::keepable(d.expected) && !d.inArray && d.sheet < int(sheets.sheets.size()))
             (d.formula ? formulas : constants)[d.sheet][d.place] = d.expected;
     std::optional<sal_Int32> booleanFormat;
     auto booleanFormatKey = [&]() -> sal_Int32 {
@@ -70,10 +73,18 @@ QList<ContentLoss> CheckWrittenFile(const Reference<lang::XComponent>& doc, cons
             if (!formulas.count(i) && !constants.count(i))
                 continue;
             KeptResults& k = kept.emplace_back(sheets.sheets[size_t(i)], booleanFormatKey, allowChanges);
-            if (formulas.count(i))
-                k.put(formulas[i], KeptResults::OfficeHad::Values);
-            if (constants.count(i))
-                k.putValues(constants[i]);
+            try {
+                if (formulas.count(i))
+                    k.put(formulas[i], KeptResults::OfficeHad::Values);
+                if (constants.count(i))
+                    k.putValues(constants[i]);
+            } catch (const lang::DisposedException&) {
+                throw; // the office is gone: the store fails
+            } catch (const uno::Exception& e) {
+                // What the office would not take stays as written, and named.
+                qWarning("LibreOffice would not take a value put back into %s: %s", qPrintable(written),
+                         qPrintable(toQ(e.Message)));
+            }
             errorsPut = errorsPut || k.hasUncalculatedErrors();
         }
         // Error formulas put in give their error only once calculated.
