@@ -268,6 +268,18 @@ void TestXls::damagedFilesFail_data()
         QTest::newRow("sheet outside the stream") << compoundFile(s) << "outside";
     }
     QTest::newRow("globals without end") << compoundFile(bof(5).repeated(3)) << "";
+    {
+        // Two sheets whose records are one sheet's: read once, not twice.
+        QByteArray s = workbook(globals, {{QStringLiteral("A"), number(0, 0, 1)}});
+        const qsizetype sheetAt = s.indexOf(bof(0x10));
+        QByteArray second = record(0x0085, u32(quint32(sheetAt)) + u8(0) + u8(0) + u8(1) + u8(0) + "B");
+        s.insert(s.indexOf(eof()), second); // after the first BOUNDSHEET, before the globals' end
+        // the sheet moved by the inserted record: both point at its new place
+        const qsizetype moved = s.indexOf(bof(0x10), sheetAt);
+        s.replace(s.indexOf(QByteArray("\x85\x00", 2)) + 4, 4, u32(quint32(moved)));
+        s.replace(s.lastIndexOf(QByteArray("\x85\x00", 2)) + 4, 4, u32(quint32(moved)));
+        QTest::newRow("sheets sharing their records") << compoundFile(s) << "share";
+    }
 }
 
 void TestXls::damagedFilesFail()

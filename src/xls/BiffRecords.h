@@ -31,6 +31,8 @@ public:
     bool next(BiffRecord& record);
     // The CONTINUE records that follow the last one read, taken as read.
     QList<BiffRecord> continues();
+    // Where the next record begins.
+    qsizetype position() const { return m_at; }
 
 private:
     bool peek(BiffRecord& record) const;

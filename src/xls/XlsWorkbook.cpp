@@ -271,12 +271,22 @@ void XlsWorkbook::parse(const QByteArray& stream)
     }
     if (!ended)
         throw BiffError("its workbook records end before their end record");
+    // Each sheet's records are read once: sheets that overlap (a damaged or
+    // hostile file) would make the time and memory grow with their number.
+    QList<qsizetype> order;
     for (qsizetype i = 0; i < sheets.size(); ++i)
         if (sheets.at(i).type == XlsSheet::Type::Worksheet || sheets.at(i).type == XlsSheet::Type::MacroSheet)
-            parseSheet(stream, offsets.at(i), sheets[i]);
+            order << i;
+    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return offsets.at(a) < offsets.at(b); });
+    qsizetype end = 0;
+    for (qsizetype i : std::as_const(order)) {
+        if (offsets.at(i) < end)
+            throw BiffError("two sheets share their records");
+        end = parseSheet(stream, offsets.at(i), sheets[i]);
+    }
 }
 
-void XlsWorkbook::parseSheet(const QByteArray& stream, qsizetype offset, XlsSheet& sheet)
+qsizetype XlsWorkbook::parseSheet(const QByteArray& stream, qsizetype offset, XlsSheet& sheet)
 {
     BiffRecords records(stream, offset);
     BiffRecord r;
@@ -437,7 +447,7 @@ void XlsWorkbook::parseSheet(const QByteArray& stream, qsizetype offset, XlsShee
         return std::pair(a.row, a.column) >= std::pair(b.row, b.column);
     };
     if (std::adjacent_find(sheet.cells.begin(), sheet.cells.end(), notAfter) == sheet.cells.end())
-        return;
+        return records.position();
     std::stable_sort(sheet.cells.begin(), sheet.cells.end(), before);
     std::vector<XlsCell> unique;
     unique.reserve(sheet.cells.size());
@@ -448,6 +458,7 @@ void XlsWorkbook::parseSheet(const QByteArray& stream, qsizetype offset, XlsShee
             unique.push_back(std::move(c));
     }
     sheet.cells = std::move(unique);
+    return records.position();
 }
 
 QString XlsWorkbook::formatCode(quint16 xf) const

@@ -69,7 +69,8 @@ public:
 
 private:
     void parse(const QByteArray& stream);
-    void parseSheet(const QByteArray& stream, qsizetype offset, XlsSheet& sheet);
+    // Answers where the sheet's records end.
+    qsizetype parseSheet(const QByteArray& stream, qsizetype offset, XlsSheet& sheet);
 
     QString m_error;
     QStringList m_strings;           // the shared strings
