@@ -25,6 +25,7 @@ struct ProgramSetup {
     QString scratch;    // the benchmark's own folder
     QString timingFile; // receives the program's timing lines when set
     int offices = 0;    // 0: the program's own default
+    bool noVerify = false; // the written files are not read back (PELORIN_NO_VERIFY=1)
 };
 
 struct ProgramRun {
@@ -55,6 +56,10 @@ inline QProcessEnvironment ProgramEnvironment(const ProgramSetup& setup, const Q
         env.insert(QStringLiteral("PELORIN_OFFICES"), QString::number(setup.offices));
     else
         env.remove(QStringLiteral("PELORIN_OFFICES"));
+    if (setup.noVerify)
+        env.insert(QStringLiteral("PELORIN_NO_VERIFY"), QStringLiteral("1"));
+    else
+        env.remove(QStringLiteral("PELORIN_NO_VERIFY"));
     if (!setup.timingFile.isEmpty())
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("pelorin.timing.debug=true"));
     return env;

@@ -9,12 +9,14 @@
 // order; the best round of each counts.
 //
 //   bench_run <folder of .xlsx | list file> [--rounds N] [--offices N]
-//             [--copies N] [--versus-one-office] [--program PATH]
-//             [--timing FILE]
+//             [--copies N] [--versus-one-office] [--versus-no-verify]
+//             [--program PATH] [--timing FILE]
 //
 // --copies N works on N copies of every workbook under other names.
 // --versus-one-office compares the program on its offices with the program
-// on one office (PELORIN_OFFICES=1) instead of with soffice.
+// on one office (PELORIN_OFFICES=1) instead of with soffice;
+// --versus-no-verify with the program that does not read back what it
+// wrote (PELORIN_NO_VERIFY=1).
 // --timing FILE keeps the program's per-workbook timing lines of its last
 // round (logging category pelorin.timing).
 #include "BenchFiles.h"
@@ -139,7 +141,10 @@ int main(int argc, char* argv[])
     const QCommandLineOption programOption(QStringLiteral("program"), QStringLiteral("program"), QStringLiteral("PATH"),
                                            QCoreApplication::applicationDirPath() + QStringLiteral("/pelorin-downgrade"));
     const QCommandLineOption timingOption(QStringLiteral("timing"), QStringLiteral("timing lines"), QStringLiteral("FILE"));
-    parser.addOptions({roundsOption, officesOption, copiesOption, oneOfficeOption, programOption, timingOption});
+    const QCommandLineOption noVerifyOption(QStringLiteral("versus-no-verify"),
+                                            QStringLiteral("against the program without the read-back"));
+    parser.addOptions({roundsOption, officesOption, copiesOption, oneOfficeOption, noVerifyOption, programOption,
+                       timingOption});
     parser.addHelpOption();
     parser.process(app);
     if (parser.positionalArguments().isEmpty())
@@ -159,6 +164,7 @@ int main(int argc, char* argv[])
         ours.timingFile = QFileInfo(parser.value(timingOption)).absoluteFilePath();
     const int cores = std::max(1, QThread::idealThreadCount());
     const bool versusOne = parser.isSet(oneOfficeOption);
+    const bool versusNoVerify = parser.isSet(noVerifyOption);
 
     struct Contender {
         QString name;
@@ -173,6 +179,12 @@ int main(int argc, char* argv[])
         one.offices = 1;
         one.timingFile.clear();
         contenders.push_back({QStringLiteral("program, 1 office"), [=](const QString& out) { return runProgram(files, one, out); }, {}, 0});
+    } else if (versusNoVerify) {
+        Setup unverified = ours;
+        unverified.noVerify = true;
+        unverified.timingFile.clear();
+        contenders.push_back({QStringLiteral("program, no verify"),
+                              [=](const QString& out) { return runProgram(files, unverified, out); }, {}, 0});
     } else {
         contenders.push_back({QStringLiteral("soffice, 1 call"),
                               [&](const QString& out) { return runSoffice(files, 1, out, scratch.path()); }, {}, 0});
@@ -204,7 +216,7 @@ int main(int argc, char* argv[])
         }
     }
     const Contender& program = contenders.front();
-    std::printf(versusOne ? "\nbest, Start to \"Done.\":\n"
+    std::printf(versusOne || versusNoVerify ? "\nbest, Start to \"Done.\":\n"
                           : "\nbest, Start to \"Done.\" for the program, the whole call for soffice:\n");
     for (const Contender& c : contenders)
         std::printf("  %-18s %7.2f s  %6.1f workbooks/s  program %.2fx as fast\n", qPrintable(c.name),

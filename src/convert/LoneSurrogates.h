@@ -33,6 +33,8 @@ bool HasLoneSurrogate(const Unit* text, qsizetype size)
 // The text with every lone surrogate replaced by U+FFFD.
 inline QString WithoutLoneSurrogates(QString text)
 {
+    if (!HasLoneSurrogate(reinterpret_cast<const char16_t*>(text.utf16()), text.size()))
+        return text; // shared still: most texts have none
     QChar* units = text.data();
     ForEachLoneSurrogate(reinterpret_cast<const char16_t*>(text.utf16()), text.size(),
                          [&](qsizetype i) { units[i] = QChar(0xFFFD); });

@@ -140,9 +140,27 @@ bool formulaResult(const RawCell& raw, const QString& type, bool dates1904, Cach
     return ok;
 }
 
+// A plain cell's value as written; false when it has none.
+bool plainValue(const RawCell& raw, const QString& type, const QStringList& strings, CachedCellValue& value)
+{
+    if (type == QLatin1String("s")) {
+        bool ok = false;
+        const int index = raw.hasValue ? raw.value.trimmed().toInt(&ok) : -1;
+        if (!ok || index < 0 || index >= strings.size())
+            return false;
+        value = {CachedCellValue::Kind::Text, 0, strings.at(index)};
+        return true;
+    }
+    if (type == QLatin1String("inlineStr") && raw.hasInline) {
+        value = {CachedCellValue::Kind::Text, 0, raw.inlineText};
+        return true;
+    }
+    return formulaResult(raw, type, false, value) && type != QLatin1String("d");
+}
+
 } // namespace
 
-QHash<int, QString> MarkedSharedStrings(const XlsxPackage& package)
+QHash<int, QString> MarkedSharedStrings(const XlsxPackage& package, QStringList* all)
 {
     QHash<int, QString> texts;
     const QString part = package.relationship(package.workbookPart(), QStringLiteral("sharedStrings")).target;
@@ -159,6 +177,8 @@ QHash<int, QString> MarkedSharedStrings(const XlsxPackage& package)
         const QString text = StringItemText(xml, &escaped);
         if (marked(text, escaped))
             texts.insert(index, text);
+        if (all)
+            *all << text;
         ++index;
     }
     return texts;
@@ -183,7 +203,8 @@ bool UsesDates1904(const XlsxPackage& package)
 }
 
 SheetValues ReadSheetValues(const XlsxPackage& package, const QString& sheetPart,
-                            const QHash<int, QString>& markedStrings, bool dates1904, const std::atomic<bool>* stop)
+                            const QHash<int, QString>& markedStrings, bool dates1904, const std::atomic<bool>* stop,
+                            const QStringList* allStrings)
 {
     SheetValues out;
     std::unique_ptr<QIODevice> device = package.openPart(sheetPart);
@@ -215,7 +236,7 @@ SheetValues ReadSheetValues(const XlsxPackage& package, const QString& sheetPart
         // limits: nothing of it is kept here.
         const bool beyond = row >= XlsGridRows || column >= XlsGridColumns;
         const RawCell raw = readCell(xml, out.arrays, arrays, tables, [&](bool formula) {
-            return !beyond && (formula || inArray || inTable || textOrDate);
+            return !beyond && (allStrings || formula || inArray || inTable || textOrDate);
         });
         if (beyond)
             continue;
@@ -236,8 +257,14 @@ SheetValues ReadSheetValues(const XlsxPackage& package, const QString& sheetPart
         cell.value.kind = CachedCellValue::Kind::Text;
         if (type == QLatin1String("s") && raw.hasValue) {
             const auto text = markedStrings.constFind(raw.value.trimmed().toInt());
-            if (text == markedStrings.constEnd())
+            if (text == markedStrings.constEnd()) {
+                if (allStrings && plainValue(raw, type, *allStrings, cell.value)) {
+                    cell.origin = SheetValues::Origin::Plain;
+                    cell.value.text = WithoutLoneSurrogates(cell.value.text);
+                    out.plain << cell;
+                }
                 continue;
+            }
             cell.value.text = *text;
         } else if (type == QLatin1String("inlineStr") && raw.hasInline && marked(raw.inlineText, raw.inlineEscaped)) {
             cell.value.text = raw.inlineText;
@@ -250,6 +277,11 @@ SheetValues ReadSheetValues(const XlsxPackage& package, const QString& sheetPart
             if (!IsoDateSerial(raw.value.trimmed(), dates1904, cell.value.number))
                 continue;
         } else {
+            if (allStrings && plainValue(raw, type, *allStrings, cell.value)) {
+                cell.origin = SheetValues::Origin::Plain;
+                cell.value.text = WithoutLoneSurrogates(cell.value.text);
+                out.plain << cell;
+            }
             continue;
         }
         cell.value.text = WithoutLoneSurrogates(cell.value.text);
@@ -269,16 +301,20 @@ SheetValues ReadSheetValues(const XlsxPackage& package, const QString& sheetPart
     return out;
 }
 
-PackageValues ReadPackageValues(const XlsxPackage& package, const std::atomic<bool>* stop)
+PackageValues ReadPackageValues(const XlsxPackage& package, const std::atomic<bool>* stop, bool everyValue)
 {
     PackageValues values;
     if (!package.isOpen() || !package.workbookPart().endsWith(QLatin1String(".xml")))
         return values;
-    const QHash<int, QString> marked = MarkedSharedStrings(package);
+    QStringList all;
+    const QHash<int, QString> marked = MarkedSharedStrings(package, everyValue ? &all : nullptr);
     const bool dates1904 = UsesDates1904(package);
+    values.everyValue = everyValue;
+    values.dates1904 = dates1904;
     for (const XlsxPackage::Sheet& sheet : package.sheets())
         if (!sheet.part.isEmpty() && !values.sheets.contains(sheet.part))
-            values.sheets.insert(sheet.part, ReadSheetValues(package, sheet.part, marked, dates1904, stop));
+            values.sheets.insert(sheet.part, ReadSheetValues(package, sheet.part, marked, dates1904, stop,
+                                                             everyValue ? &all : nullptr));
     values.read = !(stop && stop->load());
     return values;
 }

@@ -20,7 +20,7 @@
 // Plain numbers, booleans and texts are left out: the office reads them as
 // written.
 struct SheetValues {
-    enum class Origin { Formula, Text, Date };
+    enum class Origin { Formula, Text, Date, Plain };
     struct Cell {
         CellPlace place;
         CachedCellValue value;
@@ -29,28 +29,37 @@ struct SheetValues {
     };
     QList<Cell> cells;      // in the part's order: by row, then column
     QList<QRect> arrays;    // the array formulas' ranges (x: column, y: row)
+    // Every other cell with a value (plain numbers, booleans, errors and
+    // texts, as written; origin Plain), read only when the written .xls is
+    // to be held against the package.
+    QList<Cell> plain;
 };
 
 // The texts of the workbook's shared strings that hold an escape or a CR,
-// by index; read once per package.
-QHash<int, QString> MarkedSharedStrings(const XlsxPackage& package);
+// by index; read once per package. `all`, when given, gets every text.
+QHash<int, QString> MarkedSharedStrings(const XlsxPackage& package, QStringList* all = nullptr);
 
 // Whether the workbook counts its dates from 1904.
 bool UsesDates1904(const XlsxPackage& package);
 
-// A sheet part's values as above, in one pass over the part.
+// A sheet part's values as above, in one pass over the part; with
+// `allStrings` (every shared string) the plain cells too.
 SheetValues ReadSheetValues(const XlsxPackage& package, const QString& sheetPart,
                             const QHash<int, QString>& markedStrings, bool dates1904,
-                            const std::atomic<bool>* stop = nullptr);
+                            const std::atomic<bool>* stop = nullptr, const QStringList* allStrings = nullptr);
 
 // The values to check of every sheet part of a package, by part name;
 // read while the office loads the workbook.
 struct PackageValues {
     bool read = false; // false: the file is no .xlsx package, or was not read
+    bool everyValue = false; // the plain cells were read too
+    bool dates1904 = false;
     QHash<QString, SheetValues> sheets;
 };
 // `stop`, when given and set, ends the reading early: nothing is read then.
-PackageValues ReadPackageValues(const XlsxPackage& package, const std::atomic<bool>* stop = nullptr);
+// `everyValue`: the plain cells are read too.
+PackageValues ReadPackageValues(const XlsxPackage& package, const std::atomic<bool>* stop = nullptr,
+                                bool everyValue = false);
 
 // An ISO 8601 date, date-time or time ("2010-01-01T12:34:56.789",
 // "12:00:01.25") as a serial day number; false when it is none.

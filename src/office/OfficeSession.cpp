@@ -1,5 +1,6 @@
 #include "office/OfficeSession.h"
 
+#include "convert/WrittenXlsCheck.h"
 #include "convert/XlsxPackage.h"
 #include "core/AppError.h"
 #include "office/OfficeBackend.h"
@@ -44,7 +45,7 @@ OfficeSession::PackageReading OfficeSession::readPackage(const QString& path, co
 {
     const XlsxPackage package(path);
     TextMends mends = FindLoneSurrogates(package);
-    return {std::move(mends), ReadPackageValues(package, &stop)};
+    return {std::move(mends), ReadPackageValues(package, &stop, WrittenXlsCheck::enabled())};
 }
 
 void OfficeSession::quit()

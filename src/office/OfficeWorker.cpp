@@ -1,5 +1,6 @@
 #include "office/OfficeWorker.h"
 
+#include "convert/WrittenXlsCheck.h"
 #include "convert/XlsxPackage.h"
 #include "core/AppError.h"
 #include "core/Timing.h"
@@ -11,6 +12,7 @@
 #include "office/TextMending.h"
 #include "office/UnoText.h"
 #include "office/WorkbookResults.h"
+#include "office/WrittenFileCheck.h"
 #include "office/XlsPreparation.h"
 
 #include <QDir>
@@ -194,12 +196,19 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
     };
     QList<ContentLoss> losses;
     try {
+        PackageSheets sheets;
         {
             StageTimer timer("prepare", target);
             losses = MendText(doc, mends); // first: nothing may read such text before
             const XlsxPackage package(source);
             const DocumentSheets documentSheets = SheetsOf(doc);
-            const PackageSheets sheets = MatchPackageSheets(documentSheets, package);
+            sheets = MatchPackageSheets(documentSheets, package);
+            // Read here when they were not meanwhile; every value when the
+            // written file will be held against them.
+            if (sheets.matched() && (!values.read || (WrittenXlsCheck::enabled() && !values.everyValue))) {
+                StageTimer reading("values-read", target);
+                values = ReadPackageValues(package, nullptr, WrittenXlsCheck::enabled());
+            }
             // Before the limits: notes it removes are no content past them.
             // Results it keeps are checked against the package after it, when
             // the package is the document's.
@@ -210,7 +219,7 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
             // the office no longer holds gives an error that they mend.
             losses += KeepPivotTableOutput(doc, package, sheets);
             // once every result the export writes is there
-            losses += KeepWorkbookResults(doc, package, sheets, std::move(values));
+            losses += KeepWorkbookResults(doc, package, sheets, values);
             losses += UnknownFunctionLosses(documentSheets, unknownFunctions);
             losses += MergedRangeLosses(package, sheets);
         }
@@ -218,9 +227,14 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
             StageTimer timer("limits", target);
             losses += ExportLimitLosses(doc);
         }
-        StageTimer timer("store", target);
         Reference<frame::XStorable> storable(doc, UNO_QUERY_THROW);
-        storable->storeToURL(fileUrl(target), props(args));
+        auto storeOnce = [&] {
+            StageTimer timer("store", target);
+            storable->storeToURL(fileUrl(target), props(args));
+        };
+        storeOnce();
+        if (WrittenXlsCheck::enabled())
+            losses += CheckWrittenFile(doc, sheets, values, target, storeOnce);
     } catch (const lang::DisposedException&) {
         removePartialStore();
         officeGone(QStringLiteral("saving \"%1\"").arg(target));

@@ -232,6 +232,8 @@ bool SheetValueCheck::check()
         case SheetValues::Origin::Date:
             dates.emplace(cell.place, CachedCellValue{CachedCellValue::Kind::Number, cell.value.number, QString()});
             break;
+        case SheetValues::Origin::Plain: // only in `plain`, which the written file is held against
+            break;
         }
     }
     keepArrays(arrays, results);

@@ -1,0 +1,111 @@
+#include "office/WrittenFileCheck.h"
+
+#include "convert/WrittenXlsCheck.h"
+#include "core/AppError.h"
+#include "core/Timing.h"
+#include "office/KeptResults.h"
+#include "office/UnoText.h"
+#include "office/XlsPreparation.h"
+
+#include <com/sun/star/lang/DisposedException.hpp>
+#include <com/sun/star/lang/Locale.hpp>
+#include <com/sun/star/sheet/XCalculatable.hpp>
+#include <com/sun/star/util/NumberFormat.hpp>
+#include <com/sun/star/util/XNumberFormatTypes.hpp>
+#include <com/sun/star/util/XNumberFormatsSupplier.hpp>
+
+#include <deque>
+#include <map>
+#include <optional>
+
+using namespace com::sun::star;
+using com::sun::star::uno::Reference;
+using com::sun::star::uno::UNO_QUERY;
+
+namespace {
+
+void readBack(WrittenXlsCheck& check, const QString& written, const PackageValues& values, const PackageSheets& sheets)
+{
+    StageTimer timer("read-back", written);
+    if (!check.run(written, values, sheets.parts))
+        throw AppError(QStringLiteral("\"%1\" was written, but cannot be read back as a .xls file (%2); it was not "
+                                      "put in place.")
+                           .arg(written, check.error()));
+}
+
+} // namespace
+
+QList<ContentLoss> CheckWrittenFile(const Reference<lang::XComponent>& doc, const PackageSheets& sheets,
+                                    const PackageValues& values, const QString& written,
+                                    const std::function<void()>& storeAgain)
+{
+    if (!sheets.matched() || !values.read || !values.everyValue)
+        return {};
+    WrittenXlsCheck check;
+    readBack(check, written, values, sheets);
+    if (check.differences().isEmpty())
+        return {};
+
+    // Each difference mended once: the workbook's value put in, a formula's
+    // in its place. A cell of an array formula is only named: the office
+    // takes no value into part of an array.
+    std::map<int, std::map<CellPlace, CachedCellValue>> formulas, constants;
+    for (const WrittenXlsCheck::Difference& d : check.differences())
+        if (KeptResults::keepable(d.expected) && !d.inArray && d.sheet < int(sheets.sheets.size()))
+            (d.formula ? formulas : constants)[d.sheet][d.place] = d.expected;
+    std::optional<sal_Int32> booleanFormat;
+    auto booleanFormatKey = [&]() -> sal_Int32 {
+        if (!booleanFormat) {
+            booleanFormat = -1;
+            Reference<util::XNumberFormatsSupplier> formats(doc, UNO_QUERY);
+            Reference<util::XNumberFormatTypes> types(formats.is() ? formats->getNumberFormats() : nullptr, UNO_QUERY);
+            if (types.is())
+                booleanFormat = types->getStandardFormat(util::NumberFormat::LOGICAL, lang::Locale());
+        }
+        return *booleanFormat;
+    };
+    const std::function<void()> allowChanges = AllowChangesOnce(doc);
+    std::deque<KeptResults> kept;
+    bool errorsPut = false;
+    {
+        StageTimer timer("mend-written", written);
+        for (int i = 0; i < int(sheets.sheets.size()); ++i) {
+            if (!formulas.count(i) && !constants.count(i))
+                continue;
+            KeptResults& k = kept.emplace_back(sheets.sheets[size_t(i)], booleanFormatKey, allowChanges);
+            try {
+                if (formulas.count(i))
+                    k.put(formulas[i], KeptResults::OfficeHad::Values);
+                if (constants.count(i))
+                    k.putValues(constants[i]);
+            } catch (const lang::DisposedException&) {
+                throw; // the office is gone: the store fails
+            } catch (const uno::Exception& e) {
+                // What the office would not take stays as written, and named.
+                qWarning("LibreOffice would not take a value put back into %s: %s", qPrintable(written),
+                         qPrintable(toQ(e.Message)));
+            }
+            errorsPut = errorsPut || k.hasUncalculatedErrors();
+        }
+        // Error formulas put in give their error only once calculated.
+        if (errorsPut) {
+            Reference<sheet::XCalculatable> calculation(doc, UNO_QUERY);
+            const bool held = calculation.is() && !calculation->isAutomaticCalculationEnabled();
+            if (held)
+                calculation->enableAutomaticCalculation(true);
+            for (KeptResults& k : kept)
+                k.calculateErrorFormulas(held);
+            if (held)
+                calculation->enableAutomaticCalculation(false);
+        }
+    }
+    QList<ContentLoss> losses;
+    if (!kept.empty()) {
+        StageTimer timer("store-again", written);
+        storeAgain();
+        readBack(check, written, values, sheets);
+        for (const KeptResults& k : kept)
+            losses += k.report();
+    }
+    return losses + check.losses(sheets.parts);
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <stdexcept>
+
+// A damaged BIFF stream: what is wrong, in a few words.
+struct BiffError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// One record of a BIFF8 stream: its type and its data, which lies wholly
+// within the stream (a record cut by the stream's end is an error).
+struct BiffRecord {
+    quint16 type = 0;
+    qsizetype offset = 0; // of its header in the stream
+    const uchar* data = nullptr;
+    int size = 0;
+};
+
+// Walks the records of a workbook stream from an offset; every length is
+// checked against the stream and against the format's largest record.
+class BiffRecords {
+public:
+    static constexpr quint16 Continue = 0x003C;
+
+    BiffRecords(const QByteArray& stream, qsizetype from);
+    // The next record; false at the stream's end.
+    bool next(BiffRecord& record);
+    // The CONTINUE records that follow the last one read, taken as read.
+    QList<BiffRecord> continues();
+    // Where the next record begins.
+    qsizetype position() const { return m_at; }
+
+private:
+    bool peek(BiffRecord& record) const;
+
+    const QByteArray& m_stream;
+    qsizetype m_at;
+};
+
+// Reads the data of a record and the CONTINUE records after it as one,
+// by the rules of the format: numbers and other data simply go on in the
+// next record, while the characters of a string split there go on after a
+// byte of flags that tells again whether they are one byte or two wide.
+// Never reads past the last record; every read beyond it is a BiffError.
+class BiffReader {
+public:
+    explicit BiffReader(QList<BiffRecord> parts);
+
+    quint8 u8();
+    quint16 u16();
+    quint32 u32();
+    double f64();
+    void skip(quint64 bytes);
+    // `chars` characters, one byte wide (Latin-1) or two (UTF-16) to start with.
+    QString chars(quint32 chars, bool wide);
+    // An XLUnicodeString (16-bit count) or ShortXLUnicodeString (8-bit
+    // count), its rich text runs and phonetic block skipped.
+    QString unicodeString(bool shortCount = false);
+    bool atEnd() const;
+
+private:
+    bool nextPart();
+    int left() const { return m_parts.at(m_part).size - m_at; }
+
+    QList<BiffRecord> m_parts;
+    qsizetype m_part = 0;
+    int m_at = 0;
+};

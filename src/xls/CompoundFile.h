@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// A compound file (the container of a .xls) held in memory, read as an
+// untrusted file: every sector index is checked against the file, every
+// chain against loops and against the length it must hold, and a stream
+// is never longer than the file. Only reading; streams are found by name
+// among the root storage's children.
+class CompoundFile {
+public:
+    // Reads the container's header, its allocation tables and its
+    // directory; false with `error()` set when the data is no compound
+    // file or is damaged.
+    bool open(const QByteArray& data);
+    QString error() const { return m_error; }
+
+    // The whole content of the stream of that name (compared without
+    // regard to case) in the root storage; nothing when there is none or
+    // its chain is damaged (then `error()` says why).
+    std::optional<QByteArray> stream(const QString& name);
+
+private:
+    struct Entry {
+        QString name;
+        quint8 type = 0; // 1 storage, 2 stream, 5 root
+        quint32 left = 0, right = 0, child = 0;
+        quint32 start = 0;
+        quint64 size = 0;
+    };
+    bool fail(const QString& why);
+    bool chain(quint32 start, const QList<quint32>& table, qsizetype limit, QList<quint32>& out);
+    bool readChain(quint32 start, quint64 size, QByteArray& out);
+    bool readMiniChain(quint32 start, quint64 size, QByteArray& out);
+
+    QByteArray m_data; // padded to whole sectors
+    quint32 m_sectorSize = 512;
+    quint32 m_miniSectorSize = 64;
+    quint32 m_miniCutoff = 4096;
+    quint32 m_sectors = 0; // whole sectors after the header
+    QList<quint32> m_fat, m_miniFat;
+    QList<Entry> m_entries;
+    QByteArray m_miniStream;
+    bool m_miniRead = false;
+    QString m_error;
+};

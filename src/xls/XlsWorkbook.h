@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QRect>
+#include <QString>
+
+#include <vector>
+
+// One cell of a .xls sheet with a value, as a program that does not
+// calculate reads it: a constant, or a formula's cached result.
+struct XlsCell {
+    enum class Kind : quint8 { Number, Text, Boolean, Error, EmptyText };
+    int row = 0, column = 0; // 0-based
+    Kind kind = Kind::Number;
+    bool formula = false;
+    quint16 xf = 0;     // the cell's format record
+    double number = 0;  // a number; a boolean's 0 or 1; an error's code
+    QString text;       // a text
+};
+
+struct XlsSheet {
+    enum class Type { Worksheet, MacroSheet, Chart, VisualBasic, Other };
+    enum class Visibility { Visible, Hidden, VeryHidden };
+    QString name;
+    Type type = Type::Worksheet;
+    Visibility visibility = Visibility::Visible;
+    // The used area the sheet states (DIMENSIONS): first row and column,
+    // and one past the last; all 0 for an empty sheet.
+    int firstRow = 0, rowsEnd = 0, firstColumn = 0, columnsEnd = 0;
+    QList<QRect> merges;       // x: column, y: row
+    std::vector<XlsCell> cells; // by row, then column; one per place
+
+    // The cell at that place; null when it has no value.
+    const XlsCell* cell(int column, int row) const;
+};
+
+// What a BIFF8 .xls file holds for a reader of its values, read in our
+// own process from the file's bytes: its sheets with their cells (texts
+// from the shared strings, numbers, RK numbers, booleans, errors, formula
+// results and their strings), the date system, and which cells are
+// formatted as dates. Hardened for untrusted files: every length is
+// checked, nothing is read past a record or the file, and a file that is
+// not a readable BIFF8 workbook gives an error, never a crash; time and
+// memory grow with the file's size only.
+class XlsWorkbook {
+public:
+    // Reads the file; on failure `error()` says why and there are no sheets.
+    static XlsWorkbook read(const QString& path);
+    static XlsWorkbook fromBytes(const QByteArray& file);
+    // Reads a workbook stream itself (the container's content).
+    static XlsWorkbook fromStream(const QByteArray& stream);
+
+    bool ok() const { return m_error.isEmpty(); }
+    QString error() const { return m_error; }
+
+    bool dates1904 = false;
+    QList<XlsSheet> sheets;
+
+    // The number format of a format record; empty for General.
+    QString formatCode(quint16 xf) const;
+    // Whether the cell's format shows its number as a date or time.
+    bool isDate(const XlsCell& cell) const;
+
+    // The text Excel writes for an error code ("#N/A"); empty for a code
+    // the format does not know.
+    static QString errorText(int code);
+
+private:
+    void parse(const QByteArray& stream);
+    // Answers where the sheet's records end.
+    qsizetype parseSheet(const QByteArray& stream, qsizetype offset, XlsSheet& sheet);
+
+    QString m_error;
+    QStringList m_strings;           // the shared strings
+    QHash<int, QString> m_formats;   // format index -> code
+    QList<quint16> m_xfFormats;      // format record -> format index
+    mutable QHash<int, bool> m_dateFormats; // format index -> is a date
+};

@@ -1,0 +1,369 @@
+// The written .xls read back: our reader and python3-xlrd agree on every
+// cell of what the real office writes, every value of the workbook is
+// found in the .xls or named, and a written file damaged before it is read
+// back is named or fails without touching the old target.
+#include "convert/ConversionJob.h"
+#include "convert/InFlightFiles.h"
+#include "convert/SheetValues.h"
+#include "convert/WrittenXlsCheck.h"
+#include "convert/XlsxPackage.h"
+#include "office/OfficeBackend.h"
+#include "xls/XlsWorkbook.h"
+#include "OfficeTesting.h"
+#include "ScriptedDialogService.h"
+#include "XlsCachedValues.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstring>
+
+using OfficeTesting::convert;
+using OfficeTesting::fixture;
+
+class TestReadBack : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+    void everyValueReadBack_data();
+    void everyValueReadBack();
+    void classesThroughTheProgram();
+    void randomDamageOfWrittenFile();
+    void changedCellNamed();
+    void changedOnceMended();
+    void cutRecordFailsWorkbook();
+
+private:
+    OfficeTesting::PrivateRuntimeFolder m_runtime;
+    std::unique_ptr<OfficeBackend> m_backend;
+    QTemporaryDir m_dir;
+};
+
+namespace {
+
+QString bitsOf(double v)
+{
+    quint64 bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return QString::number(bits);
+}
+
+QString hexOf(const QString& text)
+{
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2).toHex());
+}
+
+// Every cell with a value, sheet by sheet, as our reader reads it.
+QStringList ourDump(const XlsWorkbook& book)
+{
+    QStringList out;
+    for (const XlsSheet& sheet : book.sheets)
+        for (const XlsCell& c : sheet.cells) {
+            QString value;
+            switch (c.kind) {
+            case XlsCell::Kind::Number:
+                value = (book.isDate(c) ? QStringLiteral("date:") : QStringLiteral("number:")) + bitsOf(c.number);
+                break;
+            case XlsCell::Kind::Text: value = QStringLiteral("text:") + hexOf(c.text); break;
+            case XlsCell::Kind::EmptyText: value = QStringLiteral("text:"); break;
+            case XlsCell::Kind::Boolean: value = QStringLiteral("bool:%1").arg(int(c.number)); break;
+            case XlsCell::Kind::Error: value = QStringLiteral("error:%1").arg(int(c.number)); break;
+            }
+            out << QStringLiteral("%1\t%2\t%3\t%4").arg(sheet.name).arg(c.row).arg(c.column).arg(value);
+        }
+    return out;
+}
+
+// The same as python3-xlrd reads it.
+QStringList xlrdDump(const QString& xls)
+{
+    static const char* script = R"(
+import sys, struct, xlrd
+book = xlrd.open_workbook(sys.argv[1])
+for sheet in book.sheets():
+    for r in range(sheet.nrows):
+        for c in range(sheet.ncols):
+            cell = sheet.cell(r, c)
+            t, v = cell.ctype, cell.value
+            if t == 1:
+                value = 'text:' + v.encode('utf-16-le', 'surrogatepass').hex()
+            elif t in (2, 3):
+                value = ('number:' if t == 2 else 'date:') + str(struct.unpack('<Q', struct.pack('<d', v))[0])
+            elif t == 4:
+                value = 'bool:%d' % v
+            elif t == 5:
+                value = 'error:%d' % v
+            else:
+                continue
+            print('%s\t%d\t%d\t%s' % (sheet.name, r, c, value))
+)";
+    const std::optional<QString> out = XlsCachedValues::runScript(script, {xls});
+    if (!out)
+        return {QStringLiteral("(xlrd could not read it)")};
+    return out->split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QByteArray doubleBytes(double v)
+{
+    char b[8];
+    std::memcpy(b, &v, 8); // little-endian machines only, as the format
+    return QByteArray(b, 8);
+}
+
+// Rewrites the file through `change`, which answers whether it changed it.
+void damage(const QString& path, const std::function<bool(QByteArray&)>& change)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QByteArray data = f.readAll();
+    QVERIFY(change(data));
+    f.seek(0);
+    f.write(data);
+}
+
+} // namespace
+
+void TestReadBack::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_backend = std::make_unique<OfficeBackend>();
+    QVERIFY(WrittenXlsCheck::enabled());
+}
+
+void TestReadBack::cleanupTestCase()
+{
+    m_backend.reset();
+}
+
+void TestReadBack::cleanup()
+{
+    WrittenXlsCheck::setBeforeReadBack({});
+}
+
+void TestReadBack::everyValueReadBack_data()
+{
+    QTest::addColumn<QString>("name");
+    const QStringList names =
+        QDir(fixture(QString())).entryList({QStringLiteral("*.xlsx")}, QDir::Files, QDir::Name);
+    for (const QString& name : names)
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+// Each fixture converted by the real office: our reader and xlrd read the
+// same from the .xls, and every value the package holds is in it, or the
+// losses name its sheet.
+void TestReadBack::everyValueReadBack()
+{
+    QFETCH(QString, name);
+    const QString target = m_dir.filePath(QFileInfo(name).completeBaseName() + QStringLiteral(".xls"));
+    QList<ContentLoss> losses;
+    const QString failure = OfficeTesting::failureOf([&] { losses = convert(*m_backend, fixture(name), target); });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    const XlsWorkbook book = XlsWorkbook::read(target);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    const QStringList ours = ourDump(book), theirs = xlrdDump(target);
+    QVERIFY(!ours.isEmpty());
+    for (qsizetype i = 0; i < qMax(ours.size(), theirs.size()); ++i)
+        QCOMPARE(ours.value(i), theirs.value(i));
+
+    const XlsxPackage package(fixture(name));
+    const PackageValues values = ReadPackageValues(package, nullptr, true);
+    QVERIFY(values.read);
+    WrittenXlsCheck check;
+    check.compare(book, values, package.sheets());
+    for (const WrittenXlsCheck::Difference& d : check.differences()) {
+        const QString sheet = package.sheets().at(d.sheet).name;
+        const bool named = std::any_of(losses.begin(), losses.end(), [&](const ContentLoss& l) { return l.sheet == sheet; });
+        QVERIFY2(named, qPrintable(QStringLiteral("%1!%2 differs unnamed").arg(sheet, CellName(d.place.first, d.place.second))));
+    }
+}
+
+// The workbooks of each class of value that the office has been seen to
+// lose, converted by the program as a user runs it (--convert): every value
+// is in the .xls, or the program named its sheet; our reader and xlrd read
+// the same.
+void TestReadBack::classesThroughTheProgram()
+{
+    QTemporaryDir folder, runtime;
+    const QStringList names{"text-results", "boolean-results", "inline-strings", "durations-strict", "written-values"};
+    QStringList sources;
+    for (const QString& name : names) {
+        sources << folder.filePath(name + QStringLiteral(".xlsx"));
+        QVERIFY(QFile::copy(fixture(name + QStringLiteral(".xlsx")), sources.last()));
+    }
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("PELORIN_NO_VERIFY"));
+    program.setProcessEnvironment(env);
+    program.start(qEnvironmentVariable("PELORIN_BIN_DIR") + QStringLiteral("/pelorin-downgrade"),
+                  QStringList{QStringLiteral("--convert"), QStringLiteral("--beside")} + sources);
+    QVERIFY(program.waitForFinished(300000));
+    const QString said = QString::fromUtf8(program.readAllStandardError());
+    QVERIFY2(program.exitCode() == 0 || program.exitCode() == 1, qPrintable(said));
+    for (const QString& source : std::as_const(sources)) {
+        const QString xls = source.chopped(1);
+        const XlsWorkbook book = XlsWorkbook::read(xls);
+        QVERIFY2(book.ok(), qPrintable(xls + QStringLiteral(": ") + book.error()));
+        QCOMPARE(ourDump(book), xlrdDump(xls));
+        const XlsxPackage package(source);
+        const PackageValues values = ReadPackageValues(package, nullptr, true);
+        WrittenXlsCheck check;
+        check.compare(book, values, package.sheets());
+        for (const WrittenXlsCheck::Difference& d : check.differences()) {
+            const QString sheet = package.sheets().at(d.sheet).name;
+            QVERIFY2(said.contains(QStringLiteral("%1, sheet \"%2\"").arg(source, sheet)),
+                     qPrintable(QStringLiteral("%1 %2!%3 differs unnamed")
+                                    .arg(source, sheet, CellName(d.place.first, d.place.second))));
+        }
+    }
+}
+
+// What the office writes (shared strings, formulas with their strings,
+// formats, merged ranges...), damaged at random and seeded: the reader
+// never crashes, and a failed read holds no sheets.
+void TestReadBack::randomDamageOfWrittenFile()
+{
+    const QString target = m_dir.filePath(QStringLiteral("fuzzed.xls"));
+    const QString failure = OfficeTesting::failureOf(
+        [&] { convert(*m_backend, fixture(QStringLiteral("text-results.xlsx")), target); });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray good = file.readAll();
+    QVERIFY(XlsWorkbook::fromBytes(good).ok());
+    QRandomGenerator random(28);
+    int failed = 0;
+    for (int i = 0; i < 3000; ++i) {
+        QByteArray copy = good;
+        for (int d = 1 + int(random.bounded(4)); d > 0; --d) {
+            const qsizetype at = random.bounded(int(copy.size()));
+            if (random.bounded(8) == 0)
+                copy.truncate(at + 1);
+            else
+                copy[at] = char(random.bounded(256));
+        }
+        const XlsWorkbook book = XlsWorkbook::fromBytes(copy);
+        if (!book.ok()) {
+            ++failed;
+            QVERIFY(book.sheets.isEmpty());
+        }
+    }
+    QVERIFY(failed > 0);
+}
+
+// A cell's value changed in the written file before it is read back (and
+// again after the store that mends it): the difference is named, at that
+// cell.
+void TestReadBack::changedCellNamed()
+{
+    int damaged = 0;
+    WrittenXlsCheck::setBeforeReadBack([&](const QString& xls) {
+        damage(xls, [](QByteArray& data) {
+            const qsizetype at = data.indexOf(doubleBytes(3.141592653589793));
+            if (at < 0)
+                return false;
+            data.replace(at, 8, doubleBytes(2.718281828459045));
+            return true;
+        });
+        ++damaged;
+    });
+    const QString target = m_dir.filePath(QStringLiteral("changed.xls"));
+    QList<ContentLoss> losses;
+    const QString failure = OfficeTesting::failureOf(
+        [&] { losses = convert(*m_backend, fixture(QStringLiteral("written-values.xlsx")), target); });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(damaged, 2); // read back, mended, stored again, read back
+    const auto named = std::find_if(losses.begin(), losses.end(), [](const ContentLoss& l) {
+        return l.what.contains(QLatin1String("holds otherwise than the workbook"));
+    });
+    QVERIFY2(named != losses.end(), qPrintable(LossLines(losses).join(QLatin1Char('\n'))));
+    QCOMPARE(named->sheet, QStringLiteral("Values"));
+    QCOMPARE(named->cell, QStringLiteral("A1"));
+    QVERIFY(named->what.startsWith(QLatin1String("1 value(s)")));
+}
+
+// A formula's result changed in the written file only the first time: the
+// workbook's result is put in its place, the workbook stored once more, and
+// the .xls then holds it; the formula kept as its value is named as such.
+void TestReadBack::changedOnceMended()
+{
+    int readBacks = 0;
+    WrittenXlsCheck::setBeforeReadBack([&](const QString& xls) {
+        if (readBacks++ == 0)
+            damage(xls, [](QByteArray& data) {
+                const qsizetype at = data.indexOf(doubleBytes(6.283185307179586));
+                if (at < 0)
+                    return false;
+                data.replace(at, 8, doubleBytes(1.5));
+                return true;
+            });
+    });
+    const QString target = m_dir.filePath(QStringLiteral("mended.xls"));
+    QList<ContentLoss> losses;
+    const QString failure = OfficeTesting::failureOf(
+        [&] { losses = convert(*m_backend, fixture(QStringLiteral("written-values.xlsx")), target); });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(readBacks, 2);
+    QCOMPARE(LossLines(losses),
+             QStringList{QStringLiteral("sheet \"Values\", A2: 1 formula(s) LibreOffice cannot calculate as the workbook "
+                                        "did; their results from the workbook were kept as values, without the formula.")});
+    const XlsWorkbook book = XlsWorkbook::read(target);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    const XlsCell* a2 = book.sheets.first().cell(0, 1);
+    QVERIFY(a2);
+    QCOMPARE(a2->number, 6.283185307179586);
+    QVERIFY(!a2->formula);
+}
+
+// A record of the written file cut short: the workbook fails at the save,
+// its old target stays as it was, and no copy is left beside it.
+void TestReadBack::cutRecordFailsWorkbook()
+{
+    WrittenXlsCheck::setBeforeReadBack([](const QString& xls) {
+        damage(xls, [](QByteArray& data) {
+            // The NUMBER record of A1: type 0x0203, 14 bytes, row 0, column 0.
+            const qsizetype at = data.indexOf(QByteArray("\x03\x02\x0E\x00\x00\x00\x00\x00", 8));
+            if (at < 0)
+                return false;
+            data[at + 2] = 6;
+            return true;
+        });
+    });
+    QTemporaryDir folder;
+    const QString source = folder.filePath(QStringLiteral("Book.xlsx"));
+    const QString target = folder.filePath(QStringLiteral("Book.xls"));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("written-values.xlsx")), source));
+    {
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("the old target");
+    }
+    InFlightFiles inFlight;
+    ScriptedDialogService dialogs;
+    ConversionOutcome outcome = ConvertWorkbook(source, target, *m_backend, inFlight);
+    FinishConversion(outcome, dialogs, inFlight);
+    QVERIFY(!outcome.placed);
+    QCOMPARE(dialogs.errorReports().size(), 1);
+    QVERIFY2(dialogs.errorReports().first().contains(QLatin1String("cannot be read back")),
+             qPrintable(dialogs.errorReports().first()));
+    QVERIFY(dialogs.errorReports().first().endsWith(QLatin1String("@126")));
+    QVERIFY(dialogs.errorReports().first().contains(target));
+    QFile old(target);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("the old target"));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+             (QStringList{QStringLiteral("Book.xls"), QStringLiteral("Book.xlsx")}));
+}
+
+QTEST_MAIN(TestReadBack)
+#include "tst_readback.moc"

@@ -1,0 +1,339 @@
+// The reader of written .xls files: hand-made BIFF8 streams in a compound
+// file, whole and damaged, and randomly damaged copies that must never
+// crash it.
+#include "xls/XlsWorkbook.h"
+#include "XlsBytes.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+
+using namespace XlsBytes;
+
+class TestXls : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void readsSheetsAndCells();
+    void readsSharedStringsAcrossContinues();
+    void tellsDates();
+    void readsSmallStreams();
+    void damagedFilesFail_data();
+    void damagedFilesFail();
+    void randomDamageNeverCrashes();
+};
+
+namespace {
+
+// The shared strings: a plain one; one whose characters go on in a
+// CONTINUE record two bytes wide; one with rich text runs split across
+// the next CONTINUE; one with a phonetic block.
+QByteArray sharedStrings()
+{
+    QByteArray sst = u32(9) + u32(4);
+    sst += string16(QStringLiteral("plain"));
+    sst += u16(7) + u8(0) + chars(QStringLiteral("Grü"), false);
+    QByteArray c1 = u8(1) + chars(QStringLiteral("ße→Ω"), true);
+    c1 += u16(4) + u8(0x08) + u16(2) + chars(QStringLiteral("rich"), false) + u16(0) + u16(1);
+    QByteArray c2 = u16(2) + u16(2); // the second run
+    c2 += u16(5) + u8(0x04) + u32(6) + chars(QStringLiteral("kanji"), false) + QByteArray(6, '\x07');
+    return record(0x00FC, sst) + record(0x003C, c1) + record(0x003C, c2);
+}
+
+QByteArray formats()
+{
+    QByteArray out = record(0x041E, u16(164) + string16(QStringLiteral("yyyy\\-mm\\-dd")))
+        + record(0x041E, u16(165) + string16(QStringLiteral("0.00")))
+        + record(0x041E, u16(166) + string16(QStringLiteral("[Red]\"day\"0")));
+    auto xf = [](int format) { return record(0x00E0, u16(0) + u16(format) + QByteArray(16, '\0')); };
+    for (int i = 0; i < 16; ++i)
+        out += xf(0);
+    out += xf(164) + xf(46) + xf(165) + xf(166); // 16 .. 19
+    return out;
+}
+
+QByteArray dataSheet()
+{
+    QByteArray s = record(0x0200, u32(0) + u32(8) + u16(0) + u16(5) + u16(0));
+    for (int c = 0; c < 4; ++c)
+        s += labelSst(0, c, quint32(c));
+    s += number(1, 0, 3.25);
+    s += rk(1, 1, (12345u << 2) | 2);
+    s += rk(1, 2, (1234u << 2) | 3);
+    s += rk(1, 3, 0x40040000u);
+    s += record(0x00BD, u16(2) + u16(0) + u16(15) + u32(quint32(-1 * 4) | 2) + u16(15) + u32((7u << 2) | 2) + u16(15)
+                    + u32(0x3FE00000u) + u16(2));
+    s += boolErr(3, 0, 1, false) + boolErr(3, 1, 0x2A, true);
+    s += formulaNumber(4, 0, 42);
+    s += formulaSpecial(4, 1, 0, 0);
+    s += record(0x04BC, QByteArray(10, '\0')); // a shared formula between the formula and its text
+    s += record(0x0207, u16(9) + u8(0) + chars(QStringLiteral("long"), false))
+        + record(0x003C, u8(1) + chars(QStringLiteral(" text"), true));
+    s += formulaSpecial(4, 2, 1, 1) + formulaSpecial(4, 3, 2, 0x07) + formulaSpecial(4, 4, 3, 0);
+    s += record(0x0204, cellHead(5, 0) + string16(QStringLiteral("\uFEFFlabel"), true)); // no byte order mark
+    s += number(6, 0, 40000, 16) + number(6, 1, 1.5, 17) + number(6, 2, 2, 18) + number(6, 3, 3, 19);
+    s += number(6, 300, 1); // beyond the grid's 256 columns
+    s += number(1, 0, 9.5); // written twice: the last counts
+    s += record(0x00E5, u16(1) + u16(7) + u16(8) + u16(1) + u16(2));
+    return s;
+}
+
+QByteArray goodStream()
+{
+    return workbook(record(0x0022, u16(1)) + formats() + sharedStrings(),
+                    {{QStringLiteral("Data"), dataSheet()},
+                     {QStringLiteral("Hidden"), number(0, 0, 1), 1},
+                     {QStringLiteral("Very"), {}, 2},
+                     {QStringLiteral("Chart1"), {}, 0, 2}});
+}
+
+// One sheet whose last records are cut: its end record and part of the
+// merged ranges before it.
+QByteArray cutStream()
+{
+    QByteArray s = workbook(record(0x0022, u16(0)) + formats() + sharedStrings(), {{QStringLiteral("Data"), dataSheet()}});
+    s.truncate(s.size() - 7);
+    return s;
+}
+
+} // namespace
+
+void TestXls::readsSheetsAndCells()
+{
+    const XlsWorkbook book = XlsWorkbook::fromBytes(compoundFile(goodStream()));
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    QVERIFY(book.dates1904);
+    QCOMPARE(book.sheets.size(), 4);
+    QCOMPARE(book.sheets.at(1).name, QStringLiteral("Hidden"));
+    QCOMPARE(book.sheets.at(1).visibility, XlsSheet::Visibility::Hidden);
+    QCOMPARE(book.sheets.at(2).visibility, XlsSheet::Visibility::VeryHidden);
+    QCOMPARE(book.sheets.at(3).type, XlsSheet::Type::Chart);
+    QCOMPARE(book.sheets.at(1).cells.size(), size_t(1));
+
+    const XlsSheet& s = book.sheets.first();
+    QCOMPARE(s.rowsEnd, 8);
+    QCOMPARE(s.columnsEnd, 5);
+    QCOMPARE(s.merges, QList<QRect>{QRect(QPoint(1, 7), QPoint(2, 8))});
+    auto num = [&](int c, int r) {
+        const XlsCell* cell = s.cell(c, r);
+        return cell && cell->kind == XlsCell::Kind::Number ? cell->number : qQNaN();
+    };
+    QCOMPARE(num(0, 1), 9.5);
+    QCOMPARE(num(1, 1), 12345.0);
+    QCOMPARE(num(2, 1), 12.34);
+    QCOMPARE(num(3, 1), 2.5);
+    QCOMPARE(num(0, 2), -1.0);
+    QCOMPARE(num(1, 2), 7.0);
+    QCOMPARE(num(2, 2), 0.5);
+    QCOMPARE(s.cell(0, 3)->kind, XlsCell::Kind::Boolean);
+    QCOMPARE(s.cell(0, 3)->number, 1.0);
+    QCOMPARE(s.cell(1, 3)->kind, XlsCell::Kind::Error);
+    QCOMPARE(XlsWorkbook::errorText(int(s.cell(1, 3)->number)), QStringLiteral("#N/A"));
+    QCOMPARE(num(0, 4), 42.0);
+    QVERIFY(s.cell(0, 4)->formula);
+    QCOMPARE(s.cell(1, 4)->kind, XlsCell::Kind::Text);
+    QCOMPARE(s.cell(1, 4)->text, QStringLiteral("long text"));
+    QCOMPARE(s.cell(2, 4)->kind, XlsCell::Kind::Boolean);
+    QCOMPARE(s.cell(2, 4)->number, 1.0);
+    QCOMPARE(s.cell(3, 4)->kind, XlsCell::Kind::Error);
+    QCOMPARE(XlsWorkbook::errorText(int(s.cell(3, 4)->number)), QStringLiteral("#DIV/0!"));
+    QCOMPARE(s.cell(4, 4)->kind, XlsCell::Kind::EmptyText);
+    QCOMPARE(s.cell(0, 5)->text, QStringLiteral("\uFEFFlabel"));
+    QVERIFY(!s.cell(0, 6 + 294)); // nothing past the grid
+    QVERIFY(!s.cell(7, 7));
+    for (size_t i = 1; i < s.cells.size(); ++i)
+        QVERIFY(std::pair(s.cells[i - 1].row, s.cells[i - 1].column) < std::pair(s.cells[i].row, s.cells[i].column));
+}
+
+void TestXls::readsSharedStringsAcrossContinues()
+{
+    const XlsWorkbook book = XlsWorkbook::fromBytes(compoundFile(goodStream()));
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    const XlsSheet& s = book.sheets.first();
+    QCOMPARE(s.cell(0, 0)->text, QStringLiteral("plain"));
+    QCOMPARE(s.cell(1, 0)->text, QStringLiteral("Grüße→Ω"));
+    QCOMPARE(s.cell(2, 0)->text, QStringLiteral("rich"));
+    QCOMPARE(s.cell(3, 0)->text, QStringLiteral("kanji"));
+}
+
+void TestXls::tellsDates()
+{
+    const XlsWorkbook book = XlsWorkbook::fromBytes(compoundFile(goodStream()));
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    const XlsSheet& s = book.sheets.first();
+    QVERIFY(book.isDate(*s.cell(0, 6)));  // yyyy-mm-dd
+    QVERIFY(book.isDate(*s.cell(1, 6)));  // [h]:mm:ss
+    QVERIFY(!book.isDate(*s.cell(2, 6))); // 0.00
+    QVERIFY(!book.isDate(*s.cell(3, 6))); // [Red]"day"0
+    QVERIFY(!book.isDate(*s.cell(0, 1)));
+    QCOMPARE(book.formatCode(17), QStringLiteral("[h]:mm:ss"));
+}
+
+// A workbook stream shorter than 4,096 bytes lives in the small sectors of
+// the root's stream; a loop in their table is found there too.
+void TestXls::readsSmallStreams()
+{
+    const QByteArray stream = workbook({}, {{QStringLiteral("S"), number(2, 1, 6.5)}});
+    QVERIFY(stream.size() < 4096);
+    const XlsWorkbook book = XlsWorkbook::fromBytes(smallStreamFile(stream));
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    QCOMPARE(book.sheets.size(), 1);
+    QVERIFY(book.sheets.first().cell(1, 2));
+    QCOMPARE(book.sheets.first().cell(1, 2)->number, 6.5);
+
+    QByteArray looped = smallStreamFile(stream);
+    looped.replace(3 * 512, 4, u32(0)); // the first small sector leads back to itself
+    const XlsWorkbook broken = XlsWorkbook::fromBytes(looped);
+    QVERIFY(!broken.ok());
+    QVERIFY2(broken.error().contains(QLatin1String("loop")), qPrintable(broken.error()));
+}
+
+void TestXls::damagedFilesFail_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("error");
+    const QByteArray good = compoundFile(goodStream());
+    const QByteArray stream = goodStream();
+
+    QTest::newRow("empty") << QByteArray() << "no compound file";
+    QTest::newRow("text") << QByteArray(2000, 'x') << "no compound file";
+    {
+        QByteArray f = good;
+        f.truncate(1200); // within the directory
+        QTest::newRow("file cut in its directory") << f << "directory";
+    }
+    {
+        QByteArray f = good;
+        f.truncate(good.size() - 1024); // the stream's last sectors are gone
+        QTest::newRow("file cut in its stream") << f << "outside";
+    }
+    {
+        QByteArray f = good;
+        const QByteArray loop = u32(3); // the stream's first sector leads back to itself
+        f.replace(512 + 4 * 3, 4, loop);
+        QTest::newRow("sector loop") << f << "loop";
+    }
+    {
+        QByteArray f = good;
+        f.replace(512 + 4 * 3, 4, u32(70000));
+        QTest::newRow("sector outside") << f << "outside";
+    }
+    {
+        QByteArray f = good;
+        f.replace(48, 4, u32(9999));
+        QTest::newRow("directory outside") << f << "outside";
+    }
+    {
+        QByteArray f = good;
+        f.replace(1024 + 128 + 0, 2, u16('V')); // "Workbook" is no longer found...
+        f.replace(1024 + 128 + 68, 4, u32(1)); // ...and the tree leads back to its entry
+        QTest::newRow("directory loop") << f << "directory";
+    }
+    {
+        QByteArray f = good;
+        f.replace(1024 + 128 + 120, 4, u32(quint32(good.size() * 4)));
+        QTest::newRow("stream longer than file") << f << "longer than";
+    }
+    QTest::newRow("older format") << compoundFile(stream, QStringLiteral("Book")) << "older";
+    QTest::newRow("record cut") << compoundFile(cutStream()) << "";
+    const QByteArray globals = record(0x0022, u16(0)) + formats();
+    auto book = [&](const QByteArray& g, const QByteArray& sheet) {
+        return compoundFile(workbook(g, {{QStringLiteral("S"), sheet}}));
+    };
+    QTest::newRow("shared strings end early")
+        << book(globals + record(0x00FC, u32(2) + u32(2) + string16(QStringLiteral("one"))), {}) << "before its";
+    QTest::newRow("text goes on in an empty CONTINUE")
+        << book(globals + record(0x00FC, u32(1) + u32(1) + u16(5) + u8(0) + chars(QStringLiteral("ab"), false))
+                    + record(0x003C, {}),
+                {})
+        << "empty record";
+    QTest::newRow("text split within a character")
+        << book(globals + record(0x00FC, u32(1) + u32(1) + u16(2) + u8(1) + u16('a') + u8('b'))
+                    + record(0x003C, u8(1) + u8(0)),
+                {})
+        << "within a character";
+    QTest::newRow("shared string that does not exist")
+        << book(globals + record(0x00FC, u32(1) + u32(1) + string16(QStringLiteral("one"))), labelSst(0, 0, 5))
+        << "does not exist";
+    QTest::newRow("formula text missing") << book(globals, formulaSpecial(0, 0, 0, 0) + number(1, 0, 1)) << "missing";
+    QTest::newRow("formula text missing at the end") << book(globals, formulaSpecial(0, 0, 0, 0)) << "missing";
+    QTest::newRow("numbers of a broken length")
+        << book(globals, record(0x00BD, u16(0) + u16(0) + u16(15) + u32(2) + u16(3))) << "does not end";
+    QTest::newRow("merged ranges beyond the record")
+        << book(globals, record(0x00E5, u16(3) + u16(0) + u16(1) + u16(0) + u16(1))) << "shorter than its count";
+    QTest::newRow("short number record") << book(globals, record(0x0203, cellHead(0, 0))) << "shorter";
+    QTest::newRow("encrypted") << book(globals + record(0x002F, u16(0)), {}) << "encrypted";
+    QTest::newRow("not BIFF8") << compoundFile(record(0x0809, u16(0x0500) + u16(5) + u32(0)) + eof()) << "BIFF8";
+    {
+        QByteArray s = bof(5) + record(0x0085, u32(900000) + u8(0) + u8(0) + u8(1) + u8(0) + "S") + eof();
+        QTest::newRow("sheet outside the stream") << compoundFile(s) << "outside";
+    }
+    QTest::newRow("globals without end") << compoundFile(bof(5).repeated(3)) << "";
+    {
+        // Two sheets whose records are one sheet's: read once, not twice.
+        QByteArray s = workbook(globals, {{QStringLiteral("A"), number(0, 0, 1)}});
+        const qsizetype sheetAt = s.indexOf(bof(0x10));
+        QByteArray second = record(0x0085, u32(quint32(sheetAt)) + u8(0) + u8(0) + u8(1) + u8(0) + "B");
+        s.insert(s.indexOf(eof()), second); // after the first BOUNDSHEET, before the globals' end
+        // the sheet moved by the inserted record: both point at its new place
+        const qsizetype moved = s.indexOf(bof(0x10), sheetAt);
+        s.replace(s.indexOf(QByteArray("\x85\x00", 2)) + 4, 4, u32(quint32(moved)));
+        s.replace(s.lastIndexOf(QByteArray("\x85\x00", 2)) + 4, 4, u32(quint32(moved)));
+        QTest::newRow("sheets sharing their records") << compoundFile(s) << "share";
+    }
+}
+
+void TestXls::damagedFilesFail()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, error);
+    const XlsWorkbook book = XlsWorkbook::fromBytes(file);
+    QVERIFY(!book.ok());
+    QVERIFY(book.sheets.isEmpty());
+    QVERIFY2(book.error().contains(error), qPrintable(book.error()));
+    // The stream alone, read without its container, fails the same way
+    // (the padding of the container cannot hide a cut record).
+    if (QByteArray(QTest::currentDataTag()) == "record cut") {
+        const XlsWorkbook bare = XlsWorkbook::fromStream(cutStream());
+        QVERIFY(!bare.ok());
+        QVERIFY2(bare.error().contains(QLatin1String("cut short")), qPrintable(bare.error()));
+    }
+}
+
+// Copies of a good file and of its bare stream, damaged at random (bytes
+// changed, runs overwritten, the end cut off), seeded so a failure can be
+// run again: none may crash or hang, and a failed read holds no sheets.
+void TestXls::randomDamageNeverCrashes()
+{
+    const QByteArray stream = goodStream();
+    const QByteArray file = compoundFile(stream);
+    QRandomGenerator random(20261213);
+    int failed = 0, read = 0;
+    for (int i = 0; i < 6000; ++i) {
+        const bool bare = i % 2 == 0;
+        QByteArray copy = bare ? stream : file;
+        const int damages = 1 + int(random.bounded(6));
+        for (int d = 0; d < damages; ++d) {
+            const qsizetype at = random.bounded(int(copy.size()));
+            switch (random.bounded(4)) {
+            case 0: copy[at] = char(random.bounded(256)); break;
+            case 1: copy[at] = char(copy.at(at) ^ (1 << random.bounded(8))); break;
+            case 2: copy.replace(at, qMin<qsizetype>(4, copy.size() - at), u32(random.generate())); break;
+            default: copy.truncate(at + 1); break;
+            }
+        }
+        const XlsWorkbook book = bare ? XlsWorkbook::fromStream(copy) : XlsWorkbook::fromBytes(copy);
+        if (book.ok()) {
+            ++read;
+        } else {
+            ++failed;
+            QVERIFY(book.sheets.isEmpty());
+            QVERIFY(!book.error().isEmpty());
+        }
+    }
+    // The damage is found often, and not all of it breaks the file.
+    QVERIFY(failed > 600);
+    QVERIFY(read > 0);
+}
+
+QTEST_GUILESS_MAIN(TestXls)
+#include "tst_xls.moc"
