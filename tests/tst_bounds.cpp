@@ -4,6 +4,7 @@
 // beside a target is honoured; what the office was writing when the program
 // was killed goes at the next start; two sources with one target are told;
 // a private folder that is not the user's alone is named as the cause.
+#include "CommandProcess.h"
 #include "OfficeTesting.h"
 #include "TestFiles.h"
 #include "WorkbookChecks.h"
@@ -17,23 +18,10 @@
 #include <thread>
 #include <unistd.h>
 
+using CommandProcess::processesNaming;
 using OfficeTesting::fixture;
 
 namespace {
-
-// Processes whose command line names `text` (our offices name their
-// profiles, which lie in the runtime folder the test gives).
-QList<long> processesNaming(const QString& text)
-{
-    QList<long> found;
-    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (pid.toLong() > 0 && cmdline.open(QIODevice::ReadOnly)
-            && cmdline.readAll().contains(QFile::encodeName(text)) && OfficeTesting::processAlive(pid.toLong()))
-            found << pid.toLong();
-    }
-    return found;
-}
 
 // Resident size of a process, in bytes; 0 when it is gone.
 qint64 residentOf(long pid)
@@ -109,15 +97,11 @@ void TestBounds::cleanup()
 QProcess* TestBounds::start(const QStringList& arguments, const QStringList& environment)
 {
     m_process = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime->path());
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    QProcessEnvironment env = CommandProcess::environment(m_runtime->path());
     for (const QString& kv : environment)
         env.insert(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
     m_process->setProcessEnvironment(env);
-    m_process->setProgram(qEnvironmentVariable("PELORIN_BIN_DIR") + QStringLiteral("/pelorin-downgrade"));
+    m_process->setProgram(CommandProcess::program());
     m_process->setArguments(QStringList{QStringLiteral("--convert")} + arguments);
     m_process->start();
     return m_process.get();
@@ -150,8 +134,8 @@ void TestBounds::growingOfficeFailsAloneWithinItsShare()
     qint64 officePeak = 0;
     qint64 programPeak = 0;
     while (!p.waitForFinished(50) && timer.elapsed() < 300000) {
-        for (long pid : processesNaming(m_runtime->path()))
-            officePeak = std::max(officePeak, residentOf(pid));
+        for (const QString& pid : processesNaming(m_runtime->path()))
+            officePeak = std::max(officePeak, residentOf(pid.toLong()));
         programPeak = std::max(programPeak, residentOf(long(p.processId())));
     }
     const qint64 elapsed = timer.elapsed();

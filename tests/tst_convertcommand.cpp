@@ -1,6 +1,7 @@
 // `pelorin-downgrade --convert`, the real program with the real office, over
 // a folder of good, damaged and lossy workbooks: outputs, what it says on
 // the error output, the report, exit statuses, and Ctrl-C in mid-run.
+#include "CommandProcess.h"
 #include "OfficeTesting.h"
 #include "TestFiles.h"
 #include "WorkbookChecks.h"
@@ -12,23 +13,10 @@
 #include <QtTest>
 #include <csignal>
 
+using CommandProcess::processesNaming;
 using OfficeTesting::fixture;
 
 namespace {
-
-// Processes whose command line names `text` (our offices name their
-// profiles, which lie in the runtime folder the test gives).
-QStringList processesNaming(const QString& text)
-{
-    QStringList found;
-    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (pid.toLong() > 0 && cmdline.open(QIODevice::ReadOnly)
-            && cmdline.readAll().contains(QFile::encodeName(text)) && OfficeTesting::processAlive(pid.toLong()))
-            found << pid;
-    }
-    return found;
-}
 
 QStringList allFiles(const QString& folder)
 {
@@ -87,14 +75,8 @@ void TestConvertCommand::cleanup()
 QProcess* TestConvertCommand::start(const QStringList& arguments, bool convert, const QString& program)
 {
     m_process = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime->path());
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM")); // no display is needed
-    m_process->setProcessEnvironment(env);
-    m_process->setProgram(program.isEmpty() ? qEnvironmentVariable("PELORIN_BIN_DIR") + QStringLiteral("/pelorin-downgrade")
-                                            : program);
+    m_process->setProcessEnvironment(CommandProcess::environment(m_runtime->path()));
+    m_process->setProgram(program.isEmpty() ? CommandProcess::program() : program);
     m_process->setArguments(convert ? QStringList{QStringLiteral("--convert")} + arguments : arguments);
     m_process->start();
     return m_process.get();
