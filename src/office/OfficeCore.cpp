@@ -22,8 +22,14 @@ OfficeCore::~OfficeCore()
     OfficeMemory::notePeak(m_peakResident.load());
     endSpareWorkers();
     std::shared_ptr<OfficeWorker> worker = current();
-    // A graceful end, when the worker is free for it; killed otherwise.
-    auto done = worker->thread.post([worker] { worker->supervisor.release(); });
+    // A graceful end, when the worker is free for it; killed otherwise. The
+    // task holds the worker only while it runs: once it is done, the worker
+    // ends here, on this thread, and not on its own thread after the
+    // program has gone on to unload the office's libraries.
+    auto done = worker->thread.post([weak = std::weak_ptr<OfficeWorker>(worker)] {
+        if (const std::shared_ptr<OfficeWorker> w = weak.lock())
+            w->supervisor.release();
+    });
     if (done.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
         worker->notePartialStore();
         worker->supervisor.shutdown();
