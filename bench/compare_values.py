@@ -276,6 +276,7 @@ def openpyxl_values(path, source):
     try:
         for ws in book.worksheets:
             values = {}
+            ws.reset_dimensions()  # a writer's <dimension> may be wrong ("A1"): every row and column is read
             for row in ws.iter_rows():
                 for cell in row:
                     v = getattr(cell, 'value', None)
