@@ -175,9 +175,10 @@ class Source:
         self.date1904 = False
         self.sheets = []  # (name, part or None)
         rels = {rid: (kind, target) for rid, kind, target in self.pkg.rels(main)}
+        children = list(root)
         for e in root.iter():
             name = local(e.tag)
-            if name == 'workbookPr':
+            if name == 'workbookPr' and e in children:  # not the x15 one of an extension list
                 self.date1904 = e.get('date1904', '0').lower() in ('1', 'true')
             elif name == 'sheet':
                 rid = next((v for k, v in e.attrib.items() if local(k) == 'id'), None)
@@ -185,7 +186,7 @@ class Source:
                 self.sheets.append((sheet_name(e.get('name')), target if kind == 'worksheet' else None))
         self.strings = []
         for _, kind, target in self.pkg.rels(main):
-            if kind == 'sharedStrings':
+            if kind == 'sharedStrings' and self.pkg.part(target) is not None:  # a writer may name a part it left out
                 for _, e in ET.iterparse(self.pkg.part(target)):
                     if local(e.tag) == 'si':
                         self.strings.append(rich_text(e))
@@ -231,8 +232,8 @@ class Source:
             value = None
             if kind == 'inlineStr':
                 value = inline if inline is not None else (decode(v) if v is not None else None)
-            elif v is None:
-                value = None
+            elif v is None or (kind != 'str' and not v.strip()):
+                value = None  # an empty <v> (as some writers leave one) holds no value
             elif kind == 's':
                 value = self.strings[int(v)]
             elif kind == 'str':
@@ -276,6 +277,7 @@ def openpyxl_values(path, source):
     try:
         for ws in book.worksheets:
             values = {}
+            ws.reset_dimensions()  # a writer's <dimension> may be wrong ("A1"): every row and column is read
             for row in ws.iter_rows():
                 for cell in row:
                     v = getattr(cell, 'value', None)

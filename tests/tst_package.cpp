@@ -10,7 +10,9 @@
 #include "convert/SheetValues.h"
 #include "convert/SpillingArrays.h"
 #include "convert/TextMends.h"
+#include "convert/WrittenXlsCheck.h"
 #include "convert/XlsxPackage.h"
+#include "xls/XlsWorkbook.h"
 #include "OfficeTesting.h"
 #include "TestFiles.h"
 
@@ -35,6 +37,7 @@ private Q_SLOTS:
     void isoDates_data();
     void isoDates();
     void sheetValuesToCheck();
+    void plainValuesHeldAgainstWrittenFile();
     void damagedPartEndsTheReading();
     void pivotTablesRead();
     void loneSurrogatesFound();
@@ -303,6 +306,64 @@ void TestPackage::sheetValuesToCheck()
     QCOMPARE(strict.cells.size(), 7); // six dates and a formula
     QCOMPARE(strict.cells.at(2).origin, SheetValues::Origin::Date);
     QVERIFY(qAbs(strict.cells.at(2).value.number - (12 * 3600 + 1.25) / 86400) < 1e-12);
+}
+
+// With every value, the plain ones are read too, each of its kind (a
+// number written with spaces, shared and inline texts, booleans as
+// "true" and "0", an error), in the part's order, a row that its writer put
+// out of order included; a shared string that is not there is no value.
+// Held against a written file that holds them all, nothing differs; where
+// the file holds one otherwise, or not at all, that cell differs, alone.
+void TestPackage::plainValuesHeldAgainstWrittenFile()
+{
+    const XlsxPackage package(fixture(QStringLiteral("plain-values.xlsx")));
+    const PackageValues values = ReadPackageValues(package, nullptr, true);
+    QVERIFY(values.read && values.everyValue);
+    const SheetValues sheet = values.sheets.value(QStringLiteral("xl/worksheets/sheet1.xml"));
+    QCOMPARE(sheet.cells.size(), 2); // the formula of D2, the escaped text of C3
+    QStringList found;
+    using Kind = CachedCellValue::Kind;
+    for (const SheetValues::Plain& p : sheet.plain) {
+        const CachedCellValue v = sheet.value(p, values.strings);
+        const QString value = v.kind == Kind::Text || v.kind == Kind::Error ? v.text : QString::number(v.number);
+        found << QStringLiteral("%1 %2 %3").arg(CellName(p.column, p.row)).arg(int(v.kind)).arg(value);
+    }
+    QCOMPARE(found, QStringList({"A1 0 42", "C1 1 rich text", "B1 1 alpha", "D1 2 1", "A3 3 #DIV/0!", "B3 1 in line",
+                                 "D3 0 -0.5", "A2 2 0", "B2 0 1e-300"}));
+
+    XlsSheet written;
+    auto put = [&](int column, int row, XlsCell::Kind kind, double number, const QString& text = QString()) {
+        written.cells.push_back(XlsCell{row, column, kind, false, 0, number, text});
+    };
+    put(0, 0, XlsCell::Kind::Number, 42);
+    put(1, 0, XlsCell::Kind::Text, 0, QStringLiteral("alpha"));
+    put(2, 0, XlsCell::Kind::Text, 0, QStringLiteral("rich text"));
+    put(3, 0, XlsCell::Kind::Boolean, 1);
+    put(0, 1, XlsCell::Kind::Boolean, 0);
+    put(1, 1, XlsCell::Kind::Number, 1e-300);
+    put(3, 1, XlsCell::Kind::Number, 43);
+    put(0, 2, XlsCell::Kind::Error, 0x07); // #DIV/0!
+    put(1, 2, XlsCell::Kind::Text, 0, QStringLiteral("in line"));
+    put(2, 2, XlsCell::Kind::Text, 0, QStringLiteral("aAb"));
+    put(3, 2, XlsCell::Kind::Number, -0.5);
+    XlsWorkbook book;
+    book.sheets << written;
+    WrittenXlsCheck check;
+    check.compare(book, values, package.sheets());
+    QVERIFY(check.differences().isEmpty());
+
+    book.sheets[0].cells[4].number = 1;    // A2: true for false
+    book.sheets[0].cells.erase(book.sheets[0].cells.begin() + 8); // B3 not written
+    check.compare(book, values, package.sheets());
+    QCOMPARE(check.differences().size(), 2);
+    const WrittenXlsCheck::Difference& otherwise = check.differences().at(1); // in the part's order: row 3 first
+    QCOMPARE(CellName(otherwise.place.first, otherwise.place.second), QStringLiteral("A2"));
+    QCOMPARE(otherwise.expected.kind, Kind::Boolean);
+    QVERIFY(!otherwise.missing && !otherwise.formula);
+    const WrittenXlsCheck::Difference& missing = check.differences().at(0);
+    QCOMPARE(CellName(missing.place.first, missing.place.second), QStringLiteral("B3"));
+    QCOMPARE(missing.expected.text, QStringLiteral("in line"));
+    QVERIFY(missing.missing);
 }
 
 // A part whose compressed data is damaged ends where the damage begins:

@@ -58,7 +58,8 @@ private:
     QList<QPair<QRect, int>> m_open;
 };
 
-// One <c> element, read to its end.
+// One <c> element, read to its end. One is kept for a whole part, so that
+// the text of <v> goes into the same buffer cell after cell.
 struct RawCell {
     bool formula = false;
     bool hasValue = false;
@@ -68,13 +69,30 @@ struct RawCell {
     QString inlineText; // <is>, decoded
 };
 
+// The element's text, as readElementText() gives it, into a buffer whose
+// memory is kept.
+void readTextInto(QXmlStreamReader& xml, QString& text)
+{
+    text.resize(0);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isCharacters())
+            text.append(xml.text());
+        else if (xml.isEndElement())
+            break;
+        else if (xml.isStartElement())
+            xml.skipCurrentElement(); // none in <v>
+    }
+}
+
 // `needsValue` tells, once the cell's formula is known or not, whether its
 // value is wanted: the text of others is skipped, not copied.
 template <class NeedsValue>
-RawCell readCell(QXmlStreamReader& xml, QList<QRect>& arrays, OpenRanges& openArrays, OpenRanges& tables,
-                 NeedsValue needsValue)
+void readCell(QXmlStreamReader& xml, QList<QRect>& arrays, OpenRanges& openArrays, OpenRanges& tables,
+              NeedsValue needsValue, RawCell& cell)
 {
-    RawCell cell;
+    cell.formula = cell.hasValue = cell.hasInline = cell.inlineEscaped = false;
+    cell.inlineText = QString();
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isEndElement())
@@ -97,7 +115,7 @@ RawCell readCell(QXmlStreamReader& xml, QList<QRect>& arrays, OpenRanges& openAr
             }
             xml.skipCurrentElement();
         } else if (IsSpreadsheetElement(xml, "v") && needsValue(cell.formula)) { // <f> comes first
-            cell.value = xml.readElementText();
+            readTextInto(xml, cell.value);
             cell.hasValue = true;
         } else if (IsSpreadsheetElement(xml, "is")) {
             cell.inlineText = StringItemText(xml, &cell.inlineEscaped);
@@ -106,7 +124,6 @@ RawCell readCell(QXmlStreamReader& xml, QList<QRect>& arrays, OpenRanges& openAr
             xml.skipCurrentElement();
         }
     }
-    return cell;
 }
 
 // A formula's result as written; false when there is none to compare.
@@ -140,22 +157,50 @@ bool formulaResult(const RawCell& raw, const QString& type, bool dates1904, Cach
     return ok;
 }
 
-// A plain cell's value as written; false when it has none.
-bool plainValue(const RawCell& raw, const QString& type, const QStringList& strings, CachedCellValue& value)
+// A plain cell's value as written, kept compact; false when it has none.
+bool plainValue(const RawCell& raw, const QString& type, qsizetype sharedCount, QStringList& texts,
+                SheetValues::Plain& cell)
 {
+    using Kind = CachedCellValue::Kind;
+    const QStringView v = QStringView(raw.value).trimmed();
+    bool ok = false;
+    if (type.isEmpty() || type == QLatin1String("n")) {
+        cell.kind = Kind::Number;
+        cell.number = raw.hasValue ? v.toDouble(&ok) : 0;
+        return ok;
+    }
     if (type == QLatin1String("s")) {
-        bool ok = false;
-        const int index = raw.hasValue ? raw.value.trimmed().toInt(&ok) : -1;
-        if (!ok || index < 0 || index >= strings.size())
+        const int index = raw.hasValue ? v.toInt(&ok) : -1;
+        if (!ok || index < 0 || index >= sharedCount)
             return false;
-        value = {CachedCellValue::Kind::Text, 0, strings.at(index)};
+        cell.kind = Kind::Text;
+        cell.text = index;
+        cell.shared = true;
         return true;
     }
+    if (type == QLatin1String("b")) {
+        if (!raw.hasValue)
+            return false;
+        cell.kind = Kind::Boolean;
+        cell.number = v == QLatin1String("1") || v == QLatin1String("true") ? 1.0 : 0.0;
+        return true;
+    }
+    QString text;
     if (type == QLatin1String("inlineStr") && raw.hasInline) {
-        value = {CachedCellValue::Kind::Text, 0, raw.inlineText};
-        return true;
+        cell.kind = Kind::Text;
+        text = WithoutLoneSurrogates(raw.inlineText);
+    } else if (type == QLatin1String("str") && raw.hasValue) {
+        cell.kind = Kind::Text;
+        text = WithoutLoneSurrogates(DecodeXlsxString(raw.value));
+    } else if (type == QLatin1String("e") && raw.hasValue) {
+        cell.kind = Kind::Error;
+        text = v.toString();
+    } else {
+        return false; // a date (not plain), or no type known
     }
-    return formulaResult(raw, type, false, value) && type != QLatin1String("d");
+    cell.text = int(texts.size());
+    texts << text;
+    return true;
 }
 
 } // namespace
@@ -214,6 +259,7 @@ SheetValues ReadSheetValues(const XlsxPackage& package, const QString& sheetPart
     QList<QPair<SheetValues::Cell, int>> sharedResults; // formulas' results that are shared strings: their index
     QXmlStreamReader xml(device.get());
     CellPosition at;
+    RawCell raw;
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isEndElement() && IsSpreadsheetElement(xml, "sheetData"))
@@ -224,6 +270,13 @@ SheetValues ReadSheetValues(const XlsxPackage& package, const QString& sheetPart
             break;
         const QString& type = at.type();
         const int column = at.column(), row = at.row();
+        auto addPlain = [&](const RawCell& raw) {
+            SheetValues::Plain plain;
+            plain.column = column;
+            plain.row = row;
+            if (plainValue(raw, type, allStrings->size(), out.texts, plain))
+                out.plain << plain;
+        };
         SheetValues::Cell cell;
         cell.place = {column, row};
         // Whether the cell is part of an array formula or a data table met
@@ -235,9 +288,9 @@ SheetValues ReadSheetValues(const XlsxPackage& package, const QString& sheetPart
         // What lies beyond the .xls grid is cut (and said) by the export's
         // limits: nothing of it is kept here.
         const bool beyond = row >= XlsGridRows || column >= XlsGridColumns;
-        const RawCell raw = readCell(xml, out.arrays, arrays, tables, [&](bool formula) {
-            return !beyond && (allStrings || formula || inArray || inTable || textOrDate);
-        });
+        readCell(
+            xml, out.arrays, arrays, tables,
+            [&](bool formula) { return !beyond && (allStrings || formula || inArray || inTable || textOrDate); }, raw);
         if (beyond)
             continue;
         cell.array = arrays.find(column, row); // an array's first cell too, now its formula was read
@@ -258,11 +311,8 @@ SheetValues ReadSheetValues(const XlsxPackage& package, const QString& sheetPart
         if (type == QLatin1String("s") && raw.hasValue) {
             const auto text = markedStrings.constFind(raw.value.trimmed().toInt());
             if (text == markedStrings.constEnd()) {
-                if (allStrings && plainValue(raw, type, *allStrings, cell.value)) {
-                    cell.origin = SheetValues::Origin::Plain;
-                    cell.value.text = WithoutLoneSurrogates(cell.value.text);
-                    out.plain << cell;
-                }
+                if (allStrings)
+                    addPlain(raw);
                 continue;
             }
             cell.value.text = *text;
@@ -277,11 +327,8 @@ SheetValues ReadSheetValues(const XlsxPackage& package, const QString& sheetPart
             if (!IsoDateSerial(raw.value.trimmed(), dates1904, cell.value.number))
                 continue;
         } else {
-            if (allStrings && plainValue(raw, type, *allStrings, cell.value)) {
-                cell.origin = SheetValues::Origin::Plain;
-                cell.value.text = WithoutLoneSurrogates(cell.value.text);
-                out.plain << cell;
-            }
+            if (allStrings)
+                addPlain(raw);
             continue;
         }
         cell.value.text = WithoutLoneSurrogates(cell.value.text);
@@ -306,8 +353,10 @@ PackageValues ReadPackageValues(const XlsxPackage& package, const std::atomic<bo
     PackageValues values;
     if (!package.isOpen() || !package.workbookPart().endsWith(QLatin1String(".xml")))
         return values;
-    QStringList all;
+    QStringList& all = values.strings;
     const QHash<int, QString> marked = MarkedSharedStrings(package, everyValue ? &all : nullptr);
+    for (QString& text : all)
+        text = WithoutLoneSurrogates(std::move(text)); // as the office holds such text
     const bool dates1904 = UsesDates1904(package);
     values.everyValue = everyValue;
     values.dates1904 = dates1904;
@@ -317,6 +366,14 @@ PackageValues ReadPackageValues(const XlsxPackage& package, const std::atomic<bo
                                                              everyValue ? &all : nullptr));
     values.read = !(stop && stop->load());
     return values;
+}
+
+CachedCellValue SheetValues::value(const Plain& cell, const QStringList& sharedStrings) const
+{
+    CachedCellValue v{cell.kind, cell.number, QString()};
+    if (cell.text >= 0)
+        v.text = (cell.shared ? sharedStrings : texts).value(cell.text);
+    return v;
 }
 
 bool IsoDateSerial(const QString& text, bool dates1904, double& serial)

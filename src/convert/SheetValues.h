@@ -27,12 +27,26 @@ struct SheetValues {
         Origin origin = Origin::Formula;
         int array = -1; // a cell of an array formula: its number in `arrays`
     };
+    // Any other cell with a value: a plain number, boolean, error or text
+    // as written. A sheet holds as many as it has cells, so each is kept
+    // compact; its text, if any, lies in `texts` or in the package's shared
+    // strings (PackageValues::strings).
+    struct Plain {
+        qint32 column = 0, row = 0;
+        double number = 0; // a number; a boolean's 0 or 1
+        qint32 text = -1;  // a text's or an error's index
+        CachedCellValue::Kind kind = CachedCellValue::Kind::Number;
+        bool shared = false; // `text` indexes the shared strings, not `texts`
+    };
     QList<Cell> cells;      // in the part's order: by row, then column
     QList<QRect> arrays;    // the array formulas' ranges (x: column, y: row)
-    // Every other cell with a value (plain numbers, booleans, errors and
-    // texts, as written; origin Plain), read only when the written .xls is
-    // to be held against the package.
-    QList<Cell> plain;
+    // Every other cell with a value, in the part's order, read only when
+    // the written .xls is to be held against the package.
+    QList<Plain> plain;
+    QStringList texts;      // the texts and errors of `plain` that the part holds itself
+
+    // A plain cell's value, its text looked up.
+    CachedCellValue value(const Plain& cell, const QStringList& sharedStrings) const;
 };
 
 // The texts of the workbook's shared strings that hold an escape or a CR,
@@ -43,7 +57,8 @@ QHash<int, QString> MarkedSharedStrings(const XlsxPackage& package, QStringList*
 bool UsesDates1904(const XlsxPackage& package);
 
 // A sheet part's values as above, in one pass over the part; with
-// `allStrings` (every shared string) the plain cells too.
+// `allStrings` (every shared string, as the office holds it) the plain
+// cells too.
 SheetValues ReadSheetValues(const XlsxPackage& package, const QString& sheetPart,
                             const QHash<int, QString>& markedStrings, bool dates1904,
                             const std::atomic<bool>* stop = nullptr, const QStringList* allStrings = nullptr);
@@ -55,6 +70,7 @@ struct PackageValues {
     bool everyValue = false; // the plain cells were read too
     bool dates1904 = false;
     QHash<QString, SheetValues> sheets;
+    QStringList strings; // every shared string, when every value was read
 };
 // `stop`, when given and set, ends the reading early: nothing is read then.
 // `everyValue`: the plain cells are read too.

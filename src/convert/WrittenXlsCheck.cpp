@@ -4,6 +4,10 @@
 
 #include <QMap>
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
 #include <cmath>
 
 namespace {
@@ -119,14 +123,36 @@ void WrittenXlsCheck::compare(const XlsWorkbook& book, const PackageValues& valu
             continue;
         // The office writes every sheet, in the workbook's order.
         const XlsSheet& sheet = i < book.sheets.size() ? book.sheets.at(i) : noSheet;
-        for (const QList<SheetValues::Cell>* list : {&found->cells, &found->plain})
-            for (const SheetValues::Cell& c : *list) {
-                const XlsCell* cell = sheet.cell(c.place.first, c.place.second);
-                if (equal(c.value, cell, shifted, book))
-                    continue;
-                m_differences.append({int(i), c.place, c.value, c.origin == SheetValues::Origin::Formula, c.array >= 0,
-                                      !cell || cell->kind == XlsCell::Kind::EmptyText});
+        for (const SheetValues::Cell& c : found->cells) {
+            const XlsCell* cell = sheet.cell(c.place.first, c.place.second);
+            if (equal(c.value, cell, shifted, book))
+                continue;
+            m_differences.append({int(i), c.place, c.value, c.origin == SheetValues::Origin::Formula, c.array >= 0,
+                                  !cell || cell->kind == XlsCell::Kind::EmptyText});
+        }
+        // The plain cells come in the order of the sheet's cells, mostly:
+        // each is looked for from where the last was found.
+        const auto begin = sheet.cells.begin(), end = sheet.cells.end();
+        auto from = begin;
+        for (const SheetValues::Plain& p : found->plain) {
+            const std::pair<int, int> place(p.row, p.column);
+            auto before = [](const XlsCell& c, const std::pair<int, int>& at) { return std::pair(c.row, c.column) < at; };
+            if (from != begin && !before(*std::prev(from), place))
+                from = begin; // out of order: looked for from the start
+            while (from != end && before(*from, place)) {
+                // the next cell is mostly near: a search only past a few
+                if (end - from > 8 && before(from[8], place))
+                    from = std::lower_bound(from + 8, end, place, before);
+                else
+                    ++from;
             }
+            const XlsCell* cell = from != end && from->row == p.row && from->column == p.column ? &*from : nullptr;
+            const CachedCellValue expected = found->value(p, values.strings);
+            if (equal(expected, cell, shifted, book))
+                continue;
+            m_differences.append({int(i), {p.column, p.row}, expected, false, false,
+                                  !cell || cell->kind == XlsCell::Kind::EmptyText});
+        }
     }
 }
 
