@@ -157,10 +157,13 @@ void TestValues::volatileResultsKept()
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     const QStringList said = LossLines(c.losses);
     const QString all = said.join(QLatin1Char('\n'));
-    QVERIFY2(said.contains(QStringLiteral("sheet \"Values\", A1: 4 formula(s) LibreOffice cannot calculate as the "
-                                          "workbook did; their results from the workbook were kept as values, without "
-                                          "the formula.")),
-             qPrintable(all));
+    // Whether the office calculates one of them anew before the check runs
+    // varies with the machine's load (seen on a loaded machine: 3); every
+    // value is the workbook's either way, as compared above.
+    static const QRegularExpression keptLine(QStringLiteral(
+        "^sheet \"Values\", A1: [34] formula\\(s\\) LibreOffice cannot calculate as the workbook did; their results "
+        "from the workbook were kept as values, without the formula\\.$"));
+    QVERIFY2(!said.filter(keptLine).isEmpty(), qPrintable(all));
     QVERIFY2(said.contains(QStringLiteral("sheet \"Values\", B1: 1 formula(s) with functions LibreOffice does not "
                                           "know (first: CUBEVALUE); they show #NAME? wherever the .xls file is "
                                           "calculated again.")),
