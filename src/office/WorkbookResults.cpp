@@ -9,17 +9,12 @@
 #include "office/XlsPreparation.h"
 
 #include <com/sun/star/container/XIndexAccess.hpp>
-#include <com/sun/star/lang/Locale.hpp>
 #include <com/sun/star/sheet/XCalculatable.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
-#include <com/sun/star/util/NumberFormat.hpp>
-#include <com/sun/star/util/XNumberFormatTypes.hpp>
-#include <com/sun/star/util/XNumberFormatsSupplier.hpp>
 
 #include <algorithm>
 #include <deque>
 #include <memory>
-#include <optional>
 
 using namespace com::sun::star;
 using com::sun::star::uno::Reference;
@@ -45,18 +40,7 @@ QList<ContentLoss> KeepWorkbookResults(const Reference<lang::XComponent>& doc, c
     if (!sheets.matched())
         return losses;
     const QList<XlsxPackage::Sheet>& parts = sheets.parts;
-    // The boolean format, looked up when a boolean result is first put in.
-    std::optional<sal_Int32> booleanFormat;
-    auto booleanFormatKey = [&]() -> sal_Int32 {
-        if (!booleanFormat) {
-            booleanFormat = -1;
-            Reference<util::XNumberFormatsSupplier> formats(doc, UNO_QUERY);
-            Reference<util::XNumberFormatTypes> types(formats.is() ? formats->getNumberFormats() : nullptr, UNO_QUERY);
-            if (types.is())
-                booleanFormat = types->getStandardFormat(util::NumberFormat::LOGICAL, lang::Locale());
-        }
-        return *booleanFormat;
-    };
+    const std::function<sal_Int32()> booleanFormatKey = BooleanFormatOnce(doc);
     const std::function<void()> allowChanges = AllowChangesOnce(doc);
     // Error formulas put in while automatic calculation is held off are
     // calculated with it on: otherwise they read no error until the export

@@ -8,15 +8,10 @@
 #include "office/XlsPreparation.h"
 
 #include <com/sun/star/lang/DisposedException.hpp>
-#include <com/sun/star/lang/Locale.hpp>
 #include <com/sun/star/sheet/XCalculatable.hpp>
-#include <com/sun/star/util/NumberFormat.hpp>
-#include <com/sun/star/util/XNumberFormatTypes.hpp>
-#include <com/sun/star/util/XNumberFormatsSupplier.hpp>
 
 #include <deque>
 #include <map>
-#include <optional>
 
 using namespace com::sun::star;
 using com::sun::star::uno::Reference;
@@ -53,17 +48,7 @@ QList<ContentLoss> CheckWrittenFile(const Reference<lang::XComponent>& doc, cons
     for (const WrittenXlsCheck::Difference& d : check.differences())
         if (KeptResults::keepable(d.expected) && !d.inArray && d.sheet < int(sheets.sheets.size()))
             (d.formula ? formulas : constants)[d.sheet][d.place] = d.expected;
-    std::optional<sal_Int32> booleanFormat;
-    auto booleanFormatKey = [&]() -> sal_Int32 {
-        if (!booleanFormat) {
-            booleanFormat = -1;
-            Reference<util::XNumberFormatsSupplier> formats(doc, UNO_QUERY);
-            Reference<util::XNumberFormatTypes> types(formats.is() ? formats->getNumberFormats() : nullptr, UNO_QUERY);
-            if (types.is())
-                booleanFormat = types->getStandardFormat(util::NumberFormat::LOGICAL, lang::Locale());
-        }
-        return *booleanFormat;
-    };
+    const std::function<sal_Int32()> booleanFormatKey = BooleanFormatOnce(doc);
     const std::function<void()> allowChanges = AllowChangesOnce(doc);
     std::deque<KeptResults> kept;
     bool errorsPut = false;

@@ -8,6 +8,7 @@
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/lang/Locale.hpp>
 #include <com/sun/star/sheet/CellFlags.hpp>
 #include <com/sun/star/sheet/FormulaResult.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
@@ -24,11 +25,13 @@
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/table/CellAddress.hpp>
 #include <com/sun/star/util/NumberFormat.hpp>
+#include <com/sun/star/util/XNumberFormatTypes.hpp>
 #include <com/sun/star/util/XNumberFormatsSupplier.hpp>
 
 #include <QRegularExpression>
 
 #include <functional>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -300,6 +303,20 @@ std::function<void()> AllowChangesOnce(const Reference<lang::XComponent>& doc)
         if (!*allowed)
             AllowDocumentChanges(doc);
         *allowed = true;
+    };
+}
+
+std::function<sal_Int32()> BooleanFormatOnce(const Reference<lang::XComponent>& doc)
+{
+    return [doc, key = std::make_shared<std::optional<sal_Int32>>()]() -> sal_Int32 {
+        if (!*key) {
+            *key = -1;
+            Reference<util::XNumberFormatsSupplier> formats(doc, UNO_QUERY);
+            Reference<util::XNumberFormatTypes> types(formats.is() ? formats->getNumberFormats() : nullptr, UNO_QUERY);
+            if (types.is())
+                *key = types->getStandardFormat(util::NumberFormat::LOGICAL, lang::Locale());
+        }
+        return **key;
     };
 }
 

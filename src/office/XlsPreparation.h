@@ -42,3 +42,6 @@ QList<ContentLoss> UnknownFunctionLosses(const DocumentSheets& sheets, const QLi
 void AllowDocumentChanges(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc);
 // A call to make before each change: it allows changes the first time.
 std::function<void()> AllowChangesOnce(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc);
+// The key of the document's boolean number format, looked up at the first
+// call (when a boolean is first put in) and kept; -1 when there is none.
+std::function<sal_Int32()> BooleanFormatOnce(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc);
