@@ -55,22 +55,23 @@ bool SheetErrors::findErrors()
     m_errorRanges = Reference<sheet::XCellRangesQuery>(m_sheet, UNO_QUERY_THROW)
                         ->queryFormulaCells(sheet::FormulaResult::ERROR);
     const uno::Sequence<table::CellRangeAddress> ranges = m_errorRanges->getRangeAddresses();
-    for (const table::CellRangeAddress& range : ranges) {
-        const auto formulas = Reference<sheet::XCellRangeFormula>(
-                                  m_sheet->getCellRangeByPosition(range.StartColumn, range.StartRow,
-                                                                  range.EndColumn, range.EndRow),
-                                  UNO_QUERY_THROW)
-                                  ->getFormulaArray();
-        for (sal_Int32 r = 0; r < formulas.getLength(); ++r)
-            for (sal_Int32 c = 0; c < formulas[r].getLength(); ++c) {
-                const CellPlace place(range.StartColumn + c, range.StartRow + r);
-                if (m_seen.contains(place))
-                    continue;
-                m_places.insert(place);
-                if (formulas[r][c].startsWith("{"))
-                    m_arrays.insert(place);
-            }
-    }
+    for (const table::CellRangeAddress& whole : ranges)
+        for (const table::CellRangeAddress& range : RowBands(whole)) {
+            const auto formulas = Reference<sheet::XCellRangeFormula>(
+                                      m_sheet->getCellRangeByPosition(range.StartColumn, range.StartRow,
+                                                                      range.EndColumn, range.EndRow),
+                                      UNO_QUERY_THROW)
+                                      ->getFormulaArray();
+            for (sal_Int32 r = 0; r < formulas.getLength(); ++r)
+                for (sal_Int32 c = 0; c < formulas[r].getLength(); ++c) {
+                    const CellPlace place(range.StartColumn + c, range.StartRow + r);
+                    if (m_seen.contains(place))
+                        continue;
+                    m_places.insert(place);
+                    if (formulas[r][c].startsWith("{"))
+                        m_arrays.insert(place);
+                }
+        }
     m_seen.unite(m_places);
     return !m_places.isEmpty();
 }

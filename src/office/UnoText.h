@@ -9,10 +9,12 @@
 #include <QUrl>
 
 #include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/table/CellRangeAddress.hpp>
 #include <com/sun/star/uno/Any.hxx>
 #include <com/sun/star/uno/Sequence.hxx>
 #include <rtl/ustring.hxx>
 
+#include <algorithm>
 #include <vector>
 
 inline rtl::OUString toOU(const QString& s)
@@ -53,4 +55,23 @@ props(const std::vector<com::sun::star::beans::PropertyValue>& list)
 inline QString cellName(sal_Int32 column, sal_Int32 row)
 {
     return CellName(column, row);
+}
+
+// A range in bands of whole rows of at most `maxCells` cells (one row at
+// the least), for reads that must not take a huge range in one call.
+inline std::vector<com::sun::star::table::CellRangeAddress>
+RowBands(const com::sun::star::table::CellRangeAddress& range, sal_Int32 maxCells = 16384)
+{
+    const sal_Int32 width = range.EndColumn - range.StartColumn + 1;
+    const sal_Int32 rows = std::max<sal_Int32>(1, maxCells / std::max<sal_Int32>(1, width));
+    std::vector<com::sun::star::table::CellRangeAddress> bands;
+    for (sal_Int32 top = range.StartRow; top <= range.EndRow; top += rows) {
+        com::sun::star::table::CellRangeAddress band = range;
+        band.StartRow = top;
+        band.EndRow = std::min(range.EndRow, top + rows - 1);
+        bands.push_back(band);
+        if (band.EndRow == range.EndRow)
+            break;
+    }
+    return bands;
 }

@@ -124,15 +124,17 @@ private:
         Reference<sheet::XSheetCellRanges> cells =
             Reference<sheet::XCellRangesQuery>(m_sheet, UNO_QUERY_THROW)->queryContentCells(sheet::CellFlags::FORMULA);
         const uno::Sequence<table::CellRangeAddress> ranges = cells->getRangeAddresses();
-        for (const table::CellRangeAddress& range : ranges) {
-            m_cached->noteFormulas(m_sheet, range);
-            const auto formulas = formulasOf(range);
-            for (sal_Int32 r = 0; r < formulas.getLength(); ++r)
-                for (sal_Int32 c = 0; c < formulas[r].getLength(); ++c) {
-                    const QString formula = toQ(formulas[r][c]);
-                    m_cached->noteFormula(range.Sheet, range.StartColumn + c, range.StartRow + r, formula);
-                    noteUnknownFunction(m_unknown, formula, range.StartColumn + c, range.StartRow + r);
-                }
+        for (const table::CellRangeAddress& whole : ranges) {
+            m_cached->noteFormulas(m_sheet, whole);
+            for (const table::CellRangeAddress& range : RowBands(whole)) {
+                const auto formulas = formulasOf(range);
+                for (sal_Int32 r = 0; r < formulas.getLength(); ++r)
+                    for (sal_Int32 c = 0; c < formulas[r].getLength(); ++c) {
+                        const QString formula = toQ(formulas[r][c]);
+                        m_cached->noteFormula(range.Sheet, range.StartColumn + c, range.StartRow + r, formula);
+                        noteUnknownFunction(m_unknown, formula, range.StartColumn + c, range.StartRow + r);
+                    }
+            }
         }
         return ranges.hasElements();
     }
@@ -378,16 +380,17 @@ QList<ContentLoss> UnknownFunctionLosses(const DocumentSheets& sheets, const QLi
             Reference<sheet::XCellRangesQuery>(sheet, UNO_QUERY_THROW)
                 ->queryContentCells(sheet::CellFlags::FORMULA)
                 ->getRangeAddresses();
-        for (const table::CellRangeAddress& range : ranges) {
-            const auto formulas = Reference<sheet::XCellRangeFormula>(
-                                      sheet->getCellRangeByPosition(range.StartColumn, range.StartRow,
-                                                                    range.EndColumn, range.EndRow),
-                                      UNO_QUERY_THROW)
-                                      ->getFormulaArray();
-            for (sal_Int32 r = 0; r < formulas.getLength(); ++r)
-                for (sal_Int32 c = 0; c < formulas[r].getLength(); ++c)
-                    noteUnknownFunction(unknown, toQ(formulas[r][c]), range.StartColumn + c, range.StartRow + r);
-        }
+        for (const table::CellRangeAddress& whole : ranges)
+            for (const table::CellRangeAddress& range : RowBands(whole)) {
+                const auto formulas = Reference<sheet::XCellRangeFormula>(
+                                          sheet->getCellRangeByPosition(range.StartColumn, range.StartRow,
+                                                                        range.EndColumn, range.EndRow),
+                                          UNO_QUERY_THROW)
+                                          ->getFormulaArray();
+                for (sal_Int32 r = 0; r < formulas.getLength(); ++r)
+                    for (sal_Int32 c = 0; c < formulas[r].getLength(); ++c)
+                        noteUnknownFunction(unknown, toQ(formulas[r][c]), range.StartColumn + c, range.StartRow + r);
+            }
         if (unknown.count)
             losses << ContentLoss{QString(), toQ(Reference<container::XNamed>(sheet, UNO_QUERY_THROW)->getName()),
                                   unknown.first, unknownFunctionsLine(unknown)};
