@@ -11,7 +11,6 @@
 #include "xls/XlsWorkbook.h"
 #include "OfficeTesting.h"
 #include "ScriptedDialogService.h"
-#include "XlsCachedValues.h"
 
 #include <QDir>
 #include <QProcess>
@@ -81,33 +80,23 @@ QStringList ourDump(const XlsWorkbook& book)
     return out;
 }
 
-// The same as python3-xlrd reads it.
+// The same as python3-xlrd reads it, through the benchmarks' dump (whose
+// lines begin with the file's path).
 QStringList xlrdDump(const QString& xls)
 {
-    static const char* script = R"(
-import sys, struct, xlrd
-book = xlrd.open_workbook(sys.argv[1])
-for sheet in book.sheets():
-    for r in range(sheet.nrows):
-        for c in range(sheet.ncols):
-            cell = sheet.cell(r, c)
-            t, v = cell.ctype, cell.value
-            if t == 1:
-                value = 'text:' + v.encode('utf-16-le', 'surrogatepass').hex()
-            elif t in (2, 3):
-                value = ('number:' if t == 2 else 'date:') + str(struct.unpack('<Q', struct.pack('<d', v))[0])
-            elif t == 4:
-                value = 'bool:%d' % v
-            elif t == 5:
-                value = 'error:%d' % v
-            else:
-                continue
-            print('%s\t%d\t%d\t%s' % (sheet.name, r, c, value))
-)";
-    const std::optional<QString> out = XlsCachedValues::runScript(script, {xls});
-    if (!out)
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {qEnvironmentVariable("PELORIN_SOURCE_DIR") + QStringLiteral("/bench/xlrd_dump.py"), xls});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
         return {QStringLiteral("(xlrd could not read it)")};
-    return out->split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QString rest = line.section(QLatin1Char('\t'), 1);
+        if (rest.startsWith(QLatin1String("(unreadable")))
+            return {QStringLiteral("(xlrd could not read it)")};
+        lines << rest;
+    }
+    return lines;
 }
 
 QByteArray doubleBytes(double v)

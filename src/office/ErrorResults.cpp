@@ -57,11 +57,7 @@ bool SheetErrors::findErrors()
     const uno::Sequence<table::CellRangeAddress> ranges = m_errorRanges->getRangeAddresses();
     for (const table::CellRangeAddress& whole : ranges)
         for (const table::CellRangeAddress& range : RowBands(whole)) {
-            const auto formulas = Reference<sheet::XCellRangeFormula>(
-                                      m_sheet->getCellRangeByPosition(range.StartColumn, range.StartRow,
-                                                                      range.EndColumn, range.EndRow),
-                                      UNO_QUERY_THROW)
-                                      ->getFormulaArray();
+            const auto formulas = formulasOf(m_sheet, range);
             for (sal_Int32 r = 0; r < formulas.getLength(); ++r)
                 for (sal_Int32 c = 0; c < formulas[r].getLength(); ++c) {
                     const CellPlace place(range.StartColumn + c, range.StartRow + r);

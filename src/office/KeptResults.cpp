@@ -6,6 +6,7 @@
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/sheet/CellFlags.hpp>
+#include <com/sun/star/sheet/XCalculatable.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/sheet/XCellRangeFormula.hpp>
 #include <com/sun/star/sheet/XCellRangesQuery.hpp>
@@ -13,6 +14,7 @@
 #include <com/sun/star/sheet/XSheetOperation.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
 
+#include <algorithm>
 #include <iterator>
 
 using namespace com::sun::star;
@@ -185,6 +187,20 @@ bool KeptResults::takeArrayApart(const table::CellRangeAddress& range)
                 ->queryContentCells(sheet::CellFlags::FORMULA)
                 ->getRangeAddresses()
                 .hasElements();
+}
+
+void CalculateErrorFormulas(const Reference<lang::XComponent>& doc, std::deque<KeptResults>& kept)
+{
+    if (std::none_of(kept.begin(), kept.end(), [](const KeptResults& k) { return k.hasUncalculatedErrors(); }))
+        return;
+    Reference<sheet::XCalculatable> calculation(doc, UNO_QUERY);
+    const bool held = calculation.is() && !calculation->isAutomaticCalculationEnabled();
+    if (held)
+        calculation->enableAutomaticCalculation(true);
+    for (KeptResults& k : kept)
+        k.calculateErrorFormulas(held);
+    if (held)
+        calculation->enableAutomaticCalculation(false);
 }
 
 void KeptResults::calculateErrorFormulas(bool now)

@@ -6,10 +6,12 @@
 
 #include <QSet>
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <vector>
 
+#include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/table/CellRangeAddress.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
@@ -76,3 +78,10 @@ private:
     QSet<CellPlace> m_counted; // the places put in and counted
     SheetNotes m_notes;
 };
+
+// The error formulas that `kept` put in and that are not calculated yet,
+// calculated: while automatic calculation is held off, it is let on for
+// them alone (otherwise they read no error until the export calculates
+// them). The office is not asked anything when there are none.
+void CalculateErrorFormulas(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
+                            std::deque<KeptResults>& kept);

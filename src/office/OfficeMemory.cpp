@@ -33,6 +33,34 @@ QString megabytes(qint64 bytes)
     return QStringLiteral("%1 MB").arg((bytes + (1 << 19)) >> 20);
 }
 
+// Free memory (MemAvailable), in bytes; 0 when unknown.
+qint64 availableBytes()
+{
+    QFile meminfo(QStringLiteral("/proc/meminfo"));
+    if (!meminfo.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : meminfo.readAll().split('\n'))
+        if (line.startsWith("MemAvailable:"))
+            return line.mid(13).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
+}
+
+// The peak noted in `file`; 0 when there is none.
+qint64 notedPeak(const QString& file)
+{
+    QFile in(file);
+    if (file.isEmpty() || !in.open(QIODevice::ReadOnly))
+        return 0;
+    return std::max<qint64>(0, in.read(32).trimmed().toLongLong());
+}
+
+// What an office was seen to need, or DefaultNeed.
+qint64 measuredNeed()
+{
+    const qint64 noted = notedPeak(noteFile());
+    return noted > 0 ? noted : DefaultNeed;
+}
+
 } // namespace
 
 Plan plan(qint64 available, int cores, qint64 need, int wanted, qint64 limitOverride)
@@ -51,17 +79,6 @@ Plan plan(qint64 available, int cores, qint64 need, int wanted, qint64 limitOver
     p.offices = wanted > 0 ? count : int(std::clamp<qint64>(std::min<qint64>(count, budget / need), 1, 8));
     p.limitPerOffice = limitOverride > 0 ? limitOverride : std::max(SmallestLimit, budget / p.offices);
     return p;
-}
-
-qint64 availableBytes()
-{
-    QFile meminfo(QStringLiteral("/proc/meminfo"));
-    if (!meminfo.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : meminfo.readAll().split('\n'))
-        if (line.startsWith("MemAvailable:"))
-            return line.mid(13).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return 0;
 }
 
 Plan planHere(int wanted)
@@ -104,27 +121,13 @@ void notePeak(qint64 resident)
     // The need follows what offices take now: a new peak replaces the old
     // one when higher, and moves it a quarter of the way down when lower,
     // so that one huge workbook long ago does not hold the count down.
-    QFile in(file);
-    qint64 noted = 0;
-    if (in.open(QIODevice::ReadOnly))
-        noted = in.read(32).trimmed().toLongLong();
-    in.close();
+    const qint64 noted = notedPeak(file);
     const qint64 next = noted <= 0 || resident >= noted ? resident : noted - (noted - resident) / 4;
     if (next == noted)
         return;
     QSaveFile out(file);
     if (out.open(QIODevice::WriteOnly) && out.write(QByteArray::number(next) + '\n') > 0)
         out.commit();
-}
-
-qint64 measuredNeed()
-{
-    const QString file = noteFile();
-    QFile in(file);
-    if (file.isEmpty() || !in.open(QIODevice::ReadOnly))
-        return DefaultNeed;
-    const qint64 noted = in.read(32).trimmed().toLongLong();
-    return noted > 0 ? noted : DefaultNeed;
 }
 
 QString tooLargeMessage(const QString& what, qint64 limit)

@@ -40,9 +40,6 @@ Plan plan(qint64 available, int cores, qint64 need, int wanted, qint64 limitOver
 // for the limit.
 Plan planHere(int wanted = 0);
 
-// Free memory (MemAvailable), in bytes; 0 when unknown.
-qint64 availableBytes();
-
 // What the kernel counts against an office's data limit, and what it holds
 // in memory, from /proc; 0 when the process is gone.
 struct Usage {
@@ -52,9 +49,8 @@ struct Usage {
 Usage usageOf(long pid);
 
 // The highest resident size an office reached, noted for the next start's
-// plan, and read back (DefaultNeed when nothing was noted).
+// plan (which reads it back; DefaultNeed when nothing was noted).
 void notePeak(qint64 resident);
-qint64 measuredNeed();
 
 // The failure of a workbook that made its office reach its limit.
 QString tooLargeMessage(const QString& what, qint64 limit);

@@ -9,6 +9,8 @@
 #include <QUrl>
 
 #include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/sheet/XCellRangeFormula.hpp>
+#include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/table/CellRangeAddress.hpp>
 #include <com/sun/star/uno/Any.hxx>
 #include <com/sun/star/uno/Sequence.hxx>
@@ -74,4 +76,16 @@ RowBands(const com::sun::star::table::CellRangeAddress& range, sal_Int32 maxCell
             break;
     }
     return bands;
+}
+
+// The formula texts of a range (a constant's text where there is no
+// formula), in one call: give it one of RowBands() for a large range.
+inline com::sun::star::uno::Sequence<com::sun::star::uno::Sequence<rtl::OUString>>
+formulasOf(const com::sun::star::uno::Reference<com::sun::star::sheet::XSpreadsheet>& sheet,
+           const com::sun::star::table::CellRangeAddress& range)
+{
+    return com::sun::star::uno::Reference<com::sun::star::sheet::XCellRangeFormula>(
+               sheet->getCellRangeByPosition(range.StartColumn, range.StartRow, range.EndColumn, range.EndRow),
+               com::sun::star::uno::UNO_QUERY_THROW)
+        ->getFormulaArray();
 }

@@ -9,7 +9,6 @@
 #include "office/XlsPreparation.h"
 
 #include <com/sun/star/container/XIndexAccess.hpp>
-#include <com/sun/star/sheet/XCalculatable.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 
 #include <algorithm>
@@ -42,23 +41,6 @@ QList<ContentLoss> KeepWorkbookResults(const Reference<lang::XComponent>& doc, c
     const QList<XlsxPackage::Sheet>& parts = sheets.parts;
     const std::function<sal_Int32()> booleanFormatKey = BooleanFormatOnce(doc);
     const std::function<void()> allowChanges = AllowChangesOnce(doc);
-    // Error formulas put in while automatic calculation is held off are
-    // calculated with it on: otherwise they read no error until the export
-    // calculates them.
-    Reference<sheet::XCalculatable> calculation; // asked for when first needed
-    auto calculateErrorFormulas = [&](auto& kept) {
-        if (!std::any_of(kept.begin(), kept.end(), [](const KeptResults& k) { return k.hasUncalculatedErrors(); }))
-            return; // the office is not asked
-        if (!calculation.is())
-            calculation.set(doc, UNO_QUERY);
-        const bool held = calculation.is() && !calculation->isAutomaticCalculationEnabled();
-        if (held)
-            calculation->enableAutomaticCalculation(true);
-        for (KeptResults& k : kept)
-            k.calculateErrorFormulas(held);
-        if (held)
-            calculation->enableAutomaticCalculation(false);
-    };
     std::deque<KeptResults> kept; // stays where it is: the others hold references to it
     for (const Reference<sheet::XSpreadsheet>& sheet : sheets.sheets)
         kept.emplace_back(sheet, booleanFormatKey, allowChanges);
@@ -86,14 +68,14 @@ QList<ContentLoss> KeepWorkbookResults(const Reference<lang::XComponent>& doc, c
             for (sal_Int32 i = 0; i < sal_Int32(errors.size()); ++i)
                 if (errors[i] && errors[i]->findErrors() && errors[i]->keep())
                     changed = true;
-            calculateErrorFormulas(kept);
+            CalculateErrorFormulas(doc, kept);
         }
         {
             StageTimer timer("keep-values", QString());
             for (const auto& check : checks)
                 if (check && check->check())
                     changed = true;
-            calculateErrorFormulas(kept);
+            CalculateErrorFormulas(doc, kept);
         }
     }
     if (changed) // what the last values put in changed is not put right again

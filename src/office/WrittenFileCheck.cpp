@@ -8,7 +8,6 @@
 #include "office/XlsPreparation.h"
 
 #include <com/sun/star/lang/DisposedException.hpp>
-#include <com/sun/star/sheet/XCalculatable.hpp>
 
 #include <deque>
 #include <map>
@@ -51,7 +50,6 @@ QList<ContentLoss> CheckWrittenFile(const Reference<lang::XComponent>& doc, cons
     const std::function<sal_Int32()> booleanFormatKey = BooleanFormatOnce(doc);
     const std::function<void()> allowChanges = AllowChangesOnce(doc);
     std::deque<KeptResults> kept;
-    bool errorsPut = false;
     {
         StageTimer timer("mend-written", written);
         for (int i = 0; i < int(sheets.sheets.size()); ++i) {
@@ -70,19 +68,9 @@ QList<ContentLoss> CheckWrittenFile(const Reference<lang::XComponent>& doc, cons
                 qWarning("LibreOffice would not take a value put back into %s: %s", qPrintable(written),
                          qPrintable(toQ(e.Message)));
             }
-            errorsPut = errorsPut || k.hasUncalculatedErrors();
         }
         // Error formulas put in give their error only once calculated.
-        if (errorsPut) {
-            Reference<sheet::XCalculatable> calculation(doc, UNO_QUERY);
-            const bool held = calculation.is() && !calculation->isAutomaticCalculationEnabled();
-            if (held)
-                calculation->enableAutomaticCalculation(true);
-            for (KeptResults& k : kept)
-                k.calculateErrorFormulas(held);
-            if (held)
-                calculation->enableAutomaticCalculation(false);
-        }
+        CalculateErrorFormulas(doc, kept);
     }
     QList<ContentLoss> losses;
     if (!kept.empty()) {

@@ -127,7 +127,7 @@ private:
         for (const table::CellRangeAddress& whole : ranges) {
             m_cached->noteFormulas(m_sheet, whole);
             for (const table::CellRangeAddress& range : RowBands(whole)) {
-                const auto formulas = formulasOf(range);
+                const auto formulas = formulasOf(m_sheet, range);
                 for (sal_Int32 r = 0; r < formulas.getLength(); ++r)
                     for (sal_Int32 c = 0; c < formulas[r].getLength(); ++c) {
                         const QString formula = toQ(formulas[r][c]);
@@ -137,14 +137,6 @@ private:
             }
         }
         return ranges.hasElements();
-    }
-
-    uno::Sequence<uno::Sequence<rtl::OUString>> formulasOf(const table::CellRangeAddress& range)
-    {
-        return Reference<sheet::XCellRangeFormula>(
-                   m_sheet->getCellRangeByPosition(range.StartColumn, range.StartRow, range.EndColumn, range.EndRow),
-                   UNO_QUERY_THROW)
-            ->getFormulaArray();
     }
 
     // Each range of text results is copied onto itself: the copies are new,
@@ -166,7 +158,7 @@ private:
             Reference<table::XCellRange> cells =
                 m_sheet->getCellRangeByPosition(range.StartColumn, range.StartRow, range.EndColumn, range.EndRow);
             noteTextFormatted(cells, range);
-            const auto formulas = formulasOf(range);
+            const auto formulas = formulasOf(m_sheet, range);
             bool array = false;
             for (const auto& row : formulas)
                 for (const rtl::OUString& f : row)
@@ -382,11 +374,7 @@ QList<ContentLoss> UnknownFunctionLosses(const DocumentSheets& sheets, const QLi
                 ->getRangeAddresses();
         for (const table::CellRangeAddress& whole : ranges)
             for (const table::CellRangeAddress& range : RowBands(whole)) {
-                const auto formulas = Reference<sheet::XCellRangeFormula>(
-                                          sheet->getCellRangeByPosition(range.StartColumn, range.StartRow,
-                                                                        range.EndColumn, range.EndRow),
-                                          UNO_QUERY_THROW)
-                                          ->getFormulaArray();
+                const auto formulas = formulasOf(sheet, range);
                 for (sal_Int32 r = 0; r < formulas.getLength(); ++r)
                     for (sal_Int32 c = 0; c < formulas[r].getLength(); ++c)
                         noteUnknownFunction(unknown, toQ(formulas[r][c]), range.StartColumn + c, range.StartRow + r);
