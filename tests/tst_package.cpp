@@ -7,6 +7,7 @@
 #include "convert/LoneSurrogates.h"
 #include "convert/MergedRanges.h"
 #include "convert/PivotTableParts.h"
+#include "convert/SheetFeatures.h"
 #include "convert/SheetValues.h"
 #include "convert/SpillingArrays.h"
 #include "convert/TextMends.h"
@@ -44,6 +45,9 @@ private Q_SLOTS:
     void loneSurrogatesReplaced_data();
     void loneSurrogatesReplaced();
     void mergedRangesRead();
+    void rangeLists_data();
+    void rangeLists();
+    void sheetFeaturesRead();
 };
 
 void TestPackage::spillingArrays_data()
@@ -416,6 +420,56 @@ void TestPackage::mergedRangesRead()
     const XlsxPackage strict(fixture(QStringLiteral("merged-strict.xlsx")));
     const QList<MergedRange> strictRanges{{1, 1, 2, 2}, {3, 3, 4, 4}};
     QCOMPARE(ReadMergedRanges(strict, strict.sheets().value(0).part), strictRanges);
+}
+
+
+void TestPackage::rangeLists_data()
+{
+    QTest::addColumn<QString>("sqref");
+    QTest::addColumn<QList<QRect>>("ranges");
+    QTest::newRow("one cell") << "B3" << QList<QRect>{QRect(1, 2, 1, 1)};
+    QTest::newRow("two ranges") << "A1:A6 C2:D3" << QList<QRect>{QRect(0, 0, 1, 6), QRect(2, 1, 2, 2)};
+    QTest::newRow("corners swapped") << "D3:C2" << QList<QRect>{QRect(2, 1, 2, 2)};
+    QTest::newRow("spaces doubled") << "  A1  B2 " << QList<QRect>{QRect(0, 0, 1, 1), QRect(1, 1, 1, 1)};
+    QTest::newRow("unreadable left out") << "A1 bogus C:" << QList<QRect>{QRect(0, 0, 1, 1)};
+    QTest::newRow("empty") << "" << QList<QRect>{};
+}
+
+void TestPackage::rangeLists()
+{
+    QFETCH(QString, sqref);
+    QFETCH(QList<QRect>, ranges);
+    QCOMPARE(ParseRangeList(sqref), ranges);
+}
+
+// What the package says of the features the office needs told (the kinds
+// of time periods, in order, by range) or that the .xls format cannot
+// hold, read in the same pass as the values.
+void TestPackage::sheetFeaturesRead()
+{
+    const XlsxPackage package(OfficeTesting::fixture(QStringLiteral("unkept-features.xlsx")));
+    const PackageValues values = ReadPackageValues(package);
+    QVERIFY(values.read);
+    const SheetFeatures dates = values.sheets.value(QStringLiteral("xl/worksheets/sheet1.xml")).features;
+    QCOMPARE(dates.timePeriods.size(), 1);
+    QCOMPARE(dates.timePeriods.first().ranges, QList<QRect>{QRect(0, 0, 1, 6)});
+    QCOMPARE(dates.timePeriods.first().periods, (QStringList{"today", "lastWeek"}));
+    QVERIFY(dates.protectionWithoutLegacyHash);
+    QCOMPARE(dates.numberFormatRules.count, 1);
+    QVERIFY(!dates.pageLayoutView);
+    const SheetFeatures layout = values.sheets.value(QStringLiteral("xl/worksheets/sheet2.xml")).features;
+    QVERIFY(layout.pageLayoutView);
+    QVERIFY(!layout.protectionWithoutLegacyHash);
+    QCOMPARE(layout.sparklines.count, 2);
+    QCOMPARE(CellName(layout.sparklines.column, layout.sparklines.row), QStringLiteral("G1"));
+    QCOMPARE(layout.richValues.count, 1);
+    QCOMPARE(layout.gradientCells.count, 1);
+    QCOMPARE(layout.longValidationLists.count, 1);
+    QCOMPARE(layout.checkboxCells.count, 0);
+    // A password the .xls format can hold (the legacy hash) is no finding.
+    const XlsxPackage protectedBook(OfficeTesting::fixture(QStringLiteral("plain-values.xlsx")));
+    for (const SheetValues& sheet : ReadPackageValues(protectedBook).sheets)
+        QVERIFY(!sheet.features.protectionWithoutLegacyHash && sheet.features.losses(QStringLiteral("S")).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestPackage)

@@ -1,8 +1,12 @@
 // The reader of written .xls files: hand-made BIFF8 streams in a compound
 // file, whole and damaged, and randomly damaged copies that must never
 // crash it.
+#include "xls/CompoundFile.h"
+#include "xls/SheetPasswordPatch.h"
 #include "xls/XlsWorkbook.h"
 #include "XlsBytes.h"
+
+#include <QTemporaryDir>
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -20,6 +24,9 @@ private Q_SLOTS:
     void damagedFilesFail_data();
     void damagedFilesFail();
     void randomDamageNeverCrashes();
+    void readsConditionalFormats();
+    void lockedSheetGetsUnknownPassword_data();
+    void lockedSheetGetsUnknownPassword();
 };
 
 namespace {
@@ -269,6 +276,17 @@ void TestXls::damagedFilesFail_data()
     }
     QTest::newRow("globals without end") << compoundFile(bof(5).repeated(3)) << "";
     {
+        // A conditional format, its range A1:A6, and one condition with its header.
+        const QByteArray condFmt = record(0x01B0, u16(1) + u16(1) + u16(0) + u16(5) + u16(0) + u16(0) + u16(1)
+                                                      + u16(0) + u16(5) + u16(0) + u16(0));
+        const QByteArray condition = record(0x01B1, u8(1) + u8(5) + u16(0) + u16(0) + u32(0x3FFFFF) + u16(0));
+        QTest::newRow("condition without its header") << book(globals, condFmt + record(0x01B1, {})) << "shorter";
+        QTest::newRow("fewer conditions than said")
+            << book(globals, condFmt + number(0, 0, 1)) << "fewer conditions";
+        QTest::newRow("condition outside a conditional format")
+            << book(globals, condFmt + condition + condition) << "outside a conditional format";
+    }
+    {
         // Two sheets whose records are one sheet's: read once, not twice.
         QByteArray s = workbook(globals, {{QStringLiteral("A"), number(0, 0, 1)}});
         const qsizetype sheetAt = s.indexOf(bof(0x10));
@@ -333,6 +351,84 @@ void TestXls::randomDamageNeverCrashes()
     // The damage is found often, and not all of it breaks the file.
     QVERIFY(failed > 600);
     QVERIFY(read > 0);
+}
+
+
+void TestXls::readsConditionalFormats()
+{
+    // Two conditions, as said: the file is read.
+    const QByteArray condFmt = record(0x01B0, u16(2) + u16(1) + u16(0) + u16(5) + u16(0) + u16(0) + u16(1) + u16(0)
+                                                  + u16(5) + u16(0) + u16(0));
+    const QByteArray condition = record(0x01B1, u8(1) + u8(5) + u16(0) + u16(0) + u32(0x3FFFFF) + u16(0));
+    const XlsWorkbook book = XlsWorkbook::fromBytes(
+        compoundFile(workbook(record(0x0022, u16(0)) + formats(),
+                              {{QStringLiteral("S"), number(0, 0, 1) + condFmt + condition + condition}})));
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    QCOMPARE(book.sheets.first().cells.size(), size_t(1));
+}
+
+void TestXls::lockedSheetGetsUnknownPassword_data()
+{
+    QTest::addColumn<bool>("small");
+    QTest::newRow("stream in regular sectors") << false;
+    QTest::newRow("stream among the small streams") << true;
+}
+
+// The sheets' protection records as the office writes them: the password's
+// hash empty in "Locked" and "Other", a hash of its own in "Known", none
+// in "Open" (not protected). Only the sheets asked for change, and only
+// the two bytes of their hash.
+void TestXls::lockedSheetGetsUnknownPassword()
+{
+    QFETCH(bool, small);
+    auto protection = [](bool on, int hash) {
+        return record(0x0012, u16(on ? 1 : 0)) + record(0x00DD, u16(1)) + record(0x0063, u16(1))
+            + record(0x0013, u16(hash));
+    };
+    // An embedded chart's substream inside the first sheet does not count as a sheet.
+    const QByteArray chart = bof(0x20) + record(0x0012, u16(1)) + record(0x0013, u16(0)) + eof();
+    const QByteArray stream = workbook(record(0x0022, u16(0)) + formats(),
+                                       {{QStringLiteral("Locked"), number(0, 0, 1) + chart + protection(true, 0)},
+                                        {QStringLiteral("Open"), protection(false, 0)},
+                                        {QStringLiteral("Known"), protection(true, 0xCC1A)},
+                                        {QStringLiteral("Other"), protection(true, 0)}});
+    QVERIFY(!small || stream.size() < 4096);
+    const QByteArray bytes = small ? smallStreamFile(stream) : compoundFile(stream);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("locked.xls"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+
+    QString error;
+    QCOMPARE(LockWithUnknownPassword(path, {0, 1, 2}, &error), 1);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray after = f.readAll();
+    f.close();
+    QCOMPARE(after.size(), bytes.size());
+    qsizetype changed = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        changed += bytes.at(i) != after.at(i);
+    QVERIFY(changed >= 1 && changed <= 2);
+    // Where the change is: the first sheet's own PASSWORD record, read back.
+    const XlsWorkbook book = XlsWorkbook::fromBytes(after);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    CompoundFile container;
+    QVERIFY(container.open(after));
+    const QByteArray written = *container.stream(QStringLiteral("Workbook"));
+    const QByteArray emptyHash = record(0x0013, u16(0));
+    const qsizetype lockedAt = written.indexOf(bof(0x10));
+    const qsizetype chartEnd = written.indexOf(eof(), written.indexOf(bof(0x20))) + eof().size();
+    const qsizetype hashAt = written.indexOf(QByteArray("\x13\x00\x02\x00", 4), chartEnd);
+    QVERIFY(hashAt > lockedAt);
+    QVERIFY(written.mid(hashAt, 6) != emptyHash);
+    // The chart's own, "Open"'s and "Other"'s (not asked for) stay empty.
+    QCOMPARE(written.count(emptyHash), stream.count(emptyHash) - 1);
+    QVERIFY(written.contains(record(0x0013, u16(0xCC1A))));
+
+    QCOMPARE(LockWithUnknownPassword(dir.filePath(QStringLiteral("missing.xls")), {0}, &error), -1);
+    QVERIFY(!error.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestXls)

@@ -249,7 +249,7 @@ bool UsesDates1904(const XlsxPackage& package)
 
 SheetValues ReadSheetValues(const XlsxPackage& package, const QString& sheetPart,
                             const QHash<int, QString>& markedStrings, bool dates1904, const std::atomic<bool>* stop,
-                            const QStringList* allStrings)
+                            const QStringList* allStrings, const PackageStyles& styles)
 {
     SheetValues out;
     std::unique_ptr<QIODevice> device = package.openPart(sheetPart);
@@ -260,14 +260,26 @@ SheetValues ReadSheetValues(const XlsxPackage& package, const QString& sheetPart
     QXmlStreamReader xml(device.get());
     CellPosition at;
     RawCell raw;
+    bool cellsBegun = false, cellsRead = false;
     while (!xml.atEnd()) {
         xml.readNext();
-        if (xml.isEndElement() && IsSpreadsheetElement(xml, "sheetData"))
-            break; // every cell was read
-        if (!xml.isStartElement() || !at.step(xml))
+        if (xml.isEndElement() && IsSpreadsheetElement(xml, "sheetData")) {
+            cellsRead = true;
+            break;
+        }
+        if (!xml.isStartElement())
+            continue;
+        if (!cellsBegun) {
+            cellsBegun = IsSpreadsheetElement(xml, "sheetData");
+            if (!cellsBegun)
+                out.features.see(xml, styles);
+            continue;
+        }
+        if (!at.step(xml))
             continue;
         if (stop && stop->load(std::memory_order_relaxed))
             break;
+        out.features.seeCell(at.column(), at.row(), at.richValue(), at.style(), styles);
         const QString& type = at.type();
         const int column = at.column(), row = at.row();
         auto addPlain = [&](const RawCell& raw) {
@@ -334,6 +346,8 @@ SheetValues ReadSheetValues(const XlsxPackage& package, const QString& sheetPart
         cell.value.text = WithoutLoneSurrogates(cell.value.text);
         out.cells << cell;
     }
+    if (cellsRead)
+        out.features.readTail(xml, styles);
     if (!sharedResults.isEmpty()) {
         QSet<int> indices;
         for (const auto& [cell, index] : std::as_const(sharedResults))
@@ -358,12 +372,13 @@ PackageValues ReadPackageValues(const XlsxPackage& package, const std::atomic<bo
     for (QString& text : all)
         text = WithoutLoneSurrogates(std::move(text)); // as the office holds such text
     const bool dates1904 = UsesDates1904(package);
+    const PackageStyles styles = ReadPackageStyles(package);
     values.everyValue = everyValue;
     values.dates1904 = dates1904;
     for (const XlsxPackage::Sheet& sheet : package.sheets())
         if (!sheet.part.isEmpty() && !values.sheets.contains(sheet.part))
             values.sheets.insert(sheet.part, ReadSheetValues(package, sheet.part, marked, dates1904, stop,
-                                                             everyValue ? &all : nullptr));
+                                                             everyValue ? &all : nullptr, styles));
     values.read = !(stop && stop->load());
     return values;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "convert/CachedCellValues.h"
+#include "convert/SheetFeatures.h"
 
 #include <QList>
 #include <QRect>
@@ -44,6 +45,7 @@ struct SheetValues {
     // the written .xls is to be held against the package.
     QList<Plain> plain;
     QStringList texts;      // the texts and errors of `plain` that the part holds itself
+    SheetFeatures features; // read in the same pass
 
     // A plain cell's value, its text looked up.
     CachedCellValue value(const Plain& cell, const QStringList& sharedStrings) const;
@@ -61,7 +63,8 @@ bool UsesDates1904(const XlsxPackage& package);
 // cells too.
 SheetValues ReadSheetValues(const XlsxPackage& package, const QString& sheetPart,
                             const QHash<int, QString>& markedStrings, bool dates1904,
-                            const std::atomic<bool>* stop = nullptr, const QStringList* allStrings = nullptr);
+                            const std::atomic<bool>* stop = nullptr, const QStringList* allStrings = nullptr,
+                            const PackageStyles& styles = {});
 
 // The values to check of every sheet part of a package, by part name;
 // read while the office loads the workbook.

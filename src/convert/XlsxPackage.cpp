@@ -270,5 +270,10 @@ bool CellPosition::step(const QXmlStreamReader& xml)
         ++m_column;
     }
     m_type = a.value(QLatin1String("t")).toString();
+    bool ok = false;
+    m_style = a.value(QLatin1String("s")).toInt(&ok);
+    if (!ok)
+        m_style = -1;
+    m_richValue = a.hasAttribute(QLatin1String("vm"));
     return true;
 }

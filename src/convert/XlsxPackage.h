@@ -82,9 +82,15 @@ public:
     int row() const { return m_row; }
     int column() const { return m_column; }
     const QString& type() const { return m_type; }
+    // The cell's style index ("s"), -1 when it has none; whether it holds
+    // a rich value ("vm": a picture in the cell, say).
+    int style() const { return m_style; }
+    bool richValue() const { return m_richValue; }
 
 private:
     int m_row = -1;
     int m_column = -1;
+    int m_style = -1;
+    bool m_richValue = false;
     QString m_type;
 };

@@ -4,6 +4,7 @@
 #include "convert/XlsxPackage.h"
 #include "core/AppError.h"
 #include "core/Timing.h"
+#include "office/ConditionalFormatsForXls.h"
 #include "office/ExportLimits.h"
 #include "office/MergedRangeCheck.h"
 #include "office/OfficeMessages.h"
@@ -14,6 +15,7 @@
 #include "office/WorkbookResults.h"
 #include "office/WrittenFileCheck.h"
 #include "office/XlsPreparation.h"
+#include "xls/SheetPasswordPatch.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -195,6 +197,7 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
         prop("InteractionHandler", uno::Any(handlerRef)),
     };
     QList<ContentLoss> losses;
+    QList<int> lockedSheets; // protected sheets to be given a password no one knows
     try {
         PackageSheets sheets;
         {
@@ -222,6 +225,14 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
             losses += KeepWorkbookResults(doc, package, sheets, values);
             losses += UnknownFunctionLosses(documentSheets, unknownFunctions);
             losses += MergedRangeLosses(package, sheets);
+            const std::vector<const SheetFeatures*> features = FeaturesOf(sheets, values);
+            losses += ReadyConditionalFormats(doc, documentSheets, features);
+            for (size_t i = 0; i < features.size(); ++i)
+                if (features[i]) {
+                    losses += features[i]->losses(sheets.parts.at(qsizetype(i)).name);
+                    if (features[i]->protectionWithoutLegacyHash)
+                        lockedSheets << int(i);
+                }
         }
         if (supervisor.options().checkExportLimits) {
             StageTimer timer("limits", target);
@@ -231,6 +242,9 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
         auto storeOnce = [&] {
             StageTimer timer("store", target);
             storable->storeToURL(fileUrl(target), props(args));
+            QString why;
+            if (LockWithUnknownPassword(target, lockedSheets, &why) < 0)
+                throw AppError(OfficeMessages::saveFailure(target, why));
         };
         storeOnce();
         if (WrittenXlsCheck::enabled())

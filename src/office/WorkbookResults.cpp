@@ -89,3 +89,15 @@ QList<ContentLoss> KeepWorkbookResults(const Reference<lang::XComponent>& doc, c
     }
     return losses;
 }
+
+std::vector<const SheetFeatures*> FeaturesOf(const PackageSheets& sheets, const PackageValues& values)
+{
+    std::vector<const SheetFeatures*> features;
+    if (!sheets.matched() || !values.read)
+        return features;
+    for (const XlsxPackage::Sheet& part : sheets.parts) {
+        const auto found = values.sheets.constFind(part.part);
+        features.push_back(found == values.sheets.constEnd() ? nullptr : &found->features);
+    }
+    return features;
+}

@@ -22,6 +22,9 @@ struct PackageSheets {
     bool matched() const { return !sheets.empty() && qsizetype(sheets.size()) == parts.size(); }
 };
 PackageSheets MatchPackageSheets(const DocumentSheets& sheets, const XlsxPackage& package);
+// The features the package's parts hold, one for each of the document's
+// sheets (null where none was read); empty unless the sheets are matched.
+std::vector<const SheetFeatures*> FeaturesOf(const PackageSheets& sheets, const PackageValues& values);
 
 // A program that reads the .xls without calculating must see what the
 // workbook held. Right before the store, when every result the export

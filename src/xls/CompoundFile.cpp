@@ -163,7 +163,7 @@ bool CompoundFile::readChain(quint32 start, quint64 size, QByteArray& out)
     return true;
 }
 
-bool CompoundFile::readMiniChain(quint32 start, quint64 size, QByteArray& out)
+bool CompoundFile::readMiniStream()
 {
     if (!m_miniRead) {
         const Entry& root = m_entries.first();
@@ -171,6 +171,13 @@ bool CompoundFile::readMiniChain(quint32 start, quint64 size, QByteArray& out)
             return fail(m_error.isEmpty() ? QStringLiteral("its store of small streams is damaged") : m_error);
         m_miniRead = true;
     }
+    return true;
+}
+
+bool CompoundFile::readMiniChain(quint32 start, quint64 size, QByteArray& out)
+{
+    if (!readMiniStream())
+        return false;
     QList<quint32> sectors;
     if (!chain(start, m_miniFat, m_miniStream.size() / m_miniSectorSize, sectors))
         return false;
@@ -186,10 +193,10 @@ bool CompoundFile::readMiniChain(quint32 start, quint64 size, QByteArray& out)
     return true;
 }
 
-std::optional<QByteArray> CompoundFile::stream(const QString& name)
+const CompoundFile::Entry* CompoundFile::find(const QString& name)
 {
     if (m_entries.isEmpty())
-        return std::nullopt;
+        return nullptr;
     // The root's children form a tree by left and right siblings.
     std::vector<bool> seen(size_t(m_entries.size()), false);
     QList<quint32> todo{m_entries.first().child};
@@ -199,23 +206,70 @@ std::optional<QByteArray> CompoundFile::stream(const QString& name)
             continue;
         if (index >= quint32(m_entries.size()) || seen[index]) {
             fail(QStringLiteral("its directory is damaged"));
-            return std::nullopt;
+            return nullptr;
         }
         seen[index] = true;
         const Entry& e = m_entries.at(index);
         if (e.type == 2 && e.name.compare(name, Qt::CaseInsensitive) == 0) {
             if (e.size > quint64(m_data.size())) {
                 fail(QStringLiteral("a stream is longer than the file"));
-                return std::nullopt;
+                return nullptr;
             }
-            QByteArray content;
-            const bool ok = e.size < m_miniCutoff ? readMiniChain(e.start, e.size, content)
-                                                  : readChain(e.start, e.size, content);
-            if (!ok)
-                return std::nullopt;
-            return content;
+            return &e;
         }
         todo << e.left << e.right;
     }
-    return std::nullopt;
+    return nullptr;
+}
+
+std::optional<QByteArray> CompoundFile::stream(const QString& name)
+{
+    const Entry* e = find(name);
+    if (!e)
+        return std::nullopt;
+    QByteArray content;
+    const bool ok = e->size < m_miniCutoff ? readMiniChain(e->start, e->size, content) : readChain(e->start, e->size, content);
+    if (!ok)
+        return std::nullopt;
+    return content;
+}
+
+std::optional<QList<qint64>> CompoundFile::streamOffsets(const QString& name)
+{
+    const Entry* e = find(name);
+    if (!e)
+        return std::nullopt;
+    const quint64 size = e->size;
+    // A sector's bytes in the file: sector 0 follows the header.
+    auto regular = [&](const QList<quint32>& sectors, quint64 at) {
+        return qint64(sectors.at(qsizetype(at / m_sectorSize)) + 1) * m_sectorSize + qint64(at % m_sectorSize);
+    };
+    QList<qint64> offsets;
+    offsets.reserve(qsizetype(size));
+    if (size >= m_miniCutoff) {
+        QList<quint32> sectors;
+        if (!chain(e->start, m_fat, m_sectors, sectors) || quint64(sectors.size()) * m_sectorSize < size) {
+            fail(QStringLiteral("a stream is longer than its sectors"));
+            return std::nullopt;
+        }
+        for (quint64 i = 0; i < size; ++i)
+            offsets << regular(sectors, i);
+        return offsets;
+    }
+    // A small stream lies in the store of small streams, which lies in the
+    // root's own chain of sectors.
+    if (!readMiniStream())
+        return std::nullopt;
+    QList<quint32> rootSectors, sectors;
+    const Entry& root = m_entries.first();
+    if (!chain(root.start, m_fat, m_sectors, rootSectors) || quint64(rootSectors.size()) * m_sectorSize < root.size
+        || !chain(e->start, m_miniFat, m_miniStream.size() / m_miniSectorSize, sectors)
+        || quint64(sectors.size()) * m_miniSectorSize < size) {
+        fail(QStringLiteral("a stream is longer than its sectors"));
+        return std::nullopt;
+    }
+    for (quint64 i = 0; i < size; ++i)
+        offsets << regular(rootSectors, quint64(sectors.at(qsizetype(i / m_miniSectorSize))) * m_miniSectorSize
+                                           + i % m_miniSectorSize);
+    return offsets;
 }

@@ -23,6 +23,8 @@ enum : quint16 {
     RecSst = 0x00FC,
     RecLabelSst = 0x00FD,
     RecDimensions = 0x0200,
+    RecCondFmt = 0x01B0,
+    RecCf = 0x01B1,
     RecNumber = 0x0203,
     RecLabel = 0x0204,
     RecBoolErr = 0x0205,
@@ -311,6 +313,7 @@ qsizetype XlsWorkbook::parseSheet(const QByteArray& stream, qsizetype offset, Xl
         c.formula = formula;
         sheet.cells.push_back(std::move(c));
     };
+    int conditionsDue = 0;
     while (depth > 0) {
         if (!records.next(r))
             throw BiffError("a sheet ends before its end record");
@@ -327,7 +330,20 @@ qsizetype XlsWorkbook::parseSheet(const QByteArray& stream, qsizetype offset, Xl
         if (pendingString >= 0 && r.type != RecString && r.type != RecShrFmla && r.type != RecArray
             && r.type != RecTable && r.type != BiffRecords::Continue)
             throw BiffError("a formula's text result is missing");
+        // A conditional format's conditions follow it, as many as it says,
+        // each with its whole header: readers refuse a file otherwise.
+        if (conditionsDue > 0 && r.type != RecCf)
+            throw BiffError("a conditional format holds fewer conditions than it says");
         switch (r.type) {
+        case RecCondFmt:
+            need(r, 2);
+            conditionsDue = u16(r, 0);
+            break;
+        case RecCf:
+            if (conditionsDue-- <= 0)
+                throw BiffError("a condition stands outside a conditional format");
+            need(r, 12);
+            break;
         case RecNumber:
             need(r, 14);
             add(u16(r, 0), u16(r, 2), u16(r, 4), XlsCell::Kind::Number, f64(r.data + 6));

@@ -1,0 +1,277 @@
+#include "convert/SheetFeatures.h"
+
+#include "convert/XlsxPackage.h"
+
+#include <QXmlStreamReader>
+
+#include <memory>
+
+namespace {
+
+// The .xls format's limit of a validation list's text.
+constexpr int XlsValidationListCharacters = 255;
+
+bool parseOneRange(QStringView ref, QRect& range)
+{
+    const qsizetype colon = ref.indexOf(QLatin1Char(':'));
+    int c0 = 0, r0 = 0, c1 = 0, r1 = 0;
+    if (!ParseCellReference(colon < 0 ? ref : ref.left(colon), c0, r0))
+        return false;
+    if (colon < 0) {
+        c1 = c0;
+        r1 = r0;
+    } else if (!ParseCellReference(ref.mid(colon + 1), c1, r1)) {
+        return false;
+    }
+    range = QRect(QPoint(qMin(c0, c1), qMin(r0, r1)), QPoint(qMax(c0, c1), qMax(r0, r1)));
+    return true;
+}
+
+bool isTrue(QStringView value)
+{
+    return value == QLatin1String("1") || value == QLatin1String("true");
+}
+
+// The first cell of an sqref list, to be said; false when there is none.
+bool firstCell(QStringView sqref, int& column, int& row)
+{
+    const QList<QRect> ranges = ParseRangeList(sqref);
+    if (ranges.isEmpty())
+        return false;
+    column = ranges.first().left();
+    row = ranges.first().top();
+    for (const QRect& r : ranges)
+        if (r.top() < row || (r.top() == row && r.left() < column)) {
+            column = r.left();
+            row = r.top();
+        }
+    return true;
+}
+
+void addAt(LossTally& tally, QStringView sqref)
+{
+    int column = 0, row = 0;
+    if (firstCell(sqref, column, row))
+        tally.add(column, row);
+    else
+        tally.add(0, 0);
+}
+
+// The text of the element the reader stands on, with its children's.
+QString elementText(QXmlStreamReader& xml)
+{
+    return xml.readElementText(QXmlStreamReader::IncludeChildElements);
+}
+
+// <extLst> of a worksheet: its sparklines (the office reads the
+// validations kept there, and the conditional formats). Elements there are
+// of other namespaces; their local names tell them.
+void readExtensions(QXmlStreamReader& xml, SheetFeatures& features)
+{
+    int depth = 1;
+    bool inSparkline = false;
+    while (depth > 0 && !xml.atEnd()) {
+        xml.readNext();
+        if (xml.isEndElement()) {
+            --depth;
+            if (xml.name() == QLatin1String("sparkline"))
+                inSparkline = false;
+            continue;
+        }
+        if (!xml.isStartElement())
+            continue;
+        ++depth;
+        const QStringView name = xml.name();
+        if (name == QLatin1String("sparkline")) {
+            inSparkline = true;
+        } else if (name == QLatin1String("sqref") && inSparkline) {
+            addAt(features.sparklines, elementText(xml));
+            --depth; // read to its end
+        }
+    }
+}
+
+void readConditionalFormatting(QXmlStreamReader& xml, SheetFeatures& features, const PackageStyles& styles)
+{
+    const QString sqref = xml.attributes().value(QLatin1String("sqref")).toString();
+    SheetFeatures::TimePeriods periods;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isEndElement() && IsSpreadsheetElement(xml, "conditionalFormatting"))
+            break;
+        if (!xml.isStartElement() || !IsSpreadsheetElement(xml, "cfRule"))
+            continue;
+        const QXmlStreamAttributes a = xml.attributes();
+        if (a.value(QLatin1String("type")) == QLatin1String("timePeriod"))
+            periods.periods << a.value(QLatin1String("timePeriod")).toString();
+        bool ok = false;
+        const int dxf = a.value(QLatin1String("dxfId")).toInt(&ok);
+        if (ok && styles.numberFormatDxfs.contains(dxf))
+            addAt(features.numberFormatRules, sqref);
+    }
+    if (!periods.periods.isEmpty()) {
+        periods.ranges = ParseRangeList(sqref);
+        features.timePeriods << periods;
+    }
+}
+
+void readValidations(QXmlStreamReader& xml, SheetFeatures& features)
+{
+    QString sqref;
+    bool list = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isEndElement() && IsSpreadsheetElement(xml, "dataValidations"))
+            break;
+        if (!xml.isStartElement())
+            continue;
+        if (IsSpreadsheetElement(xml, "dataValidation")) {
+            const QXmlStreamAttributes a = xml.attributes();
+            sqref = a.value(QLatin1String("sqref")).toString();
+            list = a.value(QLatin1String("type")) == QLatin1String("list");
+        } else if (list && IsSpreadsheetElement(xml, "formula1")) {
+            const QString formula = elementText(xml);
+            // A list written out ("a,b,c", quoted), not a range's cells.
+            if (formula.startsWith(QLatin1Char('"')) && formula.size() - 2 > XlsValidationListCharacters)
+                addAt(features.longValidationLists, sqref);
+        }
+    }
+}
+
+} // namespace
+
+QList<QRect> ParseRangeList(QStringView sqref)
+{
+    QList<QRect> ranges;
+    for (QStringView part : sqref.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        QRect r;
+        if (parseOneRange(part, r))
+            ranges << r;
+    }
+    return ranges;
+}
+
+PackageStyles ReadPackageStyles(const XlsxPackage& package)
+{
+    PackageStyles styles;
+    const QString workbook = package.workbookPart();
+    if (workbook.isEmpty())
+        return styles;
+    const QString part = package.relationship(workbook, QStringLiteral("styles")).target;
+    std::unique_ptr<QIODevice> device = part.isEmpty() ? nullptr : package.openPart(part);
+    if (!device)
+        return styles;
+    // Checkboxes are cell formats with a complement in a feature property
+    // bag of checkboxes: only looked for when the package has such a bag.
+    bool checkboxes = false;
+    for (const XlsxPackage::Relationship& r : package.relationships(workbook))
+        if (r.type == QLatin1String("FeaturePropertyBag") || r.target.contains(QLatin1String("featurePropertyBag"))) {
+            if (std::unique_ptr<QIODevice> bag = package.openPart(r.target))
+                checkboxes = bag->readAll().contains("\"Checkbox\"");
+        }
+    QXmlStreamReader xml(device.get());
+    enum class In { Nothing, Fills, CellFormats, Dxfs } in = In::Nothing;
+    int fill = -1, xf = -1, dxf = -1;
+    QSet<int> gradientFills;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isEndElement()) {
+            if (IsSpreadsheetElement(xml, "fills") || IsSpreadsheetElement(xml, "cellXfs") || IsSpreadsheetElement(xml, "dxfs"))
+                in = In::Nothing;
+            continue;
+        }
+        if (!xml.isStartElement())
+            continue;
+        if (IsSpreadsheetElement(xml, "fills")) {
+            in = In::Fills;
+        } else if (IsSpreadsheetElement(xml, "cellXfs")) {
+            in = In::CellFormats;
+        } else if (IsSpreadsheetElement(xml, "dxfs")) {
+            in = In::Dxfs;
+        } else if (in == In::Fills && IsSpreadsheetElement(xml, "fill")) {
+            ++fill;
+        } else if (in == In::Fills && IsSpreadsheetElement(xml, "gradientFill")) {
+            gradientFills.insert(fill);
+        } else if (in == In::CellFormats && IsSpreadsheetElement(xml, "xf")) {
+            ++xf;
+            bool ok = false;
+            const int id = xml.attributes().value(QLatin1String("fillId")).toInt(&ok);
+            if (ok && gradientFills.contains(id))
+                styles.gradientCells.insert(xf);
+        } else if (in == In::CellFormats && checkboxes && xml.name() == QLatin1String("xfComplement")) {
+            styles.checkboxCells.insert(xf);
+        } else if (in == In::Dxfs && IsSpreadsheetElement(xml, "dxf")) {
+            ++dxf;
+        } else if (in == In::Dxfs && IsSpreadsheetElement(xml, "numFmt")) {
+            styles.numberFormatDxfs.insert(dxf);
+        }
+    }
+    return styles;
+}
+
+void SheetFeatures::see(QXmlStreamReader& xml, const PackageStyles& styles)
+{
+    if (IsSpreadsheetElement(xml, "sheetView")) {
+        if (xml.attributes().value(QLatin1String("view")) == QLatin1String("pageLayout"))
+            pageLayoutView = true;
+    } else if (IsSpreadsheetElement(xml, "sheetProtection")) {
+        const QXmlStreamAttributes a = xml.attributes();
+        protectionWithoutLegacyHash = isTrue(a.value(QLatin1String("sheet")))
+            && !a.value(QLatin1String("hashValue")).isEmpty() && a.value(QLatin1String("password")).isEmpty();
+    } else if (IsSpreadsheetElement(xml, "conditionalFormatting")) {
+        readConditionalFormatting(xml, *this, styles);
+    } else if (IsSpreadsheetElement(xml, "dataValidations")) {
+        readValidations(xml, *this);
+    } else if (IsSpreadsheetElement(xml, "extLst")) {
+        readExtensions(xml, *this);
+    }
+}
+
+void SheetFeatures::seeCell(int column, int row, bool richValue, int style, const PackageStyles& styles)
+{
+    if (richValue)
+        richValues.add(column, row);
+    if (style >= 0 && styles.marksCells()) {
+        if (styles.gradientCells.contains(style))
+            gradientCells.add(column, row);
+        if (styles.checkboxCells.contains(style))
+            checkboxCells.add(column, row);
+    }
+}
+
+void SheetFeatures::readTail(QXmlStreamReader& xml, const PackageStyles& styles)
+{
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement())
+            see(xml, styles);
+    }
+}
+
+QList<ContentLoss> SheetFeatures::losses(const QString& sheet) const
+{
+    QList<ContentLoss> out;
+    if (pageLayoutView)
+        out << ContentLoss{QString(), sheet, QString(),
+                           QStringLiteral("The sheet is shown in the page layout view, which the .xls format does not have; "
+                                          "it opens in the normal view.")};
+    if (protectionWithoutLegacyHash)
+        out << ContentLoss{QString(), sheet, QString(),
+                           QStringLiteral("The sheet's protection password is kept only as a hash (such as SHA-512) that "
+                                          "the .xls format cannot hold; the sheet stays protected, with a password no one "
+                                          "knows. To protect it with your own, unprotect the sheet in the workbook and "
+                                          "convert it again.")};
+    out += richValues.said(sheet, QStringLiteral("%1 cell(s) hold a picture or another rich value, which the .xls format "
+                                                 "cannot hold; the .xls file holds the value the workbook stores for them."));
+    out += sparklines.said(sheet, QStringLiteral("%1 sparkline(s) cannot be kept in the .xls format."));
+    out += longValidationLists.said(sheet, QStringLiteral("%1 data validation list(s) are longer than the 255 characters "
+                                                          "that the .xls format holds; they are cut there."));
+    out += numberFormatRules.said(sheet, QStringLiteral("%1 conditional format rule(s) set a number format, which a "
+                                                        "conditional format cannot in the .xls format; the rest of their "
+                                                        "formatting is kept."));
+    out += gradientCells.said(sheet, QStringLiteral("%1 cell(s) are filled with a gradient, which the .xls format cannot "
+                                                    "hold; they are filled with one colour."));
+    out += checkboxCells.said(sheet, QStringLiteral("%1 cell(s) are shown as checkboxes, which the .xls format cannot "
+                                                    "hold; the cells keep their TRUE or FALSE values."));
+    return out;
+}

@@ -1,0 +1,221 @@
+// Features of a sheet that the .xls format holds otherwise or not at all,
+// through the program as built (--convert): conditional formats the
+// format knows written so that readers take the file (time periods, ranks,
+// averages, duplicates and text rules as formulas; data bars, colour
+// scales and icon sets taken out), a sheet whose password only a modern
+// hash holds kept protected, and every feature the format cannot hold
+// named once in the program's output.
+#include "CommandProcess.h"
+#include "OfficeTesting.h"
+
+#include "xls/CompoundFile.h"
+#include "xls/XlsWorkbook.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using OfficeTesting::fixture;
+
+class TestSheetFeatures : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void readersTakeTheFile_data();
+    void readersTakeTheFile();
+    void conditionsAsWritten_data();
+    void conditionsAsWritten();
+    void namedOnce_data();
+    void namedOnce();
+    void lockedSheetKeepsAPassword();
+
+private:
+    QTemporaryDir m_folder, m_runtime;
+    QString m_said;
+    int m_exit = -1;
+    QString source(const QString& name) const { return m_folder.filePath(name + QStringLiteral(".xlsx")); }
+    QString target(const QString& name) const { return m_folder.filePath(name + QStringLiteral(".xls")); }
+};
+
+namespace {
+
+const QStringList Fixtures{QStringLiteral("unkept-features"), QStringLiteral("conditional-kinds")};
+
+quint16 u16At(const QByteArray& d, qsizetype at)
+{
+    return quint16(quint8(d.at(at)) | (quint8(d.at(at + 1)) << 8));
+}
+
+// The records of one sheet's own substream (embedded charts left out), by
+// the sheet's number: type and data.
+QList<QPair<quint16, QByteArray>> sheetRecords(const QString& xls, int sheet)
+{
+    QFile f(xls);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    CompoundFile container;
+    if (!container.open(f.readAll()))
+        return {};
+    const QByteArray s = container.stream(QStringLiteral("Workbook")).value_or(QByteArray());
+    QList<QPair<quint16, QByteArray>> out;
+    int depth = 0, at = -2;
+    for (qsizetype i = 0; i + 4 <= s.size();) {
+        const quint16 type = u16At(s, i), length = u16At(s, i + 2);
+        if (type == 0x0809 && depth++ == 0)
+            ++at;
+        else if (type == 0x000A)
+            --depth;
+        else if (depth == 1 && at == sheet)
+            out.append({type, s.mid(i + 4, length)});
+        i += 4 + length;
+    }
+    return out;
+}
+
+// Each conditional format of a sheet as "first cell: kinds of its
+// conditions" (1 a comparison, 2 a formula).
+QStringList conditionalFormats(const QString& xls, int sheet)
+{
+    QStringList out;
+    for (const auto& [type, data] : sheetRecords(xls, sheet)) {
+        if (type == 0x01B0 && data.size() >= 14)
+            out << QStringLiteral("%1:").arg(CellName(u16At(data, 8), u16At(data, 4)));
+        else if (type == 0x01B1 && !out.isEmpty() && !data.isEmpty())
+            out.last() += QString::number(int(quint8(data.at(0))));
+    }
+    return out;
+}
+
+} // namespace
+
+void TestSheetFeatures::initTestCase()
+{
+    QVERIFY(m_folder.isValid() && m_runtime.isValid());
+    QStringList sources;
+    for (const QString& name : Fixtures) {
+        QVERIFY(QFile::copy(fixture(name + QStringLiteral(".xlsx")), source(name)));
+        sources << source(name);
+    }
+    QProcess program;
+    program.setProcessEnvironment(CommandProcess::environment(m_runtime.path()));
+    program.start(CommandProcess::program(), QStringList{QStringLiteral("--convert"), QStringLiteral("--beside")} + sources);
+    QVERIFY(program.waitForFinished(300000));
+    m_said = QString::fromUtf8(program.readAllStandardError());
+    m_exit = program.exitCode();
+    QVERIFY2(m_exit == 1, qPrintable(m_said)); // converted, with losses said
+}
+
+void TestSheetFeatures::readersTakeTheFile_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const QString& name : Fixtures)
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+// Our reader (which refuses a conditional format without its conditions)
+// and xlrd, reading formats too, both take the file.
+void TestSheetFeatures::readersTakeTheFile()
+{
+    QFETCH(QString, name);
+    const XlsWorkbook book = XlsWorkbook::read(target(name));
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    QProcess xlrd;
+    xlrd.start(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral("-c"), QStringLiteral("import sys, xlrd; xlrd.open_workbook(sys.argv[1], formatting_info=True)"),
+                target(name)});
+    QVERIFY(xlrd.waitForFinished(60000));
+    QVERIFY2(xlrd.exitCode() == 0, xlrd.readAllStandardError().constData());
+}
+
+void TestSheetFeatures::conditionsAsWritten_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("sheet");
+    QTest::addColumn<QStringList>("formats");
+    // Time periods as formulas; the data bar gone; a comparison kept as it is.
+    QTest::newRow("time periods") << "unkept-features" << 0 << QStringList{"C1:1", "A1:22"};
+    // Rank, average, duplicates and text as formulas; three of four
+    // comparisons; the colour scale, the icon set and the rank over two
+    // ranges gone.
+    QTest::newRow("other kinds") << "conditional-kinds" << 0
+                                 << QStringList{"A1:2", "B1:2", "C1:2", "D1:2", "E1:111"};
+}
+
+void TestSheetFeatures::conditionsAsWritten()
+{
+    QFETCH(QString, name);
+    QFETCH(int, sheet);
+    QFETCH(QStringList, formats);
+    QStringList written = conditionalFormats(target(name), sheet);
+    written.sort();
+    formats.sort();
+    QCOMPARE(written, formats);
+}
+
+void TestSheetFeatures::namedOnce_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("data bar") << "unkept-features" << "sheet \"Dates\", B1: 1 data-bar rule(s)" << "cannot be kept";
+    QTest::newRow("number format") << "unkept-features" << "sheet \"Dates\", C1: 1 conditional format rule(s) set a number format"
+                                   << "rest of their formatting is kept";
+    QTest::newRow("password") << "unkept-features" << "sheet \"Dates\": The sheet's protection password" << "stays protected";
+    QTest::newRow("page layout") << "unkept-features" << "sheet \"Layout\": The sheet is shown in the page layout view"
+                                 << "normal view";
+    QTest::newRow("rich value") << "unkept-features" << "sheet \"Layout\", D1: 1 cell(s) hold a picture" << "cannot hold";
+    QTest::newRow("sparklines") << "unkept-features" << "sheet \"Layout\", G1: 2 sparkline(s)" << "cannot be kept";
+    QTest::newRow("long list") << "unkept-features" << "sheet \"Layout\", F1: 1 data validation list(s)" << "cut there";
+    QTest::newRow("gradient") << "unkept-features" << "sheet \"Layout\", E1: 1 cell(s) are filled with a gradient"
+                              << "one colour";
+    QTest::newRow("colour scale") << "conditional-kinds" << "sheet \"Rules\", F1: 1 colour-scale rule(s)" << "cannot be kept";
+    QTest::newRow("icon set") << "conditional-kinds" << "sheet \"Rules\", G1: 1 icon-set rule(s)" << "cannot be kept";
+    QTest::newRow("rank over two ranges") << "conditional-kinds" << "sheet \"Rules\", H1: 1 top or bottom rule(s)"
+                                          << "several ranges";
+    QTest::newRow("past three") << "conditional-kinds" << "sheet \"Rules\", E1: 1 conditional format rule(s) beyond the three"
+                                << "cannot be kept";
+}
+
+// Each is said once, in one line; nothing kept is said.
+void TestSheetFeatures::namedOnce()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, where);
+    QFETCH(QString, words);
+    const QString head = source(name) + QStringLiteral(", ") + where;
+    QStringList lines;
+    for (const QString& line : m_said.split(QLatin1Char('\n')))
+        if (line.contains(head))
+            lines << line;
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(words), qPrintable(lines.first()));
+    int total = 0;
+    for (const QString& line : m_said.split(QLatin1Char('\n')))
+        total += line.contains(source(name) + QStringLiteral(", sheet "));
+    QCOMPARE(total, name == QLatin1String("unkept-features") ? 8 : 4);
+}
+
+// The sheet whose password the workbook holds only as a SHA-512 hash is
+// still protected, and its password hash is no longer empty; the other
+// sheet is not protected.
+void TestSheetFeatures::lockedSheetKeepsAPassword()
+{
+    auto protection = [&](int sheet) {
+        int isProtected = -1, hash = -1;
+        for (const auto& [type, data] : sheetRecords(target(QStringLiteral("unkept-features")), sheet)) {
+            if (type == 0x0012 && data.size() == 2)
+                isProtected = u16At(data, 0);
+            if (type == 0x0013 && data.size() == 2)
+                hash = u16At(data, 0);
+        }
+        return qMakePair(isProtected, hash);
+    };
+    const auto locked = protection(0);
+    QCOMPARE(locked.first, 1);
+    QVERIFY(locked.second > 0);
+    QVERIFY(protection(1).first <= 0);
+}
+
+QTEST_GUILESS_MAIN(TestSheetFeatures)
+#include "tst_sheetfeatures.moc"
