@@ -29,6 +29,7 @@ private Q_SLOTS:
     void namedOnce_data();
     void namedOnce();
     void lockedSheetKeepsAPassword();
+    void pivotOutputKeepsNumberFormats();
 
 private:
     QTemporaryDir m_folder, m_runtime;
@@ -40,7 +41,8 @@ private:
 
 namespace {
 
-const QStringList Fixtures{QStringLiteral("unkept-features"), QStringLiteral("conditional-kinds")};
+const QStringList Fixtures{QStringLiteral("unkept-features"), QStringLiteral("conditional-kinds"),
+                           QStringLiteral("pivot-table")};
 
 quint16 u16At(const QByteArray& d, qsizetype at)
 {
@@ -215,6 +217,25 @@ void TestSheetFeatures::lockedSheetKeepsAPassword()
     QCOMPARE(locked.first, 1);
     QVERIFY(locked.second > 0);
     QVERIFY(protection(1).first <= 0);
+}
+
+// A pivot table the office lays out otherwise is kept as plain cells: they
+// keep the number formats the workbook gives them.
+void TestSheetFeatures::pivotOutputKeepsNumberFormats()
+{
+    QVERIFY(m_said.contains(source(QStringLiteral("pivot-table")) + QStringLiteral(", sheet \"Pivot\", A1: pivot table")));
+    const XlsWorkbook book = XlsWorkbook::read(target(QStringLiteral("pivot-table")));
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    const XlsSheet& pivot = book.sheets.first();
+    for (int row : {3, 4, 5}) {
+        const XlsCell* sum = pivot.cell(1, row);
+        QVERIFY(sum && sum->kind == XlsCell::Kind::Number);
+        QCOMPARE(book.formatCode(sum->xf), QStringLiteral("#,##0.00"));
+        const XlsCell* label = pivot.cell(0, row);
+        QVERIFY(label);
+        const QString general = book.formatCode(label->xf);
+        QVERIFY2(general.isEmpty() || general == QLatin1String("General"), qPrintable(general));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSheetFeatures)

@@ -29,7 +29,7 @@ QHash<int, QString> SharedStrings(const XlsxPackage& package, const QSet<int>& w
 }
 
 QHash<CellPlace, CachedCellValue> ReadCachedValues(const XlsxPackage& package, const QString& sheetPart,
-                                                   const QSet<CellPlace>& cells)
+                                                   const QSet<CellPlace>& cells, QHash<CellPlace, int>* styles)
 {
     QHash<CellPlace, CachedCellValue> values;
     std::unique_ptr<QIODevice> device = cells.isEmpty() ? nullptr : package.openPart(sheetPart);
@@ -50,6 +50,8 @@ QHash<CellPlace, CachedCellValue> ReadCachedValues(const XlsxPackage& package, c
         if (at.step(xml)) {
             wanted = cells.contains({at.column(), at.row()});
             found += wanted ? 1 : 0;
+            if (wanted && styles && at.style() > 0)
+                styles->insert({at.column(), at.row()}, at.style());
         } else if (wanted && IsSpreadsheetElement(xml, "is")) {
             values.insert({at.column(), at.row()}, {CachedCellValue::Kind::Text, 0, StringItemText(xml)});
         } else if (wanted && IsSpreadsheetElement(xml, "v")) {

@@ -28,5 +28,7 @@ QHash<int, QString> SharedStrings(const XlsxPackage& package, const QSet<int>& w
 // over the part (and, when one of them is a shared string, one over the
 // shared strings, keeping only those). Cells without a value, or with one
 // of another kind (an ISO date), are left out.
+// `styles`, when given, gets the style index of each of those cells that
+// names one.
 QHash<CellPlace, CachedCellValue> ReadCachedValues(const XlsxPackage& package, const QString& sheetPart,
-                                                   const QSet<CellPlace>& cells);
+                                                   const QSet<CellPlace>& cells, QHash<CellPlace, int>* styles = nullptr);

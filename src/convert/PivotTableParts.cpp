@@ -1,5 +1,6 @@
 #include "convert/PivotTableParts.h"
 
+#include "convert/SheetFeatures.h"
 #include "convert/XlsxPackage.h"
 
 #include <QSet>
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -81,6 +83,7 @@ QHash<int, QList<PivotTableOutput>> ReadPivotTableOutputs(const XlsxPackage& pac
     if (workbook.isEmpty() || package.relationship(workbook, QStringLiteral("pivotCacheDefinition")).target.isEmpty())
         return pivots;
     const QList<XlsxPackage::Sheet> sheets = package.sheets();
+    std::optional<PackageStyles> styles; // read when a pivot table's cell names a style
     for (int i = 0; i < sheets.size(); ++i) {
         if (sheets.at(i).part.isEmpty())
             continue;
@@ -103,13 +106,21 @@ QHash<int, QList<PivotTableOutput>> ReadPivotTableOutputs(const XlsxPackage& pac
         }
         if (found.isEmpty())
             continue;
-        const QHash<CellPlace, CachedCellValue> values = ReadCachedValues(package, sheets.at(i).part, cells);
+        QHash<CellPlace, int> cellStyles;
+        const QHash<CellPlace, CachedCellValue> values = ReadCachedValues(package, sheets.at(i).part, cells, &cellStyles);
+        if (!cellStyles.isEmpty() && !styles)
+            styles = ReadPackageStyles(package);
         for (PivotTableOutput& pivot : found)
             for (const QRect& b : std::as_const(pivot.blocks))
                 for (int row = b.top(); row <= b.bottom(); ++row)
                     for (int column = b.left(); column <= b.right(); ++column)
+                    {
                         if (const auto v = values.constFind({column, row}); v != values.constEnd())
                             pivot.values.insert(v.key(), v.value());
+                        if (const auto s = cellStyles.constFind({column, row}); s != cellStyles.constEnd())
+                            if (const QString code = styles->numberFormat(*s); !code.isEmpty())
+                                pivot.numberFormats.insert(s.key(), code);
+                    }
         pivots.insert(i, found);
     }
     return pivots;

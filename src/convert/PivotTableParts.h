@@ -18,6 +18,9 @@ struct PivotTableOutput {
     QList<QRect> blocks;
     // The values the sheet part holds in those cells; a cell left out holds none.
     QHash<CellPlace, CachedCellValue> values;
+    // The number formats of those cells that have one other than General,
+    // as format codes.
+    QHash<CellPlace, QString> numberFormats;
 
     // The first cell, top left, of all its blocks.
     CellPlace firstCell() const;

@@ -192,12 +192,18 @@ PackageStyles ReadPackageStyles(const XlsxPackage& package)
             ++fill;
         } else if (in == In::Fills && IsSpreadsheetElement(xml, "gradientFill")) {
             gradientFills.insert(fill);
+        } else if (in == In::Nothing && IsSpreadsheetElement(xml, "numFmt")) {
+            const QXmlStreamAttributes a = xml.attributes();
+            styles.numberFormatCodes.insert(a.value(QLatin1String("numFmtId")).toInt(),
+                                            a.value(QLatin1String("formatCode")).toString());
         } else if (in == In::CellFormats && IsSpreadsheetElement(xml, "xf")) {
             ++xf;
+            const QXmlStreamAttributes a = xml.attributes();
             bool ok = false;
-            const int id = xml.attributes().value(QLatin1String("fillId")).toInt(&ok);
+            const int id = a.value(QLatin1String("fillId")).toInt(&ok);
             if (ok && gradientFills.contains(id))
                 styles.gradientCells.insert(xf);
+            styles.cellNumberFormats << a.value(QLatin1String("numFmtId")).toInt();
         } else if (in == In::CellFormats && checkboxes && xml.name() == QLatin1String("xfComplement")) {
             styles.checkboxCells.insert(xf);
         } else if (in == In::Dxfs && IsSpreadsheetElement(xml, "dxf")) {
@@ -207,6 +213,45 @@ PackageStyles ReadPackageStyles(const XlsxPackage& package)
         }
     }
     return styles;
+}
+
+QString PackageStyles::numberFormat(int cellFormat) const
+{
+    const int id = cellNumberFormats.value(cellFormat, 0);
+    if (const auto own = numberFormatCodes.constFind(id); own != numberFormatCodes.constEnd())
+        return *own;
+    // The built-in formats a workbook names by id alone.
+    static const QHash<int, QString> builtIn{
+        {1, QStringLiteral("0")},
+        {2, QStringLiteral("0.00")},
+        {3, QStringLiteral("#,##0")},
+        {4, QStringLiteral("#,##0.00")},
+        {9, QStringLiteral("0%")},
+        {10, QStringLiteral("0.00%")},
+        {11, QStringLiteral("0.00E+00")},
+        {12, QStringLiteral("# ?/?")},
+        {13, QStringLiteral("# ??/??")},
+        {14, QStringLiteral("m/d/yyyy")},
+        {15, QStringLiteral("d-mmm-yy")},
+        {16, QStringLiteral("d-mmm")},
+        {17, QStringLiteral("mmm-yy")},
+        {18, QStringLiteral("h:mm AM/PM")},
+        {19, QStringLiteral("h:mm:ss AM/PM")},
+        {20, QStringLiteral("h:mm")},
+        {21, QStringLiteral("h:mm:ss")},
+        {22, QStringLiteral("m/d/yyyy h:mm")},
+        {37, QStringLiteral("#,##0 ;(#,##0)")},
+        {38, QStringLiteral("#,##0 ;[Red](#,##0)")},
+        {39, QStringLiteral("#,##0.00;(#,##0.00)")},
+        {40, QStringLiteral("#,##0.00;[Red](#,##0.00)")},
+        {45, QStringLiteral("mm:ss")},
+        {46, QStringLiteral("[h]:mm:ss")},
+        {47, QStringLiteral("mm:ss.0")},
+        {48, QStringLiteral("##0.0E+0")},
+        {49, QStringLiteral("@")},
+    };
+    const QString code = builtIn.value(id);
+    return code.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0 ? QString() : code;
 }
 
 void SheetFeatures::see(QXmlStreamReader& xml, const PackageStyles& styles)

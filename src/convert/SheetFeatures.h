@@ -2,6 +2,7 @@
 
 #include "convert/ContentLoss.h"
 
+#include <QHash>
 #include <QList>
 #include <QRect>
 #include <QSet>
@@ -17,6 +18,12 @@ struct PackageStyles {
     QSet<int> gradientCells; // cell formats (<xf> of <cellXfs>, by index) filled with a gradient
     QSet<int> checkboxCells; // cell formats shown as checkboxes
     QSet<int> numberFormatDxfs; // differential formats (<dxf>, by index) that set a number format
+    QList<int> cellNumberFormats;   // each cell format's number format id, by the format's index
+    QHash<int, QString> numberFormatCodes; // the workbook's own number formats, by id
+
+    // The number format code of a cell format, a built-in one's as Excel
+    // writes it in English; empty for General (or one not known).
+    QString numberFormat(int cellFormat) const;
 
     bool marksCells() const { return !gradientCells.isEmpty() || !checkboxCells.isEmpty(); }
 };

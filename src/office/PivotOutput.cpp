@@ -18,7 +18,12 @@
 #include <com/sun/star/sheet/XDataPilotTablesSupplier.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/table/CellContentType.hpp>
+#include <com/sun/star/lang/Locale.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
+#include <com/sun/star/util/XNumberFormats.hpp>
+#include <com/sun/star/util/XNumberFormatsSupplier.hpp>
+
+#include <QHash>
 
 #include <algorithm>
 #include <cmath>
@@ -79,10 +84,44 @@ uno::Any cellData(const Reference<table::XCell>& cell)
     return uno::Any(Reference<text::XTextRange>(cell, UNO_QUERY_THROW)->getString());
 }
 
+// The document's key of a number format code as the workbook writes it
+// (in English), added when the document has none; -1 when the office
+// cannot read the code. Each code is looked up once.
+class NumberFormatKeys {
+public:
+    explicit NumberFormatKeys(const Reference<lang::XComponent>& doc) : m_doc(doc) {}
+
+    sal_Int32 key(const QString& code)
+    {
+        if (const auto found = m_keys.constFind(code); found != m_keys.constEnd())
+            return *found;
+        if (!m_formats.is())
+            m_formats = Reference<util::XNumberFormatsSupplier>(m_doc, UNO_QUERY_THROW)->getNumberFormats();
+        const lang::Locale english; // the document's own language, which reads English codes here
+        sal_Int32 key = -1;
+        try {
+            key = m_formats->queryKey(toOU(code), english, false);
+            if (key < 0)
+                key = m_formats->addNew(toOU(code), english);
+        } catch (const lang::DisposedException&) {
+            throw;
+        } catch (const uno::Exception&) {
+            key = -1; // a code the office does not read: the cell stays General
+        }
+        m_keys.insert(code, key);
+        return key;
+    }
+
+private:
+    Reference<lang::XComponent> m_doc;
+    Reference<util::XNumberFormats> m_formats;
+    QHash<QString, sal_Int32> m_keys;
+};
+
 class SheetPivots {
 public:
-    SheetPivots(const Reference<sheet::XSpreadsheet>& sheet, std::function<void()> allowChanges)
-        : m_sheet(sheet), m_allowChanges(std::move(allowChanges))
+    SheetPivots(const Reference<sheet::XSpreadsheet>& sheet, std::function<void()> allowChanges, NumberFormatKeys& keys)
+        : m_sheet(sheet), m_allowChanges(std::move(allowChanges)), m_keys(keys)
     {
     }
 
@@ -143,8 +182,10 @@ public:
             if (std::any_of(pivot.blocks.begin(), pivot.blocks.end(), [&](const QRect& b) { return b.intersects(range); }))
                 tables->removeByName(name);
         }
-        for (const QRect& b : pivot.blocks)
+        for (const QRect& b : pivot.blocks) {
             write(b, pivot.values);
+            formatNumbers(b, pivot.numberFormats);
+        }
     }
 
     // The cells whose error was put in as a formula that gives it.
@@ -174,6 +215,27 @@ private:
             data.getArray()[r] = row;
         }
         return data;
+    }
+
+    // The removed table leaves its cells General: each run of a row's
+    // cells with one number format gets it back in one call.
+    void formatNumbers(const QRect& b, const QHash<CellPlace, QString>& formats)
+    {
+        if (formats.isEmpty())
+            return;
+        for (int row = b.top(); row <= b.bottom(); ++row)
+            for (int column = b.left(); column <= b.right();) {
+                const QString code = formats.value({column, row});
+                int end = column + 1;
+                while (end <= b.right() && formats.value({end, row}) == code)
+                    ++end;
+                const sal_Int32 key = code.isEmpty() ? -1 : m_keys.key(code);
+                if (key >= 0)
+                    Reference<beans::XPropertySet>(m_sheet->getCellRangeByPosition(column, row, end - 1, row),
+                                                   UNO_QUERY_THROW)
+                        ->setPropertyValue(OUString("NumberFormat"), uno::Any(key));
+                column = end;
+            }
     }
 
     void write(const QRect& b, const QHash<CellPlace, CachedCellValue>& values)
@@ -209,6 +271,7 @@ private:
 
     Reference<sheet::XSpreadsheet> m_sheet;
     std::function<void()> m_allowChanges;
+    NumberFormatKeys& m_keys;
     std::vector<Reference<table::XCell>> m_errorCells;
 };
 
@@ -224,13 +287,14 @@ QList<ContentLoss> KeepPivotTableOutput(const Reference<lang::XComponent>& doc, 
     if (pivots.isEmpty())
         return losses;
     const std::function<void()> allowChanges = AllowChangesOnce(doc);
+    NumberFormatKeys keys(doc);
     std::vector<Reference<table::XCell>> errorCells;
     for (int i = 0; i < int(sheets.sheets.size()); ++i) {
         const auto found = pivots.constFind(i);
         if (found == pivots.constEnd())
             continue;
         const Reference<sheet::XSpreadsheet>& sheet = sheets.sheets[size_t(i)];
-        SheetPivots office(sheet, allowChanges);
+        SheetPivots office(sheet, allowChanges, keys);
         for (const PivotTableOutput& pivot : *found) {
             if (office.shown(pivot))
                 continue;
