@@ -8,8 +8,17 @@
 
 namespace {
 
-// The .xls format's limit of a validation list's text.
+// The .xls format's limits of a validation list's text and of a
+// hyperlink's address.
 constexpr int XlsValidationListCharacters = 255;
+constexpr int XlsHyperlinkCharacters = 255;
+
+// A place in the workbook ("'My Data'!B2") on a sheet whose name has a space.
+bool toSpacedSheet(QStringView location)
+{
+    const qsizetype bang = location.lastIndexOf(QLatin1Char('!'));
+    return bang > 0 && location.left(bang).contains(QLatin1Char(' '));
+}
 
 bool parseOneRange(QStringView ref, QRect& range)
 {
@@ -172,7 +181,7 @@ PackageStyles ReadPackageStyles(const XlsxPackage& package)
     QXmlStreamReader xml(device.get());
     enum class In { Nothing, Fills, CellFormats, Dxfs } in = In::Nothing;
     int fill = -1, xf = -1, dxf = -1;
-    QSet<int> gradientFills;
+    QSet<int> gradientFills, patternFills;
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isEndElement()) {
@@ -192,6 +201,11 @@ PackageStyles ReadPackageStyles(const XlsxPackage& package)
             ++fill;
         } else if (in == In::Fills && IsSpreadsheetElement(xml, "gradientFill")) {
             gradientFills.insert(fill);
+        } else if (in == In::Fills && IsSpreadsheetElement(xml, "patternFill")) {
+            const QStringView pattern = xml.attributes().value(QLatin1String("patternType"));
+            // The second fill (gray125) is one every workbook lists and no cell uses.
+            if (fill > 1 && !pattern.isEmpty() && pattern != QLatin1String("none") && pattern != QLatin1String("solid"))
+                patternFills.insert(fill);
         } else if (in == In::Nothing && IsSpreadsheetElement(xml, "numFmt")) {
             const QXmlStreamAttributes a = xml.attributes();
             styles.numberFormatCodes.insert(a.value(QLatin1String("numFmtId")).toInt(),
@@ -203,6 +217,8 @@ PackageStyles ReadPackageStyles(const XlsxPackage& package)
             const int id = a.value(QLatin1String("fillId")).toInt(&ok);
             if (ok && gradientFills.contains(id))
                 styles.gradientCells.insert(xf);
+            if (ok && patternFills.contains(id) && a.value(QLatin1String("applyFill")) != QLatin1String("0"))
+                styles.patternCells.insert(xf);
             styles.cellNumberFormats << a.value(QLatin1String("numFmtId")).toInt();
         } else if (in == In::CellFormats && checkboxes && xml.name() == QLatin1String("xfComplement")) {
             styles.checkboxCells.insert(xf);
@@ -256,7 +272,24 @@ QString PackageStyles::numberFormat(int cellFormat) const
 
 void SheetFeatures::see(QXmlStreamReader& xml, const PackageStyles& styles)
 {
-    if (IsSpreadsheetElement(xml, "sheetView")) {
+    if (IsSpreadsheetElement(xml, "chartsheet")) {
+        chartSheet = true;
+    } else if (IsSpreadsheetElement(xml, "legacyDrawingHF")) {
+        headerFooterPictures = true;
+    } else if (IsSpreadsheetElement(xml, "hyperlink")) {
+        const QXmlStreamAttributes a = xml.attributes();
+        int column = 0, row = 0;
+        const QList<QRect> at = ParseRangeList(a.value(QLatin1String("ref")));
+        if (!at.isEmpty()) {
+            column = at.first().left();
+            row = at.first().top();
+        }
+        if (toSpacedSheet(a.value(QLatin1String("location"))))
+            spacedLinks.add(column, row);
+        for (const QXmlStreamAttribute& attribute : a)
+            if (attribute.name() == QLatin1String("id") && !attribute.namespaceUri().isEmpty())
+                linkTargets.append({QPoint(column, row), attribute.value().toString()});
+    } else if (IsSpreadsheetElement(xml, "sheetView")) {
         if (xml.attributes().value(QLatin1String("view")) == QLatin1String("pageLayout"))
             pageLayoutView = true;
     } else if (IsSpreadsheetElement(xml, "sheetProtection")) {
@@ -281,6 +314,8 @@ void SheetFeatures::seeCell(int column, int row, bool richValue, int style, cons
             gradientCells.add(column, row);
         if (styles.checkboxCells.contains(style))
             checkboxCells.add(column, row);
+        if (styles.patternCells.contains(style))
+            patternCells.add(column, row);
     }
 }
 
@@ -293,9 +328,35 @@ void SheetFeatures::readTail(QXmlStreamReader& xml, const PackageStyles& styles)
     }
 }
 
+void SheetFeatures::resolveLinks(const XlsxPackage& package, const QString& part)
+{
+    if (linkTargets.isEmpty())
+        return;
+    QHash<QString, QString> targets;
+    for (const XlsxPackage::Relationship& r : package.relationships(part))
+        if (r.type == QLatin1String("hyperlink"))
+            targets.insert(r.id, r.external);
+    for (const auto& [at, id] : std::as_const(linkTargets)) {
+        const QString target = targets.value(id);
+        if (target.size() > XlsHyperlinkCharacters)
+            longLinks.add(at.x(), at.y());
+        else if (target.startsWith(QLatin1Char('#')) && toSpacedSheet(QStringView(target).mid(1)))
+            spacedLinks.add(at.x(), at.y());
+    }
+    linkTargets.clear();
+}
+
 QList<ContentLoss> SheetFeatures::losses(const QString& sheet) const
 {
     QList<ContentLoss> out;
+    if (chartSheet)
+        out << ContentLoss{QString(), sheet, QString(),
+                           QStringLiteral("The chart sheet is written as a worksheet that holds its chart: LibreOffice "
+                                          "writes no chart sheets.")};
+    if (headerFooterPictures)
+        out << ContentLoss{QString(), sheet, QString(),
+                           QStringLiteral("The pictures in the sheet's header or footer cannot be kept; the header and "
+                                          "footer keep their text.")};
     if (pageLayoutView)
         out << ContentLoss{QString(), sheet, QString(),
                            QStringLiteral("The sheet is shown in the page layout view, which the .xls format does not have; "
@@ -316,6 +377,13 @@ QList<ContentLoss> SheetFeatures::losses(const QString& sheet) const
                                                         "formatting is kept."));
     out += gradientCells.said(sheet, QStringLiteral("%1 cell(s) are filled with a gradient, which the .xls format cannot "
                                                     "hold; they are filled with one colour."));
+    out += patternCells.said(sheet, QStringLiteral("%1 cell(s) are filled with a pattern, which LibreOffice holds only "
+                                                   "as one colour blended of the pattern's two; the .xls file holds that "
+                                                   "colour."));
+    out += longLinks.said(sheet, QStringLiteral("%1 hyperlink(s) are longer than the 255 characters that the .xls format "
+                                                "holds; they are cut there."));
+    out += spacedLinks.said(sheet, QStringLiteral("%1 hyperlink(s) lead to a sheet whose name has a space; LibreOffice "
+                                                  "writes them so that they may lead nowhere in the .xls file."));
     out += checkboxCells.said(sheet, QStringLiteral("%1 cell(s) are shown as checkboxes, which the .xls format cannot "
                                                     "hold; the cells keep their TRUE or FALSE values."));
     return out;

@@ -4,6 +4,8 @@
 
 #include <QHash>
 #include <QList>
+#include <QPair>
+#include <QPoint>
 #include <QRect>
 #include <QSet>
 #include <QString>
@@ -17,6 +19,7 @@ class XlsxPackage;
 struct PackageStyles {
     QSet<int> gradientCells; // cell formats (<xf> of <cellXfs>, by index) filled with a gradient
     QSet<int> checkboxCells; // cell formats shown as checkboxes
+    QSet<int> patternCells;  // cell formats filled with a pattern (not one colour)
     QSet<int> numberFormatDxfs; // differential formats (<dxf>, by index) that set a number format
     QList<int> cellNumberFormats;   // each cell format's number format id, by the format's index
     QHash<int, QString> numberFormatCodes; // the workbook's own number formats, by id
@@ -25,7 +28,7 @@ struct PackageStyles {
     // writes it in English; empty for General (or one not known).
     QString numberFormat(int cellFormat) const;
 
-    bool marksCells() const { return !gradientCells.isEmpty() || !checkboxCells.isEmpty(); }
+    bool marksCells() const { return !gradientCells.isEmpty() || !checkboxCells.isEmpty() || !patternCells.isEmpty(); }
 };
 PackageStyles ReadPackageStyles(const XlsxPackage& package);
 
@@ -42,7 +45,9 @@ struct SheetFeatures {
     };
     QList<TimePeriods> timePeriods;
 
+    bool chartSheet = false;
     bool pageLayoutView = false;
+    bool headerFooterPictures = false;
     // Sheet protection whose password is kept only as a hash of a kind the
     // .xls format has not (SHA-512 and the like), with no legacy hash.
     bool protectionWithoutLegacyHash = false;
@@ -52,7 +57,15 @@ struct SheetFeatures {
     LossTally numberFormatRules;    // conditional formats that set a number format
     LossTally gradientCells;
     LossTally checkboxCells;
+    LossTally patternCells;
+    LossTally longLinks;   // hyperlinks of more than 255 characters
+    LossTally spacedLinks; // hyperlinks to a sheet whose name has a space
+    // Hyperlinks whose target is a relationship of the part: its id, by cell.
+    QList<QPair<QPoint, QString>> linkTargets;
 
+    // Looks up the targets of the hyperlinks found, among the part's
+    // relationships (read only when there is one).
+    void resolveLinks(const XlsxPackage& package, const QString& part);
     // Reads one element before or after the cells; leaves the reader on
     // the element's end when it read it whole.
     void see(QXmlStreamReader& xml, const PackageStyles& styles);

@@ -126,6 +126,8 @@ QList<XlsxPackage::Relationship> XlsxPackage::relationships(const QString& part)
         r.type = type.mid(type.lastIndexOf(QLatin1Char('/')) + 1).toString();
         if (a.value(QLatin1String("TargetMode")) != QLatin1String("External"))
             r.target = resolvePart(base, a.value(QLatin1String("Target")).toString());
+        else
+            r.external = a.value(QLatin1String("Target")).toString();
         out << r;
     }
     return out;

@@ -21,6 +21,7 @@ public:
         QString id;
         QString type;   // the last segment of the type, the same in both flavours: "worksheet"
         QString target; // the part it points to; empty for an external target
+        QString external; // an external target as written (a URL, say)
     };
     struct Sheet {
         QString name; // "_xHHHH_" escapes decoded
