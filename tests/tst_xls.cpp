@@ -76,7 +76,7 @@ QByteArray dataSheet()
     s += number(6, 300, 1); // beyond the grid's 256 columns
     s += number(1, 0, 9.5); // written twice: the last counts
     s += record(0x00E5, u16(1) + u16(7) + u16(8) + u16(1) + u16(2));
-    s += window2(0x06B6, 0, 0, 0, 85) + scl(17, 20) + pane(2, 2, 2, 2); // frozen at C3, zoom 85 %
+    s += window2(0x071C, 0, 0, 0, 85) + scl(17, 20) + pane(2, 2, 2, 2); // frozen at C3, zoom 85 %, no grid
     return s;
 }
 
