@@ -206,6 +206,7 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
             const DocumentSheets documentSheets = SheetsOf(doc);
             sheets = MatchPackageSheets(documentSheets, package);
             if (sheets.matched()) {
+                StageTimer reading("windows", target);
                 windows = ReadSheetWindows(package, sheets.parts);
                 KeepWindowSettings(doc, windows, sheets.parts);
             }
