@@ -1,6 +1,9 @@
 #include "office/WindowSettings.h"
 
+#include "office/UnoText.h"
+
 #include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 
 using namespace com::sun::star;
@@ -14,13 +17,20 @@ void KeepWindowSettings(const Reference<lang::XComponent>& doc, const SheetWindo
     const bool headersHidden = windows.everySheet(parts, [](const SheetWindow& w) { return !w.showHeaders; });
     if (!zerosHidden && !headersHidden)
         return;
-    // The document's settings (not a view's): the export's view options.
-    Reference<beans::XPropertySet> settings(
-        Reference<lang::XMultiServiceFactory>(doc, UNO_QUERY_THROW)
-            ->createInstance(rtl::OUString("com.sun.star.sheet.DocumentSettings")),
-        UNO_QUERY_THROW);
-    if (zerosHidden)
-        settings->setPropertyValue(rtl::OUString("ShowZeroValues"), uno::Any(false));
-    if (headersHidden)
-        settings->setPropertyValue(rtl::OUString("HasColumnRowHeaders"), uno::Any(false));
+    try {
+        // The document's settings (not a view's): the export's view options.
+        Reference<beans::XPropertySet> settings(
+            Reference<lang::XMultiServiceFactory>(doc, UNO_QUERY_THROW)
+                ->createInstance(rtl::OUString("com.sun.star.sheet.DocumentSettings")),
+            UNO_QUERY_THROW);
+        if (zerosHidden)
+            settings->setPropertyValue(rtl::OUString("ShowZeroValues"), uno::Any(false));
+        if (headersHidden)
+            settings->setPropertyValue(rtl::OUString("HasColumnRowHeaders"), uno::Any(false));
+    } catch (const lang::DisposedException&) {
+        throw; // the office is gone: the store fails
+    } catch (const uno::Exception& e) {
+        // A setting not taken is no failure of the workbook: the read-back names it.
+        qWarning("LibreOffice would not take a window setting: %s", qPrintable(toQ(e.Message)));
+    }
 }
