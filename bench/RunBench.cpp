@@ -10,13 +10,15 @@
 //
 //   bench_run <folder of .xlsx | list file> [--rounds N] [--offices N]
 //             [--copies N] [--versus-one-office] [--versus-no-verify]
-//             [--program PATH] [--timing FILE]
+//             [--versus-program PATH] [--program PATH] [--timing FILE]
 //
 // --copies N works on N copies of every workbook under other names.
 // --versus-one-office compares the program on its offices with the program
 // on one office (PELORIN_OFFICES=1) instead of with soffice;
 // --versus-no-verify with the program that does not read back what it
-// wrote (PELORIN_NO_VERIFY=1).
+// wrote (PELORIN_NO_VERIFY=1);
+// --versus-program PATH with another build of the program (one built
+// before a change, say), run the same way in alternating rounds.
 // --timing FILE keeps the program's per-workbook timing lines of its last
 // round (logging category pelorin.timing).
 #include "BenchFiles.h"
@@ -143,8 +145,11 @@ int main(int argc, char* argv[])
     const QCommandLineOption timingOption(QStringLiteral("timing"), QStringLiteral("timing lines"), QStringLiteral("FILE"));
     const QCommandLineOption noVerifyOption(QStringLiteral("versus-no-verify"),
                                             QStringLiteral("against the program without the read-back"));
-    parser.addOptions({roundsOption, officesOption, copiesOption, oneOfficeOption, noVerifyOption, programOption,
-                       timingOption});
+    const QCommandLineOption versusProgramOption(QStringLiteral("versus-program"),
+                                                 QStringLiteral("against another build of the program"),
+                                                 QStringLiteral("PATH"));
+    parser.addOptions({roundsOption, officesOption, copiesOption, oneOfficeOption, noVerifyOption, versusProgramOption,
+                       programOption, timingOption});
     parser.addHelpOption();
     parser.process(app);
     if (parser.positionalArguments().isEmpty())
@@ -165,6 +170,7 @@ int main(int argc, char* argv[])
     const int cores = std::max(1, QThread::idealThreadCount());
     const bool versusOne = parser.isSet(oneOfficeOption);
     const bool versusNoVerify = parser.isSet(noVerifyOption);
+    const bool versusProgram = parser.isSet(versusProgramOption);
 
     struct Contender {
         QString name;
@@ -185,6 +191,12 @@ int main(int argc, char* argv[])
         unverified.timingFile.clear();
         contenders.push_back({QStringLiteral("program, no verify"),
                               [=](const QString& out) { return runProgram(files, unverified, out); }, {}, 0});
+    } else if (versusProgram) {
+        Setup other = ours;
+        other.program = QFileInfo(parser.value(versusProgramOption)).absoluteFilePath();
+        other.timingFile.clear();
+        contenders.push_back({QStringLiteral("program, other"),
+                              [=](const QString& out) { return runProgram(files, other, out); }, {}, 0});
     } else {
         contenders.push_back({QStringLiteral("soffice, 1 call"),
                               [&](const QString& out) { return runSoffice(files, 1, out, scratch.path()); }, {}, 0});
@@ -216,7 +228,7 @@ int main(int argc, char* argv[])
         }
     }
     const Contender& program = contenders.front();
-    std::printf(versusOne || versusNoVerify ? "\nbest, Start to \"Done.\":\n"
+    std::printf(versusOne || versusNoVerify || versusProgram ? "\nbest, Start to \"Done.\":\n"
                           : "\nbest, Start to \"Done.\" for the program, the whole call for soffice:\n");
     for (const Contender& c : contenders)
         std::printf("  %-18s %7.2f s  %6.1f workbooks/s  program %.2fx as fast\n", qPrintable(c.name),

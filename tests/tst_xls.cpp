@@ -21,6 +21,8 @@ private Q_SLOTS:
     void readsSharedStringsAcrossContinues();
     void tellsDates();
     void readsSmallStreams();
+    void readsWindowSettings_data();
+    void readsWindowSettings();
     void damagedFilesFail_data();
     void damagedFilesFail();
     void randomDamageNeverCrashes();
@@ -81,6 +83,7 @@ QByteArray dataSheet()
     s += number(6, 300, 1); // beyond the grid's 256 columns
     s += number(1, 0, 9.5); // written twice: the last counts
     s += record(0x00E5, u16(1) + u16(7) + u16(8) + u16(1) + u16(2));
+    s += window2(0x071C, 0, 0, 0, 85) + scl(17, 20) + pane(2, 2, 2, 2); // frozen at C3, zoom 85 %, no grid
     return s;
 }
 
@@ -120,6 +123,10 @@ void TestXls::readsSheetsAndCells()
     QCOMPARE(s.rowsEnd, 8);
     QCOMPARE(s.columnsEnd, 5);
     QCOMPARE(s.merges, QList<QRect>{QRect(QPoint(1, 7), QPoint(2, 8))});
+    // the window records after the cells
+    QVERIFY(s.view.frozen && s.view.pane && !s.view.showGrid);
+    QCOMPARE(s.view.shownZoom(), 85);
+    QVERIFY(!book.sheets.at(1).view.window);
     auto num = [&](int c, int r) {
         const XlsCell* cell = s.cell(c, r);
         return cell && cell->kind == XlsCell::Kind::Number ? cell->number : qQNaN();
@@ -268,6 +275,9 @@ void TestXls::damagedFilesFail_data()
     QTest::newRow("merged ranges beyond the record")
         << book(globals, record(0x00E5, u16(3) + u16(0) + u16(1) + u16(0) + u16(1))) << "shorter than its count";
     QTest::newRow("short number record") << book(globals, record(0x0203, cellHead(0, 0))) << "shorter";
+    QTest::newRow("short window record") << book(globals, record(0x023E, u16(0x06B6) + u16(0) + u16(0))) << "shorter";
+    QTest::newRow("short zoom record") << book(globals, record(0x00A0, u16(1))) << "shorter";
+    QTest::newRow("short pane record") << book(globals, record(0x0041, u16(1) + u16(1) + u16(1) + u16(1))) << "shorter";
     QTest::newRow("encrypted") << book(globals + record(0x002F, u16(0)), {}) << "encrypted";
     QTest::newRow("not BIFF8") << compoundFile(record(0x0809, u16(0x0500) + u16(5) + u32(0)) + eof()) << "BIFF8";
     {
@@ -298,6 +308,77 @@ void TestXls::damagedFilesFail_data()
         s.replace(s.lastIndexOf(QByteArray("\x85\x00", 2)) + 4, 4, u32(quint32(moved)));
         QTest::newRow("sheets sharing their records") << compoundFile(s) << "share";
     }
+}
+
+// The window records of a sheet, as written by the office and by others:
+// the flags, the first cell shown, the zooms and the panes.
+void TestXls::readsWindowSettings_data()
+{
+    QTest::addColumn<QByteArray>("records");
+    QTest::addColumn<QString>("expected"); // XlsSheetView's fields, in the order of `describe` below
+    QTest::newRow("none") << QByteArray() << "window 0 grid 1 headers 1 zeros 1 frozen 0 selected 0 displayed 0 "
+                                             "pbp 0 top 0,0 zooms 0/0/0 shown 100 pane 0 0,0 0,0";
+    // grid, headers, zeros, outline, selected, displayed; at B10
+    QTest::newRow("plain") << window2(0x06B6, 9, 1) << "window 1 grid 1 headers 1 zeros 1 frozen 0 selected 1 "
+                                                     "displayed 1 pbp 0 top 9,1 zooms 0/0/0 shown 100 pane 0 0,0 0,0";
+    // no grid, no headers, no zeros, frozen (and frozen without split)
+    QTest::newRow("frozen, zoomed") << window2(0x0108, 0, 0, 0, 85) + scl(17, 20) + pane(2, 2, 2, 2)
+                                    << "window 1 grid 0 headers 0 zeros 0 frozen 1 selected 0 displayed 0 pbp 0 "
+                                       "top 0,0 zooms 0/85/85 shown 85 pane 1 2,2 2,2";
+    QTest::newRow("split, page-break preview") << window2(0x0EB6, 3, 0, 70) + scl(7, 10) + pane(1500, 0, 0, 4, 1)
+                                               << "window 1 grid 1 headers 1 zeros 1 frozen 0 selected 1 displayed 1 "
+                                                  "pbp 1 top 3,0 zooms 70/0/70 shown 70 pane 1 1500,0 0,4";
+    QTest::newRow("page-break preview, default zoom")
+        << window2(0x0EB6) << "window 1 grid 1 headers 1 zeros 1 frozen 0 selected 1 displayed 1 pbp 1 top 0,0 "
+                              "zooms 0/0/0 shown 60 pane 0 0,0 0,0";
+    // a chart sheet's window record has no zooms
+    QTest::newRow("short window of a chart sheet")
+        << record(0x023E, u16(0x0600) + u16(0) + u16(0) + u16(64) + u16(0))
+        << "window 1 grid 0 headers 0 zeros 0 frozen 0 selected 1 displayed 1 pbp 0 top 0,0 zooms 0/0/0 shown 100 "
+           "pane 0 0,0 0,0";
+    QTest::newRow("second window ignored") << window2(0x06B6, 4, 0) + window2(0x0000, 7, 7)
+                                           << "window 1 grid 1 headers 1 zeros 1 frozen 0 selected 1 displayed 1 "
+                                              "pbp 0 top 4,0 zooms 0/0/0 shown 100 pane 0 0,0 0,0";
+    QTest::newRow("zoom of no size") << window2(0x06B6, 0, 0, 0, 120) + scl(3, 0)
+                                     << "window 1 grid 1 headers 1 zeros 1 frozen 0 selected 1 displayed 1 pbp 0 "
+                                        "top 0,0 zooms 0/120/0 shown 120 pane 0 0,0 0,0";
+    // window records of an embedded chart's stream are the chart's
+    QTest::newRow("chart within the sheet") << bof(0x20) + window2(0x0000, 5, 5) + eof() + window2(0x06B6)
+                                            << "window 1 grid 1 headers 1 zeros 1 frozen 0 selected 1 displayed 1 "
+                                               "pbp 0 top 0,0 zooms 0/0/0 shown 100 pane 0 0,0 0,0";
+}
+
+void TestXls::readsWindowSettings()
+{
+    QFETCH(QByteArray, records);
+    QFETCH(QString, expected);
+    const XlsWorkbook book = XlsWorkbook::fromStream(workbook(record(0x0022, u16(0)) + formats(),
+                                                              {{QStringLiteral("S"), number(0, 0, 1) + records}}));
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    const XlsSheetView& v = book.sheets.at(0).view;
+    const QString describe = QStringLiteral("window %1 grid %2 headers %3 zeros %4 frozen %5 selected %6 displayed %7 "
+                                            "pbp %8 top %9,%10 zooms %11/%12/%13 shown %14 pane %15 %16,%17 %18,%19")
+                                 .arg(int(v.window))
+                                 .arg(int(v.showGrid))
+                                 .arg(int(v.showHeaders))
+                                 .arg(int(v.showZeros))
+                                 .arg(int(v.frozen))
+                                 .arg(int(v.selected))
+                                 .arg(int(v.displayed))
+                                 .arg(int(v.pageBreakPreview))
+                                 .arg(v.topRow)
+                                 .arg(v.leftColumn)
+                                 .arg(v.pageBreakZoom)
+                                 .arg(v.normalZoom)
+                                 .arg(v.zoom)
+                                 .arg(v.shownZoom())
+                                 .arg(int(v.pane))
+                                 .arg(v.paneX)
+                                 .arg(v.paneY)
+                                 .arg(v.paneTopRow)
+                                 .arg(v.paneLeftColumn);
+    QCOMPARE(describe, expected);
+    QCOMPARE(book.sheets.at(0).cells.size(), size_t(1));
 }
 
 void TestXls::damagedFilesFail()

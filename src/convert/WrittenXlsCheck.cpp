@@ -115,6 +115,7 @@ void WrittenXlsCheck::compare(const XlsWorkbook& book, const PackageValues& valu
                               const QList<XlsxPackage::Sheet>& parts)
 {
     m_differences.clear();
+    m_lostWindows = m_windows.any() ? LostWindowSettings(m_windows, book, parts) : QList<ContentLoss>();
     const bool shifted = book.dates1904 != values.dates1904;
     static const XlsSheet noSheet;
     for (qsizetype i = 0; i < parts.size(); ++i) {
@@ -171,5 +172,5 @@ QList<ContentLoss> WrittenXlsCheck::losses(const QList<XlsxPackage::Sheet>& part
         out += it->second.said(sheet, QStringLiteral("%1 value(s) that the written .xls file holds otherwise than the "
                                                      "workbook, read back after the store"));
     }
-    return out;
+    return out + m_lostWindows;
 }

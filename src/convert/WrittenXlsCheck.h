@@ -2,6 +2,7 @@
 
 #include "convert/ContentLoss.h"
 #include "convert/SheetValues.h"
+#include "convert/SheetWindows.h"
 #include "convert/XlsxPackage.h"
 
 #include <QList>
@@ -54,10 +55,16 @@ public:
     // The same on a workbook already read.
     void compare(const XlsWorkbook& book, const PackageValues& values, const QList<XlsxPackage::Sheet>& parts);
 
+    // The package's window settings, held against the sheets' windows of
+    // each workbook read from now on (none by default).
+    void setWindows(SheetWindows windows) { m_windows = std::move(windows); }
+
     QString error() const { return m_error; }
     const QList<Difference>& differences() const { return m_differences; }
+    // The window settings the last workbook read does not show, one line per sheet.
+    const QList<ContentLoss>& lostWindowSettings() const { return m_lostWindows; }
     // One loss per sheet and kind (missing, or held otherwise), with the
-    // first cell.
+    // first cell; then the window settings lost.
     QList<ContentLoss> losses(const QList<XlsxPackage::Sheet>& parts) const;
 
     // Whether the .xls cell's value is the package's, as above.
@@ -67,4 +74,6 @@ public:
 private:
     QString m_error;
     QList<Difference> m_differences;
+    SheetWindows m_windows;
+    QList<ContentLoss> m_lostWindows;
 };

@@ -12,6 +12,7 @@
 #include "office/QuietInteractionHandler.h"
 #include "office/TextMending.h"
 #include "office/UnoText.h"
+#include "office/WindowSettings.h"
 #include "office/WorkbookResults.h"
 #include "office/WrittenFileCheck.h"
 #include "office/XlsPreparation.h"
@@ -200,12 +201,18 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
     QList<int> lockedSheets; // protected sheets to be given a password no one knows
     try {
         PackageSheets sheets;
+        SheetWindows windows;
         {
             StageTimer timer("prepare", target);
             losses = MendText(doc, mends); // first: nothing may read such text before
             const XlsxPackage package(source);
             const DocumentSheets documentSheets = SheetsOf(doc);
             sheets = MatchPackageSheets(documentSheets, package);
+            if (sheets.matched()) {
+                StageTimer reading("windows", target);
+                windows = ReadSheetWindows(package, sheets.parts);
+                KeepWindowSettings(doc, windows, sheets.parts);
+            }
             // Read here when they were not meanwhile; every value when the
             // written file will be held against them.
             if (sheets.matched() && (!values.read || (WrittenXlsCheck::enabled() && !values.everyValue))) {
@@ -248,7 +255,7 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
         };
         storeOnce();
         if (WrittenXlsCheck::enabled())
-            losses += CheckWrittenFile(doc, sheets, values, target, storeOnce);
+            losses += CheckWrittenFile(doc, sheets, values, windows, target, storeOnce);
     } catch (const lang::DisposedException&) {
         removePartialStore();
         officeGone(QStringLiteral("saving \"%1\"").arg(target));

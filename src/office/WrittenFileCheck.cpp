@@ -30,15 +30,16 @@ void readBack(WrittenXlsCheck& check, const QString& written, const PackageValue
 } // namespace
 
 QList<ContentLoss> CheckWrittenFile(const Reference<lang::XComponent>& doc, const PackageSheets& sheets,
-                                    const PackageValues& values, const QString& written,
-                                    const std::function<void()>& storeAgain)
+                                    const PackageValues& values, const SheetWindows& windows,
+                                    const QString& written, const std::function<void()>& storeAgain)
 {
     if (!sheets.matched() || !values.read || !values.everyValue)
         return {};
     WrittenXlsCheck check;
+    check.setWindows(windows);
     readBack(check, written, values, sheets);
     if (check.differences().isEmpty())
-        return {};
+        return check.losses(sheets.parts);
 
     // Each difference mended once: the workbook's value put in, a formula's
     // in its place. A cell of an array formula is only named: the office

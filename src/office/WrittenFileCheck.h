@@ -2,6 +2,7 @@
 
 #include "convert/ContentLoss.h"
 #include "convert/SheetValues.h"
+#include "convert/SheetWindows.h"
 #include "office/WorkbookResults.h"
 
 #include <functional>
@@ -15,8 +16,11 @@
 // its place, counted as kept) and the document stored once more by
 // `storeAgain`; what differs after that is named, one line per sheet and
 // kind. A written file that cannot be read back is an AppError: the
-// workbook failed. Does nothing unless the sheets are matched and the
-// package's every value was read. Runs on the office thread.
+// workbook failed. The sheets' window settings of `windows` that the
+// written file does not show are named too, one line per sheet. Does
+// nothing unless the sheets are matched and the package's every value was
+// read. Runs on the office thread.
 QList<ContentLoss> CheckWrittenFile(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
-                                    const PackageSheets& sheets, const PackageValues& values, const QString& written,
+                                    const PackageSheets& sheets, const PackageValues& values,
+                                    const SheetWindows& windows, const QString& written,
                                     const std::function<void()>& storeAgain);

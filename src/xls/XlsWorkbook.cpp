@@ -13,6 +13,9 @@ namespace {
 
 enum : quint16 {
     RecFormula = 0x0006,
+    RecPane = 0x0041,
+    RecScl = 0x00A0,
+    RecWindow2 = 0x023E,
     RecEof = 0x000A,
     RecDateMode = 0x0022,
     RecFilePass = 0x002F,
@@ -334,6 +337,8 @@ qsizetype XlsWorkbook::parseSheet(const QByteArray& stream, qsizetype offset, Xl
         // each with its whole header: readers refuse a file otherwise.
         if (conditionsDue > 0 && r.type != RecCf)
             throw BiffError("a conditional format holds fewer conditions than it says");
+        if (parseViewRecord(r, sheet.view))
+            continue;
         switch (r.type) {
         case RecCondFmt:
             need(r, 2);
@@ -475,6 +480,61 @@ qsizetype XlsWorkbook::parseSheet(const QByteArray& stream, qsizetype offset, Xl
     }
     sheet.cells = std::move(unique);
     return records.position();
+}
+
+bool XlsWorkbook::parseViewRecord(const BiffRecord& r, XlsSheetView& view)
+{
+    switch (r.type) {
+    case RecWindow2: {
+        // A chart sheet's is 10 bytes long, a worksheet's 18; only the
+        // first of a sheet counts.
+        need(r, 10);
+        if (view.window)
+            return true;
+        const quint16 flags = u16(r, 0);
+        view.window = true;
+        view.showGrid = flags & 0x0002;
+        view.showHeaders = flags & 0x0004;
+        view.frozen = flags & 0x0008;
+        view.showZeros = flags & 0x0010;
+        view.selected = flags & 0x0200;
+        view.displayed = flags & 0x0400;
+        view.pageBreakPreview = flags & 0x0800;
+        view.topRow = u16(r, 2);
+        view.leftColumn = u16(r, 4);
+        if (r.size >= 14) {
+            view.pageBreakZoom = u16(r, 10);
+            view.normalZoom = u16(r, 12);
+        }
+        return true;
+    }
+    case RecScl: {
+        need(r, 4);
+        const int numerator = u16(r, 0), denominator = u16(r, 2);
+        // A zoom of no size is none: the window's own counts.
+        view.zoom = denominator ? (numerator * 100 + denominator / 2) / denominator : 0;
+        return true;
+    }
+    case RecPane:
+        need(r, 9);
+        view.pane = true;
+        view.paneX = u16(r, 0);
+        view.paneY = u16(r, 2);
+        view.paneTopRow = u16(r, 4);
+        view.paneLeftColumn = u16(r, 6);
+        return true;
+    default:
+        return false;
+    }
+}
+
+int XlsSheetView::shownZoom() const
+{
+    if (zoom > 0)
+        return zoom;
+    if (pageBreakPreview)
+        return pageBreakZoom > 0 ? pageBreakZoom : 60;
+    return normalZoom > 0 ? normalZoom : 100;
 }
 
 QString XlsWorkbook::formatCode(quint16 xf) const

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+struct BiffRecord;
+
 // One cell of a .xls sheet with a value, as a program that does not
 // calculate reads it: a constant, or a formula's cached result.
 struct XlsCell {
@@ -18,6 +20,24 @@ struct XlsCell {
     quint16 xf = 0;     // the cell's format record
     double number = 0;  // a number; a boolean's 0 or 1; an error's code
     QString text;       // a text
+};
+
+// How a sheet's window shows it (WINDOW2, SCL and PANE), as a reader of
+// the view reads it; the defaults are a sheet without those records.
+struct XlsSheetView {
+    bool window = false; // a WINDOW2 record was read
+    bool showGrid = true, showHeaders = true, showZeros = true;
+    bool frozen = false;
+    bool selected = false, displayed = false; // the sheet's tab selected; the sheet shown
+    bool pageBreakPreview = false;
+    int topRow = 0, leftColumn = 0; // the first cell shown (of the top-left pane)
+    int normalZoom = 0, pageBreakZoom = 0; // percent; 0: the default (100, 60)
+    int zoom = 0;                           // the zoom shown (SCL), percent; 0: none written
+    bool pane = false;                      // a PANE record was read
+    int paneX = 0, paneY = 0;               // frozen: columns and rows; split: twips
+    int paneTopRow = 0, paneLeftColumn = 0; // the first cell of the other panes
+    // The zoom the sheet is shown at, percent.
+    int shownZoom() const;
 };
 
 struct XlsSheet {
@@ -31,6 +51,7 @@ struct XlsSheet {
     int firstRow = 0, rowsEnd = 0, firstColumn = 0, columnsEnd = 0;
     QList<QRect> merges;       // x: column, y: row
     std::vector<XlsCell> cells; // by row, then column; one per place
+    XlsSheetView view;
 
     // The cell at that place; null when it has no value.
     const XlsCell* cell(int column, int row) const;
@@ -71,6 +92,8 @@ private:
     void parse(const QByteArray& stream);
     // Answers where the sheet's records end.
     qsizetype parseSheet(const QByteArray& stream, qsizetype offset, XlsSheet& sheet);
+    // The window records of a sheet (WINDOW2, SCL, PANE); false for any other.
+    static bool parseViewRecord(const BiffRecord& r, XlsSheetView& view);
 
     QString m_error;
     QStringList m_strings;           // the shared strings

@@ -93,6 +93,22 @@ inline QByteArray formulaSpecial(int row, int column, int kind, int value)
     return record(0x0006, cellHead(row, column) + result + u16(0) + u32(0) + u16(3) + QByteArray("\x1E\x01\x00", 3));
 }
 
+// A sheet's window records: WINDOW2 (18 bytes, as for a worksheet), SCL
+// (a zoom as a fraction) and PANE.
+inline QByteArray window2(int flags, int topRow = 0, int leftColumn = 0, int pageBreakZoom = 0, int normalZoom = 0)
+{
+    return record(0x023E, u16(flags) + u16(topRow) + u16(leftColumn) + u16(64) + u16(0) + u16(pageBreakZoom)
+                              + u16(normalZoom) + u32(0));
+}
+inline QByteArray scl(int numerator, int denominator)
+{
+    return record(0x00A0, u16(numerator) + u16(denominator));
+}
+inline QByteArray pane(int x, int y, int topRow, int leftColumn, int activePane = 3)
+{
+    return record(0x0041, u16(x) + u16(y) + u16(topRow) + u16(leftColumn) + u8(activePane) + u8(0));
+}
+
 struct Sheet {
     QString name;
     QByteArray records; // between its BOF and EOF

@@ -1,0 +1,36 @@
+#include "office/WindowSettings.h"
+
+#include "office/UnoText.h"
+
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
+
+using namespace com::sun::star;
+using com::sun::star::uno::Reference;
+using com::sun::star::uno::UNO_QUERY_THROW;
+
+void KeepWindowSettings(const Reference<lang::XComponent>& doc, const SheetWindows& windows,
+                        const QList<XlsxPackage::Sheet>& parts)
+{
+    const bool zerosHidden = windows.everySheet(parts, [](const SheetWindow& w) { return !w.showZeros; });
+    const bool headersHidden = windows.everySheet(parts, [](const SheetWindow& w) { return !w.showHeaders; });
+    if (!zerosHidden && !headersHidden)
+        return;
+    try {
+        // The document's settings (not a view's): the export's view options.
+        Reference<beans::XPropertySet> settings(
+            Reference<lang::XMultiServiceFactory>(doc, UNO_QUERY_THROW)
+                ->createInstance(rtl::OUString("com.sun.star.sheet.DocumentSettings")),
+            UNO_QUERY_THROW);
+        if (zerosHidden)
+            settings->setPropertyValue(rtl::OUString("ShowZeroValues"), uno::Any(false));
+        if (headersHidden)
+            settings->setPropertyValue(rtl::OUString("HasColumnRowHeaders"), uno::Any(false));
+    } catch (const lang::DisposedException&) {
+        throw; // the office is gone: the store fails
+    } catch (const uno::Exception& e) {
+        // A setting not taken is no failure of the workbook: the read-back names it.
+        qWarning("LibreOffice would not take a window setting: %s", qPrintable(toQ(e.Message)));
+    }
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "convert/SheetWindows.h"
+
+#include <com/sun/star/lang/XComponent.hpp>
+
+// What the .xls export can be given of the sheets' window settings in an
+// office without a visible window. LibreOffice's export takes each sheet's
+// panes, first cell shown, zoom, gridlines and page-break preview only
+// from a visible view of the document, which a headless office cannot
+// show; it takes hidden zero values and hidden row and column headings
+// from the document's own view options, one setting for every sheet. So
+// those two are set for the document when every worksheet hides them
+// (hiding them on a sheet that shows them would change what it shows);
+// what the written file then lacks is named by the read-back. Runs on the
+// office thread.
+void KeepWindowSettings(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
+                        const SheetWindows& windows, const QList<XlsxPackage::Sheet>& parts);
