@@ -54,6 +54,10 @@ public:
     // The same on a workbook already read.
     void compare(const XlsWorkbook& book, const PackageValues& values, const QList<XlsxPackage::Sheet>& parts);
 
+    // Called with each workbook that `run` reads, before its values are
+    // compared: for the checks of what else the file should hold.
+    void setOnRead(std::function<void(const XlsWorkbook&)> onRead) { m_onRead = std::move(onRead); }
+
     QString error() const { return m_error; }
     const QList<Difference>& differences() const { return m_differences; }
     // One loss per sheet and kind (missing, or held otherwise), with the
@@ -67,4 +71,5 @@ public:
 private:
     QString m_error;
     QList<Difference> m_differences;
+    std::function<void(const XlsWorkbook&)> m_onRead;
 };

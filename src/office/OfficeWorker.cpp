@@ -8,12 +8,15 @@
 #include "office/MergedRangeCheck.h"
 #include "office/OfficeMessages.h"
 #include "office/PivotOutput.h"
+#include "office/TableRanges.h"
 #include "office/QuietInteractionHandler.h"
 #include "office/TextMending.h"
 #include "office/UnoText.h"
+#include "office/WorkbookGlobals.h"
 #include "office/WorkbookResults.h"
 #include "office/WrittenFileCheck.h"
 #include "office/XlsPreparation.h"
+#include "xls/XlsWorkbook.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -197,6 +200,8 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
     QList<ContentLoss> losses;
     try {
         PackageSheets sheets;
+        TableRanges tables;
+        WorkbookGlobals globals;
         {
             StageTimer timer("prepare", target);
             losses = MendText(doc, mends); // first: nothing may read such text before
@@ -222,6 +227,10 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
             losses += KeepWorkbookResults(doc, package, sheets, values);
             losses += UnknownFunctionLosses(documentSheets, unknownFunctions);
             losses += MergedRangeLosses(package, sheets);
+            // Last: what the export writes of tables, sheet states and the
+            // workbook's protection, once no cell changes any more.
+            losses += tables.keep(doc, package, sheets);
+            losses += globals.prepare(doc, package, sheets);
         }
         if (supervisor.options().checkExportLimits) {
             StageTimer timer("limits", target);
@@ -231,10 +240,16 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
         auto storeOnce = [&] {
             StageTimer timer("store", target);
             storable->storeToURL(fileUrl(target), props(args));
+            losses += globals.patch(target);
         };
         storeOnce();
-        if (WrittenXlsCheck::enabled())
-            losses += CheckWrittenFile(doc, sheets, values, target, storeOnce);
+        if (WrittenXlsCheck::enabled()) {
+            QList<ContentLoss> unwritten;
+            losses += CheckWrittenFile(doc, sheets, values, target, storeOnce, [&](const XlsWorkbook& book) {
+                unwritten = tables.checkWritten(book) + globals.checkWritten(book);
+            });
+            losses += unwritten;
+        }
     } catch (const lang::DisposedException&) {
         removePartialStore();
         officeGone(QStringLiteral("saving \"%1\"").arg(target));

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class XlsWorkbook;
+
 #include <com/sun/star/lang/XComponent.hpp>
 
 // After the store, before the written file may take the target's place:
@@ -16,7 +18,10 @@
 // `storeAgain`; what differs after that is named, one line per sheet and
 // kind. A written file that cannot be read back is an AppError: the
 // workbook failed. Does nothing unless the sheets are matched and the
-// package's every value was read. Runs on the office thread.
+// package's every value was read. `onRead` is given the written file as
+// read back the last time, for the checks of what else it should hold.
+// Runs on the office thread.
 QList<ContentLoss> CheckWrittenFile(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
                                     const PackageSheets& sheets, const PackageValues& values, const QString& written,
-                                    const std::function<void()>& storeAgain);
+                                    const std::function<void()>& storeAgain,
+                                    const std::function<void(const XlsWorkbook&)>& onRead = {});

@@ -186,10 +186,10 @@ bool CompoundFile::readMiniChain(quint32 start, quint64 size, QByteArray& out)
     return true;
 }
 
-std::optional<QByteArray> CompoundFile::stream(const QString& name)
+const CompoundFile::Entry* CompoundFile::find(const QString& name)
 {
     if (m_entries.isEmpty())
-        return std::nullopt;
+        return nullptr;
     // The root's children form a tree by left and right siblings.
     std::vector<bool> seen(size_t(m_entries.size()), false);
     QList<quint32> todo{m_entries.first().child};
@@ -199,23 +199,64 @@ std::optional<QByteArray> CompoundFile::stream(const QString& name)
             continue;
         if (index >= quint32(m_entries.size()) || seen[index]) {
             fail(QStringLiteral("its directory is damaged"));
-            return std::nullopt;
+            return nullptr;
         }
         seen[index] = true;
         const Entry& e = m_entries.at(index);
         if (e.type == 2 && e.name.compare(name, Qt::CaseInsensitive) == 0) {
             if (e.size > quint64(m_data.size())) {
                 fail(QStringLiteral("a stream is longer than the file"));
-                return std::nullopt;
+                return nullptr;
             }
-            QByteArray content;
-            const bool ok = e.size < m_miniCutoff ? readMiniChain(e.start, e.size, content)
-                                                  : readChain(e.start, e.size, content);
-            if (!ok)
-                return std::nullopt;
-            return content;
+            return &e;
         }
         todo << e.left << e.right;
     }
-    return std::nullopt;
+    return nullptr;
+}
+
+std::optional<QByteArray> CompoundFile::stream(const QString& name)
+{
+    const Entry* e = find(name);
+    if (!e)
+        return std::nullopt;
+    QByteArray content;
+    const bool ok = e->size < m_miniCutoff ? readMiniChain(e->start, e->size, content)
+                                           : readChain(e->start, e->size, content);
+    if (!ok)
+        return std::nullopt;
+    return content;
+}
+
+std::optional<CompoundFile::Places> CompoundFile::places(const QString& name)
+{
+    const Entry* e = find(name);
+    if (!e)
+        return std::nullopt;
+    Places out;
+    QList<quint32> sectors;
+    if (e->size >= m_miniCutoff) {
+        if (!chain(e->start, m_fat, m_sectors, sectors) || quint64(sectors.size()) * m_sectorSize < e->size)
+            return std::nullopt;
+        out.unit = m_sectorSize;
+        for (quint32 sector : std::as_const(sectors))
+            out.starts << qsizetype(sector + 1) * m_sectorSize;
+        return out;
+    }
+    // A small stream lies in the root's chain of regular sectors.
+    const Entry& root = m_entries.first();
+    QList<quint32> rootSectors;
+    if (!chain(root.start, m_fat, m_sectors, rootSectors)
+        || !chain(e->start, m_miniFat, qsizetype(root.size / m_miniSectorSize), sectors)
+        || quint64(sectors.size()) * m_miniSectorSize < e->size)
+        return std::nullopt;
+    out.unit = m_miniSectorSize;
+    for (quint32 mini : std::as_const(sectors)) {
+        const quint64 at = quint64(mini) * m_miniSectorSize;
+        if (at / m_sectorSize >= quint64(rootSectors.size()))
+            return std::nullopt;
+        out.starts << qsizetype(rootSectors.at(qsizetype(at / m_sectorSize)) + 1) * m_sectorSize
+                + qsizetype(at % m_sectorSize);
+    }
+    return out;
 }

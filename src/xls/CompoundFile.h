@@ -24,6 +24,18 @@ public:
     // its chain is damaged (then `error()` says why).
     std::optional<QByteArray> stream(const QString& name);
 
+    // Where the bytes of that stream lie in the file: the offset of each
+    // of its sectors (of `unit` bytes, small or regular), in order; for
+    // edits of a stream in place that keep its size. Nothing when there is
+    // no such stream or its chain is damaged.
+    struct Places {
+        qsizetype unit = 0;
+        QList<qsizetype> starts;
+        // The file offset of a byte of the stream.
+        qsizetype offset(qsizetype at) const { return starts.at(at / unit) + at % unit; }
+    };
+    std::optional<Places> places(const QString& name);
+
 private:
     struct Entry {
         QString name;
@@ -36,6 +48,7 @@ private:
     bool chain(quint32 start, const QList<quint32>& table, qsizetype limit, QList<quint32>& out);
     bool readChain(quint32 start, quint64 size, QByteArray& out);
     bool readMiniChain(quint32 start, quint64 size, QByteArray& out);
+    const Entry* find(const QString& name);
 
     QByteArray m_data; // padded to whole sectors
     quint32 m_sectorSize = 512;
