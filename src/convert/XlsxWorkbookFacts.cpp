@@ -37,8 +37,14 @@ XlsxWorkbookFacts ReadWorkbookFacts(const XlsxPackage& package)
             lock.legacyHash = ok && hash <= 0xFFFF ? quint16(hash) : 0;
             lock.modernHash = !a.value(QLatin1String("workbookHashValue")).isEmpty();
             lock.modernAlgorithm = a.value(QLatin1String("workbookAlgorithmName")).toString();
-        } else if (IsSpreadsheetElement(xml, "definedNames") || IsSpreadsheetElement(xml, "calcPr")) {
-            break; // nothing of ours comes after the sheets
+        } else if (IsSpreadsheetElement(xml, "definedName")) {
+            bool local = false;
+            const int sheetIndex = a.value(QLatin1String("localSheetId")).toInt(&local);
+            if (a.value(QLatin1String("name")).compare(QLatin1String("_xlnm.Print_Area"), Qt::CaseInsensitive) == 0
+                && local && sheetIndex >= 0)
+                facts.printAreas.insert(sheetIndex, xml.readElementText());
+        } else if (IsSpreadsheetElement(xml, "calcPr")) {
+            break; // nothing of ours comes after the names
         }
     }
     return facts;

@@ -3,6 +3,7 @@
 #include "convert/XlsxPackage.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 
 // How the workbook part of an .xlsx protects its structure
@@ -24,10 +25,12 @@ struct XlsxWorkbookLock {
 
 // What the workbook part says beyond its sheets' names and parts: which
 // sheets are "very hidden" (shown again only by a macro), by their index
-// among the sheets, and how the workbook is protected.
+// among the sheets; how the workbook is protected; and each sheet's print
+// area (its _xlnm.Print_Area name's formula, by sheet index).
 struct XlsxWorkbookFacts {
     QList<int> veryHiddenSheets;
     XlsxWorkbookLock lock;
+    QMap<int, QString> printAreas;
 };
 XlsxWorkbookFacts ReadWorkbookFacts(const XlsxPackage& package);
 
@@ -40,3 +43,4 @@ quint16 LegacyPasswordHash(const QString& password);
 // can be given. Found by a search that is the same every time; empty for a
 // hash no password has (its top bit clear).
 QString PasswordWithLegacyHash(quint16 hash);
+

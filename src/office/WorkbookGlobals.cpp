@@ -6,7 +6,11 @@
 
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/lang/IllegalArgumentException.hpp>
+#include <com/sun/star/sheet/XPrintAreas.hpp>
 #include <com/sun/star/util/XProtectable.hpp>
+
+#include <algorithm>
+#include <vector>
 
 using namespace com::sun::star;
 using com::sun::star::uno::Reference;
@@ -14,6 +18,9 @@ using com::sun::star::uno::UNO_QUERY;
 using com::sun::star::uno::UNO_QUERY_THROW;
 
 namespace {
+
+constexpr int XlsRows = 65536;
+constexpr int XlsColumns = 256;
 
 QString veryHiddenLine(const QString& why)
 {
@@ -36,6 +43,7 @@ QList<ContentLoss> WorkbookGlobals::prepare(const Reference<lang::XComponent>& d
         m_sheetNames << toQ(Reference<container::XNamed>(sheet, UNO_QUERY_THROW)->getName());
     for (int i : std::as_const(m_facts.veryHiddenSheets))
         m_patch.setSheetState(i, XlsGlobalsPatch::VeryHidden);
+    keepPrintAreas(doc, sheets);
 
     const XlsxWorkbookLock& lock = m_facts.lock;
     if (!lock.locked())
@@ -68,6 +76,36 @@ QList<ContentLoss> WorkbookGlobals::prepare(const Reference<lang::XComponent>& d
     return losses;
 }
 
+// A print area that reaches past the .xls grid (whole rows or columns)
+// is left out by the export, where it would write one cut at the grid's
+// edge: it is cut here, and set anew. Only the sheets whose part names a
+// print area are asked.
+void WorkbookGlobals::keepPrintAreas(const Reference<lang::XComponent>& doc, const PackageSheets& sheets)
+{
+    m_facts.printAreas.removeIf([&](const auto& area) { return area.key() >= qsizetype(sheets.sheets.size()); });
+    for (auto it = m_facts.printAreas.cbegin(); it != m_facts.printAreas.cend(); ++it) {
+        Reference<sheet::XPrintAreas> areas(sheets.sheets[size_t(it.key())], UNO_QUERY);
+        if (!areas.is())
+            continue;
+        uno::Sequence<table::CellRangeAddress> ranges = areas->getPrintAreas();
+        const auto past = [](const table::CellRangeAddress& a) {
+            return a.EndRow >= XlsRows || a.EndColumn >= XlsColumns;
+        };
+        if (std::none_of(ranges.begin(), ranges.end(), past))
+            continue;
+        std::vector<table::CellRangeAddress> within;
+        for (table::CellRangeAddress a : std::as_const(ranges)) {
+            if (a.StartRow >= XlsRows || a.StartColumn >= XlsColumns)
+                continue; // nothing of it on the grid: the check of the written file names it
+            a.EndRow = std::min(a.EndRow, XlsRows - 1);
+            a.EndColumn = std::min(a.EndColumn, XlsColumns - 1);
+            within.push_back(a);
+        }
+        AllowDocumentChanges(doc);
+        areas->setPrintAreas(uno::Sequence<table::CellRangeAddress>(within.data(), sal_Int32(within.size())));
+    }
+}
+
 QList<ContentLoss> WorkbookGlobals::patch(const QString& written)
 {
     if (m_patch.isEmpty() || m_patch.apply(written) || m_patchFailed)
@@ -89,6 +127,11 @@ QList<ContentLoss> WorkbookGlobals::checkWritten(const XlsWorkbook& book) const
     for (int i : std::as_const(m_facts.veryHiddenSheets))
         if (i < book.sheets.size() && book.sheets.at(i).visibility != XlsSheet::Visibility::VeryHidden)
             losses << ContentLoss{QString(), m_sheetNames.value(i), QString(), veryHiddenLine(QString())};
+    for (auto it = m_facts.printAreas.cbegin(); it != m_facts.printAreas.cend(); ++it)
+        if (!book.builtInName(it.key(), XlsName::PrintArea))
+            losses << ContentLoss{QString(), m_sheetNames.value(it.key()), QString(),
+                                  QStringLiteral("The sheet's print area (%1) was not written to the .xls file.")
+                                      .arg(it.value())};
     // Never protected without the password it had.
     const XlsWorkbookProtection& written = book.protection;
     if (m_facts.lock.hasPassword() && (written.structure || written.windows) && written.passwordHash == 0)

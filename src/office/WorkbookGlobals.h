@@ -11,9 +11,12 @@ class XlsWorkbook;
 
 // What the workbook part says of its sheets and of itself that the office
 // does not write to .xls: a "very hidden" sheet (the export writes every
-// hidden sheet as hidden only), and the protection of the workbook's
+// hidden sheet as hidden only), a print area of whole rows or columns (the
+// export leaves out a print area that reaches past its grid; it is cut at
+// the grid's edge before the store), and the protection of the workbook's
 // structure. After each store the very hidden sheets' states are set in
-// the written file's globals, in place (XlsGlobalsPatch).
+// the written file's globals, in place (XlsGlobalsPatch). The written file
+// read back is held to each of them.
 //
 // The office's import of an .xlsx drops the workbook's protection, and its
 // export writes a workbook whose structure is protected only encrypted
@@ -36,6 +39,9 @@ public:
     QList<ContentLoss> checkWritten(const XlsWorkbook& book) const;
 
 private:
+    void keepPrintAreas(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
+                        const PackageSheets& sheets);
+
     XlsxWorkbookFacts m_facts;
     QStringList m_sheetNames;
     XlsGlobalsPatch m_patch;
