@@ -72,7 +72,7 @@ void TestTables::readsTablesAndWorkbookFacts()
 {
     const XlsxPackage tables(fixture(QStringLiteral("tables.xlsx")));
     const QList<XlsxPackage::Sheet> sheets = tables.sheets();
-    QCOMPARE(sheets.size(), 3);
+    QCOMPARE(sheets.size(), 4);
     const QList<XlsxTable> sales = ReadSheetTables(tables, sheets.at(0).part);
     QCOMPARE(sales.size(), 1);
     QCOMPARE(sales.first().name, QStringLiteral("SalesTable"));
@@ -171,14 +171,15 @@ QStringList TestTables::xlrd(const QString& name) const
 
 // The filtered table is the sheet's autofilter, with its criterion and its
 // hidden rows; of two tables on a sheet the first has the filter buttons;
-// every table's name covers its range. Each sheet with tables has one line
-// for its tables, the second table's filter buttons one more; the sheet
+// a sheet's own autofilter stays, beside a table; every table's name
+// covers its range. Each sheet with tables has one line for its tables,
+// and one more for the filter buttons that could not be kept; the sheet
 // without tables none.
 void TestTables::tablesKeptAsRangesWithFilterAndName()
 {
     const XlsWorkbook book = XlsWorkbook::read(xls(QStringLiteral("tables")));
     QVERIFY2(book.ok(), qPrintable(book.error()));
-    QCOMPARE(book.sheets.size(), 3);
+    QCOMPARE(book.sheets.size(), 4);
     const XlsSheet::AutoFilter& sales = book.sheets.at(0).autoFilter;
     QCOMPARE(sales.buttons, 3);
     QVERIFY(sales.filtered);
@@ -193,6 +194,10 @@ void TestTables::tablesKeptAsRangesWithFilterAndName()
     QCOMPARE(twoRange->areas.first().cells, QRect(QPoint(0, 0), QPoint(1, 3)));
     QCOMPARE(book.sheets.at(2).autoFilter.buttons, 0);
     QVERIFY(!book.builtInName(2, XlsName::FilterDatabase));
+    QCOMPARE(book.sheets.at(3).autoFilter.buttons, 2);
+    const XlsName* ownRange = book.builtInName(3, XlsName::FilterDatabase);
+    QVERIFY(ownRange);
+    QCOMPARE(ownRange->areas.first().cells, QRect(QPoint(0, 0), QPoint(1, 2)));
 
     auto area = [&](const QString& name) -> XlsName::Area {
         for (const XlsName& n : book.names)
@@ -206,6 +211,8 @@ void TestTables::tablesKeptAsRangesWithFilterAndName()
     QCOMPARE(area(QStringLiteral("First")).cells, QRect(QPoint(0, 0), QPoint(1, 3)));
     QCOMPARE(area(QStringLiteral("Second")).sheet, 1);
     QCOMPARE(area(QStringLiteral("Second")).cells, QRect(QPoint(3, 0), QPoint(4, 3)));
+    QCOMPARE(area(QStringLiteral("Third")).sheet, 3);
+    QCOMPARE(area(QStringLiteral("Third")).cells, QRect(QPoint(3, 0), QPoint(4, 2)));
 
     const QStringList facts = xlrd(QStringLiteral("tables"));
     QVERIFY2(facts.contains(QStringLiteral("sheet Sales 0 2 4")), qPrintable(facts.join('\n'))); // rows 3 and 5 hidden
@@ -214,11 +221,15 @@ void TestTables::tablesKeptAsRangesWithFilterAndName()
     QVERIFY2(facts.contains(QStringLiteral("name _FilterDatabase 0 Sales 0 5 0 3")), qPrintable(facts.join('\n')));
 
     const QStringList lines = linesOf(QStringLiteral("tables"));
-    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.size(), 5);
     QVERIFY(lines.at(0).contains(QLatin1String("sheet \"Sales\", A1: Table \"SalesTable\" (A1:C5)")));
     QVERIFY(lines.at(0).contains(QLatin1String("TableStyleMedium2")));
     QVERIFY(lines.at(1).contains(QLatin1String("sheet \"Two\", A1: 2 tables")));
     QVERIFY(lines.at(2).contains(QLatin1String("sheet \"Two\", D1: The filter buttons of table \"Second\"")));
+    QVERIFY(lines.at(2).contains(QLatin1String("one autofilter per sheet")));
+    QVERIFY(lines.at(3).contains(QLatin1String("sheet \"Own\", D1: Table \"Third\" (D1:E3)")));
+    QVERIFY(lines.at(4).contains(QLatin1String("sheet \"Own\", D1: The filter buttons of table \"Third\"")));
+    QVERIFY(lines.at(4).contains(QLatin1String("the sheet's own autofilter")));
     QVERIFY(std::none_of(lines.begin(), lines.end(), [](const QString& l) { return l.contains(QLatin1String("Plain")); }));
 }
 

@@ -229,6 +229,7 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
             losses += MergedRangeLosses(package, sheets);
             // Last: what the export writes of tables, sheet states and the
             // workbook's protection, once no cell changes any more.
+            StageTimer kept("tables-globals", target);
             losses += tables.keep(doc, package, sheets);
             losses += globals.prepare(doc, package, sheets);
         }
