@@ -67,7 +67,6 @@ struct DocumentRanges {
             return false;
         Reference<beans::XPropertySet> range(unnamed->getByTable(sheet), UNO_QUERY);
         bool on = false;
-
         return range.is() && (range->getPropertyValue(OUString("AutoFilter")) >>= on) && on;
     }
 
