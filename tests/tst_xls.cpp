@@ -31,6 +31,7 @@ private Q_SLOTS:
     void patchesGlobalsInPlace_data();
     void patchesGlobalsInPlace();
     void patchRefusesWhatItCannotDo();
+    void randomDamageOfNamesNeverCrashes();
 };
 
 namespace {
@@ -539,4 +540,37 @@ void TestXls::patchRefusesWhatItCannotDo()
                 .contains(QLatin1String("no compound file")));
     // Nothing asked: nothing read, nothing written.
     QCOMPARE(attempt(QByteArray(10, 'x'), [](XlsGlobalsPatch&) {}), QString());
+}
+
+// The globals with names, lists of areas, protection and a filtered sheet,
+// damaged at random (seeded): the reader never crashes, a failed read holds
+// no sheets and no names, and every area it reads lies on the grid.
+void TestXls::randomDamageOfNamesNeverCrashes()
+{
+    const QByteArray stream = namedStream();
+    QRandomGenerator random(29);
+    int failed = 0;
+    for (int i = 0; i < 4000; ++i) {
+        QByteArray copy = stream;
+        for (int d = 1 + int(random.bounded(4)); d > 0; --d) {
+            const qsizetype at = random.bounded(int(copy.size()));
+            if (random.bounded(10) == 0)
+                copy.truncate(at + 1);
+            else
+                copy[at] = char(random.bounded(256));
+        }
+        const XlsWorkbook book = XlsWorkbook::fromStream(copy);
+        if (!book.ok()) {
+            ++failed;
+            QVERIFY(book.sheets.isEmpty() && book.names.isEmpty());
+            continue;
+        }
+        for (const XlsName& name : book.names)
+            for (const XlsName::Area& area : name.areas) {
+                QVERIFY(area.sheet >= -1 && area.sheet < book.sheets.size());
+                QVERIFY(area.cells.left() >= 0 && area.cells.right() <= 255);
+                QVERIFY(area.cells.top() >= 0 && area.cells.bottom() <= 65535);
+            }
+    }
+    QVERIFY(failed > 0);
 }
