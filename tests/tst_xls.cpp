@@ -3,6 +3,7 @@
 // crash it.
 #include "xls/CompoundFile.h"
 #include "xls/SheetPasswordPatch.h"
+#include "xls/XlsGlobalsPatch.h"
 #include "xls/XlsWorkbook.h"
 #include "XlsBytes.h"
 
@@ -29,6 +30,15 @@ private Q_SLOTS:
     void readsConditionalFormats();
     void lockedSheetGetsUnknownPassword_data();
     void lockedSheetGetsUnknownPassword();
+
+    // Names, autofilters, the workbook's protection; edits of the globals.
+    void readsNamesProtectionAndFilters();
+    void damagedNamesFail_data();
+    void damagedNamesFail();
+    void patchesGlobalsInPlace_data();
+    void patchesGlobalsInPlace();
+    void patchRefusesWhatItCannotDo();
+    void randomDamageOfNamesNeverCrashes();
 };
 
 namespace {
@@ -103,6 +113,46 @@ QByteArray cutStream()
     QByteArray s = workbook(record(0x0022, u16(0)) + formats() + sharedStrings(), {{QStringLiteral("Data"), dataSheet()}});
     s.truncate(s.size() - 7);
     return s;
+}
+
+// The globals' records of names: the workbook's own SUPBOOK (two sheets),
+// EXTERNSHEET entries for each sheet, and NAME records.
+QByteArray nameRecord(int flags, int sheet, const QByteArray& name, bool wide, const QByteArray& formula)
+{
+    const int length = wide ? int(name.size()) / 2 : int(name.size());
+    return record(0x0018, u16(flags) + u8(0) + u8(length) + u16(int(formula.size())) + u16(0) + u16(sheet)
+                              + QByteArray(4, '\0') + u8(wide ? 1 : 0) + name + formula);
+}
+QByteArray area3d(int externSheet, int r1, int r2, int c1, int c2)
+{
+    return u8(0x3B) + u16(externSheet) + u16(r1) + u16(r2) + u16(c1 | 0xC000) + u16(c2 | 0xC000);
+}
+QByteArray nameGlobals()
+{
+    QByteArray g = record(0x01AE, u16(2) + u16(0x0401));
+    g += record(0x0017, u16(2) + u16(0) + u16(0) + u16(0) + u16(0) + u16(1) + u16(1));
+    g += record(0x0019, u16(0)) + record(0x0012, u16(1)) + record(0x0013, u16(0xDAA7));
+    // Print area of the first sheet: whole columns A:D, cut at the grid.
+    g += nameRecord(0x0020, 1, "\x06", false, area3d(0, 0, 0xFFFF, 0, 3));
+    // Print area of the second: columns A:B and rows 3:4, a list in a memory token.
+    const QByteArray list = area3d(1, 0, 0xFFFF, 0, 1) + area3d(1, 2, 3, 0, 0xFF) + u8(0x10);
+    g += nameRecord(0x0020, 2, "\x06", false, u8(0x29) + u16(int(list.size())) + list);
+    // The second sheet's autofilter range, hidden.
+    g += nameRecord(0x0021, 2, "\x0D", false, area3d(1, 0, 4, 0, 2));
+    // A user's name, wide, over a cell; one whose formula is a number.
+    g += nameRecord(0, 0, chars(QStringLiteral("Größe"), true), true, u8(0x3A) + u16(1) + u16(6) + u16(2 | 0xC000));
+    g += nameRecord(0, 0, "Rate", false, u8(0x1E) + u16(5));
+    return g;
+}
+QByteArray filteredSheet()
+{
+    return record(0x009B, {}) + record(0x009D, u16(3)) + record(0x009E, u16(0) + u16(0) + QByteArray(20, '\0'))
+        + number(0, 0, 1);
+}
+QByteArray namedStream()
+{
+    return workbook(nameGlobals(), {{QStringLiteral("One"), number(0, 0, 1)},
+                                    {QStringLiteral("Two"), filteredSheet(), 1}});
 }
 
 } // namespace
@@ -514,3 +564,188 @@ void TestXls::lockedSheetGetsUnknownPassword()
 
 QTEST_GUILESS_MAIN(TestXls)
 #include "tst_xls.moc"
+
+// Names as the office writes them: built-in ones of a sheet (print areas,
+// the autofilter's range) with their areas on their sheets, a list of
+// areas, a user's wide name, a name that is no reference; the workbook's
+// locks and password; a sheet's autofilter.
+void TestXls::readsNamesProtectionAndFilters()
+{
+    const XlsWorkbook book = XlsWorkbook::fromBytes(compoundFile(namedStream()));
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    QCOMPARE(book.names.size(), 5);
+    const XlsName* first = book.builtInName(0, XlsName::PrintArea);
+    QVERIFY(first);
+    QCOMPARE(first->areas.size(), 1);
+    QCOMPARE(first->areas.first().sheet, 0);
+    QCOMPARE(first->areas.first().cells, QRect(QPoint(0, 0), QPoint(3, 65535)));
+    const XlsName* second = book.builtInName(1, XlsName::PrintArea);
+    QVERIFY(second);
+    QCOMPARE(second->areas.size(), 2);
+    QCOMPARE(second->areas.at(0).sheet, 1);
+    QCOMPARE(second->areas.at(0).cells, QRect(QPoint(0, 0), QPoint(1, 65535)));
+    QCOMPARE(second->areas.at(1).cells, QRect(QPoint(0, 2), QPoint(255, 3)));
+    const XlsName* filter = book.builtInName(1, XlsName::FilterDatabase);
+    QVERIFY(filter);
+    QVERIFY(filter->hidden);
+    QCOMPARE(filter->areas.first().cells, QRect(QPoint(0, 0), QPoint(2, 4)));
+    QVERIFY(!book.builtInName(0, XlsName::FilterDatabase));
+    QCOMPARE(book.names.at(3).name, QStringLiteral("Größe"));
+    QCOMPARE(book.names.at(3).sheet, -1);
+    QCOMPARE(book.names.at(3).areas.first().sheet, 1);
+    QCOMPARE(book.names.at(3).areas.first().cells, QRect(2, 6, 1, 1));
+    QCOMPARE(book.names.at(4).name, QStringLiteral("Rate"));
+    QVERIFY(book.names.at(4).areas.isEmpty());
+
+    QVERIFY(book.protection.structure);
+    QVERIFY(!book.protection.windows);
+    QCOMPARE(book.protection.passwordHash, quint16(0xDAA7));
+
+    QCOMPARE(book.sheets.at(0).autoFilter.buttons, 0);
+    QVERIFY(!book.sheets.at(0).autoFilter.filtered);
+    QCOMPARE(book.sheets.at(1).autoFilter.buttons, 3);
+    QVERIFY(book.sheets.at(1).autoFilter.filtered);
+    QCOMPARE(book.sheets.at(1).autoFilter.criteriaColumns, QList<int>{0});
+    QCOMPARE(book.sheets.at(1).visibility, XlsSheet::Visibility::Hidden);
+}
+
+void TestXls::damagedNamesFail_data()
+{
+    QTest::addColumn<QByteArray>("globals");
+    QTest::addColumn<QByteArray>("sheet");
+    QTest::addColumn<QString>("error");
+    const QByteArray area = area3d(0, 0, 1, 0, 1);
+    QTest::newRow("name formula longer than its record")
+        << record(0x0018, u16(0) + u8(0) + u8(1) + u16(40) + u16(0) + u16(0) + QByteArray(4, '\0') + u8(0) + "N" + area)
+        << QByteArray() << "before its data";
+    QTest::newRow("token longer than the name's formula")
+        << record(0x0018, u16(0) + u8(0) + u8(1) + u16(5) + u16(0) + u16(0) + QByteArray(4, '\0') + u8(0) + "N" + area)
+        << QByteArray() << "shorter than its tokens";
+    QTest::newRow("name shorter than its text")
+        << record(0x0018, u16(0) + u8(0) + u8(30) + u16(0) + u16(0) + u16(0) + QByteArray(4, '\0') + u8(0) + "N")
+        << QByteArray() << "";
+    QTest::newRow("sheet list longer than its record") << record(0x0017, u16(9) + u16(0) + u16(0) + u16(0))
+                                                       << QByteArray() << "before its data";
+    QTest::newRow("short protection record") << record(0x0012, u8(1)) << QByteArray() << "shorter";
+    QTest::newRow("short autofilter record") << QByteArray() << record(0x009E, u16(0)) << "shorter";
+    QTest::newRow("short autofilter buttons") << QByteArray() << record(0x009D, u8(3)) << "shorter";
+}
+
+void TestXls::damagedNamesFail()
+{
+    QFETCH(QByteArray, globals);
+    QFETCH(QByteArray, sheet);
+    QFETCH(QString, error);
+    const XlsWorkbook book = XlsWorkbook::fromBytes(compoundFile(workbook(globals, {{QStringLiteral("S"), sheet}})));
+    QVERIFY(!book.ok());
+    QVERIFY(book.sheets.isEmpty());
+    QVERIFY(book.names.isEmpty());
+    QVERIFY2(book.error().contains(error), qPrintable(book.error()));
+}
+
+void TestXls::patchesGlobalsInPlace_data()
+{
+    QTest::addColumn<bool>("small");
+    QTest::newRow("regular sectors") << false;
+    QTest::newRow("small sectors") << true;
+}
+
+// A sheet made very hidden in the file itself, in regular sectors and in
+// the small ones of the root's stream; nothing else changes, and the
+// reader reads what was set.
+void TestXls::patchesGlobalsInPlace()
+{
+    QFETCH(bool, small);
+    // In a regular sector, the second BOUNDSHEET lies past the first 512 bytes.
+    const QByteArray filler = small ? QByteArray() : record(0x00FC, QByteArray(600, '\0'));
+    const QByteArray stream =
+        workbook(filler, {{QStringLiteral("A"), number(0, 0, 1)}, {QStringLiteral("B"), {}, 1}});
+    const QByteArray original = small ? smallStreamFile(stream) : compoundFile(stream);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("patched.xls"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(original);
+    }
+    XlsGlobalsPatch patch;
+    patch.setSheetState(1, XlsGlobalsPatch::VeryHidden);
+    QVERIFY2(patch.apply(path), qPrintable(patch.error()));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray patched = f.readAll();
+    QCOMPARE(patched.size(), original.size());
+    int changed = 0;
+    for (qsizetype i = 0; i < patched.size(); ++i)
+        changed += patched.at(i) != original.at(i);
+    QCOMPARE(changed, 1);
+    const XlsWorkbook book = XlsWorkbook::fromBytes(patched);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    QCOMPARE(book.sheets.at(0).visibility, XlsSheet::Visibility::Visible);
+    QCOMPARE(book.sheets.at(1).visibility, XlsSheet::Visibility::VeryHidden);
+}
+
+// A sheet the file has not, a file that is encrypted, a file that is no
+// .xls: the patch fails and writes nothing.
+void TestXls::patchRefusesWhatItCannotDo()
+{
+    QTemporaryDir dir;
+    auto attempt = [&](const QByteArray& file, const std::function<void(XlsGlobalsPatch&)>& ask) {
+        const QString path = dir.filePath(QStringLiteral("refused.xls"));
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return QStringLiteral("(not written)");
+        out.write(file);
+        out.close();
+        XlsGlobalsPatch patch;
+        ask(patch);
+        const bool applied = patch.apply(path);
+        QFile in(path);
+        if (!in.open(QIODevice::ReadOnly) || in.readAll() != file)
+            return QStringLiteral("(changed)");
+        return applied ? QString() : patch.error();
+    };
+    const QByteArray plain = compoundFile(workbook({}, {{QStringLiteral("A"), number(0, 0, 1)}}));
+    const QByteArray encrypted = compoundFile(workbook(record(0x002F, u16(1)), {{QStringLiteral("A"), {}}}));
+    QVERIFY(attempt(encrypted, [](XlsGlobalsPatch& p) { p.setSheetState(0, XlsGlobalsPatch::Hidden); })
+                .contains(QLatin1String("encrypted")));
+    QVERIFY(attempt(plain, [](XlsGlobalsPatch& p) { p.setSheetState(3, XlsGlobalsPatch::VeryHidden); })
+                .contains(QLatin1String("fewer sheets")));
+    QVERIFY(attempt(QByteArray(3000, 'x'), [](XlsGlobalsPatch& p) { p.setSheetState(0, XlsGlobalsPatch::Hidden); })
+                .contains(QLatin1String("no compound file")));
+    // Nothing asked: nothing read, nothing written.
+    QCOMPARE(attempt(QByteArray(10, 'x'), [](XlsGlobalsPatch&) {}), QString());
+}
+
+// The globals with names, lists of areas, protection and a filtered sheet,
+// damaged at random (seeded): the reader never crashes, a failed read holds
+// no sheets and no names, and every area it reads lies on the grid.
+void TestXls::randomDamageOfNamesNeverCrashes()
+{
+    const QByteArray stream = namedStream();
+    QRandomGenerator random(29);
+    int failed = 0;
+    for (int i = 0; i < 4000; ++i) {
+        QByteArray copy = stream;
+        for (int d = 1 + int(random.bounded(4)); d > 0; --d) {
+            const qsizetype at = random.bounded(int(copy.size()));
+            if (random.bounded(10) == 0)
+                copy.truncate(at + 1);
+            else
+                copy[at] = char(random.bounded(256));
+        }
+        const XlsWorkbook book = XlsWorkbook::fromStream(copy);
+        if (!book.ok()) {
+            ++failed;
+            QVERIFY(book.sheets.isEmpty() && book.names.isEmpty());
+            continue;
+        }
+        for (const XlsName& name : book.names)
+            for (const XlsName::Area& area : name.areas) {
+                QVERIFY(area.sheet >= -1 && area.sheet < book.sheets.size());
+                QVERIFY(area.cells.left() >= 0 && area.cells.right() <= 255);
+                QVERIFY(area.cells.top() >= 0 && area.cells.bottom() <= 65535);
+            }
+    }
+    QVERIFY(failed > 0);
+}

@@ -107,6 +107,8 @@ bool WrittenXlsCheck::run(const QString& xls, const PackageValues& values, const
         m_error = book.error();
         return false;
     }
+    if (m_onRead)
+        m_onRead(book);
     compare(book, values, parts);
     return true;
 }

@@ -58,6 +58,9 @@ public:
     // The package's window settings, held against the sheets' windows of
     // each workbook read from now on (none by default).
     void setWindows(SheetWindows windows) { m_windows = std::move(windows); }
+    // Called with each workbook that `run` reads, before its values are
+    // compared: for the checks of what else the file should hold.
+    void setOnRead(std::function<void(const XlsWorkbook&)> onRead) { m_onRead = std::move(onRead); }
 
     QString error() const { return m_error; }
     const QList<Difference>& differences() const { return m_differences; }
@@ -76,4 +79,5 @@ private:
     QList<Difference> m_differences;
     SheetWindows m_windows;
     QList<ContentLoss> m_lostWindows;
+    std::function<void(const XlsWorkbook&)> m_onRead;
 };

@@ -9,14 +9,17 @@
 #include "office/MergedRangeCheck.h"
 #include "office/OfficeMessages.h"
 #include "office/PivotOutput.h"
+#include "office/TableRanges.h"
 #include "office/QuietInteractionHandler.h"
 #include "office/TextMending.h"
 #include "office/UnoText.h"
 #include "office/WindowSettings.h"
+#include "office/WorkbookGlobals.h"
 #include "office/WorkbookResults.h"
 #include "office/WrittenFileCheck.h"
 #include "office/XlsPreparation.h"
 #include "xls/SheetPasswordPatch.h"
+#include "xls/XlsWorkbook.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -202,6 +205,8 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
     try {
         PackageSheets sheets;
         SheetWindows windows;
+        TableRanges tables;
+        WorkbookGlobals globals;
         {
             StageTimer timer("prepare", target);
             losses = MendText(doc, mends); // first: nothing may read such text before
@@ -240,6 +245,11 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
                     if (features[i]->protectionWithoutLegacyHash)
                         lockedSheets << int(i);
                 }
+            // Last: what the export writes of tables, sheet states and the
+            // workbook's protection, once no cell changes any more.
+            StageTimer kept("tables-globals", target);
+            losses += tables.keep(doc, package, sheets);
+            losses += globals.prepare(doc, package, sheets);
         }
         if (supervisor.options().checkExportLimits) {
             StageTimer timer("limits", target);
@@ -252,10 +262,16 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
             QString why;
             if (LockWithUnknownPassword(target, lockedSheets, &why) < 0)
                 throw AppError(OfficeMessages::saveFailure(target, why));
+            losses += globals.patch(target);
         };
         storeOnce();
-        if (WrittenXlsCheck::enabled())
-            losses += CheckWrittenFile(doc, sheets, values, windows, target, storeOnce);
+        if (WrittenXlsCheck::enabled()) {
+            QList<ContentLoss> unwritten;
+            losses += CheckWrittenFile(doc, sheets, values, windows, target, storeOnce, [&](const XlsWorkbook& book) {
+                unwritten = tables.checkWritten(book) + globals.checkWritten(book);
+            });
+            losses += unwritten;
+        }
     } catch (const lang::DisposedException&) {
         removePartialStore();
         officeGone(QStringLiteral("saving \"%1\"").arg(target));

@@ -31,12 +31,14 @@ void readBack(WrittenXlsCheck& check, const QString& written, const PackageValue
 
 QList<ContentLoss> CheckWrittenFile(const Reference<lang::XComponent>& doc, const PackageSheets& sheets,
                                     const PackageValues& values, const SheetWindows& windows,
-                                    const QString& written, const std::function<void()>& storeAgain)
+                                    const QString& written, const std::function<void()>& storeAgain,
+                                    const std::function<void(const XlsWorkbook&)>& onRead)
 {
     if (!sheets.matched() || !values.read || !values.everyValue)
         return {};
     WrittenXlsCheck check;
     check.setWindows(windows);
+    check.setOnRead(onRead);
     readBack(check, written, values, sheets);
     if (check.differences().isEmpty())
         return check.losses(sheets.parts);

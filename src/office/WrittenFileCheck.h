@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class XlsWorkbook;
+
 #include <com/sun/star/lang/XComponent.hpp>
 
 // After the store, before the written file may take the target's place:
@@ -19,8 +21,10 @@
 // workbook failed. The sheets' window settings of `windows` that the
 // written file does not show are named too, one line per sheet. Does
 // nothing unless the sheets are matched and the package's every value was
-// read. Runs on the office thread.
+// read. `onRead` is given the written file as read back the last time, for
+// the checks of what else it should hold. Runs on the office thread.
 QList<ContentLoss> CheckWrittenFile(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
                                     const PackageSheets& sheets, const PackageValues& values,
                                     const SheetWindows& windows, const QString& written,
-                                    const std::function<void()>& storeAgain);
+                                    const std::function<void()>& storeAgain,
+                                    const std::function<void(const XlsWorkbook&)>& onRead = {});

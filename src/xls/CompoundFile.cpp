@@ -163,7 +163,7 @@ bool CompoundFile::readChain(quint32 start, quint64 size, QByteArray& out)
     return true;
 }
 
-bool CompoundFile::readMiniStream()
+bool CompoundFile::readMiniChain(quint32 start, quint64 size, QByteArray& out)
 {
     if (!m_miniRead) {
         const Entry& root = m_entries.first();
@@ -171,13 +171,6 @@ bool CompoundFile::readMiniStream()
             return fail(m_error.isEmpty() ? QStringLiteral("its store of small streams is damaged") : m_error);
         m_miniRead = true;
     }
-    return true;
-}
-
-bool CompoundFile::readMiniChain(quint32 start, quint64 size, QByteArray& out)
-{
-    if (!readMiniStream())
-        return false;
     QList<quint32> sectors;
     if (!chain(start, m_miniFat, m_miniStream.size() / m_miniSectorSize, sectors))
         return false;
@@ -228,48 +221,42 @@ std::optional<QByteArray> CompoundFile::stream(const QString& name)
     if (!e)
         return std::nullopt;
     QByteArray content;
-    const bool ok = e->size < m_miniCutoff ? readMiniChain(e->start, e->size, content) : readChain(e->start, e->size, content);
+    const bool ok = e->size < m_miniCutoff ? readMiniChain(e->start, e->size, content)
+                                           : readChain(e->start, e->size, content);
     if (!ok)
         return std::nullopt;
     return content;
 }
 
-std::optional<QList<qint64>> CompoundFile::streamOffsets(const QString& name)
+std::optional<CompoundFile::Places> CompoundFile::places(const QString& name)
 {
     const Entry* e = find(name);
     if (!e)
         return std::nullopt;
-    const quint64 size = e->size;
-    // A sector's bytes in the file: sector 0 follows the header.
-    auto regular = [&](const QList<quint32>& sectors, quint64 at) {
-        return qint64(sectors.at(qsizetype(at / m_sectorSize)) + 1) * m_sectorSize + qint64(at % m_sectorSize);
-    };
-    QList<qint64> offsets;
-    offsets.reserve(qsizetype(size));
-    if (size >= m_miniCutoff) {
-        QList<quint32> sectors;
-        if (!chain(e->start, m_fat, m_sectors, sectors) || quint64(sectors.size()) * m_sectorSize < size) {
-            fail(QStringLiteral("a stream is longer than its sectors"));
+    Places out;
+    QList<quint32> sectors;
+    if (e->size >= m_miniCutoff) {
+        if (!chain(e->start, m_fat, m_sectors, sectors) || quint64(sectors.size()) * m_sectorSize < e->size)
             return std::nullopt;
-        }
-        for (quint64 i = 0; i < size; ++i)
-            offsets << regular(sectors, i);
-        return offsets;
+        out.unit = m_sectorSize;
+        for (quint32 sector : std::as_const(sectors))
+            out.starts << qsizetype(sector + 1) * m_sectorSize;
+        return out;
     }
-    // A small stream lies in the store of small streams, which lies in the
-    // root's own chain of sectors.
-    if (!readMiniStream())
-        return std::nullopt;
-    QList<quint32> rootSectors, sectors;
+    // A small stream lies in the root's chain of regular sectors.
     const Entry& root = m_entries.first();
-    if (!chain(root.start, m_fat, m_sectors, rootSectors) || quint64(rootSectors.size()) * m_sectorSize < root.size
-        || !chain(e->start, m_miniFat, m_miniStream.size() / m_miniSectorSize, sectors)
-        || quint64(sectors.size()) * m_miniSectorSize < size) {
-        fail(QStringLiteral("a stream is longer than its sectors"));
+    QList<quint32> rootSectors;
+    if (!chain(root.start, m_fat, m_sectors, rootSectors)
+        || !chain(e->start, m_miniFat, qsizetype(root.size / m_miniSectorSize), sectors)
+        || quint64(sectors.size()) * m_miniSectorSize < e->size)
         return std::nullopt;
+    out.unit = m_miniSectorSize;
+    for (quint32 mini : std::as_const(sectors)) {
+        const quint64 at = quint64(mini) * m_miniSectorSize;
+        if (at / m_sectorSize >= quint64(rootSectors.size()))
+            return std::nullopt;
+        out.starts << qsizetype(rootSectors.at(qsizetype(at / m_sectorSize)) + 1) * m_sectorSize
+                + qsizetype(at % m_sectorSize);
     }
-    for (quint64 i = 0; i < size; ++i)
-        offsets << regular(rootSectors, quint64(sectors.at(qsizetype(i / m_miniSectorSize))) * m_miniSectorSize
-                                           + i % m_miniSectorSize);
-    return offsets;
+    return out;
 }

@@ -23,10 +23,18 @@ public:
     // regard to case) in the root storage; nothing when there is none or
     // its chain is damaged (then `error()` says why).
     std::optional<QByteArray> stream(const QString& name);
-    // Where in the file the bytes of that stream lie, one offset for each
-    // of its bytes, so that bytes may be changed in place; nothing when
-    // there is no such stream or its chain is damaged.
-    std::optional<QList<qint64>> streamOffsets(const QString& name);
+
+    // Where the bytes of that stream lie in the file: the offset of each
+    // of its sectors (of `unit` bytes, small or regular), in order; for
+    // edits of a stream in place that keep its size. Nothing when there is
+    // no such stream or its chain is damaged.
+    struct Places {
+        qsizetype unit = 0;
+        QList<qsizetype> starts;
+        // The file offset of a byte of the stream.
+        qsizetype offset(qsizetype at) const { return starts.at(at / unit) + at % unit; }
+    };
+    std::optional<Places> places(const QString& name);
 
 private:
     struct Entry {
@@ -37,13 +45,10 @@ private:
         quint64 size = 0;
     };
     bool fail(const QString& why);
-    // The stream's directory entry; null when there is none (or the
-    // directory is damaged: then `error()` says so).
-    const Entry* find(const QString& name);
-    bool readMiniStream();
     bool chain(quint32 start, const QList<quint32>& table, qsizetype limit, QList<quint32>& out);
     bool readChain(quint32 start, quint64 size, QByteArray& out);
     bool readMiniChain(quint32 start, quint64 size, QByteArray& out);
+    const Entry* find(const QString& name);
 
     QByteArray m_data; // padded to whole sectors
     quint32 m_sectorSize = 512;

@@ -32,8 +32,8 @@ int LockWithUnknownPassword(const QString& path, const QList<int>& sheets, QStri
     if (!container.open(file.readAll()))
         return failed(container.error());
     std::optional<QByteArray> stream = container.stream(QStringLiteral("Workbook"));
-    std::optional<QList<qint64>> offsets = container.streamOffsets(QStringLiteral("Workbook"));
-    if (!stream || !offsets || offsets->size() != stream->size())
+    const std::optional<CompoundFile::Places> inFile = container.places(QStringLiteral("Workbook"));
+    if (!stream || !inFile)
         return failed(container.error().isEmpty() ? QStringLiteral("no workbook stream") : container.error());
 
     // Where each chosen sheet's empty password hash lies in the stream.
@@ -66,7 +66,7 @@ int LockWithUnknownPassword(const QString& path, const QList<int>& sheets, QStri
         const quint16 hash = quint16(QRandomGenerator::system()->bounded(1, 0x10000));
         for (int i = 0; i < 2; ++i) {
             const char byte = char(i == 0 ? hash & 0xFF : hash >> 8);
-            if (!file.seek(offsets->at(place + i)) || file.write(&byte, 1) != 1)
+            if (!file.seek(inFile->offset(place + i)) || file.write(&byte, 1) != 1)
                 return failed(file.errorString());
         }
     }

@@ -17,9 +17,17 @@ enum : quint16 {
     RecScl = 0x00A0,
     RecWindow2 = 0x023E,
     RecEof = 0x000A,
+    RecProtect = 0x0012,
+    RecPassword = 0x0013,
+    RecExternSheet = 0x0017,
+    RecName = 0x0018,
+    RecWindowProtect = 0x0019,
     RecDateMode = 0x0022,
     RecFilePass = 0x002F,
     RecBoundSheet = 0x0085,
+    RecFilterMode = 0x009B,
+    RecAutoFilterInfo = 0x009D,
+    RecAutoFilter = 0x009E,
     RecMulRk = 0x00BD,
     RecXf = 0x00E0,
     RecMergedCells = 0x00E5,
@@ -36,6 +44,7 @@ enum : quint16 {
     RecTable = 0x0236,
     RecRk = 0x027E,
     RecFormat = 0x041E,
+    RecSupBook = 0x01AE,
     RecShrFmla = 0x04BC,
     RecBof = 0x0809,
 };
@@ -200,8 +209,11 @@ XlsWorkbook XlsWorkbook::fromStream(const QByteArray& stream)
     } catch (const std::bad_alloc&) {
         book.m_error = QStringLiteral("it needs more memory than there is");
     }
-    if (!book.m_error.isEmpty())
+    if (!book.m_error.isEmpty()) {
         book.sheets.clear();
+        book.names.clear();
+        book.protection = {};
+    }
     return book;
 }
 
@@ -270,12 +282,41 @@ void XlsWorkbook::parse(const QByteArray& stream)
             need(r, 4);
             m_xfFormats << u16(r, 2);
             break;
+        case RecProtect:
+            need(r, 2);
+            protection.structure = u16(r, 0) != 0;
+            break;
+        case RecWindowProtect:
+            need(r, 2);
+            protection.windows = u16(r, 0) != 0;
+            break;
+        case RecPassword:
+            need(r, 2);
+            protection.passwordHash = u16(r, 0);
+            break;
+        case RecSupBook:
+            need(r, 4);
+            m_supBookInternal << int(u16(r, 2) == 0x0401);
+            break;
+        case RecExternSheet: {
+            QList<BiffRecord> parts{r};
+            parts += records.continues();
+            readExternSheets(parts);
+            break;
+        }
+        case RecName: {
+            QList<BiffRecord> parts{r};
+            parts += records.continues();
+            readName(parts);
+            break;
+        }
         default:
             break;
         }
     }
     if (!ended)
         throw BiffError("its workbook records end before their end record");
+    resolveNameSheets();
     // Each sheet's records are read once: sheets that overlap (a damaged or
     // hostile file) would make the time and memory grow with their number.
     QList<qsizetype> order;
@@ -446,6 +487,17 @@ qsizetype XlsWorkbook::parseSheet(const QByteArray& stream, qsizetype offset, Xl
             }
             break;
         }
+        case RecAutoFilterInfo:
+            need(r, 2);
+            sheet.autoFilter.buttons = u16(r, 0);
+            break;
+        case RecFilterMode:
+            sheet.autoFilter.filtered = true;
+            break;
+        case RecAutoFilter:
+            need(r, 4);
+            sheet.autoFilter.criteriaColumns << u16(r, 0);
+            break;
         case RecDimensions:
             need(r, 12);
             sheet.firstRow = int(qMin<quint32>(u32(r, 0), 65536));
@@ -535,6 +587,114 @@ int XlsSheetView::shownZoom() const
     if (pageBreakPreview)
         return pageBreakZoom > 0 ? pageBreakZoom : 60;
     return normalZoom > 0 ? normalZoom : 100;
+}
+
+// EXTERNSHEET: the sheets that 3-D references name, each by its SUPBOOK
+// and its first sheet there.
+void XlsWorkbook::readExternSheets(const QList<BiffRecord>& parts)
+{
+    BiffReader reader(parts);
+    const int count = reader.u16();
+    m_externSheets.clear();
+    for (int i = 0; i < count; ++i) {
+        const int book = reader.u16();
+        const int first = reader.u16();
+        reader.u16(); // the last sheet: a name of ours spans one
+        m_externSheets.append({book, first});
+    }
+}
+
+// NAME: its flags, the length of its name and of its formula, the sheet it
+// belongs to, the name (one byte, its code, for a built-in one), and the
+// formula, whose 3-D references and areas are kept; any other token ends
+// the reading of the formula, which then counts as no list of areas.
+void XlsWorkbook::readName(const QList<BiffRecord>& parts)
+{
+    BiffReader reader(parts);
+    const quint16 flags = reader.u16();
+    reader.u8(); // the keyboard shortcut
+    const quint8 length = reader.u8();
+    const quint16 formulaSize = reader.u16();
+    reader.u16();
+    const quint16 sheet = reader.u16();
+    reader.skip(4); // the lengths of texts no NAME of ours has
+    XlsName name;
+    name.hidden = (flags & 0x0001) != 0;
+    name.sheet = int(sheet) - 1;
+    const bool wide = (reader.u8() & 0x01) != 0;
+    const QString text = reader.chars(length, wide);
+    if (flags & 0x0020)
+        name.builtIn = text.isEmpty() ? 0 : text.at(0).unicode();
+    else
+        name.name = text;
+    int left = formulaSize;
+    bool list = formulaSize > 0;
+    auto take = [&](int bytes) {
+        if (left < bytes)
+            throw BiffError("a name's formula is shorter than its tokens");
+        left -= bytes;
+    };
+    while (left > 0 && list) {
+        take(1);
+        const quint8 token = reader.u8();
+        switch (token) {
+        case 0x3B: case 0x5B: case 0x7B: { // an area on a sheet
+            take(10);
+            XlsName::Area area;
+            area.sheet = reader.u16(); // its EXTERNSHEET index until all are read
+            const int r1 = reader.u16(), r2 = reader.u16();
+            const int c1 = reader.u16() & 0x00FF, c2 = reader.u16() & 0x00FF;
+            area.cells = QRect(QPoint(qMin(c1, c2), qMin(r1, r2)), QPoint(qMax(c1, c2), qMax(r1, r2)));
+            name.areas << area;
+            break;
+        }
+        case 0x3A: case 0x5A: case 0x7A: { // a cell on a sheet
+            take(6);
+            XlsName::Area area;
+            area.sheet = reader.u16();
+            const int r = reader.u16(), c = reader.u16() & 0x00FF;
+            area.cells = QRect(c, r, 1, 1);
+            name.areas << area;
+            break;
+        }
+        case 0x10: // the union of what stands before
+            break;
+        case 0x29: case 0x49: case 0x69: // the size of a list of references that follows
+            take(2);
+            reader.u16();
+            break;
+        default:
+            list = false;
+            break;
+        }
+    }
+    if (!list)
+        name.areas.clear();
+    else
+        reader.skip(quint64(left));
+    names << name;
+}
+
+void XlsWorkbook::resolveNameSheets()
+{
+    for (XlsName& name : names)
+        for (XlsName::Area& area : name.areas) {
+            const int index = area.sheet;
+            area.sheet = -1;
+            if (index < 0 || index >= m_externSheets.size())
+                continue;
+            const auto [book, first] = m_externSheets.at(index);
+            if (book >= 0 && book < m_supBookInternal.size() && m_supBookInternal.at(book) && first < sheets.size())
+                area.sheet = first;
+        }
+}
+
+const XlsName* XlsWorkbook::builtInName(int sheet, XlsName::BuiltIn kind) const
+{
+    for (const XlsName& name : names)
+        if (name.builtIn == kind && name.sheet == sheet)
+            return &name;
+    return nullptr;
 }
 
 QString XlsWorkbook::formatCode(quint16 xf) const

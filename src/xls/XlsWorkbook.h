@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QString>
 
+#include <utility>
 #include <vector>
 
 struct BiffRecord;
@@ -53,8 +54,42 @@ struct XlsSheet {
     std::vector<XlsCell> cells; // by row, then column; one per place
     XlsSheetView view;
 
+    // The sheet's autofilter: AUTOFILTERINFO (its buttons, one per column
+    // from the range's first), FILTERMODE (rows are filtered) and one
+    // AUTOFILTER per column with a criterion. Its range is the sheet's
+    // built-in _FilterDatabase name.
+    struct AutoFilter {
+        int buttons = 0; // 0: the sheet has no autofilter
+        bool filtered = false;
+        QList<int> criteriaColumns; // relative to the range's first column
+    } autoFilter;
+
     // The cell at that place; null when it has no value.
     const XlsCell* cell(int column, int row) const;
+};
+
+// A defined name of the workbook (NAME), with the cells its formula
+// refers to where it is a list of references to sheets.
+struct XlsName {
+    // Built-in names as the format codes them: print area, print titles,
+    // the autofilter's range.
+    enum BuiltIn { NotBuiltIn = -1, PrintArea = 0x06, PrintTitles = 0x07, FilterDatabase = 0x0D };
+    QString name;           // empty for a built-in one
+    int builtIn = NotBuiltIn;
+    int sheet = -1;         // the sheet it belongs to (0-based); -1 for the workbook
+    bool hidden = false;
+    struct Area {
+        int sheet = -1;     // 0-based; -1 for another workbook's
+        QRect cells;        // x: column, y: row
+    };
+    QList<Area> areas;      // in the formula's order; empty for another kind of formula
+};
+
+// How the workbook's globals protect it (PROTECT, WINDOWPROTECT, PASSWORD).
+struct XlsWorkbookProtection {
+    bool structure = false;
+    bool windows = false;
+    quint16 passwordHash = 0; // 0: no password
 };
 
 // What a BIFF8 .xls file holds for a reader of its values, read in our
@@ -78,6 +113,11 @@ public:
 
     bool dates1904 = false;
     QList<XlsSheet> sheets;
+    QList<XlsName> names;
+    XlsWorkbookProtection protection;
+
+    // The built-in name of that kind for the sheet; null when there is none.
+    const XlsName* builtInName(int sheet, XlsName::BuiltIn kind) const;
 
     // The number format of a format record; empty for General.
     QString formatCode(quint16 xf) const;
@@ -95,7 +135,14 @@ private:
     // The window records of a sheet (WINDOW2, SCL, PANE); false for any other.
     static bool parseViewRecord(const BiffRecord& r, XlsSheetView& view);
 
+    // The globals' names and the sheets they refer to.
+    void readName(const QList<BiffRecord>& parts);
+    void readExternSheets(const QList<BiffRecord>& parts);
+    void resolveNameSheets();
+
     QString m_error;
+    QList<int> m_supBookInternal;    // by SUPBOOK: whether it is the workbook's own
+    QList<std::pair<int, int>> m_externSheets; // by EXTERNSHEET index: SUPBOOK, first sheet
     QStringList m_strings;           // the shared strings
     QHash<int, QString> m_formats;   // format index -> code
     QList<quint16> m_xfFormats;      // format record -> format index

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+
+// Edits of the workbook globals of a written .xls file, made in place: the
+// values of records whose size stays what it was, for what the office's
+// export cannot write itself: a sheet's "very hidden" state. Nothing else
+// of the file changes.
+// The file is read as untrusted: an edit that cannot be made (no such
+// record, a damaged file) fails the whole patch, which then writes nothing.
+class XlsGlobalsPatch {
+public:
+    enum SheetState : quint8 { Visible = 0, Hidden = 1, VeryHidden = 2 };
+
+    // The state of the sheet of that index (BOUNDSHEET).
+    void setSheetState(int sheet, SheetState state) { m_states.insert(sheet, state); }
+    bool isEmpty() const { return m_states.isEmpty(); }
+
+    // Makes the edits; false with `error()` set when they cannot all be made.
+    bool apply(const QString& path);
+    QString error() const { return m_error; }
+
+private:
+    QMap<int, SheetState> m_states;
+    QString m_error;
+};
