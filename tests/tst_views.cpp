@@ -322,9 +322,13 @@ void TestViews::keptOrNamedThroughTheProgram()
     for (const auto& s : settings)
         QVERIFY2(s.kept != lineOf(s.sheet).contains(s.words),
                  qPrintable(QStringLiteral("%1 on %2: kept %3, said:\n%4").arg(s.words, s.sheet).arg(s.kept).arg(said)));
-    // Headings hidden on one sheet only are shown on both (the office has
-    // one setting for all).
-    QVERIFY(book.sheets.at(0).view.showHeaders);
+    // What each sheet's window record is given after the store is kept
+    // per sheet: gridlines, the first cell shown, page-break preview and
+    // headings hidden on one sheet only.
+    QVERIFY(!data.showGrid && notes.showGrid);
+    QVERIFY(notes.topRow == 9 && notes.leftColumn == 1);
+    QVERIFY(notes.pageBreakPreview && !data.pageBreakPreview);
+    QVERIFY(data.showHeaders && !notes.showHeaders);
 }
 
 QTEST_GUILESS_MAIN(TestViews)

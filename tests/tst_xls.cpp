@@ -2,7 +2,7 @@
 // file, whole and damaged, and randomly damaged copies that must never
 // crash it.
 #include "xls/CompoundFile.h"
-#include "xls/SheetPasswordPatch.h"
+#include "xls/XlsSheetPatch.h"
 #include "xls/XlsGlobalsPatch.h"
 #include "xls/XlsWorkbook.h"
 #include "XlsBytes.h"
@@ -30,6 +30,7 @@ private Q_SLOTS:
     void readsConditionalFormats();
     void lockedSheetGetsUnknownPassword_data();
     void lockedSheetGetsUnknownPassword();
+    void windowsSetInPlace();
 
     // Names, autofilters, the workbook's protection; edits of the globals.
     void readsNamesProtectionAndFilters();
@@ -380,7 +381,7 @@ void TestXls::readsWindowSettings_data()
                                                   "pbp 1 top 3,0 zooms 70/0/70 shown 70 pane 1 1500,0 0,4";
     QTest::newRow("page-break preview, default zoom")
         << window2(0x0EB6) << "window 1 grid 1 headers 1 zeros 1 frozen 0 selected 1 displayed 1 pbp 1 top 0,0 "
-                              "zooms 0/0/0 shown 60 pane 0 0,0 0,0";
+                              "zooms 0/0/0 shown 100 pane 0 0,0 0,0";
     // a chart sheet's window record has no zooms
     QTest::newRow("short window of a chart sheet")
         << record(0x023E, u16(0x0600) + u16(0) + u16(0) + u16(64) + u16(0))
@@ -391,7 +392,7 @@ void TestXls::readsWindowSettings_data()
                                               "pbp 0 top 4,0 zooms 0/0/0 shown 100 pane 0 0,0 0,0";
     QTest::newRow("zoom of no size") << window2(0x06B6, 0, 0, 0, 120) + scl(3, 0)
                                      << "window 1 grid 1 headers 1 zeros 1 frozen 0 selected 1 displayed 1 pbp 0 "
-                                        "top 0,0 zooms 0/120/0 shown 120 pane 0 0,0 0,0";
+                                        "top 0,0 zooms 0/120/0 shown 100 pane 0 0,0 0,0";
     // window records of an embedded chart's stream are the chart's
     QTest::newRow("chart within the sheet") << bof(0x20) + window2(0x0000, 5, 5) + eof() + window2(0x06B6)
                                             << "window 1 grid 1 headers 1 zeros 1 frozen 0 selected 1 displayed 1 "
@@ -532,8 +533,11 @@ void TestXls::lockedSheetGetsUnknownPassword()
     f.write(bytes);
     f.close();
 
-    QString error;
-    QCOMPARE(LockWithUnknownPassword(path, {0, 1, 2}, &error), 1);
+    XlsSheetPatch patch;
+    for (int sheet : {0, 1, 2})
+        patch.lockWithUnknownPassword(sheet);
+    QVERIFY2(patch.apply(path), qPrintable(patch.error()));
+    QCOMPARE(patch.locked(), 1);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray after = f.readAll();
     f.close();
@@ -558,8 +562,57 @@ void TestXls::lockedSheetGetsUnknownPassword()
     QCOMPARE(written.count(emptyHash), stream.count(emptyHash) - 1);
     QVERIFY(written.contains(record(0x0013, u16(0xCC1A))));
 
-    QCOMPARE(LockWithUnknownPassword(dir.filePath(QStringLiteral("missing.xls")), {0}, &error), -1);
-    QVERIFY(!error.isEmpty());
+    QVERIFY(!patch.apply(dir.filePath(QStringLiteral("missing.xls"))));
+    QVERIFY(!patch.error().isEmpty());
+}
+
+// Each sheet's window record gets the settings asked for, read back as a
+// reader sees them; another sheet's stays as it was; a sheet that is not
+// there fails the patch, which then changes nothing.
+void TestXls::windowsSetInPlace()
+{
+    // Gridlines, headings and zeros shown, first cell A1, zooms 0.
+    const QByteArray window = record(0x023E, u16(0x06B6) + u16(0) + u16(0) + u32(64) + u16(0) + u16(0) + u32(0));
+    const QByteArray stream = workbook(record(0x0022, u16(0)) + formats(),
+                                       {{QStringLiteral("Data"), number(0, 0, 1) + window},
+                                        {QStringLiteral("Other"), window}});
+    const QByteArray bytes = compoundFile(stream);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("windows.xls"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+
+    XlsSheetPatch tooFar;
+    tooFar.setWindow(5, {});
+    QVERIFY(!tooFar.apply(path));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), bytes);
+    f.close();
+
+    XlsSheetPatch patch;
+    XlsSheetPatch::Window w;
+    w.showGrid = false;
+    w.showZeros = false;
+    w.topRow = 9;
+    w.leftColumn = 1;
+    w.zoom = 85;
+    patch.setWindow(0, w);
+    QVERIFY2(patch.apply(path), qPrintable(patch.error()));
+    const XlsWorkbook book = XlsWorkbook::read(path);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    const XlsSheetView& data = book.sheets.at(0).view;
+    QVERIFY(!data.showGrid && data.showHeaders && !data.showZeros && !data.pageBreakPreview);
+    QCOMPARE(data.topRow, 9);
+    QCOMPARE(data.leftColumn, 1);
+    // Kept for the normal view, but shown only with a zoom record, which
+    // takes room the patch has not.
+    QCOMPARE(data.normalZoom, 85);
+    QCOMPARE(data.shownZoom(), 100);
+    const XlsSheetView& other = book.sheets.at(1).view;
+    QVERIFY(other.showGrid && other.showZeros && other.topRow == 0);
+    QCOMPARE(other.shownZoom(), 100);
 }
 
 QTEST_GUILESS_MAIN(TestXls)

@@ -18,7 +18,7 @@
 #include "office/WorkbookResults.h"
 #include "office/WrittenFileCheck.h"
 #include "office/XlsPreparation.h"
-#include "xls/SheetPasswordPatch.h"
+#include "xls/XlsSheetPatch.h"
 #include "xls/XlsWorkbook.h"
 
 #include <QDir>
@@ -201,7 +201,8 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
         prop("InteractionHandler", uno::Any(handlerRef)),
     };
     QList<ContentLoss> losses;
-    QList<int> lockedSheets; // protected sheets to be given a password no one knows
+    XlsSheetPatch locks;   // protected sheets to be given a password no one knows
+    XlsSheetPatch windowPatch; // the sheets' window settings the export does not write
     try {
         PackageSheets sheets;
         SheetWindows windows;
@@ -217,6 +218,7 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
                 StageTimer reading("windows", target);
                 windows = ReadSheetWindows(package, sheets.parts);
                 KeepWindowSettings(doc, windows, sheets.parts);
+                windowPatch = WindowPatch(windows, sheets.parts);
             }
             // Read here when they were not meanwhile; every value when the
             // written file will be held against them.
@@ -243,7 +245,7 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
                 if (features[i]) {
                     losses += features[i]->losses(sheets.parts.at(qsizetype(i)).name);
                     if (features[i]->protectionWithoutLegacyHash)
-                        lockedSheets << int(i);
+                        locks.lockWithUnknownPassword(int(i));
                 }
             // Last: what the export writes of tables, sheet states and the
             // workbook's protection, once no cell changes any more.
@@ -259,9 +261,13 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
         auto storeOnce = [&] {
             StageTimer timer("store", target);
             storable->storeToURL(fileUrl(target), props(args));
-            QString why;
-            if (LockWithUnknownPassword(target, lockedSheets, &why) < 0)
-                throw AppError(OfficeMessages::saveFailure(target, why));
+            // A sheet said to stay protected must not be written without a password.
+            if (!locks.apply(target))
+                throw AppError(OfficeMessages::saveFailure(target, locks.error()));
+            // What a window could not be given is named by the read-back.
+            if (!windowPatch.apply(target))
+                qWarning("The window settings of %s could not be written: %s", qPrintable(target),
+                         qPrintable(windowPatch.error()));
             losses += globals.patch(target);
         };
         storeOnce();

@@ -34,3 +34,23 @@ void KeepWindowSettings(const Reference<lang::XComponent>& doc, const SheetWindo
         qWarning("LibreOffice would not take a window setting: %s", qPrintable(toQ(e.Message)));
     }
 }
+
+XlsSheetPatch WindowPatch(const SheetWindows& windows, const QList<XlsxPackage::Sheet>& parts)
+{
+    XlsSheetPatch patch;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const auto found = windows.sheets.constFind(parts.at(i).part);
+        if (found == windows.sheets.constEnd() || found->isDefault())
+            continue;
+        XlsSheetPatch::Window w;
+        w.showGrid = found->showGrid;
+        w.showHeaders = found->showHeaders;
+        w.showZeros = found->showZeros;
+        w.pageBreakPreview = found->pageBreakPreview;
+        w.topRow = found->topRow;
+        w.leftColumn = found->leftColumn;
+        w.zoom = found->zoom;
+        patch.setWindow(int(i), w);
+    }
+    return patch;
+}

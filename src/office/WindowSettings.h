@@ -1,6 +1,7 @@
 #pragma once
 
 #include "convert/SheetWindows.h"
+#include "xls/XlsSheetPatch.h"
 
 #include <com/sun/star/lang/XComponent.hpp>
 
@@ -14,5 +15,10 @@
 // (hiding them on a sheet that shows them would change what it shows);
 // what the written file then lacks is named by the read-back. Runs on the
 // office thread.
+// The settings of each sheet's window that the written file's window
+// record can be given in place after the store (all but panes), for the
+// worksheets whose settings are not the defaults.
+XlsSheetPatch WindowPatch(const SheetWindows& windows, const QList<XlsxPackage::Sheet>& parts);
+
 void KeepWindowSettings(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
                         const SheetWindows& windows, const QList<XlsxPackage::Sheet>& parts);

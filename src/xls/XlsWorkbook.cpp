@@ -580,13 +580,12 @@ bool XlsWorkbook::parseViewRecord(const BiffRecord& r, XlsSheetView& view)
     }
 }
 
+// The zoom of the view shown is the SCL record's; without one a reader
+// shows 100 % (the window record's zooms are those kept for switching to
+// the other view).
 int XlsSheetView::shownZoom() const
 {
-    if (zoom > 0)
-        return zoom;
-    if (pageBreakPreview)
-        return pageBreakZoom > 0 ? pageBreakZoom : 60;
-    return normalZoom > 0 ? normalZoom : 100;
+    return zoom > 0 ? zoom : 100;
 }
 
 // EXTERNSHEET: the sheets that 3-D references name, each by its SUPBOOK

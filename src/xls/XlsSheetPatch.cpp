@@ -1,0 +1,114 @@
+#include "xls/XlsSheetPatch.h"
+
+#include "xls/CompoundFile.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <vector>
+
+namespace {
+
+constexpr quint16 Bof = 0x0809, Eof = 0x000A, Protect = 0x0012, Password = 0x0013, Window2 = 0x023E;
+// A worksheet's WINDOW2: its flags, first row and column shown, colour,
+// the zooms of page-break preview and of the normal view.
+constexpr int Window2Size = 18;
+constexpr quint16 ShowGrid = 0x0002, ShowHeaders = 0x0004, ShowZeros = 0x0010, PageBreakPreview = 0x0800;
+
+quint16 u16At(const QByteArray& d, qsizetype at)
+{
+    return quint16(quint8(d.at(at)) | (quint8(d.at(at + 1)) << 8));
+}
+
+struct Edit {
+    qsizetype at = 0; // in the stream
+    quint16 value = 0;
+};
+
+quint16 flag(quint16 flags, quint16 bit, bool on)
+{
+    return on ? quint16(flags | bit) : quint16(flags & ~bit);
+}
+
+} // namespace
+
+bool XlsSheetPatch::apply(const QString& path)
+{
+    m_error.clear();
+    m_lockedCount = 0;
+    if (isEmpty())
+        return true;
+    auto failed = [&](const QString& why) {
+        m_error = why;
+        return false;
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return failed(file.errorString());
+    CompoundFile container;
+    if (!container.open(file.readAll()))
+        return failed(container.error());
+    const std::optional<QByteArray> stream = container.stream(QStringLiteral("Workbook"));
+    const std::optional<CompoundFile::Places> inFile = container.places(QStringLiteral("Workbook"));
+    if (!stream || !inFile)
+        return failed(container.error().isEmpty() ? QStringLiteral("it holds no workbook stream") : container.error());
+
+    std::vector<Edit> edits;
+    int depth = 0, sheet = -2; // the first substream is the workbook's globals
+    bool isProtected = false, windowSeen = false;
+    qsizetype emptyHash = -1;
+    const QByteArray& s = *stream;
+    for (qsizetype at = 0; at + 4 <= s.size();) {
+        const quint16 type = u16At(s, at), length = u16At(s, at + 2);
+        if (at + 4 + length > s.size())
+            return failed(QStringLiteral("a record runs past the end of the workbook stream"));
+        const qsizetype data = at + 4;
+        if (type == Bof) {
+            if (depth++ == 0) {
+                ++sheet;
+                isProtected = windowSeen = false;
+                emptyHash = -1;
+            }
+        } else if (type == Eof && depth > 0) {
+            if (--depth == 0 && m_locked.contains(sheet) && isProtected && emptyHash >= 0) {
+                edits.push_back({emptyHash, quint16(QRandomGenerator::system()->bounded(1, 0x10000))});
+                ++m_lockedCount;
+            }
+        } else if (depth == 1 && sheet >= 0 && type == Protect && length == 2) {
+            isProtected = u16At(s, data) != 0;
+        } else if (depth == 1 && sheet >= 0 && type == Password && length == 2 && u16At(s, data) == 0) {
+            emptyHash = data;
+        } else if (depth == 1 && sheet >= 0 && type == Window2 && !windowSeen) {
+            windowSeen = true; // only a sheet's first counts
+            const auto window = m_windows.constFind(sheet);
+            if (window == m_windows.constEnd())
+                ; // none to set
+            else if (length < Window2Size)
+                return failed(QStringLiteral("a sheet's window record is too short"));
+            else {
+                quint16 flags = u16At(s, data);
+                flags = flag(flags, ShowGrid, window->showGrid);
+                flags = flag(flags, ShowHeaders, window->showHeaders);
+                flags = flag(flags, ShowZeros, window->showZeros);
+                flags = flag(flags, PageBreakPreview, window->pageBreakPreview);
+                edits.push_back({data, flags});
+                edits.push_back({data + 2, quint16(qBound(0, window->topRow, 65535))});
+                edits.push_back({data + 4, quint16(qBound(0, window->leftColumn, 255))});
+                const quint16 zoom = quint16(qBound(10, window->zoom, 400));
+                edits.push_back({data + (window->pageBreakPreview ? 10 : 12), zoom});
+            }
+        }
+        at += 4 + length;
+    }
+    if (!m_windows.isEmpty() && m_windows.lastKey() > sheet)
+        return failed(QStringLiteral("it has fewer sheets than the workbook"));
+    for (const Edit& edit : edits)
+        for (int i = 0; i < 2; ++i) {
+            const char byte = char(i == 0 ? edit.value & 0xFF : edit.value >> 8);
+            if (!file.seek(inFile->offset(edit.at + i)) || file.write(&byte, 1) != 1)
+                return failed(file.errorString());
+        }
+    if (!file.flush())
+        return failed(file.errorString());
+    return true;
+}

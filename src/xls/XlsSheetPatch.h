@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QMap>
+#include <QSet>
+#include <QString>
+
+// Edits of the sheets of a written .xls file, made in place, for what the
+// office's export cannot write itself; records keep their sizes, so nothing
+// else of the file moves:
+//   - a protected sheet whose password the workbook kept only as a hash the
+//     .xls format cannot hold (SHA-512 and the like) is written protected
+//     with an empty password hash, which lets anyone unprotect it: the
+//     empty hash of its PASSWORD record becomes a random one, a password no
+//     one knows;
+//   - a sheet's window (WINDOW2): gridlines, row and column headings, zero
+//     values, page-break preview, the first cell shown and the zoom, which
+//     the export writes only from a visible view of the document.
+// The file is read as untrusted: an edit that cannot be made (a damaged
+// file, fewer sheets) fails the whole patch, which then writes nothing.
+class XlsSheetPatch {
+public:
+    struct Window {
+        bool showGrid = true, showHeaders = true, showZeros = true;
+        bool pageBreakPreview = false;
+        int topRow = 0, leftColumn = 0;
+        int zoom = 100; // percent, of the view shown
+    };
+
+    // Sheets are 0-based, in the workbook's order.
+    void lockWithUnknownPassword(int sheet) { m_locked.insert(sheet); }
+    void setWindow(int sheet, const Window& window) { m_windows.insert(sheet, window); }
+    bool isEmpty() const { return m_locked.isEmpty() && m_windows.isEmpty(); }
+
+    // Makes the edits; false with `error()` set when they cannot all be
+    // made. A sheet to lock that is not protected, or has a password hash
+    // already, is left as it is.
+    bool apply(const QString& path);
+    QString error() const { return m_error; }
+    // How many sheets were given a password by the last `apply`.
+    int locked() const { return m_lockedCount; }
+
+private:
+    QSet<int> m_locked;
+    QMap<int, Window> m_windows;
+    QString m_error;
+    int m_lockedCount = 0;
+};
