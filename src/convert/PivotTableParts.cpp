@@ -16,22 +16,6 @@ namespace {
 // as the office lays it out (its cells would cost more than the sheet).
 constexpr qint64 MaxPivotCells = 1'000'000;
 
-bool parseRange(QStringView ref, QRect& range)
-{
-    const qsizetype colon = ref.indexOf(QLatin1Char(':'));
-    int c0 = 0, r0 = 0, c1 = 0, r1 = 0;
-    if (colon < 0) {
-        if (!ParseCellReference(ref, c0, r0))
-            return false;
-        c1 = c0;
-        r1 = r0;
-    } else if (!ParseCellReference(ref.left(colon), c0, r0) || !ParseCellReference(ref.mid(colon + 1), c1, r1)) {
-        return false;
-    }
-    range = QRect(QPoint(std::min(c0, c1), std::min(r0, r1)), QPoint(std::max(c0, c1), std::max(r0, r1)));
-    return true;
-}
-
 // A pivot table part: its name, and the blocks of its output. Page fields
 // stand above the table, one row each (rowPageCount), ending one row above
 // it; side by side (colPageCount) they take a caption and a value cell
@@ -51,7 +35,7 @@ bool readPivotTable(const XlsxPackage& package, const QString& part, PivotTableO
         } else if (IsSpreadsheetElement(xml, "location")) {
             const QXmlStreamAttributes a = xml.attributes();
             QRect table;
-            if (!parseRange(a.value(QLatin1String("ref")), table))
+            if (!ParseCellRange(a.value(QLatin1String("ref")), table))
                 return false;
             pivot.blocks << table;
             const int rows = a.value(QLatin1String("rowPageCount")).toInt();

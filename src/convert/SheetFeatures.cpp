@@ -20,22 +20,6 @@ bool toSpacedSheet(QStringView location)
     return bang > 0 && location.left(bang).contains(QLatin1Char(' '));
 }
 
-bool parseOneRange(QStringView ref, QRect& range)
-{
-    const qsizetype colon = ref.indexOf(QLatin1Char(':'));
-    int c0 = 0, r0 = 0, c1 = 0, r1 = 0;
-    if (!ParseCellReference(colon < 0 ? ref : ref.left(colon), c0, r0))
-        return false;
-    if (colon < 0) {
-        c1 = c0;
-        r1 = r0;
-    } else if (!ParseCellReference(ref.mid(colon + 1), c1, r1)) {
-        return false;
-    }
-    range = QRect(QPoint(qMin(c0, c1), qMin(r0, r1)), QPoint(qMax(c0, c1), qMax(r0, r1)));
-    return true;
-}
-
 bool isTrue(QStringView value)
 {
     return value == QLatin1String("1") || value == QLatin1String("true");
@@ -154,7 +138,7 @@ QList<QRect> ParseRangeList(QStringView sqref)
     QList<QRect> ranges;
     for (QStringView part : sqref.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         QRect r;
-        if (parseOneRange(part, r))
+        if (ParseCellRange(part, r))
             ranges << r;
     }
     return ranges;

@@ -19,22 +19,6 @@ bool marked(const QString& text, bool escaped)
     return escaped || text.contains(QLatin1Char('\r'));
 }
 
-bool parseRange(QStringView ref, QRect& range)
-{
-    const qsizetype colon = ref.indexOf(QLatin1Char(':'));
-    int c0 = 0, r0 = 0, c1 = 0, r1 = 0;
-    if (!ParseCellReference(colon < 0 ? ref : ref.left(colon), c0, r0))
-        return false;
-    if (colon < 0) {
-        c1 = c0;
-        r1 = r0;
-    } else if (!ParseCellReference(ref.mid(colon + 1), c1, r1)) {
-        return false;
-    }
-    range = QRect(QPoint(qMin(c0, c1), qMin(r0, r1)), QPoint(qMax(c0, c1), qMax(r0, r1)));
-    return true;
-}
-
 // The ranges of array formulas or data tables met so far that may still
 // hold cells to come, each with its number: cells come by row, so a range
 // is dropped once the rows are past it.
@@ -105,7 +89,7 @@ void readCell(QXmlStreamReader& xml, QList<QRect>& arrays, OpenRanges& openArray
             const QStringView type = a.value(QLatin1String("t"));
             QRect range;
             if ((type == QLatin1String("array") || type == QLatin1String("dataTable"))
-                && parseRange(a.value(QLatin1String("ref")), range)) {
+                && ParseCellRange(a.value(QLatin1String("ref")), range)) {
                 if (type == QLatin1String("array")) {
                     openArrays.add(range, int(arrays.size()));
                     arrays << range;

@@ -253,6 +253,22 @@ bool ParseCellReference(QStringView ref, int& column, int& row)
     return true;
 }
 
+bool ParseCellRange(QStringView ref, QRect& range)
+{
+    const qsizetype colon = ref.indexOf(QLatin1Char(':'));
+    int c0 = 0, r0 = 0, c1 = 0, r1 = 0;
+    if (!ParseCellReference(colon < 0 ? ref : ref.left(colon), c0, r0))
+        return false;
+    if (colon < 0) {
+        c1 = c0;
+        r1 = r0;
+    } else if (!ParseCellReference(ref.mid(colon + 1), c1, r1)) {
+        return false;
+    }
+    range = QRect(QPoint(qMin(c0, c1), qMin(r0, r1)), QPoint(qMax(c0, c1), qMax(r0, r1)));
+    return true;
+}
+
 bool CellPosition::step(const QXmlStreamReader& xml)
 {
     if (IsSpreadsheetElement(xml, "row")) {

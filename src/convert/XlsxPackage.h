@@ -2,6 +2,7 @@
 
 #include <QIODevice>
 #include <QList>
+#include <QRect>
 #include <QString>
 #include <QStringView>
 #include <memory>
@@ -71,6 +72,9 @@ QString DecodeXlsxString(const QString& text);
 QString StringItemText(QXmlStreamReader& xml, bool* escaped = nullptr);
 // 0-based column and row of an "A1"-style reference; false when it is none.
 bool ParseCellReference(QStringView ref, int& column, int& row);
+// A range ("A1:C5", or one cell "B2"), corners in either order, as 0-based
+// cells (x: column, y: row); false when it is none.
+bool ParseCellRange(QStringView ref, QRect& range);
 
 // Where a reader of a sheet part stands: the 0-based row and column of the
 // cell it is in, from the "r" attributes of <row> and <c>, or counted on

@@ -6,16 +6,13 @@ namespace {
 
 bool parseRange(QStringView ref, XlsxTable& table)
 {
-    const qsizetype colon = ref.indexOf(QLatin1Char(':'));
-    const QStringView first = colon < 0 ? ref : ref.left(colon);
-    const QStringView last = colon < 0 ? ref : ref.mid(colon + 1);
-    if (!ParseCellReference(first, table.firstColumn, table.firstRow)
-        || !ParseCellReference(last, table.lastColumn, table.lastRow))
+    QRect range;
+    if (!ParseCellRange(ref, range))
         return false;
-    if (table.lastColumn < table.firstColumn)
-        std::swap(table.firstColumn, table.lastColumn);
-    if (table.lastRow < table.firstRow)
-        std::swap(table.firstRow, table.lastRow);
+    table.firstColumn = range.left();
+    table.lastColumn = range.right();
+    table.firstRow = range.top();
+    table.lastRow = range.bottom();
     return true;
 }
 
