@@ -203,10 +203,25 @@ int main(int argc, char* argv[])
     for (const QString& l : leftOut)
         std::printf("left out (its .xls would have the name of another's): %s\n", qPrintable(l));
     if (versus) {
+        // One call; should it end before the last workbook (a long call may
+        // crash), another takes the workbooks it left, as long as each call
+        // writes something.
         QElapsedTimer timer;
         timer.start();
-        BenchRunSoffice(files, 1, sofficeOut, scratch.path());
-        std::printf("soffice: %.1f s\n", timer.elapsed() / 1000.0);
+        QStringList left = files;
+        int calls = 0;
+        while (!left.isEmpty()) {
+            BenchRunSoffice(left, 1, sofficeOut, scratch.path());
+            ++calls;
+            const QStringList before = left;
+            left.removeIf([&](const QString& f) {
+                return QFile::exists(QDir(sofficeOut).filePath(QFileInfo(f).completeBaseName() + QStringLiteral(".xls")));
+            });
+            if (left.size() == before.size())
+                break;
+        }
+        std::printf("soffice: %.1f s, %d call(s)%s\n", timer.elapsed() / 1000.0, calls,
+                    calls > 1 ? " (a call ended before its last workbook; the next took the rest)" : "");
     }
     const QMap<QString, QSet<QString>> after = BenchFolderContents(files);
     for (auto it = after.begin(); it != after.end(); ++it)

@@ -827,7 +827,8 @@ def worst(statuses):
 
 class Comparison:
     def __init__(self, source_path, target_path, emit):
-        self.emit = emit
+        self.out = emit
+        self.found = {}  # (class, sheet) -> [statuses, [(where, what)]], in the order found
         self.src = Source(source_path)
         self.book = None
         try:
@@ -835,6 +836,23 @@ class Comparison:
         except Exception as e:
             emit('refused', '', 'lost', '', 'python3-xlrd refuses the .xls: %s: %s' % (type(e).__name__, str(e)[:150]))
         self.biff = Biff(target_path)
+
+    def emit(self, kind, sheet, status, where, what):
+        """One finding per class and sheet: several (two ranges of
+        conditional formats, say) make one, kept when all are kept, lost
+        when all are lost, else changed, told by its first change."""
+        entry = self.found.setdefault((kind, sheet), [[], []])
+        entry[0].append(status)
+        entry[1].append((status, where, what))
+
+    def flush(self):
+        for (kind, sheet), (statuses, items) in self.found.items():
+            status = worst(statuses)
+            first = next((i for i in items if i[0] != 'kept'), items[0])
+            what = first[2]
+            if len(items) > 1:
+                what += ' (%d of %d kept)' % (statuses.count('kept'), len(items))
+            self.out(kind, sheet, status, first[1], what)
 
     def run(self):
         self.workbook()
@@ -1105,7 +1123,7 @@ class Comparison:
             if not want:
                 continue
             where = area_name(min(want))
-            classic = [r for r in rules if r[0] in CLASSIC_CF]
+            classic = [r for r in rules if r[0] in CLASSIC_CF and r[0] != 'timePeriod']  # that kind is a class of its own
             matched = [fmt for fmt in target.condfmts if set(fmt[0]) == want]
             overlapping = [fmt for fmt in target.condfmts if any(overlaps(a, b) for a in fmt[0] for b in want)]
             xls_rules = [r for fmt in (matched or overlapping) for r in fmt[1]]
@@ -1420,6 +1438,7 @@ def main():
         try:
             c = Comparison(xlsx, xls, emit)
             c.run()
+            c.flush()
             print('FILE\t%d\t%s' % (i, 'xlrd+records' if c.book is not None else 'records'))
             for line in out:
                 print(line)
