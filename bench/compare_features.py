@@ -36,6 +36,7 @@ format cannot hold ("cannot" in CLASSES), "lost" is what is expected and
 only "named" matters.
 """
 import os
+import urllib.parse
 import posixpath
 import re
 import struct
@@ -1340,6 +1341,8 @@ class Comparison:
                 continue
             info = xs.rowinfo_map.get(r)
             got = info.height / 20.0 if info is not None else None
+            if got is None and xs.default_row_height is not None:
+                got = xs.default_row_height / 20.0  # no row record: the sheet's default height
             if got is not None and abs(got - ht) <= 0.75:
                 statuses.append('kept')
             else:
@@ -1368,12 +1371,33 @@ def hf_text(text):
 
 
 def norm_hf(text):
-    return re.sub(r'\s+', '', text or '')
+    text = text or ''
+    if not re.match(r'&[LCR]', text):
+        text = '&C' + text  # text before any section code is centred
+    return re.sub(r'\s+', '', text)
+
+
+def link_path(url):
+    """A link as the place it leads to: percent escapes decoded, a file
+    URL as its path, backslashes as slashes, the part after # left out."""
+    url = urllib.parse.unquote(url.strip()).split('#')[0]
+    low = url.lower()
+    if low.startswith('file:///'):
+        url = url[8:]
+    elif low.startswith('file://'):
+        url = url[7:]
+    url = url.replace('\\', '/').rstrip('/')
+    return url
 
 
 def same_url(a, b):
-    a, b = a.strip(), b.strip()
-    return a == b or a.rstrip('/') == b.rstrip('/') or a.split('#')[0].rstrip('/') == b.split('#')[0].rstrip('/')
+    a, b = link_path(a), link_path(b)
+    if a == b or a.lower() == b.lower():
+        return True
+    # a relative link (to a file beside the workbook) written relative to
+    # where the .xls went, as the path back to the same file
+    tail = re.sub(r'^(\.\./)+', '', a)
+    return '://' not in a and bool(tail) and (b.endswith('/' + tail) or b == tail)
 
 
 def same_location(a, b):
@@ -1389,7 +1413,8 @@ def same_location(a, b):
 # ----------------------------------------------------------------------------
 
 def lines_for(path, source, cache):
-    """The list lines of a pair that name its workbook."""
+    """The list lines of a pair that name its workbook, the workbook's name
+    (with its folder) taken out, so that a word in it names nothing."""
     if not path:
         return []
     if path not in cache:
@@ -1400,17 +1425,23 @@ def lines_for(path, source, cache):
             cache[path] = []
     base = os.path.basename(source)
     pattern = re.compile(r'(^|[^\w.-])' + re.escape(base) + r'($|[^\w])')
-    return [l for l in cache[path] if pattern.search(l)]
+    token = re.compile(r'\S*' + re.escape(base))
+    return [token.sub(' ', l) for l in cache[path] if pattern.search(l)]
+
+
+SHEET_NAMED = re.compile(r'sheet "((?:[^"]|"")*)"', re.I)
 
 
 def is_named(kind, sheet, lines):
+    """A line names a finding when it names the sheet (for a finding of a
+    sheet) and holds a word of the finding's class outside the sheet's name."""
     words = CLASSES.get(kind, ('keep', ()))[1]
     if not words:
         return False
     for line in lines:
-        low = line.lower()
-        if sheet and ('sheet "%s"' % sheet.lower()) not in low:
+        if sheet and not any(m.group(1).lower() == sheet.lower() for m in SHEET_NAMED.finditer(line)):
             continue
+        low = SHEET_NAMED.sub(' ', line).lower()
         if any(w in low for w in words):
             return True
     return False
