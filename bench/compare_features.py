@@ -1210,8 +1210,8 @@ class Comparison:
             defaults = {'left': 0.75, 'right': 0.75, 'top': 1.0, 'bottom': 1.0, 'header': 0.5, 'footer': 0.5}
             diffs = []
             for k, want in sheet.margins.items():
-                if k in ('header', 'footer') and not sheet.header_footer and not sheet.header_picture:
-                    continue  # where no header or footer is shown, their margins show nowhere
+                if k in ('header', 'footer') and not any(key.lower().endswith(k) for key in sheet.header_footer):
+                    continue  # where no header (footer) is shown, its margin shows nowhere
                 have = target.margins.get(k, defaults[k])
                 if abs(have - want) > 0.006:
                     diffs.append('%s %.2f became %.2f' % (k, want, have))
