@@ -49,6 +49,7 @@ struct Finding {
 // What the comparer said of one side's conversions: file index -> findings;
 // the pairs it could not compare, with why.
 struct Compared {
+    QSet<QString> cannot; // the classes the .xls format cannot hold
     QMap<int, QList<Finding>> findings;
     QMap<int, QString> failed;
     int written = 0;
@@ -89,7 +90,10 @@ Compared compareAll(const QStringList& sources, const QString& outDir, const QLi
     int current = -1;
     for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'))) {
         const QStringList f = line.split(QLatin1Char('\t'));
-        if (f.value(0) == QLatin1String("FILE")) {
+        if (f.value(0) == QLatin1String("CLASS")) {
+            if (f.value(2) == QLatin1String("cannot"))
+                result.cannot.insert(f.value(1));
+        } else if (f.value(0) == QLatin1String("FILE")) {
             current = index.value(f.value(1).toInt(), -1);
             if (current >= 0)
                 result.findings[current];
@@ -255,13 +259,15 @@ int main(int argc, char* argv[])
         std::printf("; soffice wrote %d, %d compared", theirs.written, theirs.written - int(theirs.failed.size()));
     std::printf("\n(a workbook counts once per class: kept when every finding there is kept, lost when every one is lost,\n"
                 "else changed; named when every change or loss there is named by a box or list line)\n\n");
+    std::printf("(* a feature the .xls format cannot hold: only whether it is named counts)\n\n");
     std::printf("%-38s %5s | %5s %7s %5s %5s", "class", "files", "kept", "changed", "lost", "named");
     if (versus)
         std::printf(" | %5s %7s %5s  (soffice)", "kept", "changed", "lost");
     std::printf("\n");
     for (auto it = table.begin(); it != table.end(); ++it) {
         const Row& r = it.value();
-        std::printf("%-38s %5d | %5d %7d %5d %5d", qPrintable(it.key()), int(r.files.size()), int(r.ours.kept.size()),
+        const QString label = (ours.cannot.contains(it.key()) ? QStringLiteral("* ") : QString()) + it.key();
+        std::printf("%-38s %5d | %5d %7d %5d %5d", qPrintable(label), int(r.files.size()), int(r.ours.kept.size()),
                     int(r.ours.changed.size()), int(r.ours.lost.size()), int(r.ours.named.size()));
         if (versus)
             std::printf(" | %5d %7d %5d", int(r.soffice.kept.size()), int(r.soffice.changed.size()), int(r.soffice.lost.size()));

@@ -25,7 +25,9 @@ Both sides are read from the files themselves, never through an office:
 
 Input: a file of pairs, one a line: "<.xlsx>\\t<.xls>[\\t<file of list
 lines>]"; with --lines FILE, every pair's list lines come from FILE. A list
-line counts for a pair when it names the .xlsx's file name. Output, per pair:
+line counts for a pair when it names the .xlsx's file name. Output: first each class, as
+    CLASS\t<class>\t<keep|cannot>
+then, per pair:
     FILE\\t<line number, from 0>\\t<reader>
     F\\t<class>\\t<sheet>\\t<kept|changed|lost>\\t<named 0|1>\\t<where>\\t<what>
     X\\t<why the pair could not be compared>
@@ -1456,6 +1458,8 @@ def main():
         all_lines = args[i + 1]
         del args[i:i + 2]
     pairs = [line.rstrip('\n').split('\t') for line in open(args[0], encoding='utf-8') if '\t' in line]
+    for kind, (which, _) in CLASSES.items():
+        print('CLASS\t%s\t%s' % (kind, which))
     cache = {}
     for i, pair in enumerate(pairs):
         xlsx, xls = pair[0], pair[1]
