@@ -26,7 +26,7 @@ Both sides are read from the files themselves, never through an office:
 Input: a file of pairs, one a line: "<.xlsx>\\t<.xls>[\\t<file of list
 lines>]"; with --lines FILE, every pair's list lines come from FILE. A list
 line counts for a pair when it names the .xlsx's file name. Output: first each class, as
-    CLASS\t<class>\t<keep|cannot>
+    CLASS\\t<class>\\t<keep|cannot>
 then, per pair:
     FILE\\t<line number, from 0>\\t<reader>
     F\\t<class>\\t<sheet>\\t<kept|changed|lost>\\t<named 0|1>\\t<where>\\t<what>
