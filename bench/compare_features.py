@@ -633,14 +633,13 @@ class Biff:
             meta = ole.get_metadata()
         except Exception:
             return out
-        codepage = meta.codepage or 1252
+        codepage = (meta.codepage or 1252) & 0xFFFF  # a signed 16-bit number in the stream
+        encoding = {65001: 'utf-8', 1200: 'utf-16-le'}.get(codepage, 'cp%d' % codepage)
         for key in ('title', 'subject', 'author', 'keywords', 'comments', 'category', 'company', 'manager'):
             v = getattr(meta, key, None)
-            if v is None and key in ('category', 'company', 'manager'):
-                v = None
             if isinstance(v, bytes):
                 try:
-                    v = v.decode('utf-16-le' if codepage == 1200 else 'cp%d' % codepage, 'replace')
+                    v = v.decode(encoding, 'replace')
                 except LookupError:
                     v = v.decode('latin-1')
             if v:
@@ -1373,9 +1372,17 @@ def hf_text(text):
 
 
 def norm_hf(text):
+    """A header as it shows: its sections and fields (&P, &A, &D, &G...)
+    and text, without fonts, sizes, colours and styles, which a writer may
+    spell otherwise ("Normal" or "Regular"; a colour it adds)."""
     text = text or ''
     if not re.match(r'&[LCR]', text):
         text = '&C' + text  # text before any section code is centred
+    text = re.sub(r'&"[^"]*"', '', text)
+    text = re.sub(r'&K[0-9A-Fa-f]{6}|&K\d\d[+-]\d{3}', '', text)
+    text = re.sub(r'&\d+', '', text)
+    text = re.sub(r'&[BIUESXY]', '', text)
+    text = re.sub(r'&[LCR](?=&[LCR]|$)', '', text)  # an empty section
     return re.sub(r'\s+', '', text)
 
 

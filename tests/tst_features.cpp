@@ -37,8 +37,12 @@ private Q_SLOTS:
     void everyFixtureConvertedAndCompared();
     void featureOutcome_data();
     void featureOutcome();
+    void namedOnlyByALineOfItsSheetAndKind_data();
+    void namedOnlyByALineOfItsSheetAndKind();
 
 private:
+    QMap<QString, Outcome> compareWithLines(const QString& fixtureName, const QString& lines);
+
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QTemporaryDir> m_runtime;
     QString m_errors;
@@ -195,6 +199,77 @@ void TestFeatures::featureOutcome()
              qPrintable(QStringLiteral("%1: %2, not %3 (%4)").arg(key, outcome.status, status, outcome.what)));
     QVERIFY2(outcome.named == named, qPrintable(QStringLiteral("%1: named %2 (%3); the run said:\n%4")
                                                     .arg(key, outcome.named ? "yes" : "no", outcome.what, m_errors)));
+}
+
+// The comparer run again on one converted fixture, with other list lines.
+QMap<QString, Outcome> TestFeatures::compareWithLines(const QString& fixtureName, const QString& lines)
+{
+    QMap<QString, Outcome> outcomes;
+    const QString linesFile = m_dir->filePath(QStringLiteral("other-lines.txt"));
+    const QString pairs = m_dir->filePath(QStringLiteral("other-pairs.txt"));
+    QFile l(linesFile), p(pairs);
+    if (!l.open(QIODevice::WriteOnly) || !p.open(QIODevice::WriteOnly))
+        return outcomes;
+    l.write(lines.toUtf8());
+    l.close();
+    p.write((m_dir->filePath(QStringLiteral("in/%1.xlsx\t").arg(fixtureName)) + m_dir->filePath(QStringLiteral("out/%1.xls\t").arg(fixtureName))
+             + linesFile + QLatin1Char('\n'))
+                .toUtf8());
+    p.close();
+    QProcess compare;
+    compare.start(QStringLiteral("/usr/bin/python3"),
+                  {qEnvironmentVariable("PELORIN_SOURCE_DIR") + QStringLiteral("/bench/compare_features.py"), pairs});
+    if (!compare.waitForFinished(120000))
+        return outcomes;
+    for (const QString& line : QString::fromUtf8(compare.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const QStringList f = line.split(QLatin1Char('\t'));
+        if (f.value(0) == QLatin1String("F") && f.size() >= 7)
+            outcomes.insert(f.at(1) + QLatin1Char('|') + f.at(2), {f.at(3), f.at(4) == QLatin1String("1"), f.at(6)});
+    }
+    return outcomes;
+}
+
+void TestFeatures::namedOnlyByALineOfItsSheetAndKind_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<bool>("named");
+
+    const QString book = QStringLiteral("pelorin-downgrade: %1/in/table-hidden-protected.xlsx");
+    QTest::newRow("the table on its sheet")
+        << book + QStringLiteral(", sheet \"Stock\": 1 table (\"Prices\", A1:C5) cannot be kept in the .xls format; its cells keep their values.")
+        << "table (as such)" << "Stock" << true;
+    QTest::newRow("a line of another sheet")
+        << book + QStringLiteral(", sheet \"Lists\": 1 table cannot be kept in the .xls format.") << "table (as such)" << "Stock" << false;
+    QTest::newRow("a line of another kind")
+        << book + QStringLiteral(", sheet \"Stock\": 2 icon-set rules cannot be kept in the .xls format.") << "table (as such)" << "Stock"
+        << false;
+    QTest::newRow("the very hidden sheet")
+        << book + QStringLiteral(", sheet \"Lists\": the sheet was very hidden and is only hidden in the .xls.") << "very hidden sheet"
+        << "Lists" << true;
+    QTest::newRow("the workbook's protection, by a line of the workbook")
+        << book + QStringLiteral(": the workbook's protection cannot be kept.") << "workbook protection" << "" << true;
+    // The workbook's own name holds "protect": that names nothing.
+    QTest::newRow("a word of the workbook's name")
+        << QStringLiteral("[1/6] converted: %1/in/table-hidden-protected.xlsx") << "workbook protection" << "" << false;
+    QTest::newRow("a line of another workbook")
+        << QStringLiteral("pelorin-downgrade: %1/in/other.xlsx: the workbook's protection cannot be kept.") << "workbook protection" << ""
+        << false;
+}
+
+void TestFeatures::namedOnlyByALineOfItsSheetAndKind()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, kind);
+    QFETCH(QString, sheet);
+    QFETCH(bool, named);
+    QVERIFY(m_readers.contains(QStringLiteral("table-hidden-protected")));
+    const QMap<QString, Outcome> outcomes = compareWithLines(QStringLiteral("table-hidden-protected"), line.arg(m_dir->path()) + QLatin1Char('\n'));
+    const QString key = kind + QLatin1Char('|') + sheet;
+    QVERIFY2(outcomes.contains(key), qPrintable(key + QStringLiteral(" not found")));
+    QVERIFY2(outcomes.value(key).status != QLatin1String("kept"), qPrintable(key + QStringLiteral(" kept: nothing to name")));
+    QCOMPARE(outcomes.value(key).named, named);
 }
 
 QTEST_GUILESS_MAIN(TestFeatures)
