@@ -76,6 +76,7 @@ CLASSES = {
     'header picture': ('keep', ('picture',)),
     'font': ('keep', ('font',)),
     'fill pattern': ('keep', ('fill', 'pattern')),
+    'centre across selection': ('keep', ('centre across', 'center across', 'alignment')),
     'row height': ('keep', ('row height',)),
     'very hidden sheet': ('keep', ('hidden',)),
     'hidden sheet': ('keep', ('hidden',)),
@@ -282,7 +283,7 @@ class Styles:
 
     def __init__(self, root):
         self.formats = dict(BUILTIN_FORMATS)
-        self.fonts, self.fills, self.xfs, self.dxf_formats = [], [], [], []
+        self.fonts, self.fills, self.xfs, self.dxf_formats, self.aligns = [], [], [], [], []
         if root is None:
             return
         for e in root:
@@ -315,6 +316,8 @@ class Styles:
                         except ValueError:
                             return 0
                     self.xfs.append((number('numFmtId'), number('fontId'), number('fillId')))
+                    align = next((c for c in x if local(c.tag) == 'alignment'), None)
+                    self.aligns.append(align.get('horizontal', 'general') if align is not None else 'general')
             elif name == 'dxfs':
                 for d in e:
                     self.dxf_formats.append(any(local(c.tag) == 'numFmt' for c in d))
@@ -323,6 +326,9 @@ class Styles:
         if 0 <= index < len(self.xfs):
             return self.xfs[index]
         return (0, 0, 0)
+
+    def alignment(self, index):
+        return self.aligns[index] if 0 <= index < len(self.aligns) else 'general'
 
     def number_format(self, index):
         return self.formats.get(self.xf(index)[0], 'General')
@@ -1320,6 +1326,13 @@ class Comparison:
                     note('fill pattern', 'lost', r, c, '%s became none' % fill)
                 else:
                     note('fill pattern', 'changed', r, c, '%s became %s' % (fill, PATTERNS[got] if got < len(PATTERNS) else got))
+            if styles.alignment(s) == 'centerContinuous':
+                got = xf.alignment.hor_align if xf is not None else 0
+                if got == 6:
+                    note('centre across selection', 'kept', r, c, '')
+                else:
+                    note('centre across selection', 'lost' if got in (0, 1) else 'changed', r, c,
+                         'horizontal alignment %d' % got)
             font = styles.font(s)[0]
             if font:
                 got = book.font_list[xf.font_index].name if xf is not None and xf.font_index < len(book.font_list) else None
