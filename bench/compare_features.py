@@ -54,7 +54,8 @@ warnings.simplefilter('ignore')
 
 XLS_ROWS, XLS_COLUMNS = 65536, 256
 
-# class -> (which list of the issue: 'keep' or 'cannot', words that name it)
+# class -> (which list of the issue: 'keep' or 'cannot', words that name it;
+# a tuple of words names it when all of them are there)
 VIEW_WORDS = ('window setting', 'frozen', 'split', 'zoom', 'gridlines')
 CLASSES = {
     'refused': ('keep', ()),
@@ -73,7 +74,7 @@ CLASSES = {
     'number format': ('keep', ('number format',)),
     'properties': ('keep', ('propert',)),
     'chart sheet': ('keep', ('chart sheet',)),
-    'header picture': ('keep', ('picture',)),
+    'header picture': ('keep', (('picture', 'header'), ('picture', 'footer'))),
     'font': ('keep', ('font',)),
     'fill pattern': ('keep', ('fill', 'pattern')),
     'centre across selection': ('keep', ('centre across', 'center across', 'alignment')),
@@ -1464,7 +1465,7 @@ def is_named(kind, sheet, lines):
         if sheet and not any(m.group(1).lower() == sheet.lower() for m in SHEET_NAMED.finditer(line)):
             continue
         low = SHEET_NAMED.sub(' ', line).lower()
-        if any(w in low for w in words):
+        if any(all(x in low for x in w) if isinstance(w, tuple) else w in low for w in words):
             return True
     return False
 
