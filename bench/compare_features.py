@@ -511,7 +511,8 @@ class Source:
                     if target and self.pkg.part(target) is not None:
                         troot = self.pkg.xml(target)
                         area = parse_area(troot.get('ref', ''))
-                        has_filter = any(local(c.tag) == 'autoFilter' for c in troot)
+                        # the autofilter's own range (without a totals row), None without one
+                        has_filter = next((parse_area(c.get('ref', '')) or area for c in troot if local(c.tag) == 'autoFilter'), None)
                         style = next((c.get('name') for c in troot if local(c.tag) == 'tableStyleInfo'), None)
                         sheet.tables.append((troot.get('displayName') or troot.get('name') or '', area, has_filter, style,
                                              int(troot.get('headerRowCount', '1') or 1)))
@@ -1054,7 +1055,7 @@ class Comparison:
                 fdb = self.filter_database(index)
                 if target.autofilter_info is None:
                     self.emit('table: autofilter', sheet.name, 'lost', where, 'table "%s": no autofilter' % name)
-                elif fdb is None or clipped not in fdb[3]:
+                elif fdb is None or clip(has_filter) not in fdb[3]:
                     self.emit('table: autofilter', sheet.name, 'changed', where, 'table "%s": autofilter over %s' % (
                         name, ', '.join(area_name(a) for a in (fdb[3] if fdb else [])) or 'no range'))
                 else:
