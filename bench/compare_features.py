@@ -1396,7 +1396,7 @@ def norm_hf(text):
     text = re.sub(r'&"[^"]*"', '', text)
     text = re.sub(r'&K[0-9A-Fa-f]{6}|&K\d\d[+-]\d{3}', '', text)
     text = re.sub(r'&\d+', '', text)
-    text = re.sub(r'&[BIUESXY]', '', text)
+    text = re.sub(r'&[BIUESXYG]', '', text)  # styles; &G, a picture, is a class of its own
     text = re.sub(r'&[LCR](?=&[LCR]|$)', '', text)  # an empty section
     return re.sub(r'\s+', '', text)
 

@@ -18,7 +18,8 @@ namespace {
 
 const QStringList Fixtures{QStringLiteral("view-settings"),          QStringLiteral("table-hidden-protected"),
                            QStringLiteral("print-validation-links"), QStringLiteral("conditional-formats"),
-                           QStringLiteral("sha512-protected"),       QStringLiteral("chart-sheet-properties")};
+                           QStringLiteral("sha512-protected"),       QStringLiteral("chart-sheet-properties"),
+                           QStringLiteral("header-picture")};
 
 struct Outcome {
     QString status; // kept, changed, lost; "absent" when the comparer found no such feature
@@ -183,6 +184,12 @@ void TestFeatures::featureOutcome_data()
     QTest::newRow("chart sheet") << "chart-sheet-properties" << "chart sheet" << "Chart" << "changed" << false;
     QTest::newRow("properties") << "chart-sheet-properties" << "properties" << "" << "changed" << false;
     QTest::newRow("chart: nothing refused") << "chart-sheet-properties" << "refused" << "" << "absent" << false;
+
+    // A picture in the header beside its text; a font no machine has.
+    QTest::newRow("header picture") << "header-picture" << "header picture" << "Letter" << "lost" << false;
+    QTest::newRow("header text beside the picture") << "header-picture" << "header/footer text" << "Letter" << "kept" << false;
+    QTest::newRow("margins under the picture") << "header-picture" << "margins" << "Letter" << "kept" << false;
+    QTest::newRow("a font not installed") << "header-picture" << "font" << "Letter" << "kept" << false;
 }
 
 void TestFeatures::featureOutcome()
