@@ -772,16 +772,19 @@ class Biff:
             pos = 4
             for _ in range(4):
                 _, pos = xl_string(body, pos)
-            areas = []
+            areas, literal = [], None
             try:
-                for _ in range(2):
+                for n in range(2):
                     cce = struct.unpack_from('<H', body, pos)[0]
+                    rgce = body[pos + 4:pos + 4 + cce]
+                    if n == 0 and rgce[:1] == b'\x17' and len(rgce) >= 3:  # PtgStr: a list written out
+                        literal = xl_string(rgce, 1, 1)[0]
                     pos += 4 + cce
                 count = struct.unpack_from('<H', body, pos)[0]
                 areas, _ = ref8_list(body, pos + 2, count)
             except struct.error:
                 pass
-            s.validations.append((flags & 0xF, areas))
+            s.validations.append((flags & 0xF, areas, literal))
         elif rid == 0x0014:
             s.header = xl_string(body, 0)[0] if body else ''
         elif rid == 0x0015:
@@ -1190,7 +1193,17 @@ class Comparison:
                 self.emit('validation list over 255 characters', sheet.name, 'lost', where, 'a list of %d characters' % (len(formula) - 2))
             code = XLSX_VALIDATION.get(kind, 0)
             same_kind = [v for v in target.validations if v[0] == code]
-            if any(set(v[1]) == want for v in same_kind):
+            exact = [v for v in same_kind if set(v[1]) == want]
+            listed = formula.strip()
+            if exact and kind == 'list' and listed.startswith('"') and listed.endswith('"'):
+                items = [i.strip() for i in listed[1:-1].split(',')]
+                got = [i.strip() for i in (exact[0][2] or '').split('\0')]
+                if items != got:
+                    statuses.append('changed')
+                    details.append('list at %s: %d items became %d' % (where, len(items), len([g for g in got if g])))
+                    first = first or where
+                    continue
+            if exact:
                 statuses.append('kept')
             elif any(overlaps(a, b) for v in same_kind for a in v[1] for b in want):
                 statuses.append('changed')

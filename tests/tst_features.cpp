@@ -19,7 +19,7 @@ namespace {
 const QStringList Fixtures{QStringLiteral("view-settings"),          QStringLiteral("table-hidden-protected"),
                            QStringLiteral("print-validation-links"), QStringLiteral("conditional-formats"),
                            QStringLiteral("sha512-protected"),       QStringLiteral("chart-sheet-properties"),
-                           QStringLiteral("header-picture")};
+                           QStringLiteral("header-picture"),         QStringLiteral("cannot-hold")};
 
 struct Outcome {
     QString status; // kept, changed, lost; "absent" when the comparer found no such feature
@@ -190,6 +190,18 @@ void TestFeatures::featureOutcome_data()
     QTest::newRow("header text beside the picture") << "header-picture" << "header/footer text" << "Letter" << "kept" << false;
     QTest::newRow("margins under the picture") << "header-picture" << "margins" << "Letter" << "kept" << false;
     QTest::newRow("a font not installed") << "header-picture" << "font" << "Letter" << "kept" << false;
+
+    // What the .xls format cannot hold at all.
+    QTest::newRow("page layout view") << "cannot-hold" << "page layout view" << "Figures" << "lost" << false;
+    QTest::newRow("sparklines") << "cannot-hold" << "sparkline" << "Figures" << "lost" << false;
+    QTest::newRow("a rich value in a cell") << "cannot-hold" << "rich value" << "Figures" << "lost" << false;
+    QTest::newRow("gradient fill") << "cannot-hold" << "gradient fill" << "Figures" << "lost" << false;
+    QTest::newRow("cell checkboxes") << "cannot-hold" << "checkbox" << "" << "lost" << false;
+    QTest::newRow("validation list over 255 characters") << "cannot-hold" << "validation list over 255 characters" << "Figures" << "lost"
+                                                         << false;
+    QTest::newRow("that list cut") << "cannot-hold" << "validation" << "Figures" << "changed" << false;
+    QTest::newRow("validation only in the extension") << "cannot-hold" << "validation in extensions" << "Figures" << "kept" << false;
+    QTest::newRow("cannot hold: nothing refused") << "cannot-hold" << "refused" << "" << "absent" << false;
 }
 
 void TestFeatures::featureOutcome()
