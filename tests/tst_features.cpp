@@ -19,7 +19,8 @@ namespace {
 const QStringList Fixtures{QStringLiteral("view-settings"),          QStringLiteral("table-hidden-protected"),
                            QStringLiteral("print-validation-links"), QStringLiteral("conditional-formats"),
                            QStringLiteral("sha512-protected"),       QStringLiteral("chart-sheet-properties"),
-                           QStringLiteral("header-picture"),         QStringLiteral("cannot-hold")};
+                           QStringLiteral("header-picture"),         QStringLiteral("cannot-hold"),
+                           QStringLiteral("pivot-table")};
 
 struct Outcome {
     QString status; // kept, changed, lost; "absent" when the comparer found no such feature
@@ -190,6 +191,9 @@ void TestFeatures::featureOutcome_data()
     QTest::newRow("header text beside the picture") << "header-picture" << "header/footer text" << "Letter" << "kept" << false;
     QTest::newRow("margins under the picture") << "header-picture" << "margins" << "Letter" << "kept" << false;
     QTest::newRow("a font not installed") << "header-picture" << "font" << "Letter" << "kept" << false;
+
+    // A pivot table kept as the cells of its output: their number formats.
+    QTest::newRow("pivot output number formats") << "pivot-table" << "number format" << "Pivot" << "lost" << false;
 
     // What the .xls format cannot hold at all.
     QTest::newRow("page layout view") << "cannot-hold" << "page layout view" << "Figures" << "lost" << false;
