@@ -76,6 +76,7 @@ CLASSES = {
     'chart sheet': ('keep', ('chart sheet',)),
     'header picture': ('keep', (('picture', 'header'), ('picture', 'footer'))),
     'font': ('keep', ('font',)),
+    'font of East Asian text': ('keep', ('font',)),
     'fill pattern': ('keep', ('fill', 'pattern')),
     'centre across selection': ('keep', ('centre across', 'center across', 'alignment')),
     'row height': ('keep', ('row height',)),
@@ -820,6 +821,9 @@ BUILTIN_ALIASES = {14: {'m/d/yyyy', 'm/d/yy', 'mm/dd/yy', 'mm/dd/yyyy', 'mm-dd-y
                    22: {'m/d/yyyyh:mm', 'm/d/yyh:mm', 'mm/dd/yyyyh:mm', 'd/m/yyyyh:mm', 'yyyy-mm-ddh:mm'}}
 
 
+EAST_ASIAN = re.compile('[\u1100-\u11ff\u2e80-\u9fff\ua960-\ua97f\uac00-\ud7ff\uf900-\ufaff\uff00-\uffef]')
+
+
 def norm_format(code):
     code = (code or '').strip()
     code = re.sub(r'\[\$-[0-9A-Fa-f]+\]', '', code)
@@ -1317,7 +1321,16 @@ class Comparison:
             try:
                 xfi = xs.cell_xf_index(r, c)
             except IndexError:
-                xfi = None
+                # no record for the cell: it shows in its row's or column's
+                # format, or the default one (XF 15)
+                row = xs.rowinfo_map.get(r)
+                column = xs.colinfo_map.get(c)
+                if row is not None and getattr(row, 'has_default_xf_index', 0):
+                    xfi = row.xf_index
+                elif column is not None:
+                    xfi = column.xf_index
+                else:
+                    xfi = 15
             xf = book.xf_list[xfi] if xfi is not None and xfi < len(book.xf_list) else None
             code = styles.number_format(s)
             if (r, c) in sheet.valued and norm_format(code) != 'general':
@@ -1351,10 +1364,16 @@ class Comparison:
             font = styles.font(s)[0]
             if font:
                 got = book.font_list[xf.font_index].name if xf is not None and xf.font_index < len(book.font_list) else None
+                # a text in an East Asian script is told apart: the office
+                # writes the font it showed that script in
+                kind = 'font'
+                if r < xs.nrows and c < xs.ncols and xs.cell_type(r, c) == xlrd.XL_CELL_TEXT \
+                        and EAST_ASIAN.search(xs.cell_value(r, c)):
+                    kind = 'font of East Asian text'
                 if got is not None and got.strip().lower() == font.strip().lower():
-                    note('font', 'kept', r, c, '')
+                    note(kind, 'kept', r, c, '')
                 else:
-                    note('font', 'changed', r, c, '%s became %s' % (font, got))
+                    note(kind, 'changed', r, c, '%s became %s' % (font, got))
         for kind, e in found.items():
             total = e['kept'] + e['changed'] + e['lost']
             status = 'kept' if total == e['kept'] else ('lost' if e['lost'] == total else 'changed')
