@@ -14,6 +14,7 @@
 //
 //   bench_fidelity <folder of .xlsx | list file> [name to skip...] [--program PATH]
 #include "BenchFiles.h"
+#include "BenchReports.h"
 #include "ProgramRun.h"
 
 #include <QCommandLineParser>
@@ -62,52 +63,6 @@ bool named(const Finding& f, const QStringList& reports)
         if (r.contains(upper) || r.contains(lower))
             return true;
     return false;
-}
-
-// Does a box or list line name this workbook? Its path, or its name not
-// part of a longer name.
-bool mentions(const QString& text, const QString& source, const QRegularExpression& name)
-{
-    const QString bare = QFileInfo(source).fileName();
-    return text.contains(bare) && (text.contains(source) || name.match(text).hasMatch());
-}
-
-QRegularExpression namePattern(const QString& source)
-{
-    return QRegularExpression(QStringLiteral("(^|[^\\w.-])") + QRegularExpression::escape(QFileInfo(source).fileName())
-                              + QStringLiteral("($|[^\\w])"));
-}
-
-// Workbooks whose .xls would have the name of an earlier one's are left
-// out: the program would put both in one place.
-QStringList oneTargetEach(const QStringList& files, QStringList& left)
-{
-    QSet<QString> targets;
-    QStringList kept;
-    for (const QString& f : files) {
-        const QString target = QFileInfo(f).completeBaseName() + QStringLiteral(".xls");
-        if (targets.contains(target)) {
-            left << f;
-            continue;
-        }
-        targets.insert(target);
-        kept << f;
-    }
-    return kept;
-}
-
-// The names in each folder that holds a workbook: nothing may appear there.
-QMap<QString, QSet<QString>> folderContents(const QStringList& files)
-{
-    QMap<QString, QSet<QString>> contents;
-    for (const QString& f : files) {
-        const QString folder = QFileInfo(f).absolutePath();
-        if (contents.contains(folder))
-            continue;
-        const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        contents.insert(folder, QSet<QString>(names.begin(), names.end()));
-    }
-    return contents;
 }
 
 // Runs the comparer over every converted pair: file index -> findings,
@@ -165,21 +120,19 @@ int main(int argc, char* argv[])
     for (const QString& skip : args.mid(1))
         files.removeIf([&](const QString& f) { return QFileInfo(f).fileName() == skip; });
     QStringList leftOut;
-    files = oneTargetEach(files, leftOut);
+    files = BenchOneTargetEach(files, leftOut);
     if (files.isEmpty()) {
         std::fprintf(stderr, "no workbooks in %s\n", qPrintable(args.first()));
         return 2;
     }
     // The benchmark's folder (the program's home, its output) lies under
     // the current folder, which must not be one that holds the workbooks.
-    const QMap<QString, QSet<QString>> before = folderContents(files);
-    for (auto it = before.begin(); it != before.end(); ++it)
-        if (const QString here = QDir::current().canonicalPath(), there = QDir(it.key()).canonicalPath();
-            here == there || here.startsWith(there + QLatin1Char('/'))) {
-            std::fprintf(stderr, "run this from a folder outside %s: the benchmark keeps its files under the current folder\n",
-                         qPrintable(it.key()));
-            return 2;
-        }
+    const QMap<QString, QSet<QString>> before = BenchFolderContents(files);
+    if (const QString inside = BenchInsideWorkbooks(before); !inside.isEmpty()) {
+        std::fprintf(stderr, "run this from a folder outside %s: the benchmark keeps its files under the current folder\n",
+                     qPrintable(inside));
+        return 2;
+    }
     QTemporaryDir scratch(QDir::currentPath() + QStringLiteral("/bench-fidelity-XXXXXX"));
     const QString out = scratch.filePath(QStringLiteral("out"));
     QDir().mkpath(out);
@@ -199,7 +152,7 @@ int main(int argc, char* argv[])
         std::printf("left out (its .xls would have the name of another's): %s\n", qPrintable(l));
     for (const QString& t : run.tmpLeftovers)
         std::printf("ODD: left in /tmp by the program: %s\n", qPrintable(t));
-    const QMap<QString, QSet<QString>> after = folderContents(files);
+    const QMap<QString, QSet<QString>> after = BenchFolderContents(files);
     for (auto it = after.begin(); it != after.end(); ++it)
         for (const QString& name : it.value() - before.value(it.key()))
             std::printf("ODD: new beside the workbooks: %s/%s\n", qPrintable(it.key()), qPrintable(name));
@@ -211,9 +164,9 @@ int main(int argc, char* argv[])
         Converted c{source, QDir(out).filePath(QFileInfo(source).completeBaseName() + QStringLiteral(".xls")), {}};
         if (!QFile::exists(c.target))
             c.target.clear();
-        const QRegularExpression name = namePattern(source);
+        const QRegularExpression name = BenchNamePattern(source);
         for (int r = 0; r < reports.size(); ++r)
-            if (mentions(reports.at(r), source, name)) {
+            if (BenchMentions(reports.at(r), source, name)) {
                 c.reports << reports.at(r);
                 attributed.insert(r);
             }

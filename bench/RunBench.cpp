@@ -22,6 +22,7 @@
 // --timing FILE keeps the program's per-workbook timing lines of its last
 // round (logging category pelorin.timing).
 #include "BenchFiles.h"
+#include "BenchReports.h"
 #include "ProgramRun.h"
 
 #include <QCommandLineParser>
@@ -78,26 +79,9 @@ Round runProgram(const QStringList& files, const Setup& setup, const QString& ou
 // every calls-th workbook.
 Round runSoffice(const QStringList& files, int calls, const QString& outDir, const QString& scratch)
 {
-    std::vector<std::unique_ptr<QTemporaryDir>> profiles;
-    std::vector<std::unique_ptr<QProcess>> processes;
     QElapsedTimer timer;
     timer.start();
-    for (int c = 0; c < calls; ++c) {
-        QStringList share;
-        for (qsizetype i = c; i < files.size(); i += calls)
-            share << files.at(i);
-        profiles.push_back(std::make_unique<QTemporaryDir>(scratch + QStringLiteral("/profile-XXXXXX")));
-        auto p = std::make_unique<QProcess>();
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->setStandardOutputFile(QProcess::nullDevice());
-        QStringList args{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profiles.back()->path()).toString(),
-                         QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("xls"),
-                         QStringLiteral("--outdir"), outDir};
-        p->start(QStringLiteral("soffice"), args + share);
-        processes.push_back(std::move(p));
-    }
-    for (auto& p : processes)
-        p->waitForFinished(-1);
+    BenchRunSoffice(files, calls, outDir, scratch);
     Round round;
     round.ms = timer.elapsed();
     round.wholeMs = round.ms;

@@ -1,0 +1,299 @@
+// What the program keeps of each feature a person sees: the feature
+// workbooks converted by `pelorin-downgrade --convert` with the real office,
+// then compared by the benchmarks' comparer (bench/compare_features.py,
+// which reads the .xlsx package and the .xls through python3-xlrd and its
+// own walk of the BIFF8 records, never through the office). Each row holds
+// what is true of the program today; work that keeps or names a feature
+// changes its row.
+#include "CommandProcess.h"
+#include "OfficeTesting.h"
+
+#include <QProcess>
+#include <QtTest>
+
+using CommandProcess::processesNaming;
+using OfficeTesting::fixture;
+
+namespace {
+
+const QStringList Fixtures{QStringLiteral("view-settings"),          QStringLiteral("table-hidden-protected"),
+                           QStringLiteral("print-validation-links"), QStringLiteral("conditional-formats"),
+                           QStringLiteral("sha512-protected"),       QStringLiteral("chart-sheet-properties"),
+                           QStringLiteral("header-picture"),         QStringLiteral("cannot-hold"),
+                           QStringLiteral("pivot-table")};
+
+struct Outcome {
+    QString status; // kept, changed, lost; "absent" when the comparer found no such feature
+    bool named = false;
+    QString what;
+};
+
+} // namespace
+
+class TestFeatures : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void everyFixtureConvertedAndCompared();
+    void featureOutcome_data();
+    void featureOutcome();
+    void namedOnlyByALineOfItsSheetAndKind_data();
+    void namedOnlyByALineOfItsSheetAndKind();
+
+private:
+    QMap<QString, Outcome> compareWithLines(const QString& fixtureName, const QString& lines);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QTemporaryDir> m_runtime;
+    QString m_errors;
+    QString m_compareErrors;
+    QMap<QString, QString> m_failed;              // fixture -> why the comparer could not compare it
+    QMap<QString, QString> m_readers;             // fixture -> reader
+    QMap<QString, Outcome> m_outcomes;            // "fixture|class|sheet" -> outcome
+};
+
+void TestFeatures::initTestCase()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_runtime = std::make_unique<QTemporaryDir>();
+    const QString in = m_dir->filePath(QStringLiteral("in"));
+    const QString out = m_dir->filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(in) && QDir().mkpath(out));
+    QStringList sources;
+    for (const QString& name : Fixtures) {
+        sources << in + QLatin1Char('/') + name + QStringLiteral(".xlsx");
+        QVERIFY2(QFile::copy(fixture(name + QStringLiteral(".xlsx")), sources.last()), qPrintable(name));
+    }
+    QProcess program;
+    program.setProcessEnvironment(CommandProcess::environment(m_runtime->path()));
+    program.start(CommandProcess::program(), QStringList{QStringLiteral("--convert"), QStringLiteral("--to"), out} + sources);
+    QVERIFY(program.waitForFinished(600000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    m_errors = QString::fromUtf8(program.readAllStandardError());
+
+    // The run's lines go to the comparer, which counts a loss as named when
+    // a line names the workbook, the sheet and the kind of feature.
+    const QString lines = m_dir->filePath(QStringLiteral("lines.txt"));
+    QFile linesFile(lines);
+    QVERIFY(linesFile.open(QIODevice::WriteOnly));
+    linesFile.write(m_errors.toUtf8());
+    linesFile.close();
+    const QString pairs = m_dir->filePath(QStringLiteral("pairs.txt"));
+    QFile pairsFile(pairs);
+    QVERIFY(pairsFile.open(QIODevice::WriteOnly));
+    QStringList written;
+    for (const QString& name : Fixtures)
+        if (QFile::exists(out + QLatin1Char('/') + name + QStringLiteral(".xls"))) {
+            written << name;
+            pairsFile.write((in + QLatin1Char('/') + name + QStringLiteral(".xlsx\t") + out + QLatin1Char('/') + name
+                             + QStringLiteral(".xls\t") + lines + QLatin1Char('\n'))
+                                .toUtf8());
+        }
+    pairsFile.close();
+    QProcess compare;
+    compare.start(QStringLiteral("/usr/bin/python3"),
+                  {qEnvironmentVariable("PELORIN_SOURCE_DIR") + QStringLiteral("/bench/compare_features.py"), pairs});
+    QVERIFY(compare.waitForFinished(120000));
+    m_compareErrors = QString::fromUtf8(compare.readAllStandardError());
+    QVERIFY2(compare.exitCode() == 0, qPrintable(m_compareErrors));
+    QString current;
+    for (const QString& line : QString::fromUtf8(compare.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const QStringList f = line.split(QLatin1Char('\t'));
+        if (f.value(0) == QLatin1String("FILE")) {
+            current = written.value(f.value(1).toInt());
+            m_readers[current] = f.value(2);
+        } else if (f.value(0) == QLatin1String("F") && f.size() >= 7) {
+            const QString key = current + QLatin1Char('|') + f.at(1) + QLatin1Char('|') + f.at(2);
+            QVERIFY2(!m_outcomes.contains(key), qPrintable(QStringLiteral("twice: ") + key));
+            m_outcomes.insert(key, {f.at(3), f.at(4) == QLatin1String("1"), f.mid(5).join(QLatin1Char(' '))});
+        } else if (f.value(0) == QLatin1String("X")) {
+            m_failed[current] = f.mid(1).join(QLatin1Char(' '));
+        }
+    }
+}
+
+void TestFeatures::cleanupTestCase()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(processesNaming(m_runtime->path()).isEmpty(), 10000);
+}
+
+void TestFeatures::everyFixtureConvertedAndCompared()
+{
+    for (const QString& name : Fixtures) {
+        QVERIFY2(m_readers.contains(name), qPrintable(name + QStringLiteral(" was not converted: ") + m_errors));
+        QVERIFY2(!m_failed.contains(name), qPrintable(name + QStringLiteral(": ") + m_failed.value(name)));
+    }
+}
+
+void TestFeatures::featureOutcome_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("named");
+
+    // Window settings: a frozen pane, a zoom and hidden gridlines on two
+    // sheets; the second scrolled to C10 with zero values hidden.
+    QTest::newRow("frozen pane") << "view-settings" << "view: frozen pane" << "Frozen" << "lost" << false;
+    QTest::newRow("zoom") << "view-settings" << "view: zoom" << "Frozen" << "lost" << false;
+    QTest::newRow("gridlines") << "view-settings" << "view: gridlines hidden" << "Frozen" << "lost" << false;
+    QTest::newRow("frozen pane, second sheet") << "view-settings" << "view: frozen pane" << "Scrolled" << "lost" << false;
+    QTest::newRow("top-left cell") << "view-settings" << "view: top-left cell" << "Scrolled" << "lost" << false;
+    QTest::newRow("zoom, second sheet") << "view-settings" << "view: zoom" << "Scrolled" << "lost" << false;
+    QTest::newRow("zeros") << "view-settings" << "view: zeros hidden" << "Scrolled" << "lost" << false;
+    QTest::newRow("no split where none was") << "view-settings" << "view: split pane" << "Frozen" << "absent" << false;
+    QTest::newRow("view: nothing refused") << "view-settings" << "refused" << "" << "absent" << false;
+
+    // A table with its autofilter and style, a very hidden sheet, a protected workbook.
+    QTest::newRow("table as such") << "table-hidden-protected" << "table (as such)" << "Stock" << "lost" << false;
+    QTest::newRow("table autofilter") << "table-hidden-protected" << "table: autofilter" << "Stock" << "lost" << false;
+    QTest::newRow("table name") << "table-hidden-protected" << "table: name" << "Stock" << "lost" << false;
+    QTest::newRow("table look") << "table-hidden-protected" << "table: look" << "Stock" << "lost" << false;
+    QTest::newRow("very hidden") << "table-hidden-protected" << "very hidden sheet" << "Lists" << "changed" << false;
+    QTest::newRow("workbook protection") << "table-hidden-protected" << "workbook protection" << "" << "lost" << false;
+    QTest::newRow("table: nothing refused") << "table-hidden-protected" << "refused" << "" << "absent" << false;
+
+    // A print area of whole columns, validation of a whole column, links.
+    QTest::newRow("print area of whole columns") << "print-validation-links" << "print area" << "Data" << "lost" << false;
+    QTest::newRow("whole-column validation") << "print-validation-links" << "validation" << "Data" << "changed" << false;
+    QTest::newRow("hyperlinks") << "print-validation-links" << "hyperlink" << "Data" << "changed" << false;
+    QTest::newRow("custom row height") << "print-validation-links" << "row height" << "Data" << "kept" << false;
+    QTest::newRow("fill pattern") << "print-validation-links" << "fill pattern" << "Data" << "changed" << false;
+    QTest::newRow("header and footer texts") << "print-validation-links" << "header/footer text" << "Data" << "kept" << false;
+    QTest::newRow("margins") << "print-validation-links" << "margins" << "Data" << "kept" << false;
+    QTest::newRow("links: nothing refused") << "print-validation-links" << "refused" << "" << "absent" << false;
+
+    // Conditional formats: classic rules, a "time period" rule, data bars,
+    // icon sets, colour scales, a number format inside a rule.
+    QTest::newRow("time period: refused") << "conditional-formats" << "refused" << "" << "lost" << false;
+    QTest::newRow("time period rule") << "conditional-formats" << "conditional format: time period" << "Rules" << "changed" << false;
+    QTest::newRow("classic rules") << "conditional-formats" << "conditional format" << "Rules" << "kept" << false;
+    QTest::newRow("data bar") << "conditional-formats" << "data bar" << "Rules" << "lost" << false;
+    QTest::newRow("icon set") << "conditional-formats" << "icon set" << "Rules" << "lost" << false;
+    QTest::newRow("colour scale") << "conditional-formats" << "colour scale" << "Rules" << "lost" << false;
+    QTest::newRow("number format in a rule") << "conditional-formats" << "number format in conditional format" << "Rules" << "lost" << false;
+
+    // A sheet protected with a SHA-512 hash, one with the old password.
+    QTest::newRow("SHA-512 password") << "sha512-protected" << "SHA-512 sheet password" << "Locked" << "lost" << false;
+    QTest::newRow("legacy password") << "sha512-protected" << "sheet protection" << "Legacy" << "kept" << false;
+    QTest::newRow("protection: nothing refused") << "sha512-protected" << "refused" << "" << "absent" << false;
+
+    // A chart sheet; document properties.
+    QTest::newRow("chart sheet") << "chart-sheet-properties" << "chart sheet" << "Chart" << "changed" << false;
+    QTest::newRow("properties") << "chart-sheet-properties" << "properties" << "" << "changed" << false;
+    QTest::newRow("chart: nothing refused") << "chart-sheet-properties" << "refused" << "" << "absent" << false;
+
+    // A picture in the header beside its text; a font no machine has.
+    QTest::newRow("header picture") << "header-picture" << "header picture" << "Letter" << "lost" << false;
+    QTest::newRow("header text beside the picture") << "header-picture" << "header/footer text" << "Letter" << "kept" << false;
+    QTest::newRow("margins under the picture") << "header-picture" << "margins" << "Letter" << "kept" << false;
+    QTest::newRow("a font not installed") << "header-picture" << "font" << "Letter" << "kept" << false;
+
+    // A pivot table kept as the cells of its output: their number formats.
+    QTest::newRow("pivot output number formats") << "pivot-table" << "number format" << "Pivot" << "lost" << false;
+
+    // What the .xls format cannot hold at all.
+    QTest::newRow("page layout view") << "cannot-hold" << "page layout view" << "Figures" << "lost" << false;
+    QTest::newRow("sparklines") << "cannot-hold" << "sparkline" << "Figures" << "lost" << false;
+    QTest::newRow("a rich value in a cell") << "cannot-hold" << "rich value" << "Figures" << "lost" << false;
+    QTest::newRow("gradient fill") << "cannot-hold" << "gradient fill" << "Figures" << "lost" << false;
+    QTest::newRow("cell checkboxes") << "cannot-hold" << "checkbox" << "" << "lost" << false;
+    QTest::newRow("validation list over 255 characters") << "cannot-hold" << "validation list over 255 characters" << "Figures" << "lost"
+                                                         << false;
+    QTest::newRow("that list cut") << "cannot-hold" << "validation" << "Figures" << "changed" << false;
+    QTest::newRow("validation only in the extension") << "cannot-hold" << "validation in extensions" << "Figures" << "kept" << false;
+    QTest::newRow("cannot hold: nothing refused") << "cannot-hold" << "refused" << "" << "absent" << false;
+}
+
+void TestFeatures::featureOutcome()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, kind);
+    QFETCH(QString, sheet);
+    QFETCH(QString, status);
+    QFETCH(bool, named);
+    QVERIFY2(m_readers.contains(fixture), qPrintable(fixture + QStringLiteral(" was not converted")));
+    const QString key = fixture + QLatin1Char('|') + kind + QLatin1Char('|') + sheet;
+    const Outcome outcome = m_outcomes.value(key, {QStringLiteral("absent"), false, QString()});
+    QVERIFY2(outcome.status == status,
+             qPrintable(QStringLiteral("%1: %2, not %3 (%4)").arg(key, outcome.status, status, outcome.what)));
+    QVERIFY2(outcome.named == named, qPrintable(QStringLiteral("%1: named %2 (%3); the run said:\n%4")
+                                                    .arg(key, outcome.named ? "yes" : "no", outcome.what, m_errors)));
+}
+
+// The comparer run again on one converted fixture, with other list lines.
+QMap<QString, Outcome> TestFeatures::compareWithLines(const QString& fixtureName, const QString& lines)
+{
+    QMap<QString, Outcome> outcomes;
+    const QString linesFile = m_dir->filePath(QStringLiteral("other-lines.txt"));
+    const QString pairs = m_dir->filePath(QStringLiteral("other-pairs.txt"));
+    QFile l(linesFile), p(pairs);
+    if (!l.open(QIODevice::WriteOnly) || !p.open(QIODevice::WriteOnly))
+        return outcomes;
+    l.write(lines.toUtf8());
+    l.close();
+    p.write((m_dir->filePath(QStringLiteral("in/%1.xlsx\t").arg(fixtureName)) + m_dir->filePath(QStringLiteral("out/%1.xls\t").arg(fixtureName))
+             + linesFile + QLatin1Char('\n'))
+                .toUtf8());
+    p.close();
+    QProcess compare;
+    compare.start(QStringLiteral("/usr/bin/python3"),
+                  {qEnvironmentVariable("PELORIN_SOURCE_DIR") + QStringLiteral("/bench/compare_features.py"), pairs});
+    if (!compare.waitForFinished(120000))
+        return outcomes;
+    for (const QString& line : QString::fromUtf8(compare.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const QStringList f = line.split(QLatin1Char('\t'));
+        if (f.value(0) == QLatin1String("F") && f.size() >= 7)
+            outcomes.insert(f.at(1) + QLatin1Char('|') + f.at(2), {f.at(3), f.at(4) == QLatin1String("1"), f.at(6)});
+    }
+    return outcomes;
+}
+
+void TestFeatures::namedOnlyByALineOfItsSheetAndKind_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<bool>("named");
+
+    const QString book = QStringLiteral("pelorin-downgrade: %1/in/table-hidden-protected.xlsx");
+    QTest::newRow("the table on its sheet")
+        << book + QStringLiteral(", sheet \"Stock\": 1 table (\"Prices\", A1:C5) cannot be kept in the .xls format; its cells keep their values.")
+        << "table (as such)" << "Stock" << true;
+    QTest::newRow("a line of another sheet")
+        << book + QStringLiteral(", sheet \"Lists\": 1 table cannot be kept in the .xls format.") << "table (as such)" << "Stock" << false;
+    QTest::newRow("a line of another kind")
+        << book + QStringLiteral(", sheet \"Stock\": 2 icon-set rules cannot be kept in the .xls format.") << "table (as such)" << "Stock"
+        << false;
+    QTest::newRow("the very hidden sheet")
+        << book + QStringLiteral(", sheet \"Lists\": the sheet was very hidden and is only hidden in the .xls.") << "very hidden sheet"
+        << "Lists" << true;
+    QTest::newRow("the workbook's protection, by a line of the workbook")
+        << book + QStringLiteral(": the workbook's protection cannot be kept.") << "workbook protection" << "" << true;
+    // The workbook's own name holds "protect": that names nothing.
+    QTest::newRow("a word of the workbook's name")
+        << QStringLiteral("[1/6] converted: %1/in/table-hidden-protected.xlsx") << "workbook protection" << "" << false;
+    QTest::newRow("a line of another workbook")
+        << QStringLiteral("pelorin-downgrade: %1/in/other.xlsx: the workbook's protection cannot be kept.") << "workbook protection" << ""
+        << false;
+}
+
+void TestFeatures::namedOnlyByALineOfItsSheetAndKind()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, kind);
+    QFETCH(QString, sheet);
+    QFETCH(bool, named);
+    QVERIFY(m_readers.contains(QStringLiteral("table-hidden-protected")));
+    const QMap<QString, Outcome> outcomes = compareWithLines(QStringLiteral("table-hidden-protected"), line.arg(m_dir->path()) + QLatin1Char('\n'));
+    const QString key = kind + QLatin1Char('|') + sheet;
+    QVERIFY2(outcomes.contains(key), qPrintable(key + QStringLiteral(" not found")));
+    QVERIFY2(outcomes.value(key).status != QLatin1String("kept"), qPrintable(key + QStringLiteral(" kept: nothing to name")));
+    QCOMPARE(outcomes.value(key).named, named);
+}
+
+QTEST_GUILESS_MAIN(TestFeatures)
+#include "tst_features.moc"
