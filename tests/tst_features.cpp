@@ -137,73 +137,73 @@ void TestFeatures::featureOutcome_data()
 
     // Window settings: a frozen pane, a zoom and hidden gridlines on two
     // sheets; the second scrolled to C10 with zero values hidden.
-    QTest::newRow("frozen pane") << "view-settings" << "view: frozen pane" << "Frozen" << "lost" << false;
-    QTest::newRow("zoom") << "view-settings" << "view: zoom" << "Frozen" << "lost" << false;
-    QTest::newRow("gridlines") << "view-settings" << "view: gridlines hidden" << "Frozen" << "lost" << false;
-    QTest::newRow("frozen pane, second sheet") << "view-settings" << "view: frozen pane" << "Scrolled" << "lost" << false;
-    QTest::newRow("top-left cell") << "view-settings" << "view: top-left cell" << "Scrolled" << "lost" << false;
-    QTest::newRow("zoom, second sheet") << "view-settings" << "view: zoom" << "Scrolled" << "lost" << false;
-    QTest::newRow("zeros") << "view-settings" << "view: zeros hidden" << "Scrolled" << "lost" << false;
+    QTest::newRow("frozen pane") << "view-settings" << "view: frozen pane" << "Frozen" << "lost" << true;
+    QTest::newRow("zoom") << "view-settings" << "view: zoom" << "Frozen" << "lost" << true;
+    QTest::newRow("gridlines") << "view-settings" << "view: gridlines hidden" << "Frozen" << "kept" << false;
+    QTest::newRow("frozen pane, second sheet") << "view-settings" << "view: frozen pane" << "Scrolled" << "lost" << true;
+    QTest::newRow("top-left cell") << "view-settings" << "view: top-left cell" << "Scrolled" << "kept" << false;
+    QTest::newRow("zoom, second sheet") << "view-settings" << "view: zoom" << "Scrolled" << "lost" << true;
+    QTest::newRow("zeros") << "view-settings" << "view: zeros hidden" << "Scrolled" << "kept" << false;
     QTest::newRow("no split where none was") << "view-settings" << "view: split pane" << "Frozen" << "absent" << false;
     QTest::newRow("view: nothing refused") << "view-settings" << "refused" << "" << "absent" << false;
 
     // A table with its autofilter and style, a very hidden sheet, a protected workbook.
-    QTest::newRow("table as such") << "table-hidden-protected" << "table (as such)" << "Stock" << "lost" << false;
-    QTest::newRow("table autofilter") << "table-hidden-protected" << "table: autofilter" << "Stock" << "lost" << false;
-    QTest::newRow("table name") << "table-hidden-protected" << "table: name" << "Stock" << "lost" << false;
-    QTest::newRow("table look") << "table-hidden-protected" << "table: look" << "Stock" << "lost" << false;
-    QTest::newRow("very hidden") << "table-hidden-protected" << "very hidden sheet" << "Lists" << "changed" << false;
-    QTest::newRow("workbook protection") << "table-hidden-protected" << "workbook protection" << "" << "lost" << false;
+    QTest::newRow("table as such") << "table-hidden-protected" << "table (as such)" << "Stock" << "lost" << true;
+    QTest::newRow("table autofilter") << "table-hidden-protected" << "table: autofilter" << "Stock" << "kept" << false;
+    QTest::newRow("table name") << "table-hidden-protected" << "table: name" << "Stock" << "kept" << false;
+    QTest::newRow("table look") << "table-hidden-protected" << "table: look" << "Stock" << "lost" << true;
+    QTest::newRow("very hidden") << "table-hidden-protected" << "very hidden sheet" << "Lists" << "kept" << false;
+    QTest::newRow("workbook protection") << "table-hidden-protected" << "workbook protection" << "" << "lost" << true;
     QTest::newRow("table: nothing refused") << "table-hidden-protected" << "refused" << "" << "absent" << false;
 
     // A print area of whole columns, validation of a whole column, links.
-    QTest::newRow("print area of whole columns") << "print-validation-links" << "print area" << "Data" << "lost" << false;
+    QTest::newRow("print area of whole columns") << "print-validation-links" << "print area" << "Data" << "kept" << false;
     QTest::newRow("whole-column validation") << "print-validation-links" << "validation" << "Data" << "changed" << false;
-    QTest::newRow("hyperlinks") << "print-validation-links" << "hyperlink" << "Data" << "changed" << false;
+    QTest::newRow("hyperlinks") << "print-validation-links" << "hyperlink" << "Data" << "changed" << true;
     QTest::newRow("custom row height") << "print-validation-links" << "row height" << "Data" << "kept" << false;
-    QTest::newRow("fill pattern") << "print-validation-links" << "fill pattern" << "Data" << "changed" << false;
+    QTest::newRow("fill pattern") << "print-validation-links" << "fill pattern" << "Data" << "changed" << true;
     QTest::newRow("header and footer texts") << "print-validation-links" << "header/footer text" << "Data" << "kept" << false;
     QTest::newRow("margins") << "print-validation-links" << "margins" << "Data" << "kept" << false;
     QTest::newRow("links: nothing refused") << "print-validation-links" << "refused" << "" << "absent" << false;
 
     // Conditional formats: classic rules, a "time period" rule, data bars,
     // icon sets, colour scales, a number format inside a rule.
-    QTest::newRow("time period: refused") << "conditional-formats" << "refused" << "" << "lost" << false;
-    QTest::newRow("time period rule") << "conditional-formats" << "conditional format: time period" << "Rules" << "changed" << false;
+    QTest::newRow("time period: refused") << "conditional-formats" << "refused" << "" << "absent" << false;
+    QTest::newRow("time period rule") << "conditional-formats" << "conditional format: time period" << "Rules" << "kept" << false;
     QTest::newRow("classic rules") << "conditional-formats" << "conditional format" << "Rules" << "kept" << false;
-    QTest::newRow("data bar") << "conditional-formats" << "data bar" << "Rules" << "lost" << false;
-    QTest::newRow("icon set") << "conditional-formats" << "icon set" << "Rules" << "lost" << false;
-    QTest::newRow("colour scale") << "conditional-formats" << "colour scale" << "Rules" << "lost" << false;
-    QTest::newRow("number format in a rule") << "conditional-formats" << "number format in conditional format" << "Rules" << "lost" << false;
+    QTest::newRow("data bar") << "conditional-formats" << "data bar" << "Rules" << "lost" << true;
+    QTest::newRow("icon set") << "conditional-formats" << "icon set" << "Rules" << "lost" << true;
+    QTest::newRow("colour scale") << "conditional-formats" << "colour scale" << "Rules" << "lost" << true;
+    QTest::newRow("number format in a rule") << "conditional-formats" << "number format in conditional format" << "Rules" << "lost" << true;
 
     // A sheet protected with a SHA-512 hash, one with the old password.
-    QTest::newRow("SHA-512 password") << "sha512-protected" << "SHA-512 sheet password" << "Locked" << "lost" << false;
+    QTest::newRow("SHA-512 password") << "sha512-protected" << "SHA-512 sheet password" << "Locked" << "lost" << true;
     QTest::newRow("legacy password") << "sha512-protected" << "sheet protection" << "Legacy" << "kept" << false;
     QTest::newRow("protection: nothing refused") << "sha512-protected" << "refused" << "" << "absent" << false;
 
     // A chart sheet; document properties.
-    QTest::newRow("chart sheet") << "chart-sheet-properties" << "chart sheet" << "Chart" << "changed" << false;
+    QTest::newRow("chart sheet") << "chart-sheet-properties" << "chart sheet" << "Chart" << "changed" << true;
     QTest::newRow("properties") << "chart-sheet-properties" << "properties" << "" << "changed" << false;
     QTest::newRow("chart: nothing refused") << "chart-sheet-properties" << "refused" << "" << "absent" << false;
 
     // A picture in the header beside its text; a font no machine has.
-    QTest::newRow("header picture") << "header-picture" << "header picture" << "Letter" << "lost" << false;
+    QTest::newRow("header picture") << "header-picture" << "header picture" << "Letter" << "lost" << true;
     QTest::newRow("header text beside the picture") << "header-picture" << "header/footer text" << "Letter" << "kept" << false;
     QTest::newRow("margins under the picture") << "header-picture" << "margins" << "Letter" << "kept" << false;
     QTest::newRow("a font not installed") << "header-picture" << "font" << "Letter" << "kept" << false;
 
     // A pivot table kept as the cells of its output: their number formats.
-    QTest::newRow("pivot output number formats") << "pivot-table" << "number format" << "Pivot" << "lost" << false;
+    QTest::newRow("pivot output number formats") << "pivot-table" << "number format" << "Pivot" << "kept" << false;
 
     // What the .xls format cannot hold at all.
-    QTest::newRow("page layout view") << "cannot-hold" << "page layout view" << "Figures" << "lost" << false;
-    QTest::newRow("sparklines") << "cannot-hold" << "sparkline" << "Figures" << "lost" << false;
-    QTest::newRow("a rich value in a cell") << "cannot-hold" << "rich value" << "Figures" << "lost" << false;
-    QTest::newRow("gradient fill") << "cannot-hold" << "gradient fill" << "Figures" << "lost" << false;
+    QTest::newRow("page layout view") << "cannot-hold" << "page layout view" << "Figures" << "lost" << true;
+    QTest::newRow("sparklines") << "cannot-hold" << "sparkline" << "Figures" << "lost" << true;
+    QTest::newRow("a rich value in a cell") << "cannot-hold" << "rich value" << "Figures" << "lost" << true;
+    QTest::newRow("gradient fill") << "cannot-hold" << "gradient fill" << "Figures" << "lost" << true;
     QTest::newRow("cell checkboxes") << "cannot-hold" << "checkbox" << "" << "lost" << false;
     QTest::newRow("validation list over 255 characters") << "cannot-hold" << "validation list over 255 characters" << "Figures" << "lost"
-                                                         << false;
-    QTest::newRow("that list cut") << "cannot-hold" << "validation" << "Figures" << "changed" << false;
+                                                         << true;
+    QTest::newRow("that list cut") << "cannot-hold" << "validation" << "Figures" << "changed" << true;
     QTest::newRow("validation only in the extension") << "cannot-hold" << "validation in extensions" << "Figures" << "kept" << false;
     QTest::newRow("cannot hold: nothing refused") << "cannot-hold" << "refused" << "" << "absent" << false;
 }
@@ -268,9 +268,9 @@ void TestFeatures::namedOnlyByALineOfItsSheetAndKind_data()
     QTest::newRow("a line of another kind")
         << book + QStringLiteral(", sheet \"Stock\": 2 icon-set rules cannot be kept in the .xls format.") << "table (as such)" << "Stock"
         << false;
-    QTest::newRow("the very hidden sheet")
-        << book + QStringLiteral(", sheet \"Lists\": the sheet was very hidden and is only hidden in the .xls.") << "very hidden sheet"
-        << "Lists" << true;
+    QTest::newRow("the table's look")
+        << book + QStringLiteral(", sheet \"Stock\": the table style of table \"Prices\" is not kept.") << "table: look"
+        << "Stock" << true;
     QTest::newRow("the workbook's protection, by a line of the workbook")
         << book + QStringLiteral(": the workbook's protection cannot be kept.") << "workbook protection" << "" << true;
     // The workbook's own name holds "protect": that names nothing.

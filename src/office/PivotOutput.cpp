@@ -188,6 +188,17 @@ public:
         }
     }
 
+    // A pivot table that stays one: its output's cells get the workbook's
+    // number formats.
+    void formatNumbers(const PivotTableOutput& pivot)
+    {
+        if (pivot.numberFormats.isEmpty())
+            return;
+        m_allowChanges();
+        for (const QRect& b : pivot.blocks)
+            formatNumbers(b, pivot.numberFormats);
+    }
+
     // The cells whose error was put in as a formula that gives it.
     const std::vector<Reference<table::XCell>>& errorCells() const { return m_errorCells; }
 
@@ -217,8 +228,9 @@ private:
         return data;
     }
 
-    // The removed table leaves its cells General: each run of a row's
-    // cells with one number format gets it back in one call.
+    // Cells left General (by the removed table, or the office's layout of
+    // one) get the workbook's number formats: each run of a row's cells
+    // with one format in one call.
     void formatNumbers(const QRect& b, const QHash<CellPlace, QString>& formats)
     {
         if (formats.isEmpty())
@@ -296,8 +308,13 @@ QList<ContentLoss> KeepPivotTableOutput(const Reference<lang::XComponent>& doc, 
         const Reference<sheet::XSpreadsheet>& sheet = sheets.sheets[size_t(i)];
         SheetPivots office(sheet, allowChanges, keys);
         for (const PivotTableOutput& pivot : *found) {
-            if (office.shown(pivot))
+            if (office.shown(pivot)) {
+                // It stays a pivot table: its cells get the number formats
+                // the workbook shows them with, which the office's own
+                // layout of the output does not give.
+                office.formatNumbers(pivot);
                 continue;
+            }
             office.keepAsCells(pivot);
             const CellPlace first = pivot.firstCell();
             losses << ContentLoss{
