@@ -171,6 +171,8 @@ void TestSheetFeatures::namedOnce_data()
     QTest::newRow("long list") << "unkept-features" << "sheet \"Layout\", F1: 1 data validation list(s)" << "cut there";
     QTest::newRow("gradient") << "unkept-features" << "sheet \"Layout\", E1: 1 cell(s) are filled with a gradient"
                               << "one colour";
+    QTest::newRow("centred across") << "unkept-features" << "sheet \"Layout\", D2: 2 cell(s) are centred across the selection"
+                                    << "centred in each cell";
     QTest::newRow("colour scale") << "conditional-kinds" << "sheet \"Rules\", F1: 1 colour-scale rule(s)" << "cannot be kept";
     QTest::newRow("icon set") << "conditional-kinds" << "sheet \"Rules\", G1: 1 icon-set rule(s)" << "cannot be kept";
     QTest::newRow("rank over two ranges") << "conditional-kinds" << "sheet \"Rules\", H1: 1 top or bottom rule(s)"
@@ -195,7 +197,7 @@ void TestSheetFeatures::namedOnce()
     int total = 0;
     for (const QString& line : m_said.split(QLatin1Char('\n')))
         total += line.contains(source(name) + QStringLiteral(", sheet "));
-    QCOMPARE(total, name == QLatin1String("unkept-features") ? 8 : 4);
+    QCOMPARE(total, name == QLatin1String("unkept-features") ? 9 : 4);
 }
 
 // The sheet whose password the workbook holds only as a SHA-512 hash is

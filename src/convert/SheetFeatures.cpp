@@ -204,6 +204,9 @@ PackageStyles ReadPackageStyles(const XlsxPackage& package)
             if (ok && patternFills.contains(id) && a.value(QLatin1String("applyFill")) != QLatin1String("0"))
                 styles.patternCells.insert(xf);
             styles.cellNumberFormats << a.value(QLatin1String("numFmtId")).toInt();
+        } else if (in == In::CellFormats && IsSpreadsheetElement(xml, "alignment")) {
+            if (xml.attributes().value(QLatin1String("horizontal")) == QLatin1String("centerContinuous"))
+                styles.centredAcross.insert(xf);
         } else if (in == In::CellFormats && checkboxes && xml.name() == QLatin1String("xfComplement")) {
             styles.checkboxCells.insert(xf);
         } else if (in == In::Dxfs && IsSpreadsheetElement(xml, "dxf")) {
@@ -300,6 +303,8 @@ void SheetFeatures::seeCell(int column, int row, bool richValue, int style, cons
             checkboxCells.add(column, row);
         if (styles.patternCells.contains(style))
             patternCells.add(column, row);
+        if (styles.centredAcross.contains(style))
+            centredAcross.add(column, row);
     }
 }
 
@@ -364,6 +369,8 @@ QList<ContentLoss> SheetFeatures::losses(const QString& sheet) const
     out += patternCells.said(sheet, QStringLiteral("%1 cell(s) are filled with a pattern, which LibreOffice holds only "
                                                    "as one colour blended of the pattern's two; the .xls file holds that "
                                                    "colour."));
+    out += centredAcross.said(sheet, QStringLiteral("%1 cell(s) are centred across the selection, which LibreOffice "
+                                                    "holds only as centred in each cell; the .xls file holds them so."));
     out += longLinks.said(sheet, QStringLiteral("%1 hyperlink(s) are longer than the 255 characters that the .xls format "
                                                 "holds; they are cut there."));
     out += spacedLinks.said(sheet, QStringLiteral("%1 hyperlink(s) lead to a sheet whose name has a space; LibreOffice "

@@ -20,6 +20,7 @@ struct PackageStyles {
     QSet<int> gradientCells; // cell formats (<xf> of <cellXfs>, by index) filled with a gradient
     QSet<int> checkboxCells; // cell formats shown as checkboxes
     QSet<int> patternCells;  // cell formats filled with a pattern (not one colour)
+    QSet<int> centredAcross; // cell formats centred across the selection
     QSet<int> numberFormatDxfs; // differential formats (<dxf>, by index) that set a number format
     QList<int> cellNumberFormats;   // each cell format's number format id, by the format's index
     QHash<int, QString> numberFormatCodes; // the workbook's own number formats, by id
@@ -28,7 +29,8 @@ struct PackageStyles {
     // writes it in English; empty for General (or one not known).
     QString numberFormat(int cellFormat) const;
 
-    bool marksCells() const { return !gradientCells.isEmpty() || !checkboxCells.isEmpty() || !patternCells.isEmpty(); }
+    bool marksCells() const { return !gradientCells.isEmpty() || !checkboxCells.isEmpty() || !patternCells.isEmpty()
+            || !centredAcross.isEmpty(); }
 };
 PackageStyles ReadPackageStyles(const XlsxPackage& package);
 
@@ -58,6 +60,7 @@ struct SheetFeatures {
     LossTally gradientCells;
     LossTally checkboxCells;
     LossTally patternCells;
+    LossTally centredAcross;
     LossTally longLinks;   // hyperlinks of more than 255 characters
     LossTally spacedLinks; // hyperlinks to a sheet whose name has a space
     // Hyperlinks whose target is a relationship of the part: its id, by cell.
