@@ -573,9 +573,13 @@ void TestXls::windowsSetInPlace()
 {
     // Gridlines, headings and zeros shown, first cell A1, zooms 0.
     const QByteArray window = record(0x023E, u16(0x06B6) + u16(0) + u16(0) + u32(64) + u16(0) + u16(0) + u32(0));
+    // The margins as the office writes them beside a header picture it drops.
+    const QByteArray margins = record(0x0028, f64(0.6)) + record(0x0029, f64(0.75))
+        + record(0x00A1, u16(9) + u16(100) + u16(1) + u16(1) + u16(1) + u16(0) + u16(300) + u16(300) + f64(0.5)
+                             + f64(0.5) + u16(1));
     const QByteArray stream = workbook(record(0x0022, u16(0)) + formats(),
-                                       {{QStringLiteral("Data"), number(0, 0, 1) + window},
-                                        {QStringLiteral("Other"), window}});
+                                       {{QStringLiteral("Data"), number(0, 0, 1) + margins + window},
+                                        {QStringLiteral("Other"), margins + window}});
     const QByteArray bytes = compoundFile(stream);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("windows.xls"));
@@ -599,6 +603,7 @@ void TestXls::windowsSetInPlace()
     w.leftColumn = 1;
     w.zoom = 85;
     patch.setWindow(0, w);
+    patch.setMargins(0, {0.7, 0.7, 0.75, 1.25, 0.3, 0.35});
     QVERIFY2(patch.apply(path), qPrintable(patch.error()));
     const XlsWorkbook book = XlsWorkbook::read(path);
     QVERIFY2(book.ok(), qPrintable(book.error()));
@@ -613,6 +618,20 @@ void TestXls::windowsSetInPlace()
     const XlsSheetView& other = book.sheets.at(1).view;
     QVERIFY(other.showGrid && other.showZeros && other.topRow == 0);
     QCOMPARE(other.shownZoom(), 100);
+    // The first sheet's margin records hold the margins set, the other's
+    // what they held; no record moved.
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    CompoundFile container;
+    QVERIFY(container.open(written.readAll()));
+    const QByteArray after = *container.stream(QStringLiteral("Workbook"));
+    QCOMPARE(after.left(stream.size()).size(), stream.size());
+    const QByteArray setAgain = record(0x0028, f64(0.75)) + record(0x0029, f64(1.25))
+        + record(0x00A1, u16(9) + u16(100) + u16(1) + u16(1) + u16(1) + u16(0) + u16(300) + u16(300) + f64(0.3)
+                             + f64(0.35) + u16(1));
+    QCOMPARE(after.count(setAgain), 1);
+    QCOMPARE(after.count(margins), 1);
+    QCOMPARE(after.indexOf(setAgain), stream.indexOf(margins));
 }
 
 QTEST_GUILESS_MAIN(TestXls)

@@ -13,11 +13,16 @@ namespace {
 constexpr int XlsValidationListCharacters = 255;
 constexpr int XlsHyperlinkCharacters = 255;
 
-// A place in the workbook ("'My Data'!B2") on a sheet whose name has a space.
-bool toSpacedSheet(QStringView location)
+// A place in the workbook ("'My Data'!B2") on a sheet whose name has a
+// character the office writes escaped into the link (a space, '#', '%'),
+// so that the link no longer names the sheet.
+bool toEscapedSheet(QStringView location)
 {
     const qsizetype bang = location.lastIndexOf(QLatin1Char('!'));
-    return bang > 0 && location.left(bang).contains(QLatin1Char(' '));
+    if (bang <= 0)
+        return false;
+    const QStringView sheet = location.left(bang);
+    return sheet.contains(QLatin1Char(' ')) || sheet.contains(QLatin1Char('#')) || sheet.contains(QLatin1Char('%'));
 }
 
 bool isTrue(QStringView value)
@@ -261,6 +266,22 @@ void SheetFeatures::see(QXmlStreamReader& xml, const PackageStyles& styles)
 {
     if (IsSpreadsheetElement(xml, "chartsheet")) {
         chartSheet = true;
+    } else if (IsSpreadsheetElement(xml, "pageMargins")) {
+        const QXmlStreamAttributes a = xml.attributes();
+        Margins m;
+        auto read = [&](const char* name, double& value) {
+            bool ok = false;
+            const double v = a.value(QLatin1String(name)).toDouble(&ok);
+            if (ok && v >= 0 && v < 50)
+                value = v;
+        };
+        read("left", m.left);
+        read("right", m.right);
+        read("top", m.top);
+        read("bottom", m.bottom);
+        read("header", m.header);
+        read("footer", m.footer);
+        margins = m;
     } else if (IsSpreadsheetElement(xml, "legacyDrawingHF")) {
         headerFooterPictures = true;
     } else if (IsSpreadsheetElement(xml, "hyperlink")) {
@@ -271,8 +292,8 @@ void SheetFeatures::see(QXmlStreamReader& xml, const PackageStyles& styles)
             column = at.first().left();
             row = at.first().top();
         }
-        if (toSpacedSheet(a.value(QLatin1String("location"))))
-            spacedLinks.add(column, row);
+        if (toEscapedSheet(a.value(QLatin1String("location"))))
+            escapedLinks.add(column, row);
         for (const QXmlStreamAttribute& attribute : a)
             if (attribute.name() == QLatin1String("id") && !attribute.namespaceUri().isEmpty())
                 linkTargets.append({QPoint(column, row), attribute.value().toString()});
@@ -329,8 +350,8 @@ void SheetFeatures::resolveLinks(const XlsxPackage& package, const QString& part
         const QString target = targets.value(id);
         if (target.size() > XlsHyperlinkCharacters)
             longLinks.add(at.x(), at.y());
-        else if (target.startsWith(QLatin1Char('#')) && toSpacedSheet(QStringView(target).mid(1)))
-            spacedLinks.add(at.x(), at.y());
+        else if (target.startsWith(QLatin1Char('#')) && toEscapedSheet(QStringView(target).mid(1)))
+            escapedLinks.add(at.x(), at.y());
     }
     linkTargets.clear();
 }
@@ -373,7 +394,7 @@ QList<ContentLoss> SheetFeatures::losses(const QString& sheet) const
                                                     "holds only as centred in each cell; the .xls file holds them so."));
     out += longLinks.said(sheet, QStringLiteral("%1 hyperlink(s) are longer than the 255 characters that the .xls format "
                                                 "holds; they are cut there."));
-    out += spacedLinks.said(sheet, QStringLiteral("%1 hyperlink(s) lead to a sheet whose name has a space; LibreOffice "
+    out += escapedLinks.said(sheet, QStringLiteral("%1 hyperlink(s) lead to a sheet whose name has a space, '#' or '%'; LibreOffice "
                                                   "writes them so that they may lead nowhere in the .xls file."));
     out += checkboxCells.said(sheet, QStringLiteral("%1 cell(s) are shown as checkboxes, which the .xls format cannot "
                                                     "hold; the cells keep their TRUE or FALSE values."));

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QXmlStreamReader;
 class XlsxPackage;
 
@@ -47,6 +49,12 @@ struct SheetFeatures {
     };
     QList<TimePeriods> timePeriods;
 
+    // The sheet's page margins, inches (<pageMargins>), when it states them.
+    struct Margins {
+        double left = 0.7, right = 0.7, top = 0.75, bottom = 0.75, header = 0.3, footer = 0.3;
+    };
+    std::optional<Margins> margins;
+
     bool chartSheet = false;
     bool pageLayoutView = false;
     bool headerFooterPictures = false;
@@ -62,7 +70,7 @@ struct SheetFeatures {
     LossTally patternCells;
     LossTally centredAcross;
     LossTally longLinks;   // hyperlinks of more than 255 characters
-    LossTally spacedLinks; // hyperlinks to a sheet whose name has a space
+    LossTally escapedLinks; // hyperlinks to a sheet whose name has a space, '#' or '%'
     // Hyperlinks whose target is a relationship of the part: its id, by cell.
     QList<QPair<QPoint, QString>> linkTargets;
 

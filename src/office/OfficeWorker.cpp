@@ -202,7 +202,7 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
     };
     QList<ContentLoss> losses;
     XlsSheetPatch locks;   // protected sheets to be given a password no one knows
-    XlsSheetPatch windowPatch; // the sheets' window settings the export does not write
+    XlsSheetPatch windowPatch; // the sheets' window settings and margins as the export does not write them
     try {
         PackageSheets sheets;
         SheetWindows windows;
@@ -246,6 +246,8 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
                     losses += features[i]->losses(sheets.parts.at(qsizetype(i)).name);
                     if (features[i]->protectionWithoutLegacyHash)
                         locks.lockWithUnknownPassword(int(i));
+                    if (const auto& m = features[i]->margins)
+                        windowPatch.setMargins(int(i), {m->left, m->right, m->top, m->bottom, m->header, m->footer});
                 }
             // Last: what the export writes of tables, sheet states and the
             // workbook's protection, once no cell changes any more.
@@ -266,7 +268,7 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
                 throw AppError(OfficeMessages::saveFailure(target, locks.error()));
             // What a window could not be given is named by the read-back.
             if (!windowPatch.apply(target))
-                qWarning("The window settings of %s could not be written: %s", qPrintable(target),
+                qWarning("The window settings and margins of %s could not be written: %s", qPrintable(target),
                          qPrintable(windowPatch.error()));
             losses += globals.patch(target);
         };

@@ -5,11 +5,15 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <cstring>
 #include <vector>
 
 namespace {
 
 constexpr quint16 Bof = 0x0809, Eof = 0x000A, Protect = 0x0012, Password = 0x0013, Window2 = 0x023E;
+constexpr quint16 LeftMargin = 0x0026, RightMargin = 0x0027, TopMargin = 0x0028, BottomMargin = 0x0029, Setup = 0x00A1;
+// SETUP: its header and footer margins, doubles at these places.
+constexpr int SetupSize = 34, SetupHeader = 16, SetupFooter = 24;
 // A worksheet's WINDOW2: its flags, first row and column shown, colour,
 // the zooms of page-break preview and of the normal view.
 constexpr int Window2Size = 18;
@@ -20,10 +24,29 @@ quint16 u16At(const QByteArray& d, qsizetype at)
     return quint16(quint8(d.at(at)) | (quint8(d.at(at + 1)) << 8));
 }
 
+// Bytes of the stream to write, at a place of the stream.
 struct Edit {
-    qsizetype at = 0; // in the stream
-    quint16 value = 0;
+    qsizetype at = 0;
+    QByteArray bytes;
 };
+
+QByteArray le16(quint16 v)
+{
+    QByteArray out(2, '\0');
+    out[0] = char(v & 0xFF);
+    out[1] = char(v >> 8);
+    return out;
+}
+
+QByteArray le64(double d)
+{
+    quint64 bits = 0;
+    std::memcpy(&bits, &d, sizeof bits);
+    QByteArray out(8, '\0');
+    for (int i = 0; i < 8; ++i)
+        out[i] = char((bits >> (8 * i)) & 0xFF);
+    return out;
+}
 
 quint16 flag(quint16 flags, quint16 bit, bool on)
 {
@@ -71,7 +94,7 @@ bool XlsSheetPatch::apply(const QString& path)
             }
         } else if (type == Eof && depth > 0) {
             if (--depth == 0 && m_locked.contains(sheet) && isProtected && emptyHash >= 0) {
-                edits.push_back({emptyHash, quint16(QRandomGenerator::system()->bounded(1, 0x10000))});
+                edits.push_back({emptyHash, le16(quint16(QRandomGenerator::system()->bounded(1, 0x10000)))});
                 ++m_lockedCount;
             }
         } else if (depth == 1 && sheet >= 0 && type == Protect && length == 2) {
@@ -91,23 +114,32 @@ bool XlsSheetPatch::apply(const QString& path)
                 flags = flag(flags, ShowHeaders, window->showHeaders);
                 flags = flag(flags, ShowZeros, window->showZeros);
                 flags = flag(flags, PageBreakPreview, window->pageBreakPreview);
-                edits.push_back({data, flags});
-                edits.push_back({data + 2, quint16(qBound(0, window->topRow, 65535))});
-                edits.push_back({data + 4, quint16(qBound(0, window->leftColumn, 255))});
+                edits.push_back({data, le16(flags)});
+                edits.push_back({data + 2, le16(quint16(qBound(0, window->topRow, 65535)))});
+                edits.push_back({data + 4, le16(quint16(qBound(0, window->leftColumn, 255)))});
                 const quint16 zoom = quint16(qBound(10, window->zoom, 400));
-                edits.push_back({data + (window->pageBreakPreview ? 10 : 12), zoom});
+                edits.push_back({data + (window->pageBreakPreview ? 10 : 12), le16(zoom)});
+            }
+        } else if (depth == 1 && sheet >= 0 && m_margins.contains(sheet)) {
+            const Margins& m = m_margins[sheet];
+            if (length == 8 && (type == LeftMargin || type == RightMargin || type == TopMargin || type == BottomMargin))
+                edits.push_back({data, le64(type == LeftMargin ? m.left
+                                            : type == RightMargin ? m.right
+                                            : type == TopMargin   ? m.top
+                                                                  : m.bottom)});
+            else if (type == Setup && length >= SetupSize) {
+                edits.push_back({data + SetupHeader, le64(m.header)});
+                edits.push_back({data + SetupFooter, le64(m.footer)});
             }
         }
         at += 4 + length;
     }
-    if (!m_windows.isEmpty() && m_windows.lastKey() > sheet)
+    if ((!m_windows.isEmpty() && m_windows.lastKey() > sheet) || (!m_margins.isEmpty() && m_margins.lastKey() > sheet))
         return failed(QStringLiteral("it has fewer sheets than the workbook"));
     for (const Edit& edit : edits)
-        for (int i = 0; i < 2; ++i) {
-            const char byte = char(i == 0 ? edit.value & 0xFF : edit.value >> 8);
-            if (!file.seek(inFile->offset(edit.at + i)) || file.write(&byte, 1) != 1)
+        for (qsizetype i = 0; i < edit.bytes.size(); ++i)
+            if (!file.seek(inFile->offset(edit.at + i)) || file.write(edit.bytes.constData() + i, 1) != 1)
                 return failed(file.errorString());
-        }
     if (!file.flush())
         return failed(file.errorString());
     return true;

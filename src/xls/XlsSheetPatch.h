@@ -14,7 +14,11 @@
 //     one knows;
 //   - a sheet's window (WINDOW2): gridlines, row and column headings, zero
 //     values, page-break preview, the first cell shown and the zoom, which
-//     the export writes only from a visible view of the document.
+//     the export writes only from a visible view of the document;
+//   - a sheet's page margins, where the export wrote them otherwise (it
+//     takes room for a header picture it does not write from the top
+//     margin): the margin records it wrote, and the header and footer
+//     margins of its page setup.
 // The file is read as untrusted: an edit that cannot be made (a damaged
 // file, fewer sheets) fails the whole patch, which then writes nothing.
 class XlsSheetPatch {
@@ -26,10 +30,15 @@ public:
         int zoom = 100; // percent, of the view shown
     };
 
+    struct Margins {
+        double left = 0, right = 0, top = 0, bottom = 0, header = 0, footer = 0; // inches
+    };
+
     // Sheets are 0-based, in the workbook's order.
     void lockWithUnknownPassword(int sheet) { m_locked.insert(sheet); }
     void setWindow(int sheet, const Window& window) { m_windows.insert(sheet, window); }
-    bool isEmpty() const { return m_locked.isEmpty() && m_windows.isEmpty(); }
+    void setMargins(int sheet, const Margins& margins) { m_margins.insert(sheet, margins); }
+    bool isEmpty() const { return m_locked.isEmpty() && m_windows.isEmpty() && m_margins.isEmpty(); }
 
     // Makes the edits; false with `error()` set when they cannot all be
     // made. A sheet to lock that is not protected, or has a password hash
@@ -42,6 +51,7 @@ public:
 private:
     QSet<int> m_locked;
     QMap<int, Window> m_windows;
+    QMap<int, Margins> m_margins;
     QString m_error;
     int m_lockedCount = 0;
 };
