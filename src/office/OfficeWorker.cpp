@@ -1,5 +1,6 @@
 #include "office/OfficeWorker.h"
 
+#include "convert/DocumentProperties.h"
 #include "convert/WrittenXlsCheck.h"
 #include "convert/XlsxPackage.h"
 #include "core/AppError.h"
@@ -198,12 +199,14 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
     };
     QList<ContentLoss> losses;
     QList<int> lockedSheets; // protected sheets to be given a password no one knows
+    DocumentSummary summary; // category, manager and company, for the built-in properties
     try {
         PackageSheets sheets;
         {
             StageTimer timer("prepare", target);
             losses = MendText(doc, mends); // first: nothing may read such text before
             const XlsxPackage package(source);
+            summary = ReadDocumentProperties(package);
             const DocumentSheets documentSheets = SheetsOf(doc);
             sheets = MatchPackageSheets(documentSheets, package);
             // Read here when they were not meanwhile; every value when the
@@ -245,6 +248,13 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
             QString why;
             if (LockWithUnknownPassword(target, lockedSheets, &why) < 0)
                 throw AppError(OfficeMessages::saveFailure(target, why));
+            // The office writes these as user-defined properties only; an
+            // older Excel shows them as the document's own when they are
+            // among the built-in ones. Should that fail, they stay where
+            // the office put them, which loses nothing.
+            if (!summary.isEmpty() && WriteDocumentSummary(target, summary, &why) < 0)
+                qWarning("The document properties of %s stay user-defined ones: %s", qPrintable(target),
+                         qPrintable(why));
         };
         storeOnce();
         if (WrittenXlsCheck::enabled())
