@@ -11,6 +11,7 @@
 
 #include <QCryptographicHash>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -26,8 +27,10 @@ private Q_SLOTS:
     void roundTrip();
     void largeContainerNeedsDifat();
     void damagedSourceIsRefused();
+    void randomDamageNeverCrashes();
     void summaryRewrite_data();
     void summaryRewrite();
+    void damagedSummaryNeverCrashes();
 
 private:
     QTemporaryDir m_dir;
@@ -289,6 +292,40 @@ void TestCompoundWriter::damagedSourceIsRefused()
     QVERIFY(readFile(path) == source);
 }
 
+// Randomly damaged containers (seeded) that our reader opens: the writer
+// refuses them or writes a container the reader opens again, never
+// reading outside the source.
+void TestCompoundWriter::randomDamageNeverCrashes()
+{
+    const QByteArray good = container({{QStringLiteral("Workbook"), workbookOf(300)},
+                                       {QStringLiteral("\001Ole"), pattern(20, 50), QStringLiteral("ObjectPool")},
+                                       {Summary, pattern(300, 51)}});
+    QRandomGenerator random(30);
+    int written = 0, refused = 0;
+    for (int i = 0; i < 2000; ++i) {
+        QByteArray copy = good;
+        for (int d = 1 + int(random.bounded(3)); d > 0; --d) {
+            // The header and the directory, where damage reaches the writer.
+            const qsizetype at = random.bounded(1024);
+            copy[at] = char(random.bounded(256));
+        }
+        CompoundFile read;
+        if (!read.open(copy))
+            continue;
+        CompoundFileWriter writer(read);
+        const std::optional<QByteArray> out = writer.bytes();
+        if (!out) {
+            QVERIFY(!writer.error().isEmpty());
+            ++refused;
+            continue;
+        }
+        CompoundFile again;
+        QVERIFY2(again.open(*out), qPrintable(QStringLiteral("round %1: %2").arg(i).arg(again.error())));
+        ++written;
+    }
+    QVERIFY(written > 0 && refused > 0);
+}
+
 namespace {
 
 // A string value as the office writes it: VT_LPSTR in the code page.
@@ -449,6 +486,38 @@ void TestCompoundWriter::summaryRewrite()
     const QStringList python = pythonReading(path);
     QVERIFY2(python.contains(QStringLiteral("Workbook\t%1\t%1").arg(md5(workbookStream))), qPrintable(python.join('\n')));
     QVERIFY(python.contains(QStringLiteral("sheets\tData\t3")));
+}
+
+// Randomly damaged summary streams (seeded): the rewrite never reads past
+// the stream, and what it gives is a property set it reads again.
+void TestCompoundWriter::damagedSummaryNeverCrashes()
+{
+    const QByteArray good = summaryStream(65001, {{QStringLiteral("AppVersion"), QStringLiteral("3.0")},
+                                                  {QStringLiteral("Company"), QStringLiteral("Co")},
+                                                  {QStringLiteral("Manager"), QStringLiteral("Mgr")}});
+    const DocumentSummary summary{QStringLiteral("Cat"), QStringLiteral("Mgr"), QStringLiteral("Co")};
+    QVERIFY(WithBuiltInSummary(good, summary));
+    QRandomGenerator random(29);
+    int refused = 0;
+    for (int i = 0; i < 5000; ++i) {
+        QByteArray copy = good;
+        for (int d = 1 + int(random.bounded(3)); d > 0 && !copy.isEmpty(); --d) {
+            const qsizetype at = random.bounded(int(copy.size()));
+            if (random.bounded(10) == 0)
+                copy.truncate(at);
+            else
+                copy[at] = char(random.bounded(256));
+        }
+        QString error;
+        const std::optional<QByteArray> out = WithBuiltInSummary(copy, summary, &error);
+        if (!out) {
+            QVERIFY(!error.isEmpty());
+            ++refused;
+            continue;
+        }
+        QVERIFY2(WithBuiltInSummary(*out, summary), qPrintable(QStringLiteral("round %1").arg(i)));
+    }
+    QVERIFY(refused > 0);
 }
 
 QTEST_GUILESS_MAIN(TestCompoundWriter)
