@@ -183,7 +183,7 @@ void TestFeatures::featureOutcome_data()
 
     // A chart sheet; document properties.
     QTest::newRow("chart sheet") << "chart-sheet-properties" << "chart sheet" << "Chart" << "changed" << true;
-    QTest::newRow("properties") << "chart-sheet-properties" << "properties" << "" << "changed" << false;
+    QTest::newRow("properties") << "chart-sheet-properties" << "properties" << "" << "kept" << false;
     QTest::newRow("chart: nothing refused") << "chart-sheet-properties" << "refused" << "" << "absent" << false;
 
     // A picture in the header beside its text; a font no machine has.

@@ -3,12 +3,14 @@
 // format knows written so that readers take the file (time periods, ranks,
 // averages, duplicates and text rules as formulas; data bars, colour
 // scales and icon sets taken out), a sheet whose password only a modern
-// hash holds kept protected, and every feature the format cannot hold
-// named once in the program's output.
+// hash holds kept protected, the workbook's category, manager and company
+// among the .xls file's built-in document properties, and every feature
+// the format cannot hold named once in the program's output.
 #include "CommandProcess.h"
 #include "OfficeTesting.h"
 
 #include "xls/CompoundFile.h"
+#include "xls/CompoundFileWriter.h"
 #include "xls/XlsWorkbook.h"
 
 #include <QProcess>
@@ -30,6 +32,7 @@ private Q_SLOTS:
     void namedOnce();
     void lockedSheetKeepsAPassword();
     void pivotOutputKeepsNumberFormats();
+    void documentPropertiesBuiltIn();
 
 private:
     QTemporaryDir m_folder, m_runtime;
@@ -42,7 +45,7 @@ private:
 namespace {
 
 const QStringList Fixtures{QStringLiteral("unkept-features"), QStringLiteral("conditional-kinds"),
-                           QStringLiteral("pivot-table")};
+                           QStringLiteral("pivot-table"), QStringLiteral("document-properties")};
 
 quint16 u16At(const QByteArray& d, qsizetype at)
 {
@@ -238,6 +241,80 @@ void TestSheetFeatures::pivotOutputKeepsNumberFormats()
         const QString general = book.formatCode(label->xf);
         QVERIFY2(general.isEmpty() || general == QLatin1String("General"), qPrintable(general));
     }
+}
+
+
+// The category, manager and company are the .xls file's own (the built-in
+// section of its document summary, as olefile reads them), no longer
+// user-defined duplicates, and the other user-defined property stays.
+// xlrd opens the file; and the container written anew as it is holds the
+// same streams, for our reader and for xlrd.
+void TestSheetFeatures::documentPropertiesBuiltIn()
+{
+    const QString xls = target(QStringLiteral("document-properties"));
+    static const char script[] = R"(
+import sys, struct, hashlib, olefile, xlrd
+from xlrd import compdoc
+o = olefile.OleFileIO(sys.argv[1])
+m = o.get_metadata()
+enc = {65001: 'utf-8', -535: 'utf-8', 1252: 'cp1252', 1200: 'utf-16-le'}[m.codepage_doc]
+for key in ('category', 'manager', 'company'):
+    v = getattr(m, key)
+    print('%s=%s' % (key, v.decode(enc).rstrip('\0') if v is not None else '(none)'))
+s = o.openstream('\x05DocumentSummaryInformation').read()
+names = []
+if struct.unpack_from('<I', s, 24)[0] == 2:
+    base = struct.unpack_from('<I', s, 48 + 16)[0]
+    count = struct.unpack_from('<I', s, base + 4)[0]
+    for i in range(count):
+        pid, off = struct.unpack_from('<II', s, base + 8 + 8 * i)
+        if pid == 0:
+            at = base + off
+            n = struct.unpack_from('<I', s, at)[0]
+            at += 4
+            for j in range(n):
+                _, length = struct.unpack_from('<II', s, at)
+                names.append(s[at + 8:at + 8 + length - 1].decode(enc))
+                at += 8 + length
+print('custom ' + ','.join(sorted(names)))
+book = xlrd.open_workbook(sys.argv[1])
+print('sheet %s %s' % (book.sheet_names()[0], book.sheet_by_index(0).cell_value(0, 0)))
+for path in sys.argv[2:]:
+    data = open(path, 'rb').read()
+    cd = compdoc.CompDoc(data, logfile=open('/dev/null', 'w'))
+    print(' '.join('%s:%s' % (n.encode('unicode_escape').decode(), hashlib.md5(cd.get_named_stream(n)).hexdigest())
+                   for n in ('Workbook', '\x05SummaryInformation', '\x05DocumentSummaryInformation')))
+)";
+    // The file written anew, nothing replaced.
+    QFile file(xls);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    CompoundFile written;
+    QVERIFY2(written.open(bytes), qPrintable(written.error()));
+    const QString copy = m_folder.filePath(QStringLiteral("document-properties-copy.xls"));
+    CompoundFileWriter writer(written);
+    QVERIFY2(writer.write(copy), qPrintable(writer.error()));
+    QFile copied(copy);
+    QVERIFY(copied.open(QIODevice::ReadOnly));
+    CompoundFile again;
+    QVERIFY2(again.open(copied.readAll()), qPrintable(again.error()));
+    for (const QString& name : {QStringLiteral("Workbook"), QStringLiteral("\005SummaryInformation"),
+                                QStringLiteral("\005DocumentSummaryInformation")}) {
+        const std::optional<QByteArray> a = written.stream(name), b = again.stream(name);
+        QVERIFY2(a && b && *a == *b, qPrintable(name));
+    }
+
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), xls, xls, copy});
+    QVERIFY(python.waitForFinished(60000));
+    QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
+    const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.mid(0, 5), (QStringList{QStringLiteral("category=Finance – Größen"),
+                                           QStringLiteral("manager=Zoë Manager"), QStringLiteral("company=Acme 株式会社"),
+                                           QStringLiteral("custom AppVersion"), QStringLiteral("sheet Figures 42.0")}));
+    QCOMPARE(lines.size(), 7);
+    QCOMPARE(lines.at(5), lines.at(6));
+    QVERIFY2(!m_said.contains(source(QStringLiteral("document-properties")) + QStringLiteral(",")), qPrintable(m_said));
 }
 
 QTEST_GUILESS_MAIN(TestSheetFeatures)

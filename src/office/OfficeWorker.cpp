@@ -1,5 +1,6 @@
 #include "office/OfficeWorker.h"
 
+#include "convert/DocumentProperties.h"
 #include "convert/WrittenXlsCheck.h"
 #include "convert/XlsxPackage.h"
 #include "core/AppError.h"
@@ -203,6 +204,7 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
     QList<ContentLoss> losses;
     XlsSheetPatch locks;   // protected sheets to be given a password no one knows
     XlsSheetPatch windowPatch; // the sheets' window settings and margins as the export does not write them
+    DocumentSummary summary; // category, manager and company, for the built-in properties
     try {
         PackageSheets sheets;
         SheetWindows windows;
@@ -212,6 +214,7 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
             StageTimer timer("prepare", target);
             losses = MendText(doc, mends); // first: nothing may read such text before
             const XlsxPackage package(source);
+            summary = ReadDocumentProperties(package);
             const DocumentSheets documentSheets = SheetsOf(doc);
             sheets = MatchPackageSheets(documentSheets, package);
             if (sheets.matched()) {
@@ -271,6 +274,14 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
                 qWarning("The window settings and margins of %s could not be written: %s", qPrintable(target),
                          qPrintable(windowPatch.error()));
             losses += globals.patch(target);
+            // The office writes these as user-defined properties only; an
+            // older Excel shows them as the document's own when they are
+            // among the built-in ones. Should that fail, they stay where
+            // the office put them, which loses nothing.
+            QString why;
+            if (!summary.isEmpty() && WriteDocumentSummary(target, summary, &why) < 0)
+                qWarning("The document properties of %s stay user-defined ones: %s", qPrintable(target),
+                         qPrintable(why));
         };
         storeOnce();
         if (WrittenXlsCheck::enabled()) {

@@ -101,6 +101,7 @@ bool CompoundFile::open(const QByteArray& data)
             e.size = u32At(m_data, at + 120);
             if (shift == 12)
                 e.size |= quint64(u32At(m_data, at + 124)) << 32;
+            e.raw = m_data.mid(at, 128);
             m_entries << e;
         }
     }
@@ -259,4 +260,57 @@ std::optional<CompoundFile::Places> CompoundFile::places(const QString& name)
                 + qsizetype(at % m_sectorSize);
     }
     return out;
+}
+
+std::optional<QList<quint32>> CompoundFile::reachableEntries()
+{
+    if (m_entries.isEmpty())
+        return std::nullopt;
+    std::vector<bool> seen(size_t(m_entries.size()), false);
+    QList<quint32> out{0};
+    seen[0] = true;
+    QList<quint32> todo{m_entries.first().child};
+    while (!todo.isEmpty()) {
+        const quint32 index = todo.takeLast();
+        if (index == FreeSector)
+            continue;
+        if (index >= quint32(m_entries.size()) || seen[index] || m_entries.at(index).type == 0
+            || m_entries.at(index).type == 5) {
+            fail(QStringLiteral("its directory is damaged"));
+            return std::nullopt;
+        }
+        seen[index] = true;
+        out << index;
+        const Entry& e = m_entries.at(index);
+        todo << e.left << e.right;
+        if (e.type == 1)
+            todo << e.child;
+    }
+    return out;
+}
+
+std::optional<QByteArray> CompoundFile::streamAt(quint32 index)
+{
+    if (index >= quint32(m_entries.size()) || m_entries.at(index).type != 2)
+        return std::nullopt;
+    const Entry& e = m_entries.at(index);
+    if (e.size > quint64(m_data.size())) {
+        fail(QStringLiteral("a stream is longer than the file"));
+        return std::nullopt;
+    }
+    QByteArray content;
+    if (e.size == 0)
+        return content;
+    const bool ok = e.size < m_miniCutoff ? readMiniChain(e.start, e.size, content) : readChain(e.start, e.size, content);
+    if (!ok)
+        return std::nullopt;
+    return content;
+}
+
+std::optional<quint32> CompoundFile::indexOf(const QString& name)
+{
+    const Entry* e = find(name);
+    if (!e)
+        return std::nullopt;
+    return quint32(e - m_entries.constData());
 }

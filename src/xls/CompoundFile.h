@@ -10,9 +10,22 @@
 // untrusted file: every sector index is checked against the file, every
 // chain against loops and against the length it must hold, and a stream
 // is never longer than the file. Only reading; streams are found by name
-// among the root storage's children.
+// among the root storage's children, or every entry of the directory is
+// listed (for a writer that copies the container).
 class CompoundFile {
 public:
+    // One entry of the directory as written: its 128 bytes (name, type,
+    // colour, links, CLSID, state bits, times, start and size) and the
+    // fields read from them. Free entries have type 0.
+    struct DirectoryEntry {
+        QString name;
+        quint8 type = 0; // 0 free, 1 storage, 2 stream, 5 root
+        quint32 left = 0, right = 0, child = 0;
+        quint32 start = 0;
+        quint64 size = 0;
+        QByteArray raw;
+    };
+
     // Reads the container's header, its allocation tables and its
     // directory; false with `error()` set when the data is no compound
     // file or is damaged.
@@ -36,14 +49,20 @@ public:
     };
     std::optional<Places> places(const QString& name);
 
+    // The directory index of the stream of that name in the root storage.
+    std::optional<quint32> indexOf(const QString& name);
+    // Every entry of the directory in its order; entry 0 is the root.
+    const QList<DirectoryEntry>& entries() const { return m_entries; }
+    // The entries reachable from the root through child, left and right
+    // links, each once; nothing when the tree is damaged (a link outside
+    // the directory, to a free entry, or in a loop).
+    std::optional<QList<quint32>> reachableEntries();
+    // The content of the stream at that index of the directory; nothing
+    // when it is no stream or its chain is damaged.
+    std::optional<QByteArray> streamAt(quint32 index);
+
 private:
-    struct Entry {
-        QString name;
-        quint8 type = 0; // 1 storage, 2 stream, 5 root
-        quint32 left = 0, right = 0, child = 0;
-        quint32 start = 0;
-        quint64 size = 0;
-    };
+    using Entry = DirectoryEntry;
     bool fail(const QString& why);
     bool chain(quint32 start, const QList<quint32>& table, qsizetype limit, QList<quint32>& out);
     bool readChain(quint32 start, quint64 size, QByteArray& out);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QtEndian>
@@ -209,6 +210,117 @@ inline QByteArray smallStreamFile(const QByteArray& stream)
         + entry(QStringLiteral("Workbook"), 2, 0xFFFFFFFF, 0, quint32(stream.size()))
         + entry(QString(), 0, 0xFFFFFFFF, 0, 0) + entry(QString(), 0, 0xFFFFFFFF, 0, 0);
     return header + fat + dir + miniFat + container;
+}
+
+// One stream of a hand-made container with several: in the root storage,
+// or in a storage of that name below it.
+struct Part {
+    QString name;
+    QByteArray content;
+    QString storage = {};
+};
+
+// A compound file of several streams, some perhaps in storages below the
+// root: the directory first, then the regular streams, the small-stream
+// store and its table, and the allocation table last. Siblings are linked
+// as a chain of right links; the allocation table fits in the header.
+inline QByteArray container(const QList<Part>& parts)
+{
+    constexpr quint32 end = 0xFFFFFFFE, none = 0xFFFFFFFF;
+    struct Entry {
+        QString name;
+        int type;
+        quint32 right = none, child = none, start = end, size = 0;
+        QByteArray content = {};
+    };
+    QList<Entry> entries{{QStringLiteral("Root Entry"), 5}};
+    QList<qsizetype> rootLevel;
+    QHash<QString, QList<qsizetype>> inStorage;
+    for (const Part& p : parts) {
+        if (!p.storage.isEmpty() && !inStorage.contains(p.storage)) {
+            inStorage[p.storage];
+            rootLevel << entries.size();
+            entries << Entry{p.storage, 1};
+        }
+        (p.storage.isEmpty() ? rootLevel : inStorage[p.storage]) << entries.size();
+        entries << Entry{p.name, 2, none, none, end, quint32(p.content.size()), p.content};
+    }
+    auto link = [&](const QList<qsizetype>& siblings) {
+        for (qsizetype i = 0; i + 1 < siblings.size(); ++i)
+            entries[siblings.at(i)].right = quint32(siblings.at(i + 1));
+        return siblings.isEmpty() ? none : quint32(siblings.first());
+    };
+    entries[0].child = link(rootLevel);
+    for (Entry& e : entries)
+        if (e.type == 1)
+            e.child = link(inStorage.value(e.name));
+    const int dirSectors = int((entries.size() + 3) / 4);
+    QByteArray regular, mini;
+    QList<quint32> fat(dirSectors, 0), miniFat;
+    for (int i = 0; i < dirSectors; ++i)
+        fat[i] = i + 1 < dirSectors ? quint32(i + 1) : end;
+    for (Entry& e : entries) {
+        if (e.type != 2 || e.content.isEmpty())
+            continue;
+        if (e.content.size() >= 4096) {
+            e.start = quint32(fat.size());
+            const int n = int((e.content.size() + 511) / 512);
+            for (int i = 0; i < n; ++i)
+                fat << (i + 1 < n ? quint32(fat.size() + 1) : end);
+            regular += e.content + QByteArray(n * 512 - e.content.size(), '\0');
+        } else {
+            e.start = quint32(miniFat.size());
+            const int n = int((e.content.size() + 63) / 64);
+            for (int i = 0; i < n; ++i)
+                miniFat << (i + 1 < n ? quint32(miniFat.size() + 1) : end);
+            mini += e.content + QByteArray(n * 64 - e.content.size(), '\0');
+        }
+    }
+    const int miniSectors = int((mini.size() + 511) / 512);
+    if (miniSectors) {
+        entries[0].start = quint32(fat.size());
+        entries[0].size = quint32(mini.size());
+        for (int i = 0; i < miniSectors; ++i)
+            fat << (i + 1 < miniSectors ? quint32(fat.size() + 1) : end);
+        mini.append(QByteArray(miniSectors * 512 - mini.size(), '\0'));
+    }
+    const int miniFatSectors = int((miniFat.size() * 4 + 511) / 512);
+    const quint32 miniFatStart = quint32(fat.size());
+    for (int i = 0; i < miniFatSectors; ++i)
+        fat << (i + 1 < miniFatSectors ? quint32(fat.size() + 1) : end);
+    int fatSectors = 1;
+    while (fatSectors * 128 < fat.size() + fatSectors)
+        ++fatSectors;
+    const quint32 fatStart = quint32(fat.size());
+    for (int i = 0; i < fatSectors; ++i)
+        fat << 0xFFFFFFFD;
+    QByteArray header("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    header += QByteArray(16, '\0') + u16(0x3E) + u16(3) + u16(0xFFFE) + u16(9) + u16(6) + QByteArray(6, '\0')
+        + u32(0) + u32(quint32(fatSectors)) + u32(0) + u32(0) + u32(4096)
+        + u32(miniFatSectors ? miniFatStart : end) + u32(quint32(miniFatSectors)) + u32(end) + u32(0);
+    for (int i = 0; i < 109; ++i)
+        header += u32(i < fatSectors ? fatStart + quint32(i) : none);
+    QByteArray dir;
+    for (const Entry& e : entries) {
+        QByteArray d = chars(e.name, true);
+        d.append(QByteArray(64 - d.size(), '\0'));
+        // A CLSID of its own on each storage, so that a copy can be seen to keep it.
+        const QByteArray clsid = e.type == 1 ? QByteArray(16, char(0x40 + e.name.size())) : QByteArray(16, '\0');
+        d += u16(int(e.name.size() + 1) * 2) + u8(e.type) + u8(1) + u32(none) + u32(e.right) + u32(e.child) + clsid
+            + u32(0) + QByteArray(16, '\0') + u32(e.start) + u32(e.size) + u32(0);
+        dir += d;
+    }
+    while (dir.size() % 512)
+        dir += QByteArray(64, '\0') + u16(0) + u8(0) + u8(0) + u32(none) + u32(none) + u32(none) + QByteArray(48, '\0');
+    QByteArray miniFatBytes;
+    for (quint32 v : std::as_const(miniFat))
+        miniFatBytes += u32(v);
+    miniFatBytes.append(QByteArray(miniFatSectors * 512 - miniFatBytes.size(), '\xFF'));
+    QByteArray fatBytes;
+    for (quint32 v : std::as_const(fat))
+        fatBytes += u32(v);
+    fatBytes.append(QByteArray(fatSectors * 512 - fatBytes.size(), '\xFF'));
+    return header + dir + regular + mini + miniFatBytes + fatBytes;
 }
 
 } // namespace XlsBytes

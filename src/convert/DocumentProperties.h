@@ -1,0 +1,11 @@
+#pragma once
+
+#include "xls/DocumentSummary.h"
+
+class XlsxPackage;
+
+// The workbook's category (the core properties' <cp:category>), manager
+// and company (the extended properties' <Manager> and <Company>), read from
+// the package's two small property parts only. Empty where the package
+// has none.
+DocumentSummary ReadDocumentProperties(const XlsxPackage& package);
