@@ -137,12 +137,12 @@ void TestFeatures::featureOutcome_data()
 
     // Window settings: a frozen pane, a zoom and hidden gridlines on two
     // sheets; the second scrolled to C10 with zero values hidden.
-    QTest::newRow("frozen pane") << "view-settings" << "view: frozen pane" << "Frozen" << "lost" << true;
-    QTest::newRow("zoom") << "view-settings" << "view: zoom" << "Frozen" << "lost" << true;
+    QTest::newRow("frozen pane") << "view-settings" << "view: frozen pane" << "Frozen" << "kept" << false;
+    QTest::newRow("zoom") << "view-settings" << "view: zoom" << "Frozen" << "kept" << false;
     QTest::newRow("gridlines") << "view-settings" << "view: gridlines hidden" << "Frozen" << "kept" << false;
-    QTest::newRow("frozen pane, second sheet") << "view-settings" << "view: frozen pane" << "Scrolled" << "lost" << true;
+    QTest::newRow("frozen pane, second sheet") << "view-settings" << "view: frozen pane" << "Scrolled" << "kept" << false;
     QTest::newRow("top-left cell") << "view-settings" << "view: top-left cell" << "Scrolled" << "kept" << false;
-    QTest::newRow("zoom, second sheet") << "view-settings" << "view: zoom" << "Scrolled" << "lost" << true;
+    QTest::newRow("zoom, second sheet") << "view-settings" << "view: zoom" << "Scrolled" << "kept" << false;
     QTest::newRow("zeros") << "view-settings" << "view: zeros hidden" << "Scrolled" << "kept" << false;
     QTest::newRow("no split where none was") << "view-settings" << "view: split pane" << "Frozen" << "absent" << false;
     QTest::newRow("view: nothing refused") << "view-settings" << "refused" << "" << "absent" << false;

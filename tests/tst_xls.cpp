@@ -3,6 +3,7 @@
 // crash it.
 #include "xls/CompoundFile.h"
 #include "xls/XlsSheetPatch.h"
+#include "xls/XlsWindowRecords.h"
 #include "xls/XlsGlobalsPatch.h"
 #include "xls/XlsWorkbook.h"
 #include "XlsBytes.h"
@@ -31,6 +32,7 @@ private Q_SLOTS:
     void lockedSheetGetsUnknownPassword_data();
     void lockedSheetGetsUnknownPassword();
     void windowsSetInPlace();
+    void panesAndZoomsAdded();
 
     // Names, autofilters, the workbook's protection; edits of the globals.
     void readsNamesProtectionAndFilters();
@@ -632,6 +634,67 @@ void TestXls::windowsSetInPlace()
     QCOMPARE(after.count(setAgain), 1);
     QCOMPARE(after.count(margins), 1);
     QCOMPARE(after.indexOf(setAgain), stream.indexOf(margins));
+}
+
+// Panes and a zoom added after the first sheet's window record: the
+// positions the workbook and the second sheet's cell index hold move with
+// the records after them, so that the second sheet (its cells, its index)
+// reads as before; a sheet with a zoom record of its own keeps it.
+void TestXls::panesAndZoomsAdded()
+{
+    const QByteArray window = record(0x023E, u16(0x06B6) + u16(0) + u16(0) + u32(64) + u16(0) + u16(0) + u32(0));
+    // The second sheet's cell index: its column widths and its one block of rows.
+    auto secondSheet = [&](quint32 widthsAt, quint32 blockAt) {
+        return record(0x020B, u32(0) + u32(0) + u32(2) + u32(widthsAt) + u32(blockAt)) + record(0x0055, u16(8))
+            + number(0, 0, 7) + number(1, 0, 8) + record(0x00D7, u32(20)) + window + record(0x00A0, u16(3) + u16(4));
+    };
+    // Where the second sheet's records lie: found in a first build, then written into its index.
+    QByteArray stream = workbook(record(0x0022, u16(0)) + formats(),
+                                 {{QStringLiteral("Data"), number(0, 0, 1) + window}, {QStringLiteral("More"), secondSheet(0, 0)}});
+    const qsizetype second = stream.indexOf(bof(0x10), stream.indexOf(bof(0x10)) + 1);
+    const qsizetype widths = stream.indexOf(record(0x0055, u16(8)), second);
+    const qsizetype block = stream.indexOf(record(0x00D7, u32(20)), second);
+    stream = workbook(record(0x0022, u16(0)) + formats(),
+                      {{QStringLiteral("Data"), number(0, 0, 1) + window},
+                       {QStringLiteral("More"), secondSheet(quint32(widths), quint32(block))}});
+
+    XlsWindowRecords frozen;
+    frozen.pane = XlsWindowRecords::Pane::Frozen;
+    frozen.x = 2;
+    frozen.y = 1;
+    frozen.topRow = 1;
+    frozen.leftColumn = 2;
+    frozen.zoom = 85;
+    XlsWindowRecords zoomed;
+    zoomed.zoom = 150; // the sheet has a zoom record of its own (75 %)
+    QString error;
+    const std::optional<QByteArray> out = WithWindowRecords(stream, {{0, frozen}, {1, zoomed}}, &error);
+    QVERIFY2(out, qPrintable(error));
+    const QByteArray added = record(0x00A0, u16(17) + u16(20)) + record(0x0041, u16(2) + u16(1) + u16(1) + u16(2) + u16(0));
+    QCOMPARE(out->size(), stream.size() + added.size());
+    const XlsWorkbook book = XlsWorkbook::fromStream(*out);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    const XlsSheetView& data = book.sheets.at(0).view;
+    QVERIFY(data.frozen && data.pane);
+    QCOMPARE(data.paneX, 2);
+    QCOMPARE(data.paneY, 1);
+    QCOMPARE(data.paneTopRow, 1);
+    QCOMPARE(data.paneLeftColumn, 2);
+    QCOMPARE(data.shownZoom(), 85);
+    const XlsSheet& more = book.sheets.at(1);
+    QCOMPARE(more.view.shownZoom(), 75);
+    QVERIFY(!more.view.pane);
+    QVERIFY(more.cell(0, 1) && more.cell(0, 1)->number == 8);
+    // The index still points at the second sheet's column widths and block of rows.
+    const qsizetype index = out->indexOf(QByteArray("\x0B\x02", 2), out->indexOf(bof(0x10), out->indexOf(bof(0x10)) + 1));
+    auto at = [&](qsizetype p) { return quint32(quint8(out->at(p))) | quint32(quint8(out->at(p + 1))) << 8
+                                        | quint32(quint8(out->at(p + 2))) << 16 | quint32(quint8(out->at(p + 3))) << 24; };
+    QCOMPARE(qsizetype(at(index + 4 + 12)), widths + added.size());
+    QCOMPARE(qsizetype(at(index + 4 + 16)), block + added.size());
+    QCOMPARE(out->mid(qsizetype(at(index + 4 + 12)), 6), record(0x0055, u16(8)));
+
+    QVERIFY(!WithWindowRecords(stream, {{4, frozen}}, &error));
+    QVERIFY(error.contains(QLatin1String("fewer sheets")));
 }
 
 QTEST_GUILESS_MAIN(TestXls)

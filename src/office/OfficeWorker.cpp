@@ -205,6 +205,7 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
     XlsSheetPatch locks;   // protected sheets to be given a password no one knows
     XlsSheetPatch windowPatch; // the sheets' window settings and margins as the export does not write them
     DocumentSummary summary; // category, manager and company, for the built-in properties
+    QMap<int, XlsWindowRecords> panes; // panes and zooms, records added after the store
     try {
         PackageSheets sheets;
         SheetWindows windows;
@@ -222,6 +223,7 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
                 windows = ReadSheetWindows(package, sheets.parts);
                 KeepWindowSettings(doc, windows, sheets.parts);
                 windowPatch = WindowPatch(windows, sheets.parts);
+                panes = WindowRecords(windows, sheets.parts);
             }
             // Read here when they were not meanwhile; every value when the
             // written file will be held against them.
@@ -274,11 +276,13 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
                 qWarning("The window settings and margins of %s could not be written: %s", qPrintable(target),
                          qPrintable(windowPatch.error()));
             losses += globals.patch(target);
+            QString why;
+            if (!panes.isEmpty() && !WriteWindowRecords(target, panes, &why))
+                qWarning("The panes and zooms of %s could not be written: %s", qPrintable(target), qPrintable(why));
             // The office writes these as user-defined properties only; an
             // older Excel shows them as the document's own when they are
             // among the built-in ones. Should that fail, they stay where
             // the office put them, which loses nothing.
-            QString why;
             if (!summary.isEmpty() && WriteDocumentSummary(target, summary, &why) < 0)
                 qWarning("The document properties of %s stay user-defined ones: %s", qPrintable(target),
                          qPrintable(why));

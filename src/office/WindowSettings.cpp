@@ -54,3 +54,29 @@ XlsSheetPatch WindowPatch(const SheetWindows& windows, const QList<XlsxPackage::
     }
     return patch;
 }
+
+QMap<int, XlsWindowRecords> WindowRecords(const SheetWindows& windows, const QList<XlsxPackage::Sheet>& parts)
+{
+    QMap<int, XlsWindowRecords> records;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const auto found = windows.sheets.constFind(parts.at(i).part);
+        if (found == windows.sheets.constEnd() || (found->pane == SheetWindow::Pane::None && found->zoom == 100))
+            continue;
+        XlsWindowRecords r;
+        r.zoom = found->zoom;
+        r.x = int(found->xSplit);
+        r.y = int(found->ySplit);
+        r.topRow = found->topRow;
+        r.leftColumn = found->leftColumn;
+        if (found->pane == SheetWindow::Pane::Frozen) {
+            r.pane = XlsWindowRecords::Pane::Frozen;
+            // The panes below and right begin where the frozen ones end.
+            r.topRow += r.y;
+            r.leftColumn += r.x;
+        } else if (found->pane == SheetWindow::Pane::Split) {
+            r.pane = XlsWindowRecords::Pane::Split;
+        }
+        records.insert(int(i), r);
+    }
+    return records;
+}

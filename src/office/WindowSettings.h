@@ -2,6 +2,9 @@
 
 #include "convert/SheetWindows.h"
 #include "xls/XlsSheetPatch.h"
+#include "xls/XlsWindowRecords.h"
+
+#include <QMap>
 
 #include <com/sun/star/lang/XComponent.hpp>
 
@@ -19,6 +22,10 @@
 // record can be given in place after the store (all but panes), for the
 // worksheets whose settings are not the defaults.
 XlsSheetPatch WindowPatch(const SheetWindows& windows, const QList<XlsxPackage::Sheet>& parts);
+
+// The panes and zooms of the worksheets that have them, as records to add
+// to the written file after the store.
+QMap<int, XlsWindowRecords> WindowRecords(const SheetWindows& windows, const QList<XlsxPackage::Sheet>& parts);
 
 void KeepWindowSettings(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
                         const SheetWindows& windows, const QList<XlsxPackage::Sheet>& parts);

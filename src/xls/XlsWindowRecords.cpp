@@ -1,0 +1,196 @@
+#include "xls/XlsWindowRecords.h"
+
+#include "xls/CompoundFile.h"
+#include "xls/CompoundFileWriter.h"
+
+#include <QFile>
+#include <QList>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+constexpr quint16 Bof = 0x0809, Eof = 0x000A, BoundSheet = 0x0085, Index = 0x020B, Window2 = 0x023E, Scl = 0x00A0,
+                  Pane = 0x0041, Continue = 0x003C;
+constexpr quint16 Frozen = 0x0008, FrozenNoSplit = 0x0100;
+
+quint16 u16At(const QByteArray& d, qsizetype at)
+{
+    return quint16(quint8(d.at(at)) | (quint8(d.at(at + 1)) << 8));
+}
+
+quint32 u32At(const QByteArray& d, qsizetype at)
+{
+    return quint32(u16At(d, at)) | (quint32(u16At(d, at + 2)) << 16);
+}
+
+void put16(QByteArray& d, qsizetype at, quint16 v)
+{
+    d[at] = char(v & 0xFF);
+    d[at + 1] = char(v >> 8);
+}
+
+void put32(QByteArray& d, qsizetype at, quint32 v)
+{
+    put16(d, at, quint16(v & 0xFFFF));
+    put16(d, at + 2, quint16(v >> 16));
+}
+
+QByteArray record(quint16 type, const QByteArray& data)
+{
+    QByteArray r(4, '\0');
+    put16(r, 0, type);
+    put16(r, 2, quint16(data.size()));
+    return r + data;
+}
+
+QByteArray sclRecord(int zoom)
+{
+    int n = qBound(10, zoom, 400), d = 100;
+    const int g = std::gcd(n, d);
+    QByteArray data(4, '\0');
+    put16(data, 0, quint16(n / g));
+    put16(data, 2, quint16(d / g));
+    return record(Scl, data);
+}
+
+QByteArray paneRecord(const XlsWindowRecords& w)
+{
+    QByteArray data(10, '\0');
+    put16(data, 0, quint16(qBound(0, w.x, 65535)));
+    put16(data, 2, quint16(qBound(0, w.y, 65535)));
+    put16(data, 4, quint16(qBound(0, w.topRow, 65535)));
+    put16(data, 6, quint16(qBound(0, w.leftColumn, 255)));
+    // The pane that is active: below and right of both splits, or of the one there is.
+    const quint8 active = w.x > 0 && w.y > 0 ? 0 : w.y > 0 ? 2 : 1;
+    data[8] = char(active);
+    return record(Pane, data);
+}
+
+// What one sheet's window lacks: where it goes (after the window record),
+// the records, and the window record's flags to set.
+struct Insertion {
+    qsizetype at = 0; // in the old stream: right after the window record
+    QByteArray records;
+};
+
+} // namespace
+
+std::optional<QByteArray> WithWindowRecords(const QByteArray& stream, const QMap<int, XlsWindowRecords>& sheets,
+                                            QString* error)
+{
+    auto failed = [&](const char* why) -> std::optional<QByteArray> {
+        if (error)
+            *error = QString::fromLatin1(why);
+        return std::nullopt;
+    };
+    QByteArray out = stream;
+    QList<qsizetype> positions; // of the stream positions that records hold (u32 fields)
+    QList<Insertion> insertions;
+    int depth = 0, sheet = -2;
+    bool windowSeen = false, hasScl = false, hasPane = false;
+    qsizetype windowEnd = -1, windowFlags = -1;
+    auto closeSheet = [&] {
+        const auto wanted = sheets.constFind(sheet);
+        if (wanted == sheets.constEnd() || windowEnd < 0)
+            return;
+        QByteArray records;
+        if (wanted->zoom != 100 && !hasScl)
+            records += sclRecord(wanted->zoom);
+        if (wanted->pane != XlsWindowRecords::Pane::None && !hasPane && (wanted->x > 0 || wanted->y > 0)) {
+            records += paneRecord(*wanted);
+            if (wanted->pane == XlsWindowRecords::Pane::Frozen)
+                put16(out, windowFlags, u16At(out, windowFlags) | Frozen | FrozenNoSplit);
+        }
+        if (!records.isEmpty())
+            insertions.append({windowEnd, records});
+    };
+    for (qsizetype at = 0; at + 4 <= stream.size();) {
+        const quint16 type = u16At(stream, at), length = u16At(stream, at + 2);
+        const qsizetype data = at + 4, end = data + length;
+        if (end > stream.size())
+            return failed("a record runs past the end of the workbook stream");
+        if (type == Bof) {
+            if (depth++ == 0) {
+                ++sheet;
+                windowSeen = hasScl = hasPane = false;
+                windowEnd = windowFlags = -1;
+            }
+        } else if (type == Eof && depth > 0) {
+            if (--depth == 0 && sheet >= 0)
+                closeSheet();
+        } else if (depth == 1 && sheet < 0 && type == BoundSheet) {
+            if (length < 4)
+                return failed("a sheet's record is too short");
+            positions << data;
+        } else if (depth == 1 && sheet >= 0 && type == Index) {
+            if (length < 16 || (length - 16) % 4 != 0)
+                return failed("a cell index has a broken length");
+            positions << data + 12; // where the column widths begin
+            for (qsizetype p = data + 16; p < end; p += 4)
+                positions << p;     // each block of rows' cell index
+        } else if (depth == 1 && sheet >= 0 && type == Window2 && !windowSeen) {
+            windowSeen = true;
+            windowEnd = end;
+            windowFlags = data;
+            if (length < 2)
+                return failed("a sheet's window record is too short");
+        } else if (depth == 1 && sheet >= 0 && type == Scl) {
+            hasScl = true;
+        } else if (depth == 1 && sheet >= 0 && type == Pane) {
+            hasPane = true;
+        }
+        // A window's records follow it before any CONTINUE of another record.
+        if (type == Continue && windowEnd == at)
+            return failed("the window record goes on in another record");
+        at = end;
+    }
+    if (!sheets.isEmpty() && sheets.lastKey() > sheet)
+        return failed("it has fewer sheets than the workbook");
+    if (insertions.isEmpty())
+        return out;
+    // A position moves by what was inserted before it.
+    auto moved = [&](quint32 old) {
+        qsizetype shift = 0;
+        for (const Insertion& i : std::as_const(insertions))
+            if (i.at <= qsizetype(old))
+                shift += i.records.size();
+        return quint32(old + shift);
+    };
+    for (qsizetype p : std::as_const(positions))
+        put32(out, p, moved(u32At(out, p)));
+    for (auto it = insertions.crbegin(); it != insertions.crend(); ++it)
+        out.insert(it->at, it->records);
+    return out;
+}
+
+bool WriteWindowRecords(const QString& path, const QMap<int, XlsWindowRecords>& sheets, QString* error)
+{
+    auto failed = [&](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return failed(file.errorString());
+    CompoundFile container;
+    if (!container.open(file.readAll()))
+        return failed(container.error());
+    file.close();
+    const std::optional<quint32> index = container.indexOf(QStringLiteral("Workbook"));
+    const std::optional<QByteArray> stream = container.stream(QStringLiteral("Workbook"));
+    if (!index || !stream)
+        return failed(QStringLiteral("it holds no workbook stream"));
+    const std::optional<QByteArray> changed = WithWindowRecords(*stream, sheets, error);
+    if (!changed)
+        return false;
+    if (*changed == *stream)
+        return true;
+    CompoundFileWriter writer(container);
+    writer.replace(*index, *changed);
+    if (!writer.write(path))
+        return failed(writer.error());
+    return true;
+}
