@@ -1,6 +1,6 @@
 #include "xls/CompoundFile.h"
 
-#include <QtEndian>
+#include "xls/LittleEndian.h"
 
 #include <vector>
 
@@ -9,15 +9,6 @@ namespace {
 constexpr quint32 EndOfChain = 0xFFFFFFFE;
 constexpr quint32 FreeSector = 0xFFFFFFFF;
 constexpr quint32 MaxRegularSector = 0xFFFFFFFA;
-
-quint16 u16At(const QByteArray& d, qsizetype at)
-{
-    return qFromLittleEndian<quint16>(d.constData() + at);
-}
-quint32 u32At(const QByteArray& d, qsizetype at)
-{
-    return qFromLittleEndian<quint32>(d.constData() + at);
-}
 
 } // namespace
 

@@ -1,9 +1,9 @@
 #include "xls/CompoundFileWriter.h"
 
 #include "xls/CompoundFile.h"
+#include "xls/LittleEndian.h"
 
 #include <QSaveFile>
-#include <QtEndian>
 
 namespace {
 
@@ -21,15 +21,6 @@ constexpr quint32 Free = 0xFFFFFFFF;
 quint64 sectorsFor(quint64 bytes, quint64 unit)
 {
     return (bytes + unit - 1) / unit;
-}
-
-void put32(QByteArray& d, qsizetype at, quint32 v)
-{
-    qToLittleEndian<quint32>(v, d.data() + at);
-}
-void put16(QByteArray& d, qsizetype at, quint16 v)
-{
-    qToLittleEndian<quint16>(v, d.data() + at);
 }
 
 // Links `count` table entries from `first` into one chain.

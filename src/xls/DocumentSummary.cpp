@@ -2,6 +2,7 @@
 
 #include "xls/CompoundFile.h"
 #include "xls/CompoundFileWriter.h"
+#include "xls/LittleEndian.h"
 
 #include <QFile>
 #include <QList>
@@ -23,14 +24,6 @@ constexpr quint32 PidCompany = 0x0F;
 constexpr quint16 VtLpstr = 0x001E;
 constexpr quint16 CodePageUnicode = 1200;
 
-quint16 u16At(const QByteArray& d, qsizetype at)
-{
-    return qFromLittleEndian<quint16>(d.constData() + at);
-}
-quint32 u32At(const QByteArray& d, qsizetype at)
-{
-    return qFromLittleEndian<quint32>(d.constData() + at);
-}
 QByteArray u32(quint32 v)
 {
     char b[4];

@@ -1,6 +1,7 @@
 #include "xls/XlsSheetPatch.h"
 
 #include "xls/CompoundFile.h"
+#include "xls/LittleEndian.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -18,11 +19,6 @@ constexpr int SetupSize = 34, SetupHeader = 16, SetupFooter = 24;
 // the zooms of page-break preview and of the normal view.
 constexpr int Window2Size = 18;
 constexpr quint16 ShowGrid = 0x0002, ShowHeaders = 0x0004, ShowZeros = 0x0010, PageBreakPreview = 0x0800;
-
-quint16 u16At(const QByteArray& d, qsizetype at)
-{
-    return quint16(quint8(d.at(at)) | (quint8(d.at(at + 1)) << 8));
-}
 
 // Bytes of the stream to write, at a place of the stream.
 struct Edit {

@@ -2,6 +2,7 @@
 
 #include "xls/CompoundFile.h"
 #include "xls/CompoundFileWriter.h"
+#include "xls/LittleEndian.h"
 
 #include <QFile>
 #include <QList>
@@ -14,28 +15,6 @@ namespace {
 constexpr quint16 Bof = 0x0809, Eof = 0x000A, BoundSheet = 0x0085, Index = 0x020B, Window2 = 0x023E, Scl = 0x00A0,
                   Pane = 0x0041, Continue = 0x003C;
 constexpr quint16 Frozen = 0x0008, FrozenNoSplit = 0x0100;
-
-quint16 u16At(const QByteArray& d, qsizetype at)
-{
-    return quint16(quint8(d.at(at)) | (quint8(d.at(at + 1)) << 8));
-}
-
-quint32 u32At(const QByteArray& d, qsizetype at)
-{
-    return quint32(u16At(d, at)) | (quint32(u16At(d, at + 2)) << 16);
-}
-
-void put16(QByteArray& d, qsizetype at, quint16 v)
-{
-    d[at] = char(v & 0xFF);
-    d[at + 1] = char(v >> 8);
-}
-
-void put32(QByteArray& d, qsizetype at, quint32 v)
-{
-    put16(d, at, quint16(v & 0xFFFF));
-    put16(d, at + 2, quint16(v >> 16));
-}
 
 QByteArray record(quint16 type, const QByteArray& data)
 {
