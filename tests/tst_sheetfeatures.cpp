@@ -174,7 +174,7 @@ void TestSheetFeatures::namedOnce_data()
     QTest::newRow("long list") << "unkept-features" << "sheet \"Layout\", F1: 1 data validation list(s)" << "cut there";
     QTest::newRow("gradient") << "unkept-features" << "sheet \"Layout\", E1: 1 cell(s) are filled with a gradient"
                               << "one colour";
-    QTest::newRow("centred across") << "unkept-features" << "sheet \"Layout\", D2: 2 cell(s) are centred across the selection"
+    QTest::newRow("centred across") << "unkept-features" << "sheet \"Layout\", D2: 2 cell(s) are set to centre across the selection"
                                     << "centred in each cell";
     QTest::newRow("colour scale") << "conditional-kinds" << "sheet \"Rules\", F1: 1 colour-scale rule(s)" << "cannot be kept";
     QTest::newRow("icon set") << "conditional-kinds" << "sheet \"Rules\", G1: 1 icon-set rule(s)" << "cannot be kept";

@@ -13,15 +13,13 @@ namespace {
 constexpr int XlsValidationListCharacters = 255;
 constexpr int XlsHyperlinkCharacters = 255;
 
-// A place in the workbook ("'My Data'!B2") on a sheet whose name has a
-// character the office writes escaped into the link (a space, '#', '%'),
-// so that the link no longer names the sheet.
+// A place in the workbook ("'My Data'!B2", or a name) on a sheet, or of a
+// name, with a character the office writes escaped into the link (a
+// space, '#', '%'), so that the link no longer names it.
 bool toEscapedSheet(QStringView location)
 {
     const qsizetype bang = location.lastIndexOf(QLatin1Char('!'));
-    if (bang <= 0)
-        return false;
-    const QStringView sheet = location.left(bang);
+    const QStringView sheet = bang > 0 ? location.left(bang) : location;
     return sheet.contains(QLatin1Char(' ')) || sheet.contains(QLatin1Char('#')) || sheet.contains(QLatin1Char('%'));
 }
 
@@ -390,11 +388,12 @@ QList<ContentLoss> SheetFeatures::losses(const QString& sheet) const
     out += patternCells.said(sheet, QStringLiteral("%1 cell(s) are filled with a pattern, which LibreOffice holds only "
                                                    "as one colour blended of the pattern's two; the .xls file holds that "
                                                    "colour."));
-    out += centredAcross.said(sheet, QStringLiteral("%1 cell(s) are centred across the selection, which LibreOffice "
-                                                    "holds only as centred in each cell; the .xls file holds them so."));
+    out += centredAcross.said(sheet, QStringLiteral("%1 cell(s) are set to centre across the selection, which "
+                                                    "LibreOffice holds only as centred in each cell; the .xls file "
+                                                    "holds them so."));
     out += longLinks.said(sheet, QStringLiteral("%1 hyperlink(s) are longer than the 255 characters that the .xls format "
                                                 "holds; they are cut there."));
-    out += escapedLinks.said(sheet, QStringLiteral("%1 hyperlink(s) lead to a sheet whose name has a space, '#' or '%'; LibreOffice "
+    out += escapedLinks.said(sheet, QStringLiteral("%1 hyperlink(s) lead to a place whose name has a space, '#' or '%'; LibreOffice "
                                                   "writes them so that they may lead nowhere in the .xls file."));
     out += checkboxCells.said(sheet, QStringLiteral("%1 cell(s) are shown as checkboxes, which the .xls format cannot "
                                                     "hold; the cells keep their TRUE or FALSE values."));
