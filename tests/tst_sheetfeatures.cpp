@@ -9,6 +9,7 @@
 #include "CommandProcess.h"
 #include "OfficeTesting.h"
 
+#include "convert/XlsxPackage.h"
 #include "xls/CompoundFile.h"
 #include "xls/CompoundFileWriter.h"
 #include "xls/XlsWorkbook.h"
@@ -33,6 +34,8 @@ private Q_SLOTS:
     void lockedSheetKeepsAPassword();
     void pivotOutputKeepsNumberFormats();
     void documentPropertiesBuiltIn();
+    void eastAsianTextKeepsItsFont_data();
+    void eastAsianTextKeepsItsFont();
 
 private:
     QTemporaryDir m_folder, m_runtime;
@@ -45,7 +48,8 @@ private:
 namespace {
 
 const QStringList Fixtures{QStringLiteral("unkept-features"), QStringLiteral("conditional-kinds"),
-                           QStringLiteral("pivot-table"), QStringLiteral("document-properties")};
+                           QStringLiteral("pivot-table"), QStringLiteral("document-properties"),
+                           QStringLiteral("east-asian-fonts")};
 
 quint16 u16At(const QByteArray& d, qsizetype at)
 {
@@ -315,6 +319,37 @@ for path in sys.argv[2:]:
     QCOMPARE(lines.size(), 7);
     QCOMPARE(lines.at(5), lines.at(6));
     QVERIFY2(!m_said.contains(source(QStringLiteral("document-properties")) + QStringLiteral(",")), qPrintable(m_said));
+}
+
+void TestSheetFeatures::eastAsianTextKeepsItsFont_data()
+{
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QString>("font");
+    QTest::newRow("Japanese, the workbook's font") << "A1" << "Calibri";
+    QTest::newRow("Chinese, a font of its own") << "A2" << "Arial";
+    QTest::newRow("Korean") << "A3" << "Calibri";
+    QTest::newRow("Latin") << "A4" << "Arial";
+}
+
+// East Asian text is written with the font the workbook names for its
+// cell, not the office's own font for that script (read with xlrd).
+void TestSheetFeatures::eastAsianTextKeepsItsFont()
+{
+    QFETCH(QString, cell);
+    QFETCH(QString, font);
+    int column = 0, row = 0;
+    QVERIFY(ParseCellReference(cell, column, row));
+    QProcess xlrd;
+    xlrd.start(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral("-c"),
+                QStringLiteral("import sys, xlrd\n"
+                               "b = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
+                               "s = b.sheet_by_index(0)\n"
+                               "print(b.font_list[b.xf_list[s.cell_xf_index(int(sys.argv[2]), int(sys.argv[3]))].font_index].name)"),
+                target(QStringLiteral("east-asian-fonts")), QString::number(row), QString::number(column)});
+    QVERIFY(xlrd.waitForFinished(60000));
+    QVERIFY2(xlrd.exitCode() == 0, xlrd.readAllStandardError().constData());
+    QCOMPARE(QString::fromUtf8(xlrd.readAllStandardOutput()).trimmed(), font);
 }
 
 QTEST_GUILESS_MAIN(TestSheetFeatures)

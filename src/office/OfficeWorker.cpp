@@ -6,6 +6,7 @@
 #include "core/AppError.h"
 #include "core/Timing.h"
 #include "office/ConditionalFormatsForXls.h"
+#include "office/EastAsianFonts.h"
 #include "office/ExportLimits.h"
 #include "office/MergedRangeCheck.h"
 #include "office/OfficeMessages.h"
@@ -246,6 +247,8 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
             losses += MergedRangeLosses(package, sheets);
             const std::vector<const SheetFeatures*> features = FeaturesOf(sheets, values);
             losses += ReadyConditionalFormats(doc, documentSheets, features);
+            if (values.read && HasEastAsianText(values))
+                KeepEastAsianFonts(doc, documentSheets);
             for (size_t i = 0; i < features.size(); ++i)
                 if (features[i]) {
                     losses += features[i]->losses(sheets.parts.at(qsizetype(i)).name);
