@@ -5,6 +5,8 @@
 // folders the workbooks lie in (nothing may appear there), and one
 // `soffice --convert-to xls` call over the same workbooks.
 
+#include "BenchFiles.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QMap>
@@ -14,7 +16,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // A workbook's file name, not part of a longer name.
@@ -78,6 +82,35 @@ inline QString BenchInsideWorkbooks(const QMap<QString, QSet<QString>>& folders)
 // `calls` soffice calls side by side, each with its own fresh profile under
 // `scratch` and every calls-th workbook, writing into `outDir`; waits for
 // all of them.
+// The workbooks a benchmark is given: a folder or list file, then names of
+// workbooks to leave out; one per .xls name (the others left out and
+// kept in `leftOut`), and what their folders hold before the run. Nothing,
+// with the reason printed, when there are none or the current folder (where
+// the benchmark keeps its files) lies among their folders.
+struct BenchSelection {
+    QStringList files, leftOut;
+    QMap<QString, QSet<QString>> before;
+};
+inline std::optional<BenchSelection> SelectBenchWorkbooks(const QStringList& args)
+{
+    BenchSelection s;
+    QStringList files = BenchWorkbooks(args.first());
+    for (const QString& skip : args.mid(1))
+        files.removeIf([&](const QString& f) { return QFileInfo(f).fileName() == skip; });
+    s.files = BenchOneTargetEach(files, s.leftOut);
+    if (s.files.isEmpty()) {
+        std::fprintf(stderr, "no workbooks in %s\n", qPrintable(args.first()));
+        return std::nullopt;
+    }
+    s.before = BenchFolderContents(s.files);
+    if (const QString inside = BenchInsideWorkbooks(s.before); !inside.isEmpty()) {
+        std::fprintf(stderr, "run this from a folder outside %s: the benchmark keeps its files under the current folder\n",
+                     qPrintable(inside));
+        return std::nullopt;
+    }
+    return s;
+}
+
 inline void BenchRunSoffice(const QStringList& files, int calls, const QString& outDir, const QString& scratch)
 {
     std::vector<std::unique_ptr<QTemporaryDir>> profiles;

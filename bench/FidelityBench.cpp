@@ -116,23 +116,14 @@ int main(int argc, char* argv[])
     const QStringList args = parser.positionalArguments();
     if (args.isEmpty())
         parser.showHelp(2);
-    QStringList files = BenchWorkbooks(args.first());
-    for (const QString& skip : args.mid(1))
-        files.removeIf([&](const QString& f) { return QFileInfo(f).fileName() == skip; });
-    QStringList leftOut;
-    files = BenchOneTargetEach(files, leftOut);
-    if (files.isEmpty()) {
-        std::fprintf(stderr, "no workbooks in %s\n", qPrintable(args.first()));
-        return 2;
-    }
     // The benchmark's folder (the program's home, its output) lies under
     // the current folder, which must not be one that holds the workbooks.
-    const QMap<QString, QSet<QString>> before = BenchFolderContents(files);
-    if (const QString inside = BenchInsideWorkbooks(before); !inside.isEmpty()) {
-        std::fprintf(stderr, "run this from a folder outside %s: the benchmark keeps its files under the current folder\n",
-                     qPrintable(inside));
+    const std::optional<BenchSelection> selection = SelectBenchWorkbooks(args);
+    if (!selection)
         return 2;
-    }
+    const QStringList& files = selection->files;
+    const QStringList& leftOut = selection->leftOut;
+    const QMap<QString, QSet<QString>>& before = selection->before;
     QTemporaryDir scratch(QDir::currentPath() + QStringLiteral("/bench-fidelity-XXXXXX"));
     const QString out = scratch.filePath(QStringLiteral("out"));
     QDir().mkpath(out);
