@@ -15,20 +15,20 @@ using com::sun::star::uno::UNO_QUERY_THROW;
 
 namespace {
 
-bool isEastAsian(char32_t c)
-{
-    return (c >= 0x2E80 && c <= 0x9FFF)    // radicals, kana, CJK symbols and ideographs
-        || (c >= 0xAC00 && c <= 0xD7AF)    // Hangul syllables
-        || (c >= 0xF900 && c <= 0xFAFF)    // compatibility ideographs
-        || (c >= 0xFF00 && c <= 0xFFEF)    // half- and full-width forms
-        || (c >= 0x20000 && c <= 0x3FFFF); // ideographs beyond the first plane
-}
-
+// Looked for unit by unit, without a copy of the text: the ideographs
+// beyond the first plane (U+20000 to U+3FFFF) begin with the high
+// surrogates D840 to D8BF.
 bool eastAsian(const QString& text)
 {
-    for (char32_t c : text.toUcs4())
-        if (isEastAsian(c))
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if ((c >= 0x2E80 && c <= 0x9FFF)     // radicals, kana, CJK symbols and ideographs
+            || (c >= 0xAC00 && c <= 0xD7AF)  // Hangul syllables
+            || (c >= 0xD840 && c <= 0xD8BF)  // ideographs beyond the first plane
+            || (c >= 0xF900 && c <= 0xFAFF)  // compatibility ideographs
+            || (c >= 0xFF00 && c <= 0xFFEF)) // half- and full-width forms
             return true;
+    }
     return false;
 }
 

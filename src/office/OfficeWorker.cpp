@@ -203,8 +203,10 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
         prop("InteractionHandler", uno::Any(handlerRef)),
     };
     QList<ContentLoss> losses;
-    XlsSheetPatch locks;   // protected sheets to be given a password no one knows
-    XlsSheetPatch windowPatch; // the sheets' window settings and margins as the export does not write them
+    // In place after each store: protected sheets given a password no one
+    // knows, the sheets' window settings and margins as the export does not
+    // write them.
+    XlsSheetPatch sheetPatch;
     DocumentSummary summary; // category, manager and company, for the built-in properties
     QMap<int, XlsWindowRecords> panes; // panes and zooms, records added after the store
     try {
@@ -223,7 +225,7 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
                 StageTimer reading("windows", target);
                 windows = ReadSheetWindows(package, sheets.parts);
                 KeepWindowSettings(doc, windows, sheets.parts);
-                windowPatch = WindowPatch(windows, sheets.parts);
+                sheetPatch = WindowPatch(windows, sheets.parts);
                 panes = WindowRecords(windows, sheets.parts);
             }
             // Read here when they were not meanwhile; every value when the
@@ -253,9 +255,9 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
                 if (features[i]) {
                     losses += features[i]->losses(sheets.parts.at(qsizetype(i)).name);
                     if (features[i]->protectionWithoutLegacyHash)
-                        locks.lockWithUnknownPassword(int(i));
+                        sheetPatch.lockWithUnknownPassword(int(i));
                     if (const auto& m = features[i]->margins)
-                        windowPatch.setMargins(int(i), {m->left, m->right, m->top, m->bottom, m->header, m->footer});
+                        sheetPatch.setMargins(int(i), {m->left, m->right, m->top, m->bottom, m->header, m->footer});
                 }
             // Last: what the export writes of tables, sheet states and the
             // workbook's protection, once no cell changes any more.
@@ -271,13 +273,15 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
         auto storeOnce = [&] {
             StageTimer timer("store", target);
             storable->storeToURL(fileUrl(target), props(args));
-            // A sheet said to stay protected must not be written without a password.
-            if (!locks.apply(target))
-                throw AppError(OfficeMessages::saveFailure(target, locks.error()));
-            // What a window could not be given is named by the read-back.
-            if (!windowPatch.apply(target))
+            if (!sheetPatch.apply(target)) {
+                // A sheet said to stay protected must not be written without
+                // a password; a window or margin not set is named by the
+                // read-back, or only logged.
+                if (sheetPatch.locks())
+                    throw AppError(OfficeMessages::saveFailure(target, sheetPatch.error()));
                 qWarning("The window settings and margins of %s could not be written: %s", qPrintable(target),
-                         qPrintable(windowPatch.error()));
+                         qPrintable(sheetPatch.error()));
+            }
             losses += globals.patch(target);
             QString why;
             if (!panes.isEmpty() && !WriteWindowRecords(target, panes, &why))

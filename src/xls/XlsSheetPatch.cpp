@@ -1,12 +1,13 @@
 #include "xls/XlsSheetPatch.h"
 
+#include "xls/BiffRecords.h"
 #include "xls/CompoundFile.h"
 #include "xls/LittleEndian.h"
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <QtEndian>
 
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -26,22 +27,22 @@ struct Edit {
     QByteArray bytes;
 };
 
+template <class T>
+QByteArray littleEndian(T v)
+{
+    QByteArray out(sizeof(T), '\0');
+    qToLittleEndian<T>(v, out.data());
+    return out;
+}
+
 QByteArray le16(quint16 v)
 {
-    QByteArray out(2, '\0');
-    out[0] = char(v & 0xFF);
-    out[1] = char(v >> 8);
-    return out;
+    return littleEndian(v);
 }
 
 QByteArray le64(double d)
 {
-    quint64 bits = 0;
-    std::memcpy(&bits, &d, sizeof bits);
-    QByteArray out(8, '\0');
-    for (int i = 0; i < 8; ++i)
-        out[i] = char((bits >> (8 * i)) & 0xFF);
-    return out;
+    return littleEndian(d);
 }
 
 quint16 flag(quint16 flags, quint16 bit, bool on)
@@ -77,34 +78,37 @@ bool XlsSheetPatch::apply(const QString& path)
     bool isProtected = false, windowSeen = false;
     qsizetype emptyHash = -1;
     const QByteArray& s = *stream;
-    for (qsizetype at = 0; at + 4 <= s.size();) {
-        const quint16 type = u16At(s, at), length = u16At(s, at + 2);
-        if (at + 4 + length > s.size())
-            return failed(QStringLiteral("a record runs past the end of the workbook stream"));
-        const qsizetype data = at + 4;
-        if (type == Bof) {
-            if (depth++ == 0) {
-                ++sheet;
-                isProtected = windowSeen = false;
-                emptyHash = -1;
-            }
-        } else if (type == Eof && depth > 0) {
-            if (--depth == 0 && m_locked.contains(sheet) && isProtected && emptyHash >= 0) {
-                edits.push_back({emptyHash, le16(quint16(QRandomGenerator::system()->bounded(1, 0x10000)))});
-                ++m_lockedCount;
-            }
-        } else if (depth == 1 && sheet >= 0 && type == Protect && length == 2) {
-            isProtected = u16At(s, data) != 0;
-        } else if (depth == 1 && sheet >= 0 && type == Password && length == 2 && u16At(s, data) == 0) {
-            emptyHash = data;
-        } else if (depth == 1 && sheet >= 0 && type == Window2 && !windowSeen) {
-            windowSeen = true; // only a sheet's first counts
-            const auto window = m_windows.constFind(sheet);
-            if (window == m_windows.constEnd())
-                ; // none to set
-            else if (length < Window2Size)
-                return failed(QStringLiteral("a sheet's window record is too short"));
-            else {
+    try {
+        BiffRecords records(s, 0);
+        BiffRecord r;
+        while (records.next(r)) {
+            const quint16 type = r.type;
+            const int length = r.size;
+            const qsizetype data = r.offset + 4;
+            if (type == Bof) {
+                if (depth++ == 0) {
+                    ++sheet;
+                    isProtected = windowSeen = false;
+                    emptyHash = -1;
+                }
+            } else if (type == Eof && depth > 0) {
+                if (--depth == 0 && m_locked.contains(sheet) && isProtected && emptyHash >= 0) {
+                    edits.push_back({emptyHash, le16(quint16(QRandomGenerator::system()->bounded(1, 0x10000)))});
+                    ++m_lockedCount;
+                }
+            } else if (depth != 1 || sheet < 0) {
+                continue; // the globals, or an embedded chart's records
+            } else if (type == Protect && length == 2) {
+                isProtected = u16At(s, data) != 0;
+            } else if (type == Password && length == 2 && u16At(s, data) == 0) {
+                emptyHash = data;
+            } else if (type == Window2 && !windowSeen) {
+                windowSeen = true; // only a sheet's first counts
+                const auto window = m_windows.constFind(sheet);
+                if (window == m_windows.constEnd())
+                    continue;
+                if (length < Window2Size)
+                    return failed(QStringLiteral("a sheet's window record is too short"));
                 quint16 flags = u16At(s, data);
                 flags = flag(flags, ShowGrid, window->showGrid);
                 flags = flag(flags, ShowHeaders, window->showHeaders);
@@ -115,20 +119,22 @@ bool XlsSheetPatch::apply(const QString& path)
                 edits.push_back({data + 4, le16(quint16(qBound(0, window->leftColumn, 255)))});
                 const quint16 zoom = quint16(qBound(10, window->zoom, 400));
                 edits.push_back({data + (window->pageBreakPreview ? 10 : 12), le16(zoom)});
-            }
-        } else if (depth == 1 && sheet >= 0 && m_margins.contains(sheet)) {
-            const Margins& m = m_margins[sheet];
-            if (length == 8 && (type == LeftMargin || type == RightMargin || type == TopMargin || type == BottomMargin))
-                edits.push_back({data, le64(type == LeftMargin ? m.left
-                                            : type == RightMargin ? m.right
-                                            : type == TopMargin   ? m.top
-                                                                  : m.bottom)});
-            else if (type == Setup && length >= SetupSize) {
-                edits.push_back({data + SetupHeader, le64(m.header)});
-                edits.push_back({data + SetupFooter, le64(m.footer)});
+            } else if (const auto margins = m_margins.constFind(sheet); margins != m_margins.constEnd()) {
+                const Margins& m = *margins;
+                if (length == 8 && (type == LeftMargin || type == RightMargin || type == TopMargin || type == BottomMargin))
+                    edits.push_back({data, le64(type == LeftMargin ? m.left
+                                                : type == RightMargin ? m.right
+                                                : type == TopMargin   ? m.top
+                                                                      : m.bottom)});
+                else if (type == Setup && length >= SetupSize) {
+                    edits.push_back({data + SetupHeader, le64(m.header)});
+                    edits.push_back({data + SetupFooter, le64(m.footer)});
+                }
             }
         }
-        at += 4 + length;
+    } catch (const BiffError& e) {
+        m_lockedCount = 0;
+        return failed(QString::fromUtf8(e.what()));
     }
     if ((!m_windows.isEmpty() && m_windows.lastKey() > sheet) || (!m_margins.isEmpty() && m_margins.lastKey() > sheet))
         return failed(QStringLiteral("it has fewer sheets than the workbook"));

@@ -39,6 +39,9 @@ public:
     void setWindow(int sheet, const Window& window) { m_windows.insert(sheet, window); }
     void setMargins(int sheet, const Margins& margins) { m_margins.insert(sheet, margins); }
     bool isEmpty() const { return m_locked.isEmpty() && m_windows.isEmpty() && m_margins.isEmpty(); }
+    // Whether a sheet is to be locked: a patch that fails then leaves it
+    // without a password.
+    bool locks() const { return !m_locked.isEmpty(); }
 
     // Makes the edits; false with `error()` set when they cannot all be
     // made. A sheet to lock that is not protected, or has a password hash

@@ -1,5 +1,6 @@
 #include "xls/XlsWindowRecords.h"
 
+#include "xls/BiffRecords.h"
 #include "xls/CompoundFile.h"
 #include "xls/CompoundFileWriter.h"
 #include "xls/LittleEndian.h"
@@ -13,7 +14,7 @@
 namespace {
 
 constexpr quint16 Bof = 0x0809, Eof = 0x000A, BoundSheet = 0x0085, Index = 0x020B, Window2 = 0x023E, Scl = 0x00A0,
-                  Pane = 0x0041, Continue = 0x003C;
+                  Pane = 0x0041;
 constexpr quint16 Frozen = 0x0008, FrozenNoSplit = 0x0100;
 
 QByteArray record(quint16 type, const QByteArray& data)
@@ -85,45 +86,52 @@ std::optional<QByteArray> WithWindowRecords(const QByteArray& stream, const QMap
         if (!records.isEmpty())
             insertions.append({windowEnd, records});
     };
-    for (qsizetype at = 0; at + 4 <= stream.size();) {
-        const quint16 type = u16At(stream, at), length = u16At(stream, at + 2);
-        const qsizetype data = at + 4, end = data + length;
-        if (end > stream.size())
-            return failed("a record runs past the end of the workbook stream");
-        if (type == Bof) {
-            if (depth++ == 0) {
-                ++sheet;
-                windowSeen = hasScl = hasPane = false;
-                windowEnd = windowFlags = -1;
+    try {
+        BiffRecords records(stream, 0);
+        BiffRecord r;
+        while (records.next(r)) {
+            const quint16 type = r.type;
+            const int length = r.size;
+            const qsizetype data = r.offset + 4, end = data + length;
+            if (type == Bof) {
+                if (depth++ == 0) {
+                    ++sheet;
+                    windowSeen = hasScl = hasPane = false;
+                    windowEnd = windowFlags = -1;
+                }
+            } else if (type == Eof && depth > 0) {
+                if (--depth == 0 && sheet >= 0)
+                    closeSheet();
+            } else if (depth != 1) {
+                continue; // an embedded chart's records
+            } else if (sheet < 0) {
+                if (type == BoundSheet) {
+                    if (length < 4)
+                        return failed("a sheet's record is too short");
+                    positions << data;
+                }
+            } else if (type == Index) {
+                if (length < 16 || (length - 16) % 4 != 0)
+                    return failed("a cell index has a broken length");
+                positions << data + 12; // where the column widths begin
+                for (qsizetype p = data + 16; p < end; p += 4)
+                    positions << p;     // each block of rows' cell index
+            } else if (type == Window2 && !windowSeen) {
+                windowSeen = true;
+                windowEnd = end;
+                windowFlags = data;
+                if (length < 2)
+                    return failed("a sheet's window record is too short");
+            } else if (type == Scl) {
+                hasScl = true;
+            } else if (type == Pane) {
+                hasPane = true;
             }
-        } else if (type == Eof && depth > 0) {
-            if (--depth == 0 && sheet >= 0)
-                closeSheet();
-        } else if (depth == 1 && sheet < 0 && type == BoundSheet) {
-            if (length < 4)
-                return failed("a sheet's record is too short");
-            positions << data;
-        } else if (depth == 1 && sheet >= 0 && type == Index) {
-            if (length < 16 || (length - 16) % 4 != 0)
-                return failed("a cell index has a broken length");
-            positions << data + 12; // where the column widths begin
-            for (qsizetype p = data + 16; p < end; p += 4)
-                positions << p;     // each block of rows' cell index
-        } else if (depth == 1 && sheet >= 0 && type == Window2 && !windowSeen) {
-            windowSeen = true;
-            windowEnd = end;
-            windowFlags = data;
-            if (length < 2)
-                return failed("a sheet's window record is too short");
-        } else if (depth == 1 && sheet >= 0 && type == Scl) {
-            hasScl = true;
-        } else if (depth == 1 && sheet >= 0 && type == Pane) {
-            hasPane = true;
         }
-        // A window's records follow it before any CONTINUE of another record.
-        if (type == Continue && windowEnd == at)
-            return failed("the window record goes on in another record");
-        at = end;
+    } catch (const BiffError& e) {
+        if (error)
+            *error = QString::fromUtf8(e.what());
+        return std::nullopt;
     }
     if (!sheets.isEmpty() && sheets.lastKey() > sheet)
         return failed("it has fewer sheets than the workbook");
