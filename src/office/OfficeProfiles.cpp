@@ -2,6 +2,7 @@
 
 #include "core/AppError.h"
 #include "core/RuntimeFolder.h"
+#include "office/PreparedProfile.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -50,53 +51,36 @@ namespace {
 std::mutex seedMutex;
 QString seedProfile; // guarded by seedMutex
 
-// The seed's settings, without its lock, its temporary files or its notes
-// about sockets. Links are not followed.
-void copySeed(const QString& seed, const QString& profile)
-{
-    const QString from = seed + QStringLiteral("/user");
-    if (!RuntimeFolder::isOwnFolder(from))
-        return;
-    QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info = it.fileInfo();
-        const QString relative = path.mid(seed.size());
-        if (info.isSymLink() || info.fileName() == QLatin1String(".lock") || relative.startsWith(QLatin1String("/user/temp")))
-            continue;
-        if (info.isDir())
-            QDir().mkpath(profile + relative);
-        else if (info.isFile())
-            QFile::copy(path, profile + relative);
-    }
-}
-
 } // namespace
 
-QString create()
+QString create(const QString& programDir)
 {
-    QTemporaryDir dir(baseFolder() + QStringLiteral("/office-%1-XXXXXX").arg(::getpid()));
+    const QString base = baseFolder();
+    QTemporaryDir dir(base + QStringLiteral("/office-%1-XXXXXX").arg(::getpid()));
     if (!dir.isValid())
         throw AppError(QStringLiteral("LibreOffice could not be started: no profile folder (%1).")
                            .arg(dir.errorString()));
     dir.setAutoRemove(false);
     QDir().mkpath(dir.path() + QStringLiteral("/tmp"));
-    QString seed;
-    {
+    QString seed = PreparedProfile::seed(base, programDir);
+    if (seed.isEmpty()) {
         std::lock_guard lock(seedMutex);
         seed = seedProfile;
     }
     if (!seed.isEmpty())
-        copySeed(seed, dir.path());
+        PreparedProfile::copyProfile(seed, dir.path());
+    PreparedProfile::noteVersion(dir.path(), PreparedProfile::installationOf(programDir).version);
     return dir.path();
 }
 
-void offerAsSeed(const QString& profile)
+void offerAsSeed(const QString& profile, const QString& programDir)
 {
-    std::lock_guard lock(seedMutex);
-    if (seedProfile.isEmpty() || !RuntimeFolder::isOwnFolder(seedProfile))
-        seedProfile = profile;
+    {
+        std::lock_guard lock(seedMutex);
+        if (seedProfile.isEmpty() || !RuntimeFolder::isOwnFolder(seedProfile))
+            seedProfile = profile;
+    }
+    PreparedProfile::keepAsSeed(baseFolder(), profile, programDir);
 }
 
 void noteSockets(const QString& profile, const QStringList& sockets)
@@ -123,6 +107,7 @@ void remove(const QString& profile)
 void removeStale()
 {
     const QString base = baseFolder();
+    PreparedProfile::removeStaleCopies(base);
     const QStringList names =
         QDir(base).entryList({QStringLiteral("office-*-*")}, QDir::Dirs | QDir::Hidden | QDir::System);
     for (const QString& name : names) {

@@ -14,13 +14,15 @@ namespace OfficeProfiles {
 // when it cannot be made or is not ours alone.
 QString baseFolder();
 
-// A new profile folder of this process; throws AppError. It starts as a
-// copy of the profile of an office of ours that started already, when there
-// is one: a fresh profile makes the office set itself up and restart first.
-QString create();
+// A new profile folder of this process for the office in `programDir`;
+// throws AppError. It starts as a copy of the seed kept for that office, or
+// of the profile of an office of ours that started already, and is
+// prepared so that its office starts at once (PreparedProfile).
+QString create(const QString& programDir);
 
-// Offers a profile whose office started, for create() to copy.
-void offerAsSeed(const QString& profile);
+// Offers a profile whose office started, for create() to copy, and to keep
+// as the seed of later runs when none is kept.
+void offerAsSeed(const QString& profile, const QString& programDir);
 
 // Removes a profile folder and the sockets noted in it. Never follows a
 // symbolic link.
@@ -33,7 +35,7 @@ void removeSocket(const QString& path);
 void noteSockets(const QString& profile, const QStringList& sockets);
 
 // Removes what copies of the program that are gone left behind: their
-// profile folders and the sockets noted there.
+// profile folders, the sockets noted there and unfinished seed copies.
 void removeStale();
 
 // The Unix socket paths that process `pid` has open (from /proc).

@@ -143,7 +143,7 @@ void OfficeSupervisor::startOffice()
     }
     if (profile.isEmpty()) {
         OfficeProfiles::removeStale();
-        const QString made = OfficeProfiles::create();
+        const QString made = OfficeProfiles::create(m_options.programDir);
         std::lock_guard lock(m_mutex);
         if (m_closed.load()) {
             OfficeProfiles::remove(made);
@@ -183,17 +183,19 @@ void OfficeSupervisor::startOffice()
             m_openDocuments = 0;
             // The pipe sockets it made in /tmp, to remove when it ends.
             const QStringList sockets = OfficeProfiles::socketsOf(m_process.pid());
-            std::lock_guard lock(m_mutex);
-            if (m_closed.load()) {
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_closed.load()) {
+                    for (const QString& s : sockets)
+                        OfficeProfiles::removeSocket(s);
+                    refuseClosed(); // shutdown() ended the process already
+                }
                 for (const QString& s : sockets)
-                    OfficeProfiles::removeSocket(s);
-                refuseClosed(); // shutdown() ended the process already
+                    if (!m_sockets.contains(s))
+                        m_sockets << s;
+                OfficeProfiles::noteSockets(m_profile, sockets);
             }
-            for (const QString& s : sockets)
-                if (!m_sockets.contains(s))
-                    m_sockets << s;
-            OfficeProfiles::noteSockets(m_profile, sockets);
-            OfficeProfiles::offerAsSeed(m_profile);
+            OfficeProfiles::offerAsSeed(profile, m_options.programDir);
             return;
         } catch (const connection::NoConnectException&) {
         } catch (const uno::Exception& e) {
@@ -215,7 +217,8 @@ void OfficeSupervisor::startOffice()
             throw AppError(
                 QStringLiteral("LibreOffice did not start within %1 seconds.").arg(m_options.startTimeoutMs / 1000));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // A prepared profile's office listens within about 0.1 s.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
 
