@@ -77,10 +77,7 @@ void ConversionRun::start()
         m_nextToTake = 1;
         m_inFlightCount = 0;
         m_running = true;
-        const int capacity = std::max(1, m_env.factory->capacity());
-        m_pool.setMaxThreadCount(capacity);
-        if (capacity > 1 && m_count > 1)
-            m_env.factory->warmUp();
+        m_pool.setMaxThreadCount(std::max(1, m_env.factory->capacity()));
         sendMore();
         takeResults();
         return;
@@ -96,7 +93,12 @@ void ConversionRun::start()
 // one that must wait for an earlier item to be taken.
 void ConversionRun::sendMore()
 {
-    const int capacity = std::max(1, m_env.factory->capacity());
+    // More processes start while the work left pays for them; those that
+    // are up take workbooks, and one that comes up later gets them from
+    // the next result on.
+    if (m_running && !m_aborted)
+        m_env.factory->workLeft(m_count - m_nextToTake + 1);
+    const int capacity = std::clamp(m_env.factory->workingCapacity(), 1, std::max(1, m_env.factory->capacity()));
     while (m_running && !m_aborted && m_nextToSend <= m_count && m_inFlightCount < capacity) {
         const int position = m_nextToSend;
         Item& item = m_items[position];

@@ -32,6 +32,8 @@ public:
     void shutdown() override { m_factory->shutdown(); }
     int capacity() const override { return m_factory->capacity(); }
     void warmUp() override { m_factory->warmUp(); }
+    int workingCapacity() const override { return m_factory->workingCapacity(); }
+    void workLeft(int workbooks) override { m_factory->workLeft(workbooks); }
 
 private:
     std::unique_ptr<QLibrary> m_library; // never unloaded: UNO does not like that

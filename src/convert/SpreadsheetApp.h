@@ -48,4 +48,11 @@ public:
     // called once the window shows, and again when a run begins (offices
     // that died meanwhile are started again).
     virtual void warmUp() = 0;
+    // How many instances can work at once right now (the application
+    // processes that are up), at least one and at most capacity().
+    virtual int workingCapacity() const { return capacity(); }
+    // A run has `workbooks` left to convert: further processes start in
+    // the background while that work pays for their start, never more than
+    // the work can use.
+    virtual void workLeft(int workbooks) { (void)workbooks; }
 };

@@ -61,13 +61,18 @@ QString OfficeBackend::productName()
 
 std::unique_ptr<SpreadsheetApp> OfficeBackend::createInstance()
 {
-    // An idle office, the first one first; when all are busy, the least busy.
+    // An idle office that is up, the first one first; else an idle one
+    // (started or waited for); when all are busy, the least busy.
     std::shared_ptr<OfficeCore> core;
-    for (const auto& c : m_cores)
-        if (c->tryLease()) {
-            core = c;
+    for (const bool upOnly : {true, false}) {
+        for (const auto& c : m_cores)
+            if ((!upOnly || c->bridgeAlive()) && c->tryLease()) {
+                core = c;
+                break;
+            }
+        if (core)
             break;
-        }
+    }
     if (!core) {
         core = *std::min_element(m_cores.begin(), m_cores.end(),
                                  [](const auto& a, const auto& b) { return a->sessions() < b->sessions(); });
@@ -114,6 +119,27 @@ void OfficeBackend::warmUp()
     for (const auto& core : m_cores)
         if (core->pid() == 0)
             core->startInBackground();
+}
+
+int OfficeBackend::workingCapacity() const
+{
+    int up = 0;
+    for (const auto& core : m_cores)
+        if (core->bridgeAlive())
+            ++up;
+    return std::max(1, up);
+}
+
+void OfficeBackend::workLeft(int workbooks)
+{
+    // An office with a prepared profile starts in about 0.15 s of one core,
+    // the time of two or three small workbooks; one more office pays when
+    // every office would still have this many workbooks left.
+    constexpr int WorkbooksPerOffice = 4;
+    const int wanted = std::clamp(workbooks / WorkbooksPerOffice, 1, int(m_cores.size()));
+    for (int i = 0; i < wanted; ++i)
+        if (!m_cores[size_t(i)]->bridgeAlive())
+            m_cores[size_t(i)]->startInBackground();
 }
 
 void OfficeBackend::setCallTimeoutMs(int ms)

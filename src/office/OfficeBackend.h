@@ -31,8 +31,10 @@ int DefaultOfficeCount();
 // The spreadsheet application on LibreOffice: headless soffice.bin
 // processes of ours, each with a private profile, started on first need and
 // reused. Each instance it creates is one document session on an office of
-// its own while one is idle; the first office starts when first needed, the
-// others when a run asks for them.
+// its own while one is idle, an office that is up before one that is still
+// starting. The first office starts when first needed; the others when the
+// window shows (its user's time is free), or while a run has work enough
+// left to pay for their start.
 class OfficeBackend : public SpreadsheetAppFactory {
 public:
     explicit OfficeBackend(const OfficeOptions& options = OfficeOptions());
@@ -43,6 +45,8 @@ public:
     void shutdown() override;
     int capacity() const override;
     void warmUp() override;
+    int workingCapacity() const override;
+    void workLeft(int workbooks) override;
 
     // The time limit of one load, store or close from now on.
     void setCallTimeoutMs(int ms);

@@ -125,21 +125,27 @@ void OfficeCore::shutdown()
 // Starts the worker's office on its thread without waiting for it. A start
 // that fails is tried again, with its reason, by the first workbook the
 // worker gets. `count`, when given, keeps the start counted as a call.
-void OfficeCore::postStart(const std::shared_ptr<OfficeWorker>& worker, std::shared_ptr<CallCount> count)
+void OfficeCore::postStart(const std::shared_ptr<OfficeWorker>& worker, std::shared_ptr<CallCount> count,
+                           std::shared_ptr<std::atomic<bool>> starting)
 {
-    worker->thread.post([worker, count] {
+    worker->thread.post([worker, count, starting] {
         try {
             worker->supervisor.ensureOffice();
         } catch (...) {
         }
         if (count)
             count->release(); // the start is over
+        if (starting)
+            starting->store(false);
     });
 }
 
 void OfficeCore::startInBackground()
 {
-    postStart(current(), std::make_shared<CallCount>(m_calls)); // a start is busy, not idle
+    // One start asked for at a time: a run asks again with every workbook.
+    if (m_starting->exchange(true))
+        return;
+    postStart(current(), std::make_shared<CallCount>(m_calls), m_starting); // a start is busy, not idle
 }
 
 bool OfficeCore::tryLease()

@@ -137,7 +137,8 @@ private:
 
     std::shared_ptr<OfficeWorker> current() const;
     void abandon(const std::shared_ptr<OfficeWorker>& worker);
-    static void postStart(const std::shared_ptr<OfficeWorker>& worker, std::shared_ptr<CallCount> count);
+    static void postStart(const std::shared_ptr<OfficeWorker>& worker, std::shared_ptr<CallCount> count,
+                          std::shared_ptr<std::atomic<bool>> starting = nullptr);
     void retire(std::shared_ptr<OfficeWorker> worker); // m_mutex held
     void endSpareWorkers();
 
@@ -156,4 +157,5 @@ private:
     std::atomic<int> m_sessions{0};
     std::atomic<qint64> m_peakResident{0}; // the most an office of this core was seen to hold
     std::shared_ptr<std::atomic<int>> m_calls = std::make_shared<std::atomic<int>>(0); // posted, not yet gone
+    std::shared_ptr<std::atomic<bool>> m_starting = std::make_shared<std::atomic<bool>>(false); // a background start is asked for
 };
