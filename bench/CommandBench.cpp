@@ -212,7 +212,10 @@ int main(int argc, char* argv[])
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         return env;
     };
-    const QProcessEnvironment ourEnv = homeFor(QStringLiteral("program"));
+    QProcessEnvironment ourEnv = homeFor(QStringLiteral("program"));
+    // A service started for the warm rounds ends soon after them.
+    constexpr int ServiceIdleSeconds = 15;
+    ourEnv.insert(QStringLiteral("PELORIN_SERVICE_IDLE_SECONDS"), QString::number(ServiceIdleSeconds));
     const QProcessEnvironment otherEnv = homeFor(QStringLiteral("other"));
     const QProcessEnvironment plainEnv = QProcessEnvironment::systemEnvironment();
     const QString warm = parser.value(warmOption);
@@ -317,6 +320,14 @@ int main(int argc, char* argv[])
                          }});
         compare(QStringLiteral("warm, a shell loop of %1 one-file calls").arg(loopFiles.size()), loops,
                 std::max(1, rounds / 2), int(loopFiles.size()), scratch.path());
+        // The service goes by itself once idle; its socket goes with it.
+        const QString socket = ourEnv.value(QStringLiteral("XDG_RUNTIME_DIR"))
+            + QStringLiteral("/pelorin-downgrade/convert-service");
+        QElapsedTimer waited;
+        waited.start();
+        while (QFileInfo::exists(socket) && waited.elapsed() < (ServiceIdleSeconds + 30) * 1000)
+            QThread::msleep(200);
+        std::printf("\nthe service ended %s\n", QFileInfo::exists(socket) ? "NOT in time" : "by itself");
     }
     return 0;
 }

@@ -77,7 +77,9 @@ void TestRun::resultsInListOrderWhenLaterOnesFinishFirst()
     QVERIFY(runToEnd(f));
     // The offices finished the last one first...
     QCOMPARE(inOrder(h.spreadsheet.calls(), QStringLiteral("opened ")), QStringList({"/in/3.xlsx", "/in/2.xlsx", "/in/1.xlsx"}));
-    QVERIFY(h.spreadsheet.state->warmUps >= 1);
+    // The run told the application its work, for more processes to start.
+    QVERIFY(!h.spreadsheet.state->workLeft.isEmpty());
+    QCOMPARE(h.spreadsheet.state->workLeft.first(), 3);
     // ... and the window took them one after the other.
     QCOMPARE(values, QList<int>({1, 2, 3, 0}));
     QVERIFY(h.reports().isEmpty());

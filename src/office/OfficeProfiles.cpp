@@ -69,7 +69,7 @@ QString create(const QString& programDir)
     }
     if (!seed.isEmpty())
         PreparedProfile::copyProfile(seed, dir.path());
-    PreparedProfile::noteVersion(dir.path(), PreparedProfile::installationOf(programDir).version);
+    PreparedProfile::noteVersion(dir.path(), programDir);
     return dir.path();
 }
 

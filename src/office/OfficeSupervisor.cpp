@@ -1,6 +1,7 @@
 #include "office/OfficeSupervisor.h"
 
 #include "core/AppError.h"
+#include "core/Timing.h"
 #include "office/OfficeMessages.h"
 #include "office/OfficeProfiles.h"
 #include "office/UnoRuntime.h"
@@ -135,13 +136,13 @@ void OfficeSupervisor::startOffice()
 {
     if (m_closed.load())
         refuseClosed();
-    const Reference<uno::XComponentContext> local = UnoRuntime::localContext(m_options.programDir);
     QString profile;
     {
         std::lock_guard lock(m_mutex);
         profile = m_profile;
     }
     if (profile.isEmpty()) {
+        StageTimer timer("profile", QString());
         OfficeProfiles::removeStale();
         const QString made = OfficeProfiles::create(m_options.programDir);
         std::lock_guard lock(m_mutex);
@@ -171,7 +172,15 @@ void OfficeSupervisor::startOffice()
     const QStringList env{QStringLiteral("TMPDIR=") + profile + QStringLiteral("/tmp")};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_options.startTimeoutMs);
     startProcess(binary, args, env);
-    Reference<connection::XConnector> connector = connection::Connector::create(local);
+    // Our side of the bridge is made (the first time, this takes a while)
+    // while the office starts.
+    Reference<connection::XConnector> connector;
+    try {
+        connector = connection::Connector::create(UnoRuntime::localContext(m_options.programDir));
+    } catch (...) {
+        kill();
+        throw;
+    }
     int restarts = 0;
     for (;;) {
         try {

@@ -38,28 +38,49 @@ QString valueAfter(const QByteArray& text, const QByteArray& key)
     return QString::fromUtf8(text.mid(open + 7, close - open - 7)).trimmed();
 }
 
-Installation readInstallation(const QString& programDir)
+QString readBuild(const QString& programDir)
 {
-    Installation found;
-    QFile registry(programDir + QStringLiteral("/../share/registry/main.xcd"));
-    if (registry.open(QIODevice::ReadOnly))
-        found.version = valueAfter(registry.readAll(), "<prop oor:name=\"ooSetupVersion\">");
     QFile versions(programDir + QStringLiteral("/versionrc"));
     if (versions.open(QIODevice::ReadOnly))
         for (const QByteArray& line : versions.readAll().split('\n'))
             if (line.startsWith("buildid="))
-                found.build = QString::fromUtf8(line.mid(8)).trimmed();
-    return found;
+                return QString::fromUtf8(line.mid(8)).trimmed();
+    return QString();
+}
+
+// The version is in the office's main settings, 2 MB: read only when a
+// profile needs it.
+QString readVersion(const QString& programDir)
+{
+    QFile registry(programDir + QStringLiteral("/../share/registry/main.xcd"));
+    if (!registry.open(QIODevice::ReadOnly))
+        return QString();
+    return valueAfter(registry.readAll(), "<prop oor:name=\"ooSetupVersion\">");
+}
+
+// Read once per folder and kind.
+QString known(const QString& programDir, bool version)
+{
+    static std::mutex mutex;
+    static QHash<QString, QString> found;
+    const QString key = (version ? QStringLiteral("v:") : QStringLiteral("b:")) + programDir;
+    std::lock_guard lock(mutex);
+    const auto it = found.constFind(key);
+    if (it != found.cend())
+        return *it;
+    const QString value = version ? readVersion(programDir) : readBuild(programDir);
+    found.insert(key, value);
+    return value;
 }
 
 // The name of the seed of the office in `programDir`: its folder and build,
 // so that another installation or an upgrade starts a seed of its own.
 QString seedName(const QString& programDir)
 {
-    const Installation office = installationOf(programDir);
-    if (office.build.isEmpty())
+    const QString build = known(programDir, false);
+    if (build.isEmpty())
         return QString();
-    const QByteArray key = QFile::encodeName(QDir::cleanPath(programDir)) + '\n' + office.build.toUtf8();
+    const QByteArray key = QFile::encodeName(QDir::cleanPath(programDir)) + '\n' + build.toUtf8();
     return SeedPrefix + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(16));
 }
 
@@ -72,21 +93,11 @@ bool processAlive(long pid)
 
 Installation installationOf(const QString& programDir)
 {
-    static std::mutex mutex;
-    static QHash<QString, Installation> known;
-    std::lock_guard lock(mutex);
-    const auto it = known.constFind(programDir);
-    if (it != known.cend())
-        return *it;
-    const Installation found = readInstallation(programDir);
-    known.insert(programDir, found);
-    return found;
+    return Installation{known(programDir, true), known(programDir, false)};
 }
 
-void noteVersion(const QString& profile, const QString& version)
+void noteVersion(const QString& profile, const QString& programDir)
 {
-    if (version.isEmpty())
-        return;
     const QString path = profile + SettingsFile;
     QByteArray text;
     {
@@ -94,7 +105,12 @@ void noteVersion(const QString& profile, const QString& version)
         if (existing.open(QIODevice::ReadOnly))
             text = existing.readAll();
     }
+    // A copy of a seed has it already; the version is looked up only for
+    // a profile that has not.
     if (text.contains(VersionProperty))
+        return;
+    const QString version = installationOf(programDir).version;
+    if (version.isEmpty())
         return;
     const QByteArray item = "<item oor:path=\"/org.openoffice.Setup/Product\"><prop oor:name=\"" + VersionProperty
         + "\" oor:op=\"fuse\"><value>" + version.toHtmlEscaped().toUtf8() + "</value></prop></item>\n";

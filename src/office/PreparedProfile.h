@@ -23,9 +23,10 @@ struct Installation {
 };
 Installation installationOf(const QString& programDir);
 
-// Notes `version` as the last version that ran with `profile`, in its
-// settings file (made when missing); a version noted already stays.
-void noteVersion(const QString& profile, const QString& version);
+// Notes the version of the office in `programDir` as the last version that
+// ran with `profile`, in its settings file (made when missing); a version
+// noted already stays.
+void noteVersion(const QString& profile, const QString& programDir);
 
 // The seed kept for the office in `programDir` inside `base`; empty when
 // none is kept or it is not a folder of this user's alone.

@@ -31,6 +31,7 @@ public:
         bool markSource = false;             // the saved file names the workbook it came from
         int capacity = 1;                    // instances that work at once
         int warmUps = 0;
+        QList<int> workLeft;                 // what runs said they had left, in order
         int shutdowns = 0;
     };
 
@@ -65,6 +66,11 @@ public:
     {
         std::lock_guard lock(state->mutex);
         ++state->warmUps;
+    }
+    void workLeft(int workbooks) override
+    {
+        std::lock_guard lock(state->mutex);
+        state->workLeft << workbooks;
     }
 
     std::unique_ptr<SpreadsheetApp> attachToRunning() override
