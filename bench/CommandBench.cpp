@@ -23,7 +23,7 @@
 //                 [--rounds N] [--program PATH] [--warm WARM-OPTION]
 //                 [--loop N] [--versus-program PATH]
 //
-// Sizes larger than the list repeat it under other names (links).
+// Sizes larger than the list repeat it in copies under other names.
 #include "BenchFiles.h"
 
 #include <QCommandLineParser>
@@ -115,7 +115,8 @@ QStringList firstWorkbooks(const QStringList& files, int count, const QString& s
         const QString folder = scratch + QStringLiteral("/copies");
         QDir().mkpath(folder);
         const QString target = QStringLiteral("%1/c%2-%3").arg(folder).arg(copy).arg(QFileInfo(f).fileName());
-        if (!QFileInfo::exists(target) && ::link(QFile::encodeName(f).constData(), QFile::encodeName(target).constData()) != 0)
+        // Copies, not links: the program lists a file given twice once.
+        if (!QFileInfo::exists(target))
             QFile::copy(f, target);
         out << target;
     }
