@@ -51,6 +51,12 @@ void JobClient::stop(int signalNumber)
     m_socket.flush();
 }
 
+void JobClient::setColumns(int columns)
+{
+    if (!m_ended && m_socket.state() == QLocalSocket::ConnectedState)
+        m_socket.write(JobMessages::frame(JobMessages::Columns, JobMessages::encodeInt(columns)));
+}
+
 void JobClient::readAll()
 {
     char kind = 0;

@@ -28,6 +28,8 @@ public:
     // Ctrl-C or SIGTERM: the job stops there as it would here. A second
     // signal ends the command at once.
     void stop(int signalNumber);
+    // The terminal's width changed.
+    void setColumns(int columns);
 
     int status() const { return m_status; }
     pid_t peer() const { return m_peer; }

@@ -13,6 +13,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QThread>
+#include <QTimer>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -91,6 +92,16 @@ int HandOverJob(const ConvertRequest& request, TerminationSignals& stopSignals)
             QCoreApplication::exit(0);
         });
         client.send(job);
+        // A terminal can be resized during the job: its width follows.
+        QTimer columns;
+        if (job.terminal) {
+            QObject::connect(&columns, &QTimer::timeout, &client, [&client, width = job.columns]() mutable {
+                const int now = ProgressLines::terminalColumns(STDERR_FILENO);
+                if (now != width)
+                    client.setColumns(width = now);
+            });
+            columns.start(250);
+        }
         QCoreApplication::exec();
         if (outcome == JobClient::Outcome::Served)
             return client.status();
