@@ -51,6 +51,8 @@ void removeWhatTheDeadLeft(pid_t peer)
 bool reachService(JobClient& client)
 {
     const QString path = JobServer::serviceSocketPath();
+    if (path.isEmpty())
+        return false; // no private folder: no service either
     if (client.connectTo(path))
         return true;
     const QByteArray program = QFile::encodeName(QCoreApplication::applicationFilePath());
