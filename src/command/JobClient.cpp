@@ -2,14 +2,17 @@
 
 #include "command/UserSockets.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
-void writeAll(std::FILE* stream, const QByteArray& bytes)
+// False, with errno set, when the stream did not take it all.
+bool writeAll(std::FILE* stream, const QByteArray& bytes)
 {
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
+    return std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream) == size_t(bytes.size())
+        && std::fflush(stream) == 0;
 }
 
 } // namespace
@@ -66,9 +69,21 @@ void JobClient::readAll()
         switch (kind) {
         case JobMessages::Accepted: m_accepted = true; break;
         case JobMessages::Errors: writeAll(stderr, data); break;
-        case JobMessages::Output: writeAll(stdout, data); break;
+        case JobMessages::Output:
+            if (!writeAll(stdout, data) && m_outputError.isEmpty())
+                m_outputError = QString::fromLocal8Bit(std::strerror(errno));
+            break;
         case JobMessages::Finished:
             m_status = JobMessages::decodeInt(data);
+            if (!m_outputError.isEmpty()) {
+                // As the command alone says it when its report cannot go out.
+                writeAll(stderr, QStringLiteral("pelorin-downgrade: The report \"(standard output)\" could not be "
+                                                "written: %1\n")
+                                     .arg(m_outputError)
+                                     .toLocal8Bit());
+                if (m_status < 2)
+                    m_status = 2;
+            }
             end(Outcome::Served);
             return;
         default: break;

@@ -48,4 +48,5 @@ private:
     bool m_ended = false;
     int m_stopSignal = 0;
     int m_status = 0;
+    QString m_outputError; // why the report could not go to the standard output
 };
