@@ -71,6 +71,7 @@ private Q_SLOTS:
     void windowConvertsTheCommandsJob_data();
     void windowConvertsTheCommandsJob();
     void stoppedJobLeavesTheWindowsOffices();
+    void windowKilledMidJob();
     void serviceStartedOnDemandServesAndEndsWhenIdle();
     void serviceKilledMidJob();
     void anotherUserIsNeverServed();
@@ -244,6 +245,48 @@ void TestHandOver::stoppedJobLeavesTheWindowsOffices()
     const Ran again = run(m_bareProgram, {QStringLiteral("--quiet"), next}, m_windowRuntime.path());
     QCOMPARE(again.status, 0);
     QVERIFY(WorkbookChecks::isBinaryWorkbook(m_dir->filePath(QStringLiteral("next.xls"))));
+}
+
+// The window dies in the middle of a command's job (its parent has not
+// even reaped it yet): the command says so in one line and exits 2; what
+// was put in place is whole, nothing else is left.
+void TestHandOver::windowKilledMidJob()
+{
+    startWindow();
+    const QString in = m_dir->filePath(QStringLiteral("in"));
+    const QString out = m_dir->filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(in) && QDir().mkpath(out));
+    constexpr int Count = 40;
+    for (int i = 0; i < Count; ++i)
+        QVERIFY(QFile::copy(fixture(QStringLiteral("plain.xlsx")),
+                            in + QStringLiteral("/book%1.xlsx").arg(i, 2, 10, QLatin1Char('0'))));
+    QProcess p;
+    p.setProcessEnvironment(environment(m_windowRuntime.path()));
+    p.start(m_bareProgram, {QStringLiteral("--convert"), QStringLiteral("--to"), out, in});
+    QByteArray errors;
+    while (!errors.contains("[1/") && p.state() != QProcess::NotRunning) {
+        p.waitForReadyRead(1000);
+        errors += p.readAllStandardError();
+    }
+    QVERIFY2(p.state() == QProcess::Running, errors.constData());
+    ::kill(pid_t(m_window->processId()), SIGKILL);
+    QVERIFY(p.waitForFinished(60000));
+    errors += p.readAllStandardError();
+    QCOMPARE(p.exitCode(), 2);
+    const QStringList said =
+        QString::fromUtf8(errors).split(QLatin1Char('\n')).filter(QStringLiteral("ended in the middle"));
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said.constFirst().startsWith(QStringLiteral("pelorin-downgrade: The window that was converting")),
+             errors.constData());
+    const QStringList results = allFiles(out);
+    QVERIFY2(results.size() < Count, qPrintable(results.join(QLatin1Char(' '))));
+    for (const QString& name : results) {
+        QVERIFY2(name.endsWith(QLatin1String(".xls")) && !name.startsWith(QLatin1Char('.')), qPrintable(name));
+        QVERIFY2(WorkbookChecks::isBinaryWorkbook(out + QLatin1Char('/') + name), qPrintable(name));
+    }
+    QVERIFY(m_window->waitForFinished(10000));
+    m_window.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(processesNaming(m_windowRuntime.path()).isEmpty(), 20000);
 }
 
 // Without a window, --warm starts the service; two commands that start it

@@ -29,9 +29,17 @@ constexpr int ServiceStartMs = 15000;
 
 enum class Server { Window, Service };
 
+// Ended: no such process, or one not yet reaped by its parent.
 bool processGone(pid_t pid)
 {
-    return ::kill(pid, 0) != 0 && errno == ESRCH;
+    if (::kill(pid, 0) != 0)
+        return errno == ESRCH;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype end = line.lastIndexOf(')');
+    return end >= 0 && line.mid(end + 1).trimmed().startsWith('Z');
 }
 
 // After the converting process died: what it was writing beside the
