@@ -234,6 +234,9 @@ void TestConvertCommand::usageErrorsWithoutADisplay_data()
                                              << "Unknown option 'bogus'";
     QTest::newRow("nothing given, convert") << QStringList{"--convert"} << "needs workbooks";
     QTest::newRow("value missing, convert") << QStringList{"--convert", "a.xlsx", "--to"} << "Missing value";
+    QTest::newRow("convert's --warm, window") << QStringList{"--warm", "a.xlsx"} << "--warm goes with --convert";
+    QTest::newRow("--warm with --offices") << QStringList{"--convert", "--warm", "--offices", "2", "a.xlsx"}
+                                           << "--warm and --offices exclude each other";
 }
 
 // No display and no platform asked for: a wrong command line is a usage

@@ -1,4 +1,6 @@
+#include "command/ConversionService.h"
 #include "command/ConvertCommand.h"
+#include "command/JobServer.h"
 #include "convert/OfficePlugin.h"
 #include "core/CommandLine.h"
 #include "core/AppError.h"
@@ -16,6 +18,7 @@
 #include <QTime>
 #include <QTimer>
 #include <csignal>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -36,6 +39,9 @@ int main(int argc, char* argv[])
     // stops) fails with an error the bridge reports, not with the end of
     // the whole program.
     std::signal(SIGPIPE, SIG_IGN);
+    // The hidden mode a `--convert --warm` command starts.
+    if (argc == 2 && std::strcmp(argv[1], ConversionService::Argument) == 0)
+        return ConversionService::run(argc, argv);
     CommandLine commandLine;
     if (const int code = commandLine.answerBeforeStart(argc, argv, PELORIN_VERSION); code >= 0)
         return code;
@@ -58,6 +64,11 @@ int main(int argc, char* argv[])
     // goes now; this copy's temporaries are noted from here on.
     TemporaryJournal::startInRuntimeFolder();
     std::unique_ptr<SpreadsheetAppFactory> spreadsheet = LoadOfficePlugin();
+    // `--convert` commands of this user hand their jobs to the window's
+    // offices while it is open.
+    JobServer commandJobs(JobServer::windowSocketPath(), *spreadsheet);
+    if (channel.listening())
+        commandJobs.listen();
     QtDialogService dialogs;
     QRandomGenerator random(quint32(QTime::currentTime().msecsSinceStartOfDay() / 1000));
 
@@ -66,9 +77,11 @@ int main(int argc, char* argv[])
     services.spreadsheet = spreadsheet.get();
     services.random = [&random] { return random.generateDouble(); };
     services.desktopFolder = desktopFolder;
-    services.endProgram = [&channel] {
+    services.endProgram = [&channel, &commandJobs] {
         // Closing the window ends the program at once, also in the middle
-        // of a run; the window has ended our offices already.
+        // of a run or of a command's job; the window has ended our offices
+        // already.
+        commandJobs.close();
         channel.close();
         ::_exit(0);
     };

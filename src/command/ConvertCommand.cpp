@@ -1,6 +1,7 @@
 #include "command/ConvertCommand.h"
 
 #include "command/CommandWorkbooks.h"
+#include "command/JobHandOver.h"
 #include "command/ProgressLines.h"
 #include "convert/ContentLoss.h"
 #include "convert/ConversionJob.h"
@@ -261,7 +262,7 @@ void ConvertCommand::workbookFinished(int position, const ConversionOutcome& out
 
 void ConvertCommand::runFinished()
 {
-    if (m_ended)
+    if (m_ended || m_stopping)
         return;
     takeTold(false);
     m_progress.finish();
@@ -280,11 +281,32 @@ void ConvertCommand::runFinished()
 
 void ConvertCommand::stop(int signalNumber)
 {
-    if (m_ended)
+    if (m_ended || m_stopping)
         return;
+    m_stopping = true;
     if (m_run)
         m_run->abort(); // the copies being written go now
-    m_factory.shutdown();
+    if (!m_keepOffices || !m_run) {
+        if (!m_keepOffices)
+            m_factory.shutdown();
+        stopped(signalNumber);
+        return;
+    }
+    // The offices go on serving others: the conversions still out end on
+    // their own, and the copies they wrote go with the run once they have.
+    auto* wait = new QTimer(this);
+    connect(wait, &QTimer::timeout, this, [this, wait, signalNumber] {
+        if (m_run && m_run->conversionsOut())
+            return;
+        wait->deleteLater();
+        m_run.reset();
+        stopped(signalNumber);
+    });
+    wait->start(20);
+}
+
+void ConvertCommand::stopped(int signalNumber)
+{
     m_progress.finish();
     m_progress.line(QStringLiteral("Stopped: %1 of %2 workbook(s) done.")
                         .arg(m_results.size())
@@ -320,7 +342,11 @@ bool ConvertCommand::writeReport()
     if (m_request.reportFile.isEmpty())
         return true;
     QString error;
-    if (m_request.reportFile == QLatin1String("-")) {
+    if (m_request.reportFile == QLatin1String("-") && m_standardOutput) {
+        if (m_standardOutput(reportText()))
+            return true;
+        error = QStringLiteral("the output was closed.");
+    } else if (m_request.reportFile == QLatin1String("-")) {
         QFile out;
         if (out.open(stdout, QIODevice::WriteOnly)) {
             const QByteArray text = reportText();
@@ -368,6 +394,8 @@ int RunConvertCommand(int argc, char* argv[], CommandLine& commandLine)
         },
         terminal, [] { return ProgressLines::terminalColumns(STDERR_FILENO); });
     TerminationSignals stopSignals;
+    if (const int handed = HandOverJob(*request, stopSignals); handed >= 0)
+        return handed;
     // As the window does: what a copy that died left goes, and this copy's
     // temporaries are noted from here on.
     TemporaryJournal::startInRuntimeFolder();

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class CommandLine;
@@ -39,6 +40,16 @@ public:
     // is 128 + the signal's number.
     void stop(int signalNumber);
 
+    // For a command served by a process whose offices outlive it (the
+    // window, the conversion service): stop() leaves the offices running
+    // and waits for the conversions still out before it removes their
+    // copies and ends.
+    void keepOfficesOnStop() { m_keepOffices = true; }
+    // Where `--report -` goes instead of this process's standard output;
+    // false when it could not be written there.
+    using OutputWriter = std::function<bool(const QByteArray&)>;
+    void setStandardOutput(OutputWriter write) { m_standardOutput = std::move(write); }
+
 Q_SIGNALS:
     void finished(int exitStatus);
 
@@ -64,6 +75,7 @@ private:
     bool writeReport();
     QByteArray reportText() const;
     void end(int status);
+    void stopped(int signalNumber);
 
     ConvertRequest m_request;
     SpreadsheetAppFactory& m_factory;
@@ -79,6 +91,9 @@ private:
     int m_failed = 0;
     int m_skipped = 0;
     bool m_ended = false;
+    bool m_stopping = false;
+    bool m_keepOffices = false;
+    OutputWriter m_standardOutput;
 };
 
 // The whole of `pelorin-downgrade --convert ...`, without a display, on a

@@ -59,6 +59,8 @@ public:
     // The window is closing and the program ends at once: nothing more is
     // reported, and the copies being written are removed.
     void abort();
+    // Conversions still at work in an office (after abort(), until they end).
+    bool conversionsOut() const { return m_pool.activeThreadCount() > 0; }
 
 Q_SIGNALS:
     // The run is over ("Done." was shown) or did not start.

@@ -23,13 +23,22 @@ workbook), with one line for each failure, telling its cause, and each loss
 in the words of the window's reports, and a summary at the end. Ctrl-C or
 SIGTERM stops at once: the offices end and no half-written file is left.
 
+While a window of this user is open, --convert hands its job to that
+window, whose offices run already; with --warm, when no window is open, to
+the conversion service, which is started when it does not run, keeps its
+offices running between commands, and ends after some minutes without a
+job. Either way the command shows the same lines, writes the same report and
+exits with the same status as if it had done the work itself, and Ctrl-C
+stops its job alone. With --offices the command always works alone.
+
 Exit status:
   0    with --convert: every workbook was converted (or, with --newer, was
        up to date), nothing lost; without it: the window was closed, or the
        files were handed to the open window
   1    all were converted, some with losses the .xls format forced
-  2    at least one workbook could not be converted, or the report could
-       not be written
+  2    at least one workbook could not be converted, the report could not
+       be written, or the window or service converting the job ended in
+       the middle of it
   64   the command line was wrong
   66   nothing to convert: no workbook was given or found, or the list of
        --files-from could not be read
@@ -73,7 +82,7 @@ CommandLine::CommandLine()
         QStringLiteral("Pelorin Workbook Downgrade Tool: converts .xlsx workbooks to the .xls format, in batches."));
     for (const QCommandLineOption* option : {&m_help, &m_version, &m_convert, &m_to, &m_beside, &m_extension,
                                              &m_filesFrom, &m_null, &m_newer, &m_offices, &m_report,
-                                             &m_reportFormat, &m_quiet})
+                                             &m_reportFormat, &m_warm, &m_quiet})
         m_parser.addOption(*option);
     m_parser.addPositionalArgument(
         QStringLiteral("files"),
@@ -147,7 +156,7 @@ bool CommandLine::parse(const QStringList& arguments)
         return usageError(m_parser.errorText());
     if (!m_parser.isSet(m_convert)) {
         for (const QCommandLineOption* option : {&m_to, &m_beside, &m_extension, &m_filesFrom, &m_null, &m_newer,
-                                                 &m_offices, &m_report, &m_reportFormat, &m_quiet})
+                                                 &m_offices, &m_report, &m_reportFormat, &m_warm, &m_quiet})
             if (m_parser.isSet(*option))
                 return usageError(
                     QStringLiteral("--%1 goes with --convert.").arg(option->names().constLast()));
@@ -235,6 +244,10 @@ std::optional<ConvertRequest> CommandLine::convertRequest(int* failure) const
         return fail(QStringLiteral("--report-format takes tsv or jsonl."));
     if (m_parser.isSet(m_reportFormat) && !m_parser.isSet(m_report))
         return fail(QStringLiteral("--report-format goes with --report."));
+    if (m_parser.isSet(m_warm) && m_parser.isSet(m_offices))
+        return fail(QStringLiteral("--warm and --offices exclude each other: the service's offices are as many "
+                                   "as it has."));
+    request.warm = m_parser.isSet(m_warm);
     request.newerOnly = m_parser.isSet(m_newer);
     request.quiet = m_parser.isSet(m_quiet);
     return request;

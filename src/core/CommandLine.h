@@ -23,6 +23,7 @@ struct ConvertRequest {
     ReportFormat reportFormat = ReportFormat::Tsv;
     bool newerOnly = false; // a target at least as new as its source is left as it is
     bool quiet = false;     // only failures on the error output
+    bool warm = false;      // through the conversion service when no window runs
 };
 
 // Exit statuses of the program, after sysexits.h where one fits.
@@ -115,6 +116,11 @@ private:
                        "line feed or carriage return in a field written as \\\\, \\t, \\n or \\r) or jsonl "
                        "(one JSON object per line)."),
         QStringLiteral("FORMAT"), QStringLiteral("tsv")};
+    const QCommandLineOption m_warm{
+        QStringLiteral("warm"),
+        QStringLiteral("With --convert: when no window of this user is open, hands the job to the conversion "
+                       "service, which keeps LibreOffice running between commands, and starts it when it does "
+                       "not run; it ends after some minutes without a job.")};
     const QCommandLineOption m_quiet{{QStringLiteral("q"), QStringLiteral("quiet")},
                                      QStringLiteral("With --convert: writes only failures on the error output, "
                                                     "no progress, losses or summary.")};

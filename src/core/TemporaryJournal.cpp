@@ -56,7 +56,18 @@ void writeJournal()
 
 bool processGone(long pid)
 {
-    return pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+    if (pid <= 0)
+        return false;
+    if (::kill(pid_t(pid), 0) != 0)
+        return errno == ESRCH;
+    // A process that has ended but is not yet reaped by its parent writes
+    // nothing any more: what it noted may go.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype end = line.lastIndexOf(')'); // the name may hold anything
+    return end >= 0 && line.mid(end + 1).trimmed().startsWith('Z');
 }
 
 } // namespace
