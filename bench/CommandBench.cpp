@@ -4,7 +4,9 @@
 // waits for it to end; against it, in alternating order, one
 // `soffice --headless --convert-to xls` call over the same workbooks with a
 // fresh profile, and one such call per core, each with its own fresh
-// profile and its share of the workbooks, side by side. The median round of
+// profile and its share of the workbooks, side by side (more than 200
+// workbooks go to soffice in calls of 200 one after the other, with the
+// same profile: one call converts no more than a few hundred). The median round of
 // each counts, and the CPU seconds of each (the process and everything it
 // started and reaped).
 //
@@ -40,6 +42,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <thread>
 #include <sys/times.h>
 #include <unistd.h>
 
@@ -64,33 +67,52 @@ int countWritten(const QString& outDir)
     return int(QDir(outDir).entryList({QStringLiteral("*.xls")}, QDir::Files).size());
 }
 
-// Runs `calls` all at once and waits for every one; the time and CPU of the
-// whole.
-Round runTogether(const std::vector<std::pair<QString, QStringList>>& calls, const QProcessEnvironment& env,
-                  const QString& outDir)
+using Call = std::pair<QString, QStringList>;
+
+// Runs the lanes side by side, the calls of each one after the other, and
+// waits for every one; the time and CPU of the whole.
+Round runLanes(const std::vector<std::vector<Call>>& lanes, const QProcessEnvironment& env, const QString& outDir)
 {
     const double cpuBefore = childCpuSeconds();
     QElapsedTimer timer;
     timer.start();
-    std::vector<std::unique_ptr<QProcess>> processes;
-    for (const auto& [program, args] : calls) {
-        auto p = std::make_unique<QProcess>();
-        p->setProcessEnvironment(env);
-        p->setStandardOutputFile(QProcess::nullDevice());
-        p->setStandardErrorFile(QProcess::nullDevice());
-        p->start(program, args);
-        processes.push_back(std::move(p));
-    }
+    std::vector<int> exitCodes(lanes.size(), 0);
+    std::vector<std::thread> threads;
+    for (size_t l = 0; l < lanes.size(); ++l)
+        threads.emplace_back([&, l] {
+            for (const auto& [program, args] : lanes[l]) {
+                QProcess p;
+                p.setProcessEnvironment(env);
+                p.setStandardOutputFile(QProcess::nullDevice());
+                p.setStandardErrorFile(QProcess::nullDevice());
+                p.start(program, args);
+                p.waitForFinished(-1);
+                exitCodes[l] = std::max(exitCodes[l], p.exitStatus() == QProcess::NormalExit ? p.exitCode() : 255);
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
     Round round;
-    for (auto& p : processes) {
-        p->waitForFinished(-1);
-        round.exitCode = std::max(round.exitCode, p->exitStatus() == QProcess::NormalExit ? p->exitCode() : 255);
-    }
+    round.exitCode = *std::max_element(exitCodes.begin(), exitCodes.end());
     round.seconds = double(timer.nsecsElapsed()) / 1e9;
     round.cpu = childCpuSeconds() - cpuBefore;
     round.written = countWritten(outDir);
     return round;
 }
+
+// Each call alone, all at once.
+Round runTogether(const std::vector<Call>& calls, const QProcessEnvironment& env, const QString& outDir)
+{
+    std::vector<std::vector<Call>> lanes;
+    for (const Call& c : calls)
+        lanes.push_back({c});
+    return runLanes(lanes, env, outDir);
+}
+
+// One soffice call converts at most a few hundred workbooks (here it ends
+// without a word after 247 of 1,000): a script gives it the workbooks in
+// chunks, one call after the other, each lane keeping its profile.
+constexpr qsizetype SofficeChunk = 200;
 
 QStringList sofficeArgs(const QString& profile, const QString& outDir, const QStringList& files)
 {
@@ -256,25 +278,28 @@ int main(int argc, char* argv[])
                                       return runTogether({command(other, files, out, QString())}, otherEnv, out);
                                   }});
         } else {
-            contenders.push_back({QStringLiteral("soffice, 1 call"), [&](const QString& out) {
-                                      QTemporaryDir profile(scratch.path() + QStringLiteral("/profile-XXXXXX"));
-                                      return runTogether({{QStringLiteral("soffice"), sofficeArgs(profile.path(), out, files)}},
-                                                         plainEnv, out);
-                                  }});
-            contenders.push_back({QStringLiteral("soffice, 1 call per core"), [&](const QString& out) {
-                                      std::vector<std::unique_ptr<QTemporaryDir>> profiles;
-                                      std::vector<std::pair<QString, QStringList>> calls;
-                                      for (int c = 0; c < std::min<qsizetype>(cores, files.size()); ++c) {
-                                          QStringList share;
-                                          for (qsizetype i = c; i < files.size(); i += cores)
-                                              share << files.at(i);
-                                          profiles.push_back(std::make_unique<QTemporaryDir>(
-                                              scratch.path() + QStringLiteral("/profile-XXXXXX")));
-                                          calls.push_back({QStringLiteral("soffice"),
-                                                           sofficeArgs(profiles.back()->path(), out, share)});
-                                      }
-                                      return runTogether(calls, plainEnv, out);
-                                  }});
+            // `lanes` soffice lanes, each with its own fresh profile and
+            // its share of the workbooks, in chunks.
+            auto sofficeLanes = [&](int lanes, const QString& out) {
+                std::vector<std::unique_ptr<QTemporaryDir>> profiles;
+                std::vector<std::vector<Call>> calls;
+                for (int c = 0; c < std::min<qsizetype>(lanes, files.size()); ++c) {
+                    QStringList share;
+                    for (qsizetype i = c; i < files.size(); i += lanes)
+                        share << files.at(i);
+                    profiles.push_back(std::make_unique<QTemporaryDir>(scratch.path() + QStringLiteral("/profile-XXXXXX")));
+                    std::vector<Call> lane;
+                    for (qsizetype from = 0; from < share.size(); from += SofficeChunk)
+                        lane.push_back({QStringLiteral("soffice"),
+                                        sofficeArgs(profiles.back()->path(), out, share.mid(from, SofficeChunk))});
+                    calls.push_back(lane);
+                }
+                return runLanes(calls, plainEnv, out);
+            };
+            contenders.push_back({QStringLiteral("soffice, 1 call"),
+                                  [&, sofficeLanes](const QString& out) { return sofficeLanes(1, out); }});
+            contenders.push_back({QStringLiteral("soffice, 1 call per core"),
+                                  [&, sofficeLanes](const QString& out) { return sofficeLanes(cores, out); }});
         }
         compare(QStringLiteral("cold, %1 workbook(s), launch to exit").arg(size), contenders, rounds, size,
                 scratch.path());

@@ -210,7 +210,7 @@ void TestHandOver::stoppedJobLeavesTheWindowsOffices()
     const QString in = m_dir->filePath(QStringLiteral("in"));
     const QString out = m_dir->filePath(QStringLiteral("out"));
     QVERIFY(QDir().mkpath(in) && QDir().mkpath(out));
-    constexpr int Count = 40;
+    constexpr int Count = 300; // far more than the converter takes before the test looks
     for (int i = 0; i < Count; ++i)
         QVERIFY(QFile::copy(fixture(QStringLiteral("plain.xlsx")),
                             in + QStringLiteral("/book%1.xlsx").arg(i, 2, 10, QLatin1Char('0'))));
@@ -224,7 +224,16 @@ void TestHandOver::stoppedJobLeavesTheWindowsOffices()
         errors += p.readAllStandardError();
     }
     QVERIFY2(p.state() == QProcess::Running, errors.constData());
-    ::kill(pid_t(p.processId()), SIGINT);
+    // The window is held still while the test looks, so the job cannot end
+    // between the look and the signal: a state of the run, not a time.
+    ::kill(pid_t(m_window->processId()), SIGSTOP);
+    p.waitForReadyRead(100); // what came before the window stopped
+    errors += p.readAllStandardError();
+    const bool midJob = p.state() == QProcess::Running && !errors.contains("[300/300]");
+    if (midJob)
+        ::kill(pid_t(p.processId()), SIGINT);
+    ::kill(pid_t(m_window->processId()), SIGCONT);
+    QVERIFY2(midJob, errors.constData());
     QVERIFY(p.waitForFinished(60000));
     errors += p.readAllStandardError();
     QCOMPARE(p.exitCode(), 130);
@@ -256,7 +265,7 @@ void TestHandOver::windowKilledMidJob()
     const QString in = m_dir->filePath(QStringLiteral("in"));
     const QString out = m_dir->filePath(QStringLiteral("out"));
     QVERIFY(QDir().mkpath(in) && QDir().mkpath(out));
-    constexpr int Count = 40;
+    constexpr int Count = 300; // far more than the converter takes before the test looks
     for (int i = 0; i < Count; ++i)
         QVERIFY(QFile::copy(fixture(QStringLiteral("plain.xlsx")),
                             in + QStringLiteral("/book%1.xlsx").arg(i, 2, 10, QLatin1Char('0'))));
@@ -269,7 +278,13 @@ void TestHandOver::windowKilledMidJob()
         errors += p.readAllStandardError();
     }
     QVERIFY2(p.state() == QProcess::Running, errors.constData());
+    // Held still first, so the job is surely in the middle when it dies.
+    ::kill(pid_t(m_window->processId()), SIGSTOP);
+    p.waitForReadyRead(100);
+    errors += p.readAllStandardError();
+    const bool midJob = p.state() == QProcess::Running && !errors.contains("[300/300]");
     ::kill(pid_t(m_window->processId()), SIGKILL);
+    QVERIFY2(midJob, errors.constData());
     QVERIFY(p.waitForFinished(60000));
     errors += p.readAllStandardError();
     QCOMPARE(p.exitCode(), 2);
@@ -354,7 +369,7 @@ void TestHandOver::serviceKilledMidJob()
     const QString in = m_dir->filePath(QStringLiteral("in"));
     const QString out = m_dir->filePath(QStringLiteral("out"));
     QVERIFY(QDir().mkpath(in) && QDir().mkpath(out));
-    constexpr int Count = 40;
+    constexpr int Count = 300; // far more than the converter takes before the test looks
     for (int i = 0; i < Count; ++i)
         QVERIFY(QFile::copy(fixture(QStringLiteral("plain.xlsx")),
                             in + QStringLiteral("/book%1.xlsx").arg(i, 2, 10, QLatin1Char('0'))));
@@ -370,7 +385,13 @@ void TestHandOver::serviceKilledMidJob()
     QVERIFY2(p.state() == QProcess::Running, errors.constData());
     const QStringList service = servicesOf(runtime.path());
     QCOMPARE(service.size(), 1);
+    // Held still first, so the job is surely in the middle when it dies.
+    ::kill(pid_t(service.constFirst().toLong()), SIGSTOP);
+    p.waitForReadyRead(100);
+    errors += p.readAllStandardError();
+    const bool midJob = p.state() == QProcess::Running && !errors.contains("[300/300]");
     ::kill(pid_t(service.constFirst().toLong()), SIGKILL);
+    QVERIFY2(midJob, errors.constData());
     QVERIFY(p.waitForFinished(60000));
     errors += p.readAllStandardError();
     QCOMPARE(p.exitCode(), 2);

@@ -101,10 +101,12 @@ std::unique_ptr<SpreadsheetApp> OfficeBackend::attachToRunning()
 
 void OfficeBackend::shutdown()
 {
-    // The offices end together, each within its own short grace.
+    // The program ends: the offices hold no document of ours worth their
+    // grace (a store under way is given up all the same), and their
+    // profiles and sockets go with them.
     std::vector<std::thread> enders;
     for (const auto& core : m_cores)
-        enders.emplace_back([core] { core->shutdown(); });
+        enders.emplace_back([core] { core->shutdown(false); });
     for (std::thread& t : enders)
         t.join();
 }

@@ -103,7 +103,7 @@ void OfficeCore::abandon(const std::shared_ptr<OfficeWorker>& worker)
     }
 }
 
-void OfficeCore::shutdown()
+void OfficeCore::shutdown(bool askFirst)
 {
     std::shared_ptr<OfficeWorker> worker;
     {
@@ -113,7 +113,7 @@ void OfficeCore::shutdown()
     }
     endSpareWorkers();
     // Idle: no call and no start under way, so the worker is free at once.
-    if (m_calls->load() == 0 && worker->supervisor.pid() > 0) {
+    if (askFirst && m_calls->load() == 0 && worker->supervisor.pid() > 0) {
         auto ended = worker->thread.post([worker] { worker->supervisor.release(); });
         ended.wait_for(std::chrono::milliseconds(2500));
     }

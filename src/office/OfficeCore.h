@@ -74,8 +74,10 @@ public:
     void setCallTimeoutMs(int ms) { m_callTimeoutMs.store(ms); }
     // Ends the office and removes everything of it, within about two
     // seconds: asked to end when it is idle, killed at once when it is busy
-    // or does not end in time.
-    void shutdown();
+    // or does not end in time. Without `askFirst`, killed at once: at the
+    // program's end an idle office has nothing to finish, and asking it
+    // costs a tenth of a second.
+    void shutdown(bool askFirst = true);
     // Starts the office on the worker's thread without waiting for it.
     void startInBackground();
     // Sessions on this office: one at a time is the rule while the backend
