@@ -58,6 +58,51 @@ struct Ran {
     QByteArray output;
 };
 
+// Far more workbooks than a converter takes before the test looks at it.
+constexpr int BigJob = 300;
+
+// A folder of `count` small workbooks under `folder`; empty when they could
+// not be made.
+QString bigJobIn(const QString& folder, int count)
+{
+    const QString in = folder + QStringLiteral("/in");
+    if (!QDir().mkpath(in) || !QDir().mkpath(folder + QStringLiteral("/out")))
+        return QString();
+    for (int i = 0; i < count; ++i)
+        if (!QFile::copy(fixture(QStringLiteral("plain.xlsx")), in + QStringLiteral("/book%1.xlsx").arg(i, 3, 10, QLatin1Char('0'))))
+            return QString();
+    return in;
+}
+
+// Waits for the command's first result, then holds the converter still, so
+// that the job cannot end between the test's look and what it does next (a
+// state of the job, not a time). True when the job is in its middle;
+// `errors` gets what the command said so far. The converter stays stopped.
+bool holdStillMidJob(QProcess& command, qint64 converter, QByteArray& errors)
+{
+    while (!errors.contains("[1/") && command.state() != QProcess::NotRunning) {
+        command.waitForReadyRead(1000);
+        errors += command.readAllStandardError();
+    }
+    if (command.state() != QProcess::Running)
+        return false;
+    ::kill(pid_t(converter), SIGSTOP);
+    command.waitForReadyRead(100); // what came before the converter stopped
+    errors += command.readAllStandardError();
+    return command.state() == QProcess::Running && !errors.contains(QByteArray::number(BigJob) + "/" + QByteArray::number(BigJob) + "]");
+}
+
+// The first of `names` in `out` that is not a whole .xls under its own
+// name (a temporary, a half-written copy); empty when there is none.
+QString notWholeAmong(const QString& out, const QStringList& names)
+{
+    for (const QString& name : names)
+        if (!name.endsWith(QLatin1String(".xls")) || name.startsWith(QLatin1Char('.'))
+            || !WorkbookChecks::isBinaryWorkbook(out + QLatin1Char('/') + name))
+            return name;
+    return QString();
+}
+
 } // namespace
 
 class TestHandOver : public QObject {
@@ -207,29 +252,16 @@ void TestHandOver::windowConvertsTheCommandsJob()
 void TestHandOver::stoppedJobLeavesTheWindowsOffices()
 {
     startWindow();
-    const QString in = m_dir->filePath(QStringLiteral("in"));
+    const QString in = bigJobIn(m_dir->path(), BigJob);
     const QString out = m_dir->filePath(QStringLiteral("out"));
-    QVERIFY(QDir().mkpath(in) && QDir().mkpath(out));
-    constexpr int Count = 300; // far more than the converter takes before the test looks
-    for (int i = 0; i < Count; ++i)
-        QVERIFY(QFile::copy(fixture(QStringLiteral("plain.xlsx")),
-                            in + QStringLiteral("/book%1.xlsx").arg(i, 2, 10, QLatin1Char('0'))));
+    QVERIFY(!in.isEmpty());
+    constexpr int Count = BigJob;
     QProcess p;
     p.setProcessEnvironment(environment(m_windowRuntime.path()));
     p.start(m_bareProgram, {QStringLiteral("--convert"), QStringLiteral("--to"), out, QStringLiteral("--report"),
                             QStringLiteral("-"), in});
     QByteArray errors;
-    while (!errors.contains("[1/") && p.state() != QProcess::NotRunning) {
-        p.waitForReadyRead(1000);
-        errors += p.readAllStandardError();
-    }
-    QVERIFY2(p.state() == QProcess::Running, errors.constData());
-    // The window is held still while the test looks, so the job cannot end
-    // between the look and the signal: a state of the run, not a time.
-    ::kill(pid_t(m_window->processId()), SIGSTOP);
-    p.waitForReadyRead(100); // what came before the window stopped
-    errors += p.readAllStandardError();
-    const bool midJob = p.state() == QProcess::Running && !errors.contains("[300/300]");
+    const bool midJob = holdStillMidJob(p, m_window->processId(), errors);
     if (midJob)
         ::kill(pid_t(p.processId()), SIGINT);
     ::kill(pid_t(m_window->processId()), SIGCONT);
@@ -240,10 +272,8 @@ void TestHandOver::stoppedJobLeavesTheWindowsOffices()
     QVERIFY2(errors.contains("Stopped: "), errors.constData());
     const QStringList results = allFiles(out);
     QVERIFY2(results.size() < Count, qPrintable(results.join(QLatin1Char(' '))));
-    for (const QString& name : results) {
-        QVERIFY2(name.endsWith(QLatin1String(".xls")) && !name.startsWith(QLatin1Char('.')), qPrintable(name));
-        QVERIFY2(WorkbookChecks::isBinaryWorkbook(out + QLatin1Char('/') + name), qPrintable(name));
-    }
+    const QString notWhole = notWholeAmong(out, results);
+    QVERIFY2(notWhole.isEmpty(), qPrintable(notWhole));
     // The report on the standard output names each workbook placed.
     const QStringList rows = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     QCOMPARE(rows.size(), results.size() + 1);
@@ -262,27 +292,16 @@ void TestHandOver::stoppedJobLeavesTheWindowsOffices()
 void TestHandOver::windowKilledMidJob()
 {
     startWindow();
-    const QString in = m_dir->filePath(QStringLiteral("in"));
+    const QString in = bigJobIn(m_dir->path(), BigJob);
     const QString out = m_dir->filePath(QStringLiteral("out"));
-    QVERIFY(QDir().mkpath(in) && QDir().mkpath(out));
-    constexpr int Count = 300; // far more than the converter takes before the test looks
-    for (int i = 0; i < Count; ++i)
-        QVERIFY(QFile::copy(fixture(QStringLiteral("plain.xlsx")),
-                            in + QStringLiteral("/book%1.xlsx").arg(i, 2, 10, QLatin1Char('0'))));
+    QVERIFY(!in.isEmpty());
+    constexpr int Count = BigJob;
     QProcess p;
     p.setProcessEnvironment(environment(m_windowRuntime.path()));
     p.start(m_bareProgram, {QStringLiteral("--convert"), QStringLiteral("--to"), out, in});
     QByteArray errors;
-    while (!errors.contains("[1/") && p.state() != QProcess::NotRunning) {
-        p.waitForReadyRead(1000);
-        errors += p.readAllStandardError();
-    }
-    QVERIFY2(p.state() == QProcess::Running, errors.constData());
     // Held still first, so the job is surely in the middle when it dies.
-    ::kill(pid_t(m_window->processId()), SIGSTOP);
-    p.waitForReadyRead(100);
-    errors += p.readAllStandardError();
-    const bool midJob = p.state() == QProcess::Running && !errors.contains("[300/300]");
+    const bool midJob = holdStillMidJob(p, m_window->processId(), errors);
     ::kill(pid_t(m_window->processId()), SIGKILL);
     QVERIFY2(midJob, errors.constData());
     QVERIFY(p.waitForFinished(60000));
@@ -295,10 +314,8 @@ void TestHandOver::windowKilledMidJob()
              errors.constData());
     const QStringList results = allFiles(out);
     QVERIFY2(results.size() < Count, qPrintable(results.join(QLatin1Char(' '))));
-    for (const QString& name : results) {
-        QVERIFY2(name.endsWith(QLatin1String(".xls")) && !name.startsWith(QLatin1Char('.')), qPrintable(name));
-        QVERIFY2(WorkbookChecks::isBinaryWorkbook(out + QLatin1Char('/') + name), qPrintable(name));
-    }
+    const QString notWhole = notWholeAmong(out, results);
+    QVERIFY2(notWhole.isEmpty(), qPrintable(notWhole));
     QVERIFY(m_window->waitForFinished(10000));
     m_window.reset();
     QTRY_VERIFY_WITH_TIMEOUT(processesNaming(m_windowRuntime.path()).isEmpty(), 20000);
@@ -366,13 +383,10 @@ void TestHandOver::serviceStartedOnDemandServesAndEndsWhenIdle()
 void TestHandOver::serviceKilledMidJob()
 {
     QTemporaryDir runtime;
-    const QString in = m_dir->filePath(QStringLiteral("in"));
+    const QString in = bigJobIn(m_dir->path(), BigJob);
     const QString out = m_dir->filePath(QStringLiteral("out"));
-    QVERIFY(QDir().mkpath(in) && QDir().mkpath(out));
-    constexpr int Count = 300; // far more than the converter takes before the test looks
-    for (int i = 0; i < Count; ++i)
-        QVERIFY(QFile::copy(fixture(QStringLiteral("plain.xlsx")),
-                            in + QStringLiteral("/book%1.xlsx").arg(i, 2, 10, QLatin1Char('0'))));
+    QVERIFY(!in.isEmpty());
+    constexpr int Count = BigJob;
     QProcess p;
     p.setProcessEnvironment(environment(runtime.path()));
     p.start(CommandProcess::program(), {QStringLiteral("--convert"), QStringLiteral("--warm"), QStringLiteral("--to"),
@@ -382,14 +396,10 @@ void TestHandOver::serviceKilledMidJob()
         p.waitForReadyRead(1000);
         errors += p.readAllStandardError();
     }
-    QVERIFY2(p.state() == QProcess::Running, errors.constData());
     const QStringList service = servicesOf(runtime.path());
     QCOMPARE(service.size(), 1);
     // Held still first, so the job is surely in the middle when it dies.
-    ::kill(pid_t(service.constFirst().toLong()), SIGSTOP);
-    p.waitForReadyRead(100);
-    errors += p.readAllStandardError();
-    const bool midJob = p.state() == QProcess::Running && !errors.contains("[300/300]");
+    const bool midJob = holdStillMidJob(p, service.constFirst().toLong(), errors);
     ::kill(pid_t(service.constFirst().toLong()), SIGKILL);
     QVERIFY2(midJob, errors.constData());
     QVERIFY(p.waitForFinished(60000));
@@ -401,10 +411,8 @@ void TestHandOver::serviceKilledMidJob()
              errors.constData());
     const QStringList results = allFiles(out);
     QVERIFY2(results.size() < Count, qPrintable(results.join(QLatin1Char(' '))));
-    for (const QString& name : results) {
-        QVERIFY2(name.endsWith(QLatin1String(".xls")) && !name.startsWith(QLatin1Char('.')), qPrintable(name));
-        QVERIFY2(WorkbookChecks::isBinaryWorkbook(out + QLatin1Char('/') + name), qPrintable(name));
-    }
+    const QString notWhole = notWholeAmong(out, results);
+    QVERIFY2(notWhole.isEmpty(), qPrintable(notWhole));
     QCOMPARE(allFiles(in).size(), Count);
     QTRY_VERIFY_WITH_TIMEOUT(processesNaming(runtime.path()).isEmpty(), 20000);
 }
