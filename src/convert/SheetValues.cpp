@@ -2,6 +2,7 @@
 
 #include "convert/LoneSurrogates.h"
 #include "convert/XlsxPackage.h"
+#include "xls/XlsGrid.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -10,8 +11,6 @@
 #include <memory>
 
 namespace {
-
-constexpr int XlsGridRows = 65536, XlsGridColumns = 256;
 
 // A text the office may hold otherwise than written.
 bool marked(const QString& text, bool escaped)
@@ -283,7 +282,7 @@ SheetValues ReadSheetValues(const XlsxPackage& package, const QString& sheetPart
             || (type == QLatin1String("s") && !markedStrings.isEmpty());
         // What lies beyond the .xls grid is cut (and said) by the export's
         // limits: nothing of it is kept here.
-        const bool beyond = row >= XlsGridRows || column >= XlsGridColumns;
+        const bool beyond = row >= XlsGrid::Rows || column >= XlsGrid::Columns;
         readCell(
             xml, out.arrays, arrays, tables,
             [&](bool formula) { return !beyond && (allStrings || formula || inArray || inTable || textOrDate); }, raw);

@@ -4,6 +4,7 @@
 #include "convert/XlsxPackage.h"
 #include "office/UnoText.h"
 #include "office/WorkbookResults.h"
+#include "xls/XlsGrid.h"
 
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
@@ -21,19 +22,16 @@ using com::sun::star::uno::UNO_QUERY_THROW;
 
 namespace {
 
-constexpr int XlsRows = 65536;
-constexpr int XlsColumns = 256;
-
 // The losses of one sheet: its merges against what the export writes.
 QList<ContentLoss> sheetLosses(const Reference<sheet::XSpreadsheet>& sheet, const QList<MergedRange>& ranges)
 {
     QList<MergedRange> listed;
     LossTally cut; // reaching past the grid: written cut at its edge
     for (const MergedRange& r : ranges) {
-        if (r.firstRow >= XlsRows || r.firstColumn >= XlsColumns)
+        if (r.firstRow >= XlsGrid::Rows || r.firstColumn >= XlsGrid::Columns)
             continue; // gone with the rows or columns the format has not
         listed << r;
-        if (r.lastRow >= XlsRows || r.lastColumn >= XlsColumns)
+        if (r.lastRow >= XlsGrid::Rows || r.lastColumn >= XlsGrid::Columns)
             cut.add(r.firstColumn, r.firstRow);
     }
     LossTally lost;

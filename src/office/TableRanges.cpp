@@ -4,6 +4,7 @@
 #include "office/UnoText.h"
 #include "office/XlsPreparation.h"
 #include "xls/XlsWorkbook.h"
+#include "xls/XlsGrid.h"
 
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
@@ -22,9 +23,6 @@ using com::sun::star::uno::UNO_QUERY_THROW;
 using rtl::OUString;
 
 namespace {
-
-constexpr int XlsRows = 65536;
-constexpr int XlsColumns = 256;
 
 QString rangeText(const XlsxTable& t)
 {
@@ -163,12 +161,12 @@ QList<ContentLoss> TableRanges::keep(const Reference<lang::XComponent>& doc, con
         QList<XlsxTable> tables = ReadSheetTables(package, part);
         // What lies beyond the .xls grid is cut by the export (and said by
         // the limits' check); a table is kept within the grid.
-        tables.removeIf([](const XlsxTable& t) { return t.firstRow >= XlsRows || t.firstColumn >= XlsColumns; });
+        tables.removeIf([](const XlsxTable& t) { return t.firstRow >= XlsGrid::Rows || t.firstColumn >= XlsGrid::Columns; });
         if (tables.isEmpty())
             continue;
         for (XlsxTable& t : tables) {
-            t.lastRow = std::min(t.lastRow, XlsRows - 1);
-            t.lastColumn = std::min(t.lastColumn, XlsColumns - 1);
+            t.lastRow = std::min(t.lastRow, XlsGrid::Rows - 1);
+            t.lastColumn = std::min(t.lastColumn, XlsGrid::Columns - 1);
         }
         if (!ranges)
             ranges.emplace(doc);

@@ -2,6 +2,7 @@
 
 #include "convert/XlsxPackage.h"
 #include "office/UnoText.h"
+#include "xls/XlsGrid.h"
 
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
@@ -27,7 +28,6 @@ namespace {
 
 // The grid of the .xls format: what lies beyond is cut, and said, by the
 // check of the export's limits.
-constexpr int XlsRows = 65536, XlsColumns = 256;
 
 // Cells a run down a column may pass over to spare a call: a call costs
 // more than reading a few hundred cells more.
@@ -172,7 +172,7 @@ SheetValueCheck::SheetValueCheck(KeptResults& kept, SheetValues values) : m_kept
 {
     for (int i = 0; i < m_values.cells.size(); ++i) {
         const SheetValues::Cell& cell = m_values.cells.at(i);
-        if (cell.place.first < XlsColumns && cell.place.second < XlsRows)
+        if (cell.place.first < XlsGrid::Columns && cell.place.second < XlsGrid::Rows)
             m_pending << i;
         if (cell.array >= 0)
             m_arrayCells[cell.array] << i;
@@ -265,7 +265,7 @@ void SheetValueCheck::keepArrays(const QHash<int, QList<int>>& differing, std::m
         const int number = it.key();
         const QRect& r = m_values.arrays.at(number);
         const QList<int> cells = m_arrayCells.value(number);
-        bool keepable = r.right() < XlsColumns && r.bottom() < XlsRows && cells.size() == qsizetype(r.width()) * r.height();
+        bool keepable = r.right() < XlsGrid::Columns && r.bottom() < XlsGrid::Rows && cells.size() == qsizetype(r.width()) * r.height();
         for (int i : cells)
             keepable = keepable && KeptResults::keepable(m_values.cells.at(i).value);
         if (keepable)

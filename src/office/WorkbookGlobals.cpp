@@ -3,6 +3,7 @@
 #include "office/UnoText.h"
 #include "office/XlsPreparation.h"
 #include "xls/XlsWorkbook.h"
+#include "xls/XlsGrid.h"
 
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/lang/IllegalArgumentException.hpp>
@@ -18,9 +19,6 @@ using com::sun::star::uno::UNO_QUERY;
 using com::sun::star::uno::UNO_QUERY_THROW;
 
 namespace {
-
-constexpr int XlsRows = 65536;
-constexpr int XlsColumns = 256;
 
 QString veryHiddenLine(const QString& why)
 {
@@ -89,16 +87,16 @@ void WorkbookGlobals::keepPrintAreas(const Reference<lang::XComponent>& doc, con
             continue;
         uno::Sequence<table::CellRangeAddress> ranges = areas->getPrintAreas();
         const auto past = [](const table::CellRangeAddress& a) {
-            return a.EndRow >= XlsRows || a.EndColumn >= XlsColumns;
+            return a.EndRow >= XlsGrid::Rows || a.EndColumn >= XlsGrid::Columns;
         };
         if (std::none_of(ranges.begin(), ranges.end(), past))
             continue;
         std::vector<table::CellRangeAddress> within;
         for (table::CellRangeAddress a : std::as_const(ranges)) {
-            if (a.StartRow >= XlsRows || a.StartColumn >= XlsColumns)
+            if (a.StartRow >= XlsGrid::Rows || a.StartColumn >= XlsGrid::Columns)
                 continue; // nothing of it on the grid: the check of the written file names it
-            a.EndRow = std::min(a.EndRow, XlsRows - 1);
-            a.EndColumn = std::min(a.EndColumn, XlsColumns - 1);
+            a.EndRow = std::min(a.EndRow, XlsGrid::Rows - 1);
+            a.EndColumn = std::min(a.EndColumn, XlsGrid::Columns - 1);
             within.push_back(a);
         }
         AllowDocumentChanges(doc);

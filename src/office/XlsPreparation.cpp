@@ -4,6 +4,7 @@
 #include "office/TextResultValues.h"
 #include "core/Timing.h"
 #include "office/UnoText.h"
+#include "xls/XlsGrid.h"
 
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
@@ -42,9 +43,6 @@ using com::sun::star::uno::UNO_QUERY_THROW;
 using rtl::OUString;
 
 namespace {
-
-constexpr sal_Int32 XlsRows = 65536;
-constexpr sal_Int32 XlsColumns = 256;
 
 // The first cell of a kind on a sheet, and how many there are.
 struct Finding {
@@ -245,7 +243,7 @@ private:
             if (!note.is())
                 continue;
             const table::CellAddress at = note->getPosition();
-            if (at.Row < XlsRows && at.Column < XlsColumns)
+            if (at.Row < XlsGrid::Rows && at.Column < XlsGrid::Columns)
                 continue;
             m_notes.add(at.Column, at.Row);
             m_allowChanges();
