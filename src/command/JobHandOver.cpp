@@ -5,6 +5,7 @@
 #include "command/JobServer.h"
 #include "command/ProgressLines.h"
 #include "command/UserSockets.h"
+#include "core/ProcessEnded.h"
 #include "core/RuntimeFolder.h"
 #include "core/TemporaryJournal.h"
 #include "core/TerminationSignals.h"
@@ -14,8 +15,6 @@
 #include <QFile>
 #include <QThread>
 #include <QTimer>
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
@@ -29,25 +28,12 @@ constexpr int ServiceStartMs = 15000;
 
 enum class Server { Window, Service };
 
-// Ended: no such process, or one not yet reaped by its parent.
-bool processGone(pid_t pid)
-{
-    if (::kill(pid, 0) != 0)
-        return errno == ESRCH;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    const qsizetype end = line.lastIndexOf(')');
-    return end >= 0 && line.mid(end + 1).trimmed().startsWith('Z');
-}
-
 // After the converting process died: what it was writing beside the
 // user's files, noted in its journal, goes as soon as it is gone.
 void removeWhatTheDeadLeft(pid_t peer)
 {
     const QDeadlineTimer deadline(10000);
-    while (peer > 0 && !processGone(peer) && !deadline.hasExpired())
+    while (peer > 0 && !ProcessEnded(peer) && !deadline.hasExpired())
         QThread::msleep(10);
     try {
         TemporaryJournal::removeLeftovers(RuntimeFolder::path());

@@ -1,6 +1,7 @@
 #include "core/TemporaryJournal.h"
 
 #include "core/AppError.h"
+#include "core/ProcessEnded.h"
 #include "core/RuntimeFolder.h"
 
 #include <QDir>
@@ -8,12 +9,10 @@
 #include <QFileInfo>
 #include <QSet>
 
-#include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <cstdio>
-#include <csignal>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,22 +51,6 @@ void writeJournal()
         qWarning("The list of temporary files could not be written: %s", qPrintable(out.errorString()));
         QFile::remove(fresh);
     }
-}
-
-bool processGone(long pid)
-{
-    if (pid <= 0)
-        return false;
-    if (::kill(pid_t(pid), 0) != 0)
-        return errno == ESRCH;
-    // A process that has ended but is not yet reaped by its parent writes
-    // nothing any more: what it noted may go.
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const qsizetype end = line.lastIndexOf(')'); // the name may hold anything
-    return end >= 0 && line.mid(end + 1).trimmed().startsWith('Z');
 }
 
 } // namespace
@@ -113,7 +96,7 @@ QStringList removeLeftovers(const QString& folder)
         // "temporaries-<pid>", or a copy of it that was being written.
         bool ok = false;
         const long pid = name.mid(Prefix.size()).section(QLatin1Char('.'), 0, 0).toLong(&ok);
-        if (!ok || pid == ::getpid() || !processGone(pid))
+        if (!ok || pid == ::getpid() || !ProcessEnded(pid))
             continue;
         const QString note = folder + QLatin1Char('/') + name;
         QFile in(note);

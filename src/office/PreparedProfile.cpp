@@ -1,5 +1,6 @@
 #include "office/PreparedProfile.h"
 
+#include "core/ProcessEnded.h"
 #include "core/RuntimeFolder.h"
 
 #include <QCryptographicHash>
@@ -10,8 +11,6 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <mutex>
 #include <unistd.h>
@@ -84,17 +83,7 @@ QString seedName(const QString& programDir)
     return SeedPrefix + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(16));
 }
 
-bool processAlive(long pid)
-{
-    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
-}
-
 } // namespace
-
-Installation installationOf(const QString& programDir)
-{
-    return Installation{known(programDir, true), known(programDir, false)};
-}
 
 void noteVersion(const QString& profile, const QString& programDir)
 {
@@ -109,7 +98,7 @@ void noteVersion(const QString& profile, const QString& programDir)
     // a profile that has not.
     if (text.contains(VersionProperty))
         return;
-    const QString version = installationOf(programDir).version;
+    const QString version = known(programDir, true);
     if (version.isEmpty())
         return;
     const QByteArray item = "<item oor:path=\"/org.openoffice.Setup/Product\"><prop oor:name=\"" + VersionProperty
@@ -190,7 +179,7 @@ void removeStaleCopies(const QString& base)
         bool ok = false;
         const long pid = name.mid(CopyPrefix.size()).section(QLatin1Char('-'), 0, 0).toLong(&ok);
         const QString folder = base + QLatin1Char('/') + name;
-        if (ok && pid != ::getpid() && !processAlive(pid) && RuntimeFolder::isOwnFolder(folder))
+        if (ok && pid != ::getpid() && ProcessEnded(pid) && RuntimeFolder::isOwnFolder(folder))
             QDir(folder).removeRecursively();
     }
 }

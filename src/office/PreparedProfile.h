@@ -15,17 +15,9 @@
 // seed per installed office build; a seed of another build is removed).
 namespace PreparedProfile {
 
-// The version ("7.4") and build ("40(Build:2)") of the office installed in
-// `programDir`; empty when they cannot be read. Read once per folder.
-struct Installation {
-    QString version;
-    QString build;
-};
-Installation installationOf(const QString& programDir);
-
-// Notes the version of the office in `programDir` as the last version that
-// ran with `profile`, in its settings file (made when missing); a version
-// noted already stays.
+// Notes the version of the office in `programDir` ("7.4", read once per
+// folder) as the last version that ran with `profile`, in its settings
+// file (made when missing); a version noted already stays.
 void noteVersion(const QString& profile, const QString& programDir);
 
 // The seed kept for the office in `programDir` inside `base`; empty when
