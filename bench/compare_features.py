@@ -39,16 +39,16 @@ only "named" matters.
 """
 import os
 import urllib.parse
-import posixpath
 import re
 import struct
 import sys
 import warnings
-import zipfile
 import xml.etree.ElementTree as ET
 
 import olefile
 import xlrd
+
+from compare_values import Package as PackageParts, cell_name
 
 warnings.simplefilter('ignore')
 
@@ -145,15 +145,6 @@ def col_number(letters):
     return col - 1
 
 
-def cell_name(r, c):
-    name = ''
-    c += 1
-    while c:
-        c, rem = divmod(c - 1, 26)
-        name = chr(65 + rem) + name
-    return '%s%d' % (name, r + 1)
-
-
 def area_name(a):
     r0, r1, c0, c1 = a
     return cell_name(r0, c0) if (r0, c0) == (r1, c1) else '%s:%s' % (cell_name(r0, c0), cell_name(r1, c1))
@@ -232,34 +223,10 @@ def same_text(a, b):
 # ----------------------------------------------------------------------------
 # The .xlsx side
 
-class Package:
-    def __init__(self, path):
-        self.zip = zipfile.ZipFile(path)
-        self.names = {n.lower(): n for n in self.zip.namelist()}
-
-    def part(self, name):
-        real = self.names.get(name.lstrip('/').lower())
-        return self.zip.open(real) if real else None
-
+class Package(PackageParts):
     def xml(self, name):
         f = self.part(name)
         return ET.parse(f).getroot() if f is not None else None
-
-    def rels(self, name, external=False):
-        folder, base = posixpath.split(name)
-        f = self.part(posixpath.join(folder, '_rels', base + '.rels'))
-        out = []
-        if f is None:
-            return out
-        for e in ET.parse(f).getroot():
-            target = e.get('Target', '')
-            if e.get('TargetMode') == 'External':
-                if external:
-                    out.append((e.get('Id'), e.get('Type', '').rsplit('/', 1)[-1], target))
-                continue
-            target = target.lstrip('/') if target.startswith('/') else posixpath.normpath(posixpath.join(folder, target))
-            out.append((e.get('Id'), e.get('Type', '').rsplit('/', 1)[-1], target))
-        return out
 
 
 BUILTIN_FORMATS = {

@@ -131,16 +131,20 @@ class Package:
         real = self.names.get(name.lstrip('/').lower())
         return self.zip.open(real) if real else None
 
-    def rels(self, name):
+    def rels(self, name, external=False):
+        """(id, kind, part) of each relationship of `name`; those to
+        outside the package only when `external`, their target as written."""
         folder, base = posixpath.split(name)
         f = self.part(posixpath.join(folder, '_rels', base + '.rels'))
         out = []
         if f is None:
             return out
         for e in ET.parse(f).getroot():
-            if e.get('TargetMode') == 'External':
-                continue
             target = e.get('Target', '')
+            if e.get('TargetMode') == 'External':
+                if external:
+                    out.append((e.get('Id'), e.get('Type', '').rsplit('/', 1)[-1], target))
+                continue
             target = target.lstrip('/') if target.startswith('/') else posixpath.normpath(posixpath.join(folder, target))
             out.append((e.get('Id'), e.get('Type', '').rsplit('/', 1)[-1], target))
         return out
