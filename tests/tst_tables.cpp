@@ -3,6 +3,8 @@
 // (`pelorin-downgrade --convert`, the real office): the .xls is read with
 // our reader and with python3-xlrd, and the end-of-run list is held to
 // what is lost and only that.
+#include "convert/TableStyleLook.h"
+#include "convert/WorkbookTheme.h"
 #include "convert/XlsxPackage.h"
 #include "convert/XlsxTables.h"
 #include "convert/XlsxWorkbookFacts.h"
@@ -23,6 +25,9 @@ private Q_SLOTS:
     void readsTablesAndWorkbookFacts();
     void passwordOfLegacyHash_data();
     void passwordOfLegacyHash();
+    void themeTints_data();
+    void themeTints();
+    void tableStyleAreas();
     void initTestCase();
     void cleanupTestCase();
     void tablesKeptAsRangesWithFilterAndName();
@@ -30,6 +35,8 @@ private Q_SLOTS:
     void workbookProtectionNamedAsGone_data();
     void workbookProtectionNamedAsGone();
     void printAreasOfWholeLinesKept();
+    void tableLooksWrittenIntoCells_data();
+    void tableLooksWrittenIntoCells();
 
 private:
     QString xls(const QString& name) const { return m_dir.filePath(name + QStringLiteral(".xls")); }
@@ -37,6 +44,8 @@ private:
     QStringList linesOf(const QString& name) const;
     // What python3-xlrd reads of a written file (see xlrdFacts below).
     QStringList xlrd(const QString& name) const;
+    // Each cell's look as python3-xlrd reads it (see XlrdLooks below).
+    QHash<QString, QString> looks(const QString& name) const;
 
     QTemporaryDir m_dir, m_runtime;
     QString m_said;
@@ -45,7 +54,30 @@ private:
 namespace {
 
 const QStringList Fixtures{"tables", "very-hidden", "workbook-locked", "workbook-password", "workbook-sha512",
-                           "print-area-lines"};
+                           "print-area-lines", "table-looks"};
+
+// Each cell of the first sheet with a look: "A1 bold text=FFFFFF fill=4F81BD
+// top=thin/4F81BD bottom=… left=… right=…", parts without a value left out.
+const char* XlrdLooks = R"(
+import sys, xlrd
+book = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+s = book.sheet_by_index(0)
+rgb = lambda i: '%02X%02X%02X' % book.colour_map[i] if book.colour_map.get(i) else 'auto'
+kinds = {1: 'thin', 2: 'medium', 5: 'thick', 6: 'double', 7: 'hair'}
+for r in range(s.nrows):
+    for c in range(s.ncols):
+        xf = book.xf_list[s.cell_xf_index(r, c)]
+        font = book.font_list[xf.font_index]
+        parts = [xlrd.cellname(r, c)]
+        if font.weight >= 700: parts.append('bold')
+        parts.append('text=' + rgb(font.colour_index))
+        if xf.background.fill_pattern: parts.append('fill=' + rgb(xf.background.pattern_colour_index))
+        b = xf.border
+        for side in ('top', 'bottom', 'left', 'right'):
+            kind = getattr(b, side + '_line_style')
+            if kind: parts.append('%s=%s/%s' % (side, kinds.get(kind, kind), rgb(getattr(b, side + '_colour_index'))))
+        print(' '.join(parts))
+)";
 
 // Each sheet's visibility and hidden rows, and each name with its sheet
 // and first area (xlrd's own reading of NAME and of the sheets).
@@ -124,6 +156,97 @@ void TestTables::passwordOfLegacyHash()
     QCOMPARE(!password.isEmpty(), reachable);
     if (reachable)
         QCOMPARE(LegacyPasswordHash(password), quint16(hash));
+}
+
+void TestTables::themeTints_data()
+{
+    QTest::addColumn<uint>("colour");
+    QTest::addColumn<double>("tint");
+    QTest::addColumn<uint>("expected");
+    // What Excel shows for its own table styles over the Office theme.
+    QTest::newRow("accent, lighter 80 %") << 0x4F81BDu << 0.79998168889431442 << 0xDCE6F1u;
+    QTest::newRow("accent, lighter 60 %") << 0x4F81BDu << 0.59999389629810485 << 0xB8CCE4u;
+    QTest::newRow("accent, lighter 40 %") << 0x4F81BDu << 0.39997558519241921 << 0x95B3D7u;
+    QTest::newRow("white, darker 15 %") << 0xFFFFFFu << -0.14999847407452621 << 0xD9D9D9u;
+    QTest::newRow("white, darker 35 %") << 0xFFFFFFu << -0.34998626667073579 << 0xA6A6A6u;
+    QTest::newRow("black, lighter 50 %") << 0x000000u << 0.5 << 0x808080u;
+    QTest::newRow("no tint") << 0x4472C4u << 0.0 << 0x4472C4u;
+}
+
+// Within one step of each channel: Excel rounds in a model of its own.
+void TestTables::themeTints()
+{
+    QFETCH(uint, colour);
+    QFETCH(double, tint);
+    QFETCH(uint, expected);
+    const Rgb got = WorkbookTheme::tinted(colour, tint);
+    for (int shift : {16, 8, 0})
+        QVERIFY2(std::abs(int((got >> shift) & 0xff) - int((expected >> shift) & 0xff)) <= 1,
+                 qPrintable(QString::number(got, 16)));
+}
+
+// A table's style in the parts it shows, in the order they are laid over
+// each other; a style not known, or a workbook without a theme, gives none.
+void TestTables::tableStyleAreas()
+{
+    const WorkbookTheme theme = WorkbookTheme::read(XlsxPackage(fixture(QStringLiteral("table-looks.xlsx"))));
+    QVERIFY(!theme.isEmpty());
+    QCOMPARE(theme.colour(4), Rgb(0x4F81BD));
+    QCOMPARE(theme.colour(0), Rgb(0xFFFFFF));
+    QVERIFY(WorkbookTheme::read(XlsxPackage(fixture(QStringLiteral("table-hidden-protected.xlsx")))).isEmpty());
+    QVERIFY(!TableStyleLook::builtIn(QStringLiteral("TableStyleDark3"), theme));
+    QVERIFY(!TableStyleLook::builtIn(QStringLiteral("MyOwnStyle"), theme));
+    QVERIFY(!TableStyleLook::builtIn(QStringLiteral("TableStyleMedium9"), WorkbookTheme()));
+
+    const std::optional<TableStyleLook> look = TableStyleLook::builtIn(QStringLiteral("TableStyleMedium9"), theme);
+    QVERIFY(look);
+    XlsxTable t;
+    t.firstColumn = 1;
+    t.firstRow = 1;
+    t.lastColumn = 4;
+    t.lastRow = 7; // B2:E8: a header, five rows of data, totals
+    t.totalRows = 1;
+    t.showRowStripes = t.showFirstColumn = true;
+    const QList<TableLookArea> areas = look->areas(t);
+    QList<QRect> cells;
+    for (const TableLookArea& a : areas)
+        cells << a.cells;
+    const QList<QRect> expected{
+        QRect(QPoint(1, 1), QPoint(4, 7)), // the whole table
+        QRect(QPoint(1, 2), QPoint(4, 2)), QRect(QPoint(1, 4), QPoint(4, 4)), QRect(QPoint(1, 6), QPoint(4, 6)),
+        QRect(QPoint(1, 1), QPoint(1, 7)), // the first column
+        QRect(QPoint(1, 1), QPoint(4, 1)), // the header
+        QRect(QPoint(1, 7), QPoint(4, 7)), // the totals
+    };
+    QCOMPARE(cells, expected);
+    QCOMPARE(areas.at(0).look.fill, std::optional<Rgb>(WorkbookTheme::tinted(0x4F81BD, 0.79998168889431442)));
+    QCOMPARE(areas.at(1).look.fill, std::optional<Rgb>(WorkbookTheme::tinted(0x4F81BD, 0.59999389629810485)));
+    QVERIFY(areas.at(5).look.bold);
+    QCOMPARE(areas.at(5).look.fontColour, std::optional<Rgb>(0xFFFFFF));
+    QCOMPARE(areas.at(5).look.bottom.line, CellLook::Line::Thick);
+
+    // Without a header the stripes start on the first row; a one-row
+    // table of headings has no data to stripe.
+    t.headerRows = 0;
+    t.totalRows = 0;
+    t.showFirstColumn = false;
+    QCOMPARE(look->areas(t).at(1).cells, QRect(QPoint(1, 1), QPoint(4, 1)));
+    t.headerRows = 1;
+    t.lastRow = 1;
+    QCOMPARE(look->areas(t).size(), 2); // the whole table and its header
+
+    // A style whose second stripes differ from nothing: a line over every
+    // row of data, the first stripe's and the second's.
+    const std::optional<TableStyleLook> lined = TableStyleLook::builtIn(QStringLiteral("TableStyleLight9"), theme);
+    QVERIFY(lined);
+    t.lastRow = 4; // a header and three rows of data
+    const QList<TableLookArea> rows = lined->areas(t);
+    QCOMPARE(rows.size(), 5);
+    for (int i = 1; i <= 3; ++i) {
+        QCOMPARE(rows.at(i).cells, QRect(QPoint(1, 1 + i), QPoint(4, 1 + i)));
+        QCOMPARE(rows.at(i).look.top.line, CellLook::Line::Thin);
+        QCOMPARE(rows.at(i).look.top.colour, Rgb(0x4F81BD));
+    }
 }
 
 // Every fixture converted in one run of the program.
@@ -223,6 +346,7 @@ void TestTables::tablesKeptAsRangesWithFilterAndName()
     const QStringList lines = linesOf(QStringLiteral("tables"));
     QCOMPARE(lines.size(), 5);
     QVERIFY(lines.at(0).contains(QLatin1String("sheet \"Sales\", A1: Table \"SalesTable\" (A1:C5)")));
+    // The workbook has no theme to colour its style with: named.
     QVERIFY(lines.at(0).contains(QLatin1String("TableStyleMedium2")));
     QVERIFY(lines.at(1).contains(QLatin1String("sheet \"Two\", A1: 2 tables")));
     QVERIFY(lines.at(2).contains(QLatin1String("sheet \"Two\", D1: The filter buttons of table \"Second\"")));
@@ -297,6 +421,54 @@ void TestTables::printAreasOfWholeLinesKept()
     QVERIFY2(facts.contains(QStringLiteral("name Print_Area 0 Columns 0 65536 0 4")), qPrintable(facts.join('\n')));
     QVERIFY2(facts.contains(QStringLiteral("name Print_Area 1 Rows 0 5 0 256")), qPrintable(facts.join('\n')));
     QVERIFY2(linesOf(QStringLiteral("print-area-lines")).isEmpty(), qPrintable(m_said));
+}
+
+QHash<QString, QString> TestTables::looks(const QString& name) const
+{
+    QHash<QString, QString> byCell;
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(XlrdLooks), xls(name)});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return byCell;
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        byCell.insert(line.section(QLatin1Char(' '), 0, 0), line);
+    return byCell;
+}
+
+void TestTables::tableLooksWrittenIntoCells_data()
+{
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QString>("look");
+    // "Striped" (A1:D6, TableStyleMedium2, row stripes, first column, totals)
+    QTest::newRow("header") << "A1" << "A1 bold text=FFFFFF fill=4F81BD top=thin/95B3D7 bottom=thin/95B3D7 left=thin/95B3D7";
+    QTest::newRow("header with a fill of its own") << "B1" << "B1 bold text=FFFFFF fill=FF0000 top=thin/95B3D7 bottom=thin/95B3D7";
+    QTest::newRow("first column, a stripe") << "A2" << "A2 bold text=000000 fill=DCE6F2 top=thin/95B3D7 bottom=thin/95B3D7 left=thin/95B3D7";
+    QTest::newRow("a stripe") << "B2" << "B2 text=000000 fill=DCE6F2 top=thin/95B3D7 bottom=thin/95B3D7";
+    QTest::newRow("between stripes, text of its own colour") << "C3" << "C3 text=00B050 top=thin/95B3D7 bottom=thin/95B3D7";
+    QTest::newRow("a line of its own") << "D4" << "D4 text=000000 fill=DCE6F2 top=thin/95B3D7 bottom=thin/95B3D7 left=medium/FF0000 right=thin/95B3D7";
+    QTest::newRow("totals") << "B6" << "B6 bold text=000000 top=double/4F81BD bottom=thin/95B3D7";
+    // "Banded" (F1:H5, TableStyleMedium9, column stripes only)
+    QTest::newRow("header, thick line under") << "G1" << "G1 bold text=FFFFFF fill=4F81BD bottom=thick/FFFFFF left=thin/FFFFFF right=thin/FFFFFF";
+    QTest::newRow("a column stripe") << "F3" << "F3 text=000000 fill=B9CDE5 top=thin/FFFFFF bottom=thin/FFFFFF right=thin/FFFFFF";
+    QTest::newRow("between column stripes") << "G3" << "G3 text=000000 fill=DCE6F2 top=thin/FFFFFF bottom=thin/FFFFFF left=thin/FFFFFF right=thin/FFFFFF";
+    // "Unknown" (J1:K3, a style not known): nothing
+    QTest::newRow("a style not known") << "J1" << "J1 text=000000";
+    QTest::newRow("outside the tables") << "E2" << "E2 text=000000";
+}
+
+// Each table's style is in its cells' formats, under what the cells had
+// of their own; a style that is not known is named, and only that one.
+void TestTables::tableLooksWrittenIntoCells()
+{
+    QFETCH(QString, cell);
+    QFETCH(QString, look);
+    const QHash<QString, QString> written = looks(QStringLiteral("table-looks"));
+    QVERIFY2(!written.isEmpty(), "xlrd could not read the file");
+    QCOMPARE(written.value(cell, cell + QStringLiteral(" (no such cell)")), look);
+    const QStringList lines = linesOf(QStringLiteral("table-looks"));
+    QVERIFY2(lines.size() == 2, qPrintable(lines.join('\n')));
+    QVERIFY(lines.at(0).contains(QLatin1String("the table styles of 1 of them (first: \"Unknown\", style \"TableStyleDark3\") are not kept")));
+    QVERIFY(!lines.join('\n').contains(QLatin1String("TableStyleMedium")));
 }
 
 QTEST_GUILESS_MAIN(TestTables)

@@ -32,6 +32,9 @@ bool readTable(QIODevice* device, XlsxTable& table)
             if (table.name.isEmpty())
                 table.name = a.value(QLatin1String("name")).toString();
             ranged = parseRange(a.value(QLatin1String("ref")), table);
+            if (a.hasAttribute(QLatin1String("headerRowCount")))
+                table.headerRows = a.value(QLatin1String("headerRowCount")).toInt();
+            table.totalRows = a.value(QLatin1String("totalsRowCount")).toInt();
         } else if (IsSpreadsheetElement(xml, "autoFilter")) {
             table.autoFilter = true;
             inAutoFilter = true;
@@ -45,6 +48,14 @@ bool readTable(QIODevice* device, XlsxTable& table)
             table.filtered = table.filtered || criterion;
         } else if (IsSpreadsheetElement(xml, "tableStyleInfo")) {
             table.style = a.value(QLatin1String("name")).toString();
+            auto shows = [&a](const char* name) {
+                const QStringView v = a.value(QLatin1String(name));
+                return v == QLatin1String("1") || v == QLatin1String("true");
+            };
+            table.showFirstColumn = shows("showFirstColumn");
+            table.showLastColumn = shows("showLastColumn");
+            table.showRowStripes = shows("showRowStripes");
+            table.showColumnStripes = shows("showColumnStripes");
         }
     }
     return ranged && !xml.hasError() && !table.name.isEmpty();

@@ -14,6 +14,10 @@ struct XlsxTable {
     bool autoFilter = false; // it shows filter buttons (an <autoFilter> element)
     bool filtered = false;   // a column of it has a filter criterion
     QString style;           // its table style; empty for none
+    int headerRows = 1;      // rows of column headings at its top (0 or 1)
+    int totalRows = 0;       // rows of totals at its bottom
+    // Which parts of its style it shows (<tableStyleInfo>).
+    bool showFirstColumn = false, showLastColumn = false, showRowStripes = false, showColumnStripes = false;
 };
 
 // The tables of a sheet part, in the order of its relationships; none when

@@ -1,6 +1,7 @@
 #include "office/TableRanges.h"
 
 #include "convert/XlsxPackage.h"
+#include "office/TableLookPainter.h"
 #include "office/UnoText.h"
 #include "office/XlsPreparation.h"
 #include "xls/XlsWorkbook.h"
@@ -104,19 +105,26 @@ struct DocumentRanges {
     }
 };
 
-QString tablesLine(const QList<XlsxTable>& tables, bool everyNameKept)
+// `unstyled`: the tables whose style could not be written into their cells.
+QString tablesLine(const QList<XlsxTable>& tables, bool everyNameKept, const QList<XlsxTable>& unstyled)
 {
     const XlsxTable& first = tables.first();
-    const bool styled = std::any_of(tables.begin(), tables.end(), [](const XlsxTable& t) { return !t.style.isEmpty(); });
     if (tables.size() == 1)
         return QStringLiteral("Table \"%1\" (%2) is written as a plain range%3: the .xls format has no tables%4.")
             .arg(first.name, rangeText(first), everyNameKept ? QStringLiteral(" with its name") : QString(),
-                 styled ? QStringLiteral(", so its table style \"%1\" is not kept").arg(first.style) : QString());
+                 unstyled.isEmpty() ? QString()
+                                    : QStringLiteral(", so its table style \"%1\" is not kept").arg(first.style));
+    QString styles;
+    if (unstyled.size() == tables.size())
+        styles = QStringLiteral(", so their table styles are not kept");
+    else if (!unstyled.isEmpty())
+        styles = QStringLiteral(", so the table styles of %1 of them (first: \"%2\", style \"%3\") are not kept")
+                     .arg(unstyled.size())
+                     .arg(unstyled.first().name, unstyled.first().style);
     return QStringLiteral("%1 tables (first: \"%2\", %3) are written as plain ranges%4: the .xls format has no "
                           "tables%5.")
         .arg(tables.size())
-        .arg(first.name, rangeText(first), everyNameKept ? QStringLiteral(" with their names") : QString(),
-             styled ? QStringLiteral(", so their table styles are not kept") : QString());
+        .arg(first.name, rangeText(first), everyNameKept ? QStringLiteral(" with their names") : QString(), styles);
 }
 
 QString namesLine(const QList<XlsxTable>& tables)
@@ -145,11 +153,37 @@ QString filtersLine(const QList<XlsxTable>& tables, bool sheetFilter)
 
 } // namespace
 
+// The table's style written into its cells' formats; false when the
+// style is not one of those known, or the workbook has no theme to
+// colour it with.
+bool TableRanges::paintLook(const Reference<lang::XComponent>& doc, const Reference<sheet::XSpreadsheet>& sheet,
+                            sal_Int32 index, const XlsxPackage& package, const XlsxTable& t)
+{
+    if (!m_theme) {
+        m_theme = WorkbookTheme::read(package);
+    }
+    const std::optional<TableStyleLook> look = TableStyleLook::builtIn(t.style, *m_theme);
+    if (!look)
+        return false;
+    try {
+        TableLookPainter(doc, sheet, sal_Int16(index))
+            .paint(QRect(QPoint(t.firstColumn, t.firstRow), QPoint(t.lastColumn, t.lastRow)), look->areas(t));
+    } catch (const uno::RuntimeException&) {
+        throw;
+    } catch (const uno::Exception& e) {
+        qWarning("LibreOffice would not take the look of table %s into its cells: %s", qPrintable(t.name),
+                 qPrintable(toQ(e.Message)));
+        return false;
+    }
+    return true;
+}
+
 QList<ContentLoss> TableRanges::keep(const Reference<lang::XComponent>& doc, const XlsxPackage& package,
                                      const PackageSheets& sheets)
 {
     QList<ContentLoss> losses;
     m_kept.clear();
+    m_theme.reset();
     if (!sheets.matched())
         return losses;
     std::optional<DocumentRanges> ranges;
@@ -175,9 +209,11 @@ QList<ContentLoss> TableRanges::keep(const Reference<lang::XComponent>& doc, con
         const QString sheetName = toQ(Reference<container::XNamed>(sheets.sheets[size_t(i)], UNO_QUERY_THROW)->getName());
         const bool sheetFilter = ranges->sheetHasAutoFilter(index);
         bool filterTaken = sheetFilter;
-        QList<XlsxTable> filtersLost, namesLost;
+        QList<XlsxTable> filtersLost, namesLost, unstyled;
         for (const XlsxTable& t : std::as_const(tables)) {
             Kept kept{int(i), sheetName, t};
+            if (!t.style.isEmpty() && !paintLook(doc, sheets.sheets[size_t(i)], index, package, t))
+                unstyled << t;
             if (t.autoFilter && !filterTaken && ranges->unnamed.is()) {
                 try {
                     ranges->makeSheetAutoFilter(index, t);
@@ -204,7 +240,7 @@ QList<ContentLoss> TableRanges::keep(const Reference<lang::XComponent>& doc, con
             m_kept << kept;
         }
         const QString cell = CellName(tables.first().firstColumn, tables.first().firstRow);
-        losses << ContentLoss{QString(), sheetName, cell, tablesLine(tables, namesLost.isEmpty())};
+        losses << ContentLoss{QString(), sheetName, cell, tablesLine(tables, namesLost.isEmpty(), unstyled)};
         if (!namesLost.isEmpty())
             losses << ContentLoss{QString(), sheetName, CellName(namesLost.first().firstColumn, namesLost.first().firstRow),
                                   namesLine(namesLost)};

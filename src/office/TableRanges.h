@@ -1,10 +1,14 @@
 #pragma once
 
 #include "convert/ContentLoss.h"
+#include "convert/WorkbookTheme.h"
 #include "convert/XlsxTables.h"
 #include "office/WorkbookResults.h"
 
 #include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/sheet/XSpreadsheet.hpp>
+
+#include <optional>
 
 class XlsWorkbook;
 
@@ -18,8 +22,10 @@ class XlsWorkbook;
 // and every table's name becomes a range name over its cells, unless a name
 // of that spelling exists. The format holds one autofilter per sheet: the
 // filter buttons of a sheet's other tables, or of every table where the
-// sheet has an autofilter of its own, are named as lost. The table as
-// such, and its table style, are named once per sheet.
+// sheet has an autofilter of its own, are named as lost. A table's style,
+// when it is one of the built-in ones known, is written into the formats
+// of its cells. The table as such, and a style not kept, are named once
+// per sheet.
 //
 // Nothing is read beyond each sheet's relationships, and nothing changed,
 // when the package has no tables or its sheets are not the document's.
@@ -33,6 +39,10 @@ public:
     QList<ContentLoss> checkWritten(const XlsWorkbook& book) const;
 
 private:
+    bool paintLook(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
+                   const com::sun::star::uno::Reference<com::sun::star::sheet::XSpreadsheet>& sheet, sal_Int32 index,
+                   const XlsxPackage& package, const XlsxTable& table);
+
     struct Kept {
         int sheet = 0;
         QString sheetName;
@@ -41,4 +51,5 @@ private:
         bool name = false;   // its name was made a range name
     };
     QList<Kept> m_kept;
+    std::optional<WorkbookTheme> m_theme; // read with the first table that has a style
 };
