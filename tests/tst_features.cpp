@@ -19,8 +19,8 @@ namespace {
 const QStringList Fixtures{QStringLiteral("view-settings"),          QStringLiteral("table-hidden-protected"),
                            QStringLiteral("print-validation-links"), QStringLiteral("conditional-formats"),
                            QStringLiteral("sha512-protected"),       QStringLiteral("chart-sheet-properties"),
-                           QStringLiteral("header-picture"),         QStringLiteral("cannot-hold"),
-                           QStringLiteral("pivot-table")};
+                           QStringLiteral("chart-sheet-zoom"),       QStringLiteral("header-picture"),
+                           QStringLiteral("cannot-hold"),            QStringLiteral("pivot-table")};
 
 struct Outcome {
     QString status; // kept, changed, lost; "absent" when the comparer found no such feature
@@ -185,6 +185,7 @@ void TestFeatures::featureOutcome_data()
     QTest::newRow("chart sheet") << "chart-sheet-properties" << "chart sheet" << "Chart" << "changed" << true;
     QTest::newRow("properties") << "chart-sheet-properties" << "properties" << "" << "kept" << false;
     QTest::newRow("chart: nothing refused") << "chart-sheet-properties" << "refused" << "" << "absent" << false;
+    QTest::newRow("chart sheet's zoom") << "chart-sheet-zoom" << "view: zoom" << "Chart" << "kept" << false;
 
     // A picture in the header beside its text; a font no machine has.
     QTest::newRow("header picture") << "header-picture" << "header picture" << "Letter" << "lost" << true;

@@ -98,8 +98,12 @@ void TestViews::readsSheetViews_data()
         << QByteArray("<worksheet xmlns=\"http://purl.oclc.org/ooxml/spreadsheetml/main\"><sheetViews><sheetView "
                       "showGridLines=\"0\"/></sheetViews><sheetData/></worksheet>")
         << true << QStringLiteral("grid 0 headers 1 zeros 1 pbp 0 zoom 100 top A1 pane none 0,0");
-    QTest::newRow("chart sheet") << sheetPart("<sheetViews><sheetView zoomScale=\"50\"/></sheetViews>", "chartsheet")
-                                 << false << plain;
+    // A chart sheet's view gives its zoom only: the .xls holds its chart on a worksheet.
+    QTest::newRow("chart sheet")
+        << sheetPart("<sheetViews><sheetView zoomScale=\"50\" showGridLines=\"0\"/></sheetViews>", "chartsheet") << true
+        << QStringLiteral("grid 1 headers 1 zeros 1 pbp 0 zoom 50 top A1 pane none 0,0");
+    QTest::newRow("dialog sheet") << sheetPart("<sheetViews><sheetView zoomScale=\"50\"/></sheetViews>", "dialogsheet")
+                                  << false << plain;
     QTest::newRow("view after the cells is none")
         << QByteArray("<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData/>"
                       "<sheetViews><sheetView zoomScale=\"50\"/></sheetViews></worksheet>")

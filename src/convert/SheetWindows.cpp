@@ -79,7 +79,7 @@ bool SheetWindows::everySheet(const QList<XlsxPackage::Sheet>& parts, bool (*hid
 bool ReadSheetWindow(QIODevice& part, SheetWindow& window)
 {
     QXmlStreamReader xml(&part);
-    bool inView = false, root = true;
+    bool inView = false, root = true, chartSheet = false;
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isEndElement() && inView && IsSpreadsheetElement(xml, "sheetView"))
@@ -87,10 +87,20 @@ bool ReadSheetWindow(QIODevice& part, SheetWindow& window)
         if (!xml.isStartElement())
             continue;
         if (root) {
-            // Chart sheets and dialog sheets have views of another kind.
-            if (!IsSpreadsheetElement(xml, "worksheet"))
+            // A chart sheet's view has a zoom only, which the worksheet
+            // that holds its chart in the .xls shows; dialog sheets have
+            // views of another kind.
+            chartSheet = IsSpreadsheetElement(xml, "chartsheet");
+            if (!chartSheet && !IsSpreadsheetElement(xml, "worksheet"))
                 return false;
             root = false;
+            continue;
+        }
+        if (chartSheet) {
+            if (IsSpreadsheetElement(xml, "sheetView")) {
+                window.zoom = qBound(10, int(attributeNumber(xml.attributes(), QLatin1String("zoomScale"), 100)), 400);
+                return true;
+            }
             continue;
         }
         if (IsSpreadsheetElement(xml, "sheetData"))
