@@ -31,6 +31,7 @@ private Q_SLOTS:
     void conditionsAsWritten();
     void namedOnce_data();
     void namedOnce();
+    void keptLooksNotNamed();
     void lockedSheetKeepsAPassword();
     void pivotOutputKeepsNumberFormats();
     void documentPropertiesBuiltIn();
@@ -178,8 +179,6 @@ void TestSheetFeatures::namedOnce_data()
     QTest::newRow("long list") << "unkept-features" << "sheet \"Layout\", F1: 1 data validation list(s)" << "cut there";
     QTest::newRow("gradient") << "unkept-features" << "sheet \"Layout\", E1: 1 cell(s) are filled with a gradient"
                               << "one colour";
-    QTest::newRow("centred across") << "unkept-features" << "sheet \"Layout\", D2: 2 cell(s) are set to centre across the selection"
-                                    << "centred in each cell";
     QTest::newRow("colour scale") << "conditional-kinds" << "sheet \"Rules\", F1: 1 colour-scale rule(s)" << "cannot be kept";
     QTest::newRow("icon set") << "conditional-kinds" << "sheet \"Rules\", G1: 1 icon-set rule(s)" << "cannot be kept";
     QTest::newRow("rank over two ranges") << "conditional-kinds" << "sheet \"Rules\", H1: 1 top or bottom rule(s)"
@@ -204,7 +203,17 @@ void TestSheetFeatures::namedOnce()
     int total = 0;
     for (const QString& line : m_said.split(QLatin1Char('\n')))
         total += line.contains(source(name) + QStringLiteral(", sheet "));
-    QCOMPARE(total, name == QLatin1String("unkept-features") ? 9 : 4);
+    QCOMPARE(total, name == QLatin1String("unkept-features") ? 8 : 4);
+}
+
+// The cells centred across the selection are given it in the .xls after
+// the store (XlsCellFormats): nothing of them is said.
+void TestSheetFeatures::keptLooksNotNamed()
+{
+    for (const QString& line : m_said.split(QLatin1Char('\n')))
+        QVERIFY2(!line.contains(source(QStringLiteral("unkept-features"))) || !line.contains(QLatin1String("centre across")),
+                 qPrintable(line));
+    QVERIFY(m_said.contains(source(QStringLiteral("unkept-features"))));
 }
 
 // The sheet whose password the workbook holds only as a SHA-512 hash is
