@@ -20,7 +20,8 @@ const QStringList Fixtures{QStringLiteral("view-settings"),          QStringLite
                            QStringLiteral("print-validation-links"), QStringLiteral("conditional-formats"),
                            QStringLiteral("sha512-protected"),       QStringLiteral("chart-sheet-properties"),
                            QStringLiteral("header-picture"),         QStringLiteral("cannot-hold"),
-                           QStringLiteral("pivot-table"),            QStringLiteral("cell-looks")};
+                           QStringLiteral("pivot-table"),            QStringLiteral("cell-looks"),
+                           QStringLiteral("cell-looks-near")};
 
 struct Outcome {
     QString status; // kept, changed, lost; "absent" when the comparer found no such feature
@@ -215,6 +216,9 @@ void TestFeatures::featureOutcome_data()
     QTest::newRow("fill patterns") << "cell-looks" << "fill pattern" << "Patterns" << "kept" << false;
     QTest::newRow("centre across selection") << "cell-looks" << "centre across selection" << "Across" << "kept" << false;
     QTest::newRow("looks: nothing refused") << "cell-looks" << "refused" << "" << "absent" << false;
+    // A conditional format may use any entry of the palette: the pattern's
+    // colours are the nearest it has, and that is named.
+    QTest::newRow("pattern in the nearest colours") << "cell-looks-near" << "fill pattern" << "Near" << "changed" << true;
 }
 
 void TestFeatures::featureOutcome()

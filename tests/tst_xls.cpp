@@ -52,6 +52,7 @@ private Q_SLOTS:
     void cellLooksRefused_data();
     void cellLooksRefused();
     void cellLooksInAFile();
+    void cellLooksStopAtTheLimitOfFormats();
 };
 
 namespace {
@@ -981,6 +982,32 @@ void TestXls::cellLooksInAFile()
     QVERIFY(looks.kept(0).isEmpty());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), damaged);
+}
+
+// Copies stop at the format's limit of 4,050 formats; the cells whose
+// copy did not fit keep the office's look and are not counted as given it.
+void TestXls::cellLooksStopAtTheLimitOfFormats()
+{
+    QByteArray more;
+    for (int i = 20; i < XlsCellFormats::MostFormats - 1; ++i)
+        more += lookXf(false);
+    const QByteArray cells = number(0, 0, 1, 17) + number(1, 0, 2, 17) + number(2, 0, 3, 17);
+    const QByteArray stream = workbook(lookGlobals(more), {{QStringLiteral("Full"), cells}});
+    XlsCellFormats looks;
+    looks.give(0, 0, 0, {2, std::nullopt, std::nullopt, false});
+    looks.give(0, 1, 0, {3, std::nullopt, std::nullopt, false});
+    const std::optional<QByteArray> out = looks.applyTo(stream);
+    QVERIFY2(out, qPrintable(looks.error()));
+    QCOMPARE(out->size(), stream.size() + 24); // one copy: the 4,050th format
+    QCOMPARE(looks.kept(0).size(), 1);
+    const XlsWorkbook book = XlsWorkbook::fromStream(*out);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    QCOMPARE(book.xfCount(), XlsCellFormats::MostFormats);
+    const QPoint given = *looks.kept(0).cbegin();
+    const QPoint other(0, given.y() == 0 ? 1 : 0);
+    QCOMPARE(int(book.sheets.at(0).cell(given.x(), given.y())->xf), XlsCellFormats::MostFormats - 1);
+    QCOMPARE(int(book.sheets.at(0).cell(other.x(), other.y())->xf), 17);
+    QCOMPARE(patternOf(xfOf(*out, 17)), 1); // A3 wants nothing: 17 stays as it was
 }
 
 QTEST_GUILESS_MAIN(TestXls)
