@@ -295,9 +295,12 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
             QString why;
             if (!panes.isEmpty() && !WriteWindowRecords(target, panes, &why))
                 qWarning("The panes and zooms of %s could not be written: %s", qPrintable(target), qPrintable(why));
-            if (!cellLooks.isEmpty() && !cellLooks.apply(target))
-                qWarning("The fill patterns and alignments of %s stay as LibreOffice wrote them: %s", qPrintable(target),
-                         qPrintable(cellLooks.error()));
+            if (!cellLooks.isEmpty()) {
+                StageTimer looks("looks", target);
+                if (!cellLooks.apply(target))
+                    qWarning("The fill patterns and alignments of %s stay as LibreOffice wrote them: %s",
+                             qPrintable(target), qPrintable(cellLooks.error()));
+            }
             // The office writes these as user-defined properties only; an
             // older Excel shows them as the document's own when they are
             // among the built-in ones. Should that fail, they stay where
