@@ -887,13 +887,17 @@ void TestXls::patternColoursInThePalette_data()
     QTest::addColumn<int>("entry");
     QTest::addColumn<quint32>("entryColour");
     QTest::addColumn<bool>("approximated");
-    QTest::newRow("one the palette has") << 0x00FF00u << QByteArray() << 11 << 0x00FF00u << false;
+    QTest::addColumn<bool>("chartSheet");
+    QTest::newRow("one the palette has") << 0x00FF00u << QByteArray() << 11 << 0x00FF00u << false << false;
     // Entries 8 (the formats' fills) and 10 (the font) are in use, and 9 is
     // white, which the pattern's background wants: 11 is the first free one.
-    QTest::newRow("set into a free entry") << 0x123456u << QByteArray() << 11 << 0x123456u << false;
+    QTest::newRow("set into a free entry") << 0x123456u << QByteArray() << 11 << 0x123456u << false << false;
     // A conditional format's colours are not read: no entry is known free.
     QTest::newRow("the nearest, when an entry may be used unseen")
-        << 0x123456u << record(0x01B1, QByteArray(12, '\0')) << 56 << 0x003366u << true;
+        << 0x123456u << record(0x01B1, QByteArray(12, '\0')) << 56 << 0x003366u << true << false;
+    // Nor are a chart sheet's.
+    QTest::newRow("the nearest, when the workbook has a chart sheet") << 0x123456u << QByteArray() << 56 << 0x003366u << true
+                                                                      << true;
 }
 
 void TestXls::patternColoursInThePalette()
@@ -903,7 +907,11 @@ void TestXls::patternColoursInThePalette()
     QFETCH(int, entry);
     QFETCH(quint32, entryColour);
     QFETCH(bool, approximated);
-    const QByteArray stream = workbook(lookGlobals(), {{QStringLiteral("Looks"), number(0, 0, 1, 17) + more}});
+    QFETCH(bool, chartSheet);
+    QList<Sheet> sheets{{QStringLiteral("Looks"), number(0, 0, 1, 17) + more}};
+    if (chartSheet)
+        sheets.append({QStringLiteral("Chart"), {}, 0, 2});
+    const QByteArray stream = workbook(lookGlobals(), sheets);
     XlsCellFormats looks;
     looks.give(0, 0, 0, {14, colour, 0xFFFFFFu, false});
     const std::optional<QByteArray> out = looks.applyTo(stream);

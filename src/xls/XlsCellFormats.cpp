@@ -17,6 +17,7 @@ constexpr quint16 Bof = 0x0809, Eof = 0x000A, FilePass = 0x002F, Font = 0x0031, 
                   ColInfo = 0x007D, Number = 0x0203, Rk = 0x027E, LabelSst = 0x00FD, Label = 0x0204,
                   RString = 0x00D6, Blank = 0x0201, Formula = 0x0006, BoolErr = 0x0205, MulRk = 0x00BD,
                   MulBlank = 0x00BE;
+constexpr quint16 ChartSubstream = 0x0020; // BOF's kind of substream
 
 // An XF's data: its type and parent (fStyle), alignment (alc), the flags
 // of the attributes it sets itself, and its fill: fls in the top six bits
@@ -140,10 +141,11 @@ std::optional<QByteArray> XlsCellFormats::applyTo(const QByteArray& stream)
         while (records.next(r)) {
             const qsizetype data = r.offset + 4;
             if (r.type == Bof) {
-                if (depth++ == 0)
+                // A chart's colours, embedded or a sheet of its own, are not read.
+                if (depth++ > 0 || (r.size >= 4 && u16At(stream, data + 2) == ChartSubstream))
+                    entriesFree = false;
+                if (depth == 1)
                     ++sheet;
-                else
-                    entriesFree = false; // a chart's colours
                 continue;
             }
             if (r.type == Eof && depth > 0) {
