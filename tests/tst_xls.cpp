@@ -892,6 +892,10 @@ void TestXls::patternColoursInThePalette_data()
     // Entries 8 (the formats' fills) and 10 (the font) are in use, and 9 is
     // white, which the pattern's background wants: 11 is the first free one.
     QTest::newRow("set into a free entry") << 0x123456u << QByteArray() << 11 << 0x123456u << false << false;
+    // A window's gridlines in entry 11: the next one is free.
+    QTest::newRow("not the gridlines' entry")
+        << 0x123456u << record(0x023E, u16(0x0696) + u16(0) + u16(0) + u16(11) + QByteArray(10, '\0')) << 12 << 0x123456u
+        << false << false;
     // A conditional format's colours are not read: no entry is known free.
     QTest::newRow("the nearest, when an entry may be used unseen")
         << 0x123456u << record(0x01B1, QByteArray(12, '\0')) << 56 << 0x003366u << true << false;

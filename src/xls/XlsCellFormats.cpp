@@ -18,6 +18,7 @@ constexpr quint16 Bof = 0x0809, Eof = 0x000A, FilePass = 0x002F, Font = 0x0031, 
                   RString = 0x00D6, Blank = 0x0201, Formula = 0x0006, BoolErr = 0x0205, MulRk = 0x00BD,
                   MulBlank = 0x00BE;
 constexpr quint16 ChartSubstream = 0x0020; // BOF's kind of substream
+constexpr quint16 Window2 = 0x023E;        // a sheet's window: its gridlines' colour at 6
 
 // An XF's data: its type and parent (fStyle), alignment (alc), the flags
 // of the attributes it sets itself, and its fill: fls in the top six bits
@@ -123,7 +124,7 @@ std::optional<QByteArray> XlsCellFormats::applyTo(const QByteArray& stream)
     m_kept.clear();
     m_approximated.clear();
     QList<qsizetype> xfs;          // each XF's data
-    QList<qsizetype> fontColours;  // each FONT's colour
+    QList<qsizetype> colourFields;  // each FONT's colour, and each window's gridlines
     qsizetype palette = -1;        // the first entry's colour
     int paletteEntries = 0;
     qsizetype formatsEnd = -1;     // the end of the last XF
@@ -168,7 +169,7 @@ std::optional<QByteArray> XlsCellFormats::applyTo(const QByteArray& stream)
                 } else if (r.type == Font) {
                     if (r.size < 6)
                         throw BiffError("a font's record is too short");
-                    fontColours << data + 4;
+                    colourFields << data + 4;
                 } else if (r.type == Palette) {
                     if (r.size < 2 || r.size < 2 + 4 * u16At(stream, data))
                         throw BiffError("the palette's record is too short");
@@ -214,6 +215,10 @@ std::optional<QByteArray> XlsCellFormats::applyTo(const QByteArray& stream)
                 if (r.size >= 8)
                     otherUses.insert(u16At(stream, data + 6));
                 break;
+            case Window2:
+                if (r.size >= 8)
+                    colourFields << data + 6;
+                break;
             default:
                 break;
             }
@@ -249,7 +254,7 @@ std::optional<QByteArray> XlsCellFormats::applyTo(const QByteArray& stream)
         used << int(borders >> 16 & 0x7F) << int(borders >> 23 & 0x7F) << int(more & 0x7F) << int(more >> 7 & 0x7F)
              << int(more >> 14 & 0x7F) << (fill & 0x7F) << (fill >> 7 & 0x7F);
     }
-    for (qsizetype at : std::as_const(fontColours))
+    for (qsizetype at : std::as_const(colourFields))
         used << u16At(out, at);
     // An entry a look wants as it is is not free to be set to another colour.
     QSet<quint32> wanted;
