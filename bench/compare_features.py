@@ -37,6 +37,7 @@ workbook when a line holds one of the words. For the classes the .xls
 format cannot hold ("cannot" in CLASSES), "lost" is what is expected and
 only "named" matters.
 """
+import colorsys
 import os
 import urllib.parse
 import re
@@ -247,14 +248,85 @@ PATTERNS = ['none', 'solid', 'mediumGray', 'darkGray', 'lightGray', 'darkHorizon
             'lightGrid', 'lightTrellis', 'gray125', 'gray0625']
 
 
+# The colours an "indexed" colour names unless the styles list their own
+# (64 and 65: the system's foreground and background, i.e. automatic).
+INDEXED = [
+    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF] + [
+    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x800000, 0x008000,
+    0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080, 0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF,
+    0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF, 0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000,
+    0x008080, 0x0000FF, 0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
+    0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696, 0x003366, 0x339966,
+    0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333]
+
+
+def theme_colours(root):
+    """The theme's colours in the order cells index them: lt1, dk1, lt2, dk2, the accents, the links."""
+    if root is None:
+        return []
+    scheme = next((e for e in root.iter() if local(e.tag) == 'clrScheme'), None)
+    if scheme is None:
+        return []
+    slots = {}
+    for slot in scheme:
+        for c in slot:
+            value = attr(c, 'val') if local(c.tag) == 'srgbClr' else attr(c, 'lastClr') if local(c.tag) == 'sysClr' else None
+            if value:
+                try:
+                    slots[local(slot.tag)] = int(value, 16) & 0xFFFFFF
+                except ValueError:
+                    pass
+    order = ['lt1', 'dk1', 'lt2', 'dk2', 'accent1', 'accent2', 'accent3', 'accent4', 'accent5', 'accent6', 'hlink', 'folHlink']
+    return [slots[o] for o in order if o in slots]
+
+
+def tinted(rgb, tint):
+    if not tint:
+        return rgb
+    h, l, s = colorsys.rgb_to_hls((rgb >> 16 & 255) / 255.0, (rgb >> 8 & 255) / 255.0, (rgb & 255) / 255.0)
+    l = l * (1 + tint) if tint < 0 else l * (1 - tint) + tint
+    r, g, b = colorsys.hls_to_rgb(h, l, s)
+    return round(r * 255) << 16 | round(g * 255) << 8 | round(b * 255)
+
+
+def xs_colour(book, index):
+    """A palette colour of the .xls as RGB; None for the automatic ones."""
+    rgb = book.colour_map.get(index) if index not in (64, 65, 0x7FFF) else None
+    return rgb[0] << 16 | rgb[1] << 8 | rgb[2] if rgb else None
+
+
+def near(a, b):
+    """Two colours alike, but for the rounding of a tint; automatic only as automatic."""
+    if a is None or b is None:
+        return a is None and b is None
+    return all(abs((a >> k & 255) - (b >> k & 255)) <= 2 for k in (0, 8, 16))
+
+
+def show_colours(pair):
+    return '/'.join('auto' if c is None else '#%06X' % c for c in pair)
+
+
 class Styles:
     """The cell formats of the .xlsx: xf -> number format, font name, fill."""
 
-    def __init__(self, root):
+    def __init__(self, root, theme=None):
         self.formats = dict(BUILTIN_FORMATS)
         self.fonts, self.fills, self.xfs, self.dxf_formats, self.aligns = [], [], [], [], []
+        self.fill_colours = []  # per fill: (pattern colour, background colour) as RGB, None for automatic
+        self.theme = theme_colours(theme)
+        self.indexed = list(INDEXED)
         if root is None:
             return
+        for e in root:
+            if local(e.tag) == 'colors':
+                for c in e:
+                    if local(c.tag) == 'indexedColors':
+                        for i, rgb in enumerate(x for x in c if local(x.tag) == 'rgbColor'):
+                            if i < 64:
+                                try:
+                                    self.indexed[i] = int(attr(rgb, 'rgb', '0'), 16) & 0xFFFFFF
+                                except ValueError:
+                                    pass
         for e in root:
             name = local(e.tag)
             if name == 'numFmts':
@@ -271,12 +343,17 @@ class Styles:
             elif name == 'fills':
                 for f in e:
                     kind = 'none'
+                    colours = (None, None)
                     for c in f:
                         if local(c.tag) == 'patternFill':
                             kind = attr(c, 'patternType') or ('solid' if len(c) else 'none')
+                            fg = next((self.colour(x) for x in c if local(x.tag) == 'fgColor'), None)
+                            bg = next((self.colour(x) for x in c if local(x.tag) == 'bgColor'), None)
+                            colours = (fg, bg)
                         elif local(c.tag) == 'gradientFill':
                             kind = 'gradient'
                     self.fills.append(kind)
+                    self.fill_colours.append(colours)
             elif name == 'cellXfs':
                 for x in e:
                     def number(key):
@@ -310,6 +387,32 @@ class Styles:
         f = self.xf(index)[2]
         return self.fills[f] if 0 <= f < len(self.fills) else 'none'
 
+    def colour(self, e):
+        """A colour element as RGB; None when automatic or not known."""
+        if truth(attr(e, 'auto'), False):
+            return None
+        try:
+            tint = float(attr(e, 'tint', '0'))
+        except ValueError:
+            tint = 0
+        rgb = None
+        try:
+            if attr(e, 'rgb'):
+                rgb = int(attr(e, 'rgb'), 16) & 0xFFFFFF
+            elif attr(e, 'theme') is not None:
+                t = int(attr(e, 'theme'))
+                rgb = self.theme[t] if 0 <= t < len(self.theme) else None
+            elif attr(e, 'indexed') is not None:
+                i = int(attr(e, 'indexed'))
+                rgb = self.indexed[i] if 0 <= i < 64 else None
+        except ValueError:
+            return None
+        return tinted(rgb, tint) if rgb is not None else None
+
+    def fill_colour(self, index):
+        f = self.xf(index)[2]
+        return self.fill_colours[f] if 0 <= f < len(self.fill_colours) else (None, None)
+
 
 class Sheet:
     def __init__(self, name, kind, part, state):
@@ -342,7 +445,8 @@ class Source:
         rels = {rid: (kind, target) for rid, kind, target in self.pkg.rels(main)}
         self.sheets, self.names, self.protection = [], [], None
         styles = next((t for _, kind, t in self.pkg.rels(main) if kind == 'styles'), None)
-        self.styles = Styles(self.pkg.xml(styles) if styles else None)
+        theme = next((t for _, kind, t in self.pkg.rels(main) if kind == 'theme'), None)
+        self.styles = Styles(self.pkg.xml(styles) if styles else None, self.pkg.xml(theme) if theme else None)
         for e in root:
             name = local(e.tag)
             if name == 'sheets':
@@ -1315,8 +1419,13 @@ class Comparison:
             if fill not in ('none', 'solid', 'gradient'):
                 want = PATTERNS.index(fill) if fill in PATTERNS else -1
                 got = xf.background.fill_pattern if xf is not None else 0
-                if got == want:
+                colours = [xs_colour(book, xf.background.pattern_colour_index), xs_colour(book, xf.background.background_colour_index)] \
+                    if xf is not None else [None, None]
+                wanted = list(styles.fill_colour(s))
+                if got == want and all(near(a, b) for a, b in zip(colours, wanted)):
                     note('fill pattern', 'kept', r, c, '')
+                elif got == want:
+                    note('fill pattern', 'changed', r, c, '%s in %s became %s' % (fill, show_colours(wanted), show_colours(colours)))
                 elif got == 0:
                     note('fill pattern', 'lost', r, c, '%s became none' % fill)
                 else:

@@ -20,7 +20,8 @@ const QStringList Fixtures{QStringLiteral("view-settings"),          QStringLite
                            QStringLiteral("print-validation-links"), QStringLiteral("conditional-formats"),
                            QStringLiteral("sha512-protected"),       QStringLiteral("chart-sheet-properties"),
                            QStringLiteral("chart-sheet-zoom"),       QStringLiteral("header-picture"),
-                           QStringLiteral("cannot-hold"),            QStringLiteral("pivot-table")};
+                           QStringLiteral("cannot-hold"),            QStringLiteral("pivot-table"),
+                           QStringLiteral("cell-looks"),             QStringLiteral("cell-looks-near")};
 
 struct Outcome {
     QString status; // kept, changed, lost; "absent" when the comparer found no such feature
@@ -161,7 +162,7 @@ void TestFeatures::featureOutcome_data()
     QTest::newRow("whole-column validation") << "print-validation-links" << "validation" << "Data" << "changed" << false;
     QTest::newRow("hyperlinks") << "print-validation-links" << "hyperlink" << "Data" << "changed" << true;
     QTest::newRow("custom row height") << "print-validation-links" << "row height" << "Data" << "kept" << false;
-    QTest::newRow("fill pattern") << "print-validation-links" << "fill pattern" << "Data" << "changed" << true;
+    QTest::newRow("fill pattern") << "print-validation-links" << "fill pattern" << "Data" << "kept" << false;
     QTest::newRow("header and footer texts") << "print-validation-links" << "header/footer text" << "Data" << "kept" << false;
     QTest::newRow("margins") << "print-validation-links" << "margins" << "Data" << "kept" << false;
     QTest::newRow("links: nothing refused") << "print-validation-links" << "refused" << "" << "absent" << false;
@@ -207,6 +208,18 @@ void TestFeatures::featureOutcome_data()
     QTest::newRow("that list cut") << "cannot-hold" << "validation" << "Figures" << "changed" << true;
     QTest::newRow("validation only in the extension") << "cannot-hold" << "validation in extensions" << "Figures" << "kept" << false;
     QTest::newRow("cannot hold: nothing refused") << "cannot-hold" << "refused" << "" << "absent" << false;
+
+    // Patterns of rgb, theme (tinted) and indexed colours, on values and on
+    // a blank, one with centre across too; one whose blended colour is a
+    // solid fill's of another cell, which the office writes in the same
+    // format; centre across three cells (two blank) and on a value, beside
+    // a cell centred in itself.
+    QTest::newRow("fill patterns") << "cell-looks" << "fill pattern" << "Patterns" << "kept" << false;
+    QTest::newRow("centre across selection") << "cell-looks" << "centre across selection" << "Across" << "kept" << false;
+    QTest::newRow("looks: nothing refused") << "cell-looks" << "refused" << "" << "absent" << false;
+    // A conditional format may use any entry of the palette: the pattern's
+    // colours are the nearest it has, and that is named.
+    QTest::newRow("pattern in the nearest colours") << "cell-looks-near" << "fill pattern" << "Near" << "changed" << true;
 }
 
 void TestFeatures::featureOutcome()

@@ -48,6 +48,7 @@ private Q_SLOTS:
     void rangeLists_data();
     void rangeLists();
     void sheetFeaturesRead();
+    void cellLooksRead();
 };
 
 void TestPackage::spillingArrays_data()
@@ -470,6 +471,55 @@ void TestPackage::sheetFeaturesRead()
     const XlsxPackage protectedBook(OfficeTesting::fixture(QStringLiteral("plain-values.xlsx")));
     for (const SheetValues& sheet : ReadPackageValues(protectedBook).sheets)
         QVERIFY(!sheet.features.protectionWithoutLegacyHash && sheet.features.losses(QStringLiteral("S")).isEmpty());
+}
+
+// Cells filled with a pattern or centred across the selection, with the
+// pattern's colours resolved: rgb, the theme's (lt1 is theme 0) with a
+// tint, an indexed one, none for automatic. Only the cells the .xls was
+// not given their look are named; those given it in the nearest colours
+// are named as such.
+void TestPackage::cellLooksRead()
+{
+    const XlsxPackage package(OfficeTesting::fixture(QStringLiteral("cell-looks.xlsx")));
+    const PackageValues values = ReadPackageValues(package);
+    QVERIFY(values.read);
+    const SheetFeatures patterns = values.sheets.value(QStringLiteral("xl/worksheets/sheet1.xml")).features;
+    QHash<QString, CellLook> looks;
+    for (const auto& [at, look] : patterns.looks)
+        looks.insert(CellName(at.x(), at.y()), look);
+    QCOMPARE(looks.keys().size(), 6); // not A4, filled solid
+    QCOMPARE(looks.value(QStringLiteral("A1")).pattern, QStringLiteral("darkGrid"));
+    QCOMPARE(looks.value(QStringLiteral("A1")).fore, std::optional<quint32>(0xFF0000));
+    QCOMPARE(looks.value(QStringLiteral("A1")).back, std::optional<quint32>(0xFFFF00));
+    QVERIFY(!looks.value(QStringLiteral("A1")).centreAcross);
+    QCOMPARE(looks.value(QStringLiteral("B1")).pattern, QStringLiteral("darkGrid"));
+    QVERIFY(looks.value(QStringLiteral("C1")).centreAcross);
+    QCOMPARE(looks.value(QStringLiteral("A2")).pattern, QStringLiteral("lightUp"));
+    QCOMPARE(looks.value(QStringLiteral("A2")).fore, std::optional<quint32>(0x95B3D7)); // accent1 4F81BD, 40 % lighter
+    QCOMPARE(looks.value(QStringLiteral("A2")).back, std::optional<quint32>(0xFFFFFF));
+    QCOMPARE(looks.value(QStringLiteral("A3")).fore, std::optional<quint32>(0xC0C0C0)); // indexed 22
+    QCOMPARE(looks.value(QStringLiteral("A3")).back, std::nullopt);
+    const SheetFeatures across = values.sheets.value(QStringLiteral("xl/worksheets/sheet2.xml")).features;
+    QCOMPARE(across.looks.size(), 5); // A1:C1, D5:E5; not A3, centred in itself
+    for (const auto& [at, look] : across.looks)
+        QVERIFY(look.centreAcross && look.pattern.isEmpty());
+
+    // Nothing kept: named as before; all but A3 kept, A5 in the nearest colours.
+    const QString sheet = QStringLiteral("Patterns");
+    auto said = [&](const QSet<QPoint>& kept, const QSet<QPoint>& near) {
+        QStringList lines;
+        for (const ContentLoss& l : patterns.losses(sheet, kept, near))
+            lines << l.cell + QLatin1Char(' ') + l.what.left(40);
+        return lines;
+    };
+    QCOMPARE(said({}, {}), (QStringList{"A1 6 cell(s) are filled with a pattern, whi",
+                                        "C1 1 cell(s) are set to centre across the s"}));
+    QSet<QPoint> kept;
+    for (const auto& [at, look] : patterns.looks)
+        if (at != QPoint(0, 2))
+            kept.insert(at);
+    QCOMPARE(said(kept, {QPoint(0, 4)}), (QStringList{"A3 1 cell(s) are filled with a pattern, whi",
+                                                      "A5 1 cell(s) are filled with a pattern whos"}));
 }
 
 QTEST_GUILESS_MAIN(TestPackage)

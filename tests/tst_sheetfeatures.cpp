@@ -4,8 +4,9 @@
 // averages, duplicates and text rules as formulas; data bars, colour
 // scales and icon sets taken out), a sheet whose password only a modern
 // hash holds kept protected, the workbook's category, manager and company
-// among the .xls file's built-in document properties, and every feature
-// the format cannot hold named once in the program's output.
+// among the .xls file's built-in document properties, fill patterns and
+// centre across the selection given to their cells alone, and every
+// feature the format cannot hold named once in the program's output.
 #include "CommandProcess.h"
 #include "OfficeTesting.h"
 
@@ -31,6 +32,8 @@ private Q_SLOTS:
     void conditionsAsWritten();
     void namedOnce_data();
     void namedOnce();
+    void keptLooksNotNamed();
+    void looksGivenToTheirCellsAlone();
     void lockedSheetKeepsAPassword();
     void pivotOutputKeepsNumberFormats();
     void documentPropertiesBuiltIn();
@@ -49,7 +52,7 @@ namespace {
 
 const QStringList Fixtures{QStringLiteral("unkept-features"), QStringLiteral("conditional-kinds"),
                            QStringLiteral("pivot-table"), QStringLiteral("document-properties"),
-                           QStringLiteral("east-asian-fonts")};
+                           QStringLiteral("east-asian-fonts"), QStringLiteral("cell-looks")};
 
 quint16 u16At(const QByteArray& d, qsizetype at)
 {
@@ -178,8 +181,6 @@ void TestSheetFeatures::namedOnce_data()
     QTest::newRow("long list") << "unkept-features" << "sheet \"Layout\", F1: 1 data validation list(s)" << "cut there";
     QTest::newRow("gradient") << "unkept-features" << "sheet \"Layout\", E1: 1 cell(s) are filled with a gradient"
                               << "one colour";
-    QTest::newRow("centred across") << "unkept-features" << "sheet \"Layout\", D2: 2 cell(s) are set to centre across the selection"
-                                    << "centred in each cell";
     QTest::newRow("colour scale") << "conditional-kinds" << "sheet \"Rules\", F1: 1 colour-scale rule(s)" << "cannot be kept";
     QTest::newRow("icon set") << "conditional-kinds" << "sheet \"Rules\", G1: 1 icon-set rule(s)" << "cannot be kept";
     QTest::newRow("rank over two ranges") << "conditional-kinds" << "sheet \"Rules\", H1: 1 top or bottom rule(s)"
@@ -204,7 +205,51 @@ void TestSheetFeatures::namedOnce()
     int total = 0;
     for (const QString& line : m_said.split(QLatin1Char('\n')))
         total += line.contains(source(name) + QStringLiteral(", sheet "));
-    QCOMPARE(total, name == QLatin1String("unkept-features") ? 9 : 4);
+    QCOMPARE(total, name == QLatin1String("unkept-features") ? 8 : 4);
+}
+
+// Cells given a pattern or centre across the selection after the store
+// show in formats of their own; the cells that shared the office's format
+// with them keep its look: A4's solid fill is the colour the office blended
+// A1's pattern into, and the office wrote both in one format.
+void TestSheetFeatures::looksGivenToTheirCellsAlone()
+{
+    QList<QByteArray> xfs;
+    for (const auto& [type, data] : sheetRecords(target(QStringLiteral("cell-looks")), -1))
+        if (type == 0x00E0 && data.size() >= 20)
+            xfs << data;
+    auto formatAt = [&](int sheet, int column, int row) -> QByteArray {
+        for (const auto& [type, data] : sheetRecords(target(QStringLiteral("cell-looks")), sheet))
+            if ((type == 0x0203 || type == 0x027E || type == 0x00FD || type == 0x0201) && u16At(data, 0) == row
+                && u16At(data, 2) == column)
+                return xfs.value(u16At(data, 4));
+            else if (type == 0x00BE && u16At(data, 0) == row && column >= u16At(data, 2)
+                     && column < u16At(data, 2) + (data.size() - 6) / 2)
+                return xfs.value(u16At(data, 4 + 2 * (column - u16At(data, 2))));
+        return {};
+    };
+    auto pattern = [](const QByteArray& xf) { return xf.isEmpty() ? -1 : int(quint8(xf.at(17)) >> 2); };
+    auto alignment = [](const QByteArray& xf) { return xf.isEmpty() ? -1 : xf.at(6) & 0x07; };
+    QCOMPARE(pattern(formatAt(0, 0, 0)), 9);  // A1: darkGrid
+    QCOMPARE(pattern(formatAt(0, 1, 0)), 9);  // B1, blank
+    QCOMPARE(pattern(formatAt(0, 0, 3)), 1);  // A4: solid, as written
+    QCOMPARE(pattern(formatAt(0, 0, 1)), 14); // A2: lightUp
+    QCOMPARE(pattern(formatAt(0, 2, 0)), 9);  // C1: darkGrid, centred across
+    QCOMPARE(alignment(formatAt(0, 2, 0)), 6);
+    for (int column : {0, 1, 2})
+        QCOMPARE(alignment(formatAt(1, column, 0)), 6); // A1:C1 of "Across"
+    QCOMPARE(alignment(formatAt(1, 0, 2)), 2);         // A3: centred in itself
+    QCOMPARE(alignment(formatAt(1, 3, 4)), 6);         // D5, a value
+}
+
+// The cells centred across the selection are given it in the .xls after
+// the store (XlsCellFormats): nothing of them is said.
+void TestSheetFeatures::keptLooksNotNamed()
+{
+    for (const QString& line : m_said.split(QLatin1Char('\n')))
+        QVERIFY2(!line.contains(source(QStringLiteral("unkept-features"))) || !line.contains(QLatin1String("centre across")),
+                 qPrintable(line));
+    QVERIFY(m_said.contains(source(QStringLiteral("unkept-features"))));
 }
 
 // The sheet whose password the workbook holds only as a SHA-512 hash is

@@ -1,7 +1,9 @@
 // The reader of written .xls files: hand-made BIFF8 streams in a compound
 // file, whole and damaged, and randomly damaged copies that must never
 // crash it.
+#include "xls/BiffRecords.h"
 #include "xls/CompoundFile.h"
+#include "xls/XlsCellFormats.h"
 #include "xls/XlsSheetPatch.h"
 #include "xls/XlsWindowRecords.h"
 #include "xls/XlsGlobalsPatch.h"
@@ -42,6 +44,15 @@ private Q_SLOTS:
     void patchesGlobalsInPlace();
     void patchRefusesWhatItCannotDo();
     void randomDamageOfNamesNeverCrashes();
+
+    // Fill patterns and centre across the selection given to cells.
+    void cellLooksGiven();
+    void patternColoursInThePalette_data();
+    void patternColoursInThePalette();
+    void cellLooksRefused_data();
+    void cellLooksRefused();
+    void cellLooksInAFile();
+    void cellLooksStopAtTheLimitOfFormats();
 };
 
 namespace {
@@ -156,6 +167,83 @@ QByteArray namedStream()
 {
     return workbook(nameGlobals(), {{QStringLiteral("One"), number(0, 0, 1)},
                                     {QStringLiteral("Two"), filteredSheet(), 1}});
+}
+
+// Cell formats for the looks' tests: 15 style formats, the default cell
+// format and four of the office's cell formats (16 to 19), each filled
+// solid with palette entry 8; a font in entry 10; the default palette.
+QByteArray lookXf(bool style, int fillColour = 8, int alignment = 0)
+{
+    return record(0x00E0, u16(0) + u16(0) + u16(style ? 0xFFF5 : 0) + u8(alignment) + u8(0) + u8(0) + u8(0)
+                              + u32(0) + u32(quint32(1) << 26) + u16(fillColour | 65 << 7));
+}
+QByteArray lookGlobals(const QByteArray& more = {})
+{
+    QByteArray g = record(0x0022, u16(0)) + record(0x0031, u16(220) + u16(0) + u16(10) + QByteArray(10, '\0'));
+    for (int i = 0; i < 15; ++i)
+        g += lookXf(true, 64);
+    g += lookXf(false, 64);
+    for (int i = 16; i < 20; ++i)
+        g += lookXf(false, 8, 2); // centred, as the office writes centre across the selection
+    QByteArray palette = u16(56);
+    for (quint32 rgb : {0x000000u, 0xFFFFFFu, 0xFF0000u, 0x00FF00u, 0x0000FFu, 0xFFFF00u, 0xFF00FFu, 0x00FFFFu,
+                        0x800000u, 0x008000u, 0x000080u, 0x808000u, 0x800080u, 0x008080u, 0xC0C0C0u, 0x808080u,
+                        0x9999FFu, 0x993366u, 0xFFFFCCu, 0xCCFFFFu, 0x660066u, 0xFF8080u, 0x0066CCu, 0xCCCCFFu,
+                        0x000080u, 0xFF00FFu, 0xFFFF00u, 0x00FFFFu, 0x800080u, 0x800000u, 0x008080u, 0x0000FFu,
+                        0x00CCFFu, 0xCCFFFFu, 0xCCFFCCu, 0xFFFF99u, 0x99CCFFu, 0xFF99CCu, 0xCC99FFu, 0xFFCC99u,
+                        0x3366FFu, 0x33CCCCu, 0x99CC00u, 0xFFCC00u, 0xFF9900u, 0xFF6600u, 0x666699u, 0x969696u,
+                        0x003366u, 0x339966u, 0x003300u, 0x333300u, 0x993300u, 0x993366u, 0x333399u, 0x333333u})
+        palette += u8(int(rgb >> 16)) + u8(int(rgb >> 8)) + u8(int(rgb)) + u8(0);
+    return g + record(0x0092, palette) + more;
+}
+
+// The 20 bytes of an XF of a stream, and the XF each cell of its first
+// sheet names (blank ones too), by (column, row).
+QByteArray xfOf(const QByteArray& stream, int index)
+{
+    BiffRecords records(stream, 0);
+    BiffRecord r;
+    int n = 0;
+    while (records.next(r))
+        if (r.type == 0x00E0 && n++ == index)
+            return QByteArray(reinterpret_cast<const char*>(r.data), r.size);
+    return {};
+}
+QMap<QPair<int, int>, int> firstSheetXfs(const QByteArray& stream)
+{
+    QMap<QPair<int, int>, int> xfs;
+    BiffRecords records(stream, 0);
+    BiffRecord r;
+    int bofs = 0;
+    auto at16 = [&](int p) { return int(r.data[p]) | int(r.data[p + 1]) << 8; };
+    while (records.next(r)) {
+        if (r.type == 0x0809 && ++bofs > 2)
+            break;
+        if (bofs < 2)
+            continue;
+        if (r.type == 0x0203 || r.type == 0x027E || r.type == 0x00FD || r.type == 0x0201)
+            xfs.insert({at16(2), at16(0)}, at16(4));
+        else if (r.type == 0x00BE)
+            for (int i = 0; i < (r.size - 6) / 2; ++i)
+                xfs.insert({at16(2) + i, at16(0)}, at16(4 + 2 * i));
+    }
+    return xfs;
+}
+int patternOf(const QByteArray& xf)
+{
+    return int(quint8(xf.at(17)) >> 2);
+}
+int alignmentOf(const QByteArray& xf)
+{
+    return xf.at(6) & 0x07;
+}
+int foreOf(const QByteArray& xf)
+{
+    return xf.at(18) & 0x7F;
+}
+int backOf(const QByteArray& xf)
+{
+    return (quint8(xf.at(18)) >> 7 | quint8(xf.at(19)) << 1) & 0x7F;
 }
 
 } // namespace
@@ -695,6 +783,243 @@ void TestXls::panesAndZoomsAdded()
 
     QVERIFY(!WithWindowRecords(stream, {{4, frozen}}, &error));
     QVERIFY(error.contains(QLatin1String("fewer sheets")));
+}
+
+// A format that every cell of it wants one look for is changed in place;
+// one shared with cells that want another look, or none (a cell, a row's
+// format, the default format), is copied once per look, the copies added
+// after the formats: every stream position behind them moves.
+void TestXls::cellLooksGiven()
+{
+    auto sheets = [](quint32 widthsAt, quint32 blockAt) {
+        QByteArray first = number(0, 0, 1, 16) + number(1, 0, 2, 16);                      // 16: A1 wants, A2 not
+        first += record(0x00BE, u16(0) + u16(1) + u16(17) + u16(17) + u16(2));            // 17: B1, C1 want centring
+        first += labelSst(2, 0, 0, 18) + rk(2, 1, (7u << 2) | 2, 18);                     // 18: A3 a pattern, B3 centring
+        first += record(0x0208, u16(3) + u16(0) + u16(1) + u16(300) + u32(0) + u32(0x80 | 19u << 16)) // row 4 in 19
+            + number(3, 0, 4, 19);                                                         // 19: A4 wants
+        first += number(4, 0, 5, 15);                                                      // the default format
+        const QByteArray second = record(0x020B, u32(0) + u32(0) + u32(1) + u32(widthsAt) + u32(blockAt))
+            + record(0x0055, u16(8)) + number(0, 0, 7, 16) + record(0x00D7, u32(20));
+        return QList<Sheet>{{QStringLiteral("Looks"), first}, {QStringLiteral("More"), second}};
+    };
+    // The shared strings' index (EXTSST) and the second sheet's cell index
+    // hold stream positions: found in a first build, then written.
+    const QByteArray sst = record(0x00FC, u32(1) + u32(1) + string16(QStringLiteral("text")));
+    auto build = [&](quint32 sstAt, quint32 widthsAt, quint32 blockAt) {
+        return workbook(lookGlobals(sst + record(0x00FF, u16(8) + u32(sstAt) + u16(12) + u16(0))),
+                        sheets(widthsAt, blockAt));
+    };
+    QByteArray stream = build(0, 0, 0);
+    const qsizetype second = stream.indexOf(bof(0x10), stream.indexOf(bof(0x10)) + 1);
+    const qsizetype sstAt = stream.indexOf(sst), widths = stream.indexOf(record(0x0055, u16(8)), second),
+                    block = stream.indexOf(record(0x00D7, u32(20)), second);
+    stream = build(quint32(sstAt), quint32(widths), quint32(block));
+
+    const XlsCellLook grid{9, 0xFF0000u, std::nullopt, false}; // red on the automatic background
+    const XlsCellLook centred{0, std::nullopt, std::nullopt, true};
+    XlsCellFormats looks;
+    looks.give(0, 0, 0, grid);
+    looks.give(0, 0, 1, centred);
+    looks.give(0, 0, 2, centred);
+    looks.give(0, 2, 0, grid);
+    looks.give(0, 2, 1, centred);
+    looks.give(0, 3, 0, grid);
+    looks.give(0, 4, 0, grid);   // in the default format
+    looks.give(0, 9, 9, grid);   // no record of its own
+    looks.give(0, 0, 300, grid); // beyond the grid
+    const std::optional<QByteArray> out = looks.applyTo(stream);
+    QVERIFY2(out, qPrintable(looks.error()));
+
+    // Five copies: the default format, 16 and 19 with the pattern, 18 with each look.
+    const int added = 5 * (4 + 20);
+    QCOMPARE(out->size(), stream.size() + added);
+    const XlsWorkbook book = XlsWorkbook::fromStream(*out);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    QCOMPARE(book.sheets.size(), 2);
+    QCOMPARE(book.sheets.at(0).cell(0, 2)->text, QStringLiteral("text"));
+    QVERIFY(book.sheets.at(1).cell(0, 0) && book.sheets.at(1).cell(0, 0)->number == 7);
+    auto at32 = [&](qsizetype p) { return qsizetype(quint8(out->at(p)) | quint8(out->at(p + 1)) << 8
+                                                    | quint8(out->at(p + 2)) << 16 | quint32(quint8(out->at(p + 3))) << 24); };
+    const qsizetype extSst = out->indexOf(QByteArray("\xFF\x00\x0A\x00", 4));
+    QCOMPARE(at32(extSst + 6), sstAt + added);
+    QCOMPARE(out->mid(at32(extSst + 6), sst.size()), sst);
+    const qsizetype index = out->indexOf(QByteArray("\x0B\x02", 2), out->indexOf(bof(0x10), out->indexOf(bof(0x10)) + 1));
+    QCOMPARE(at32(index + 4 + 12), widths + added);
+    QCOMPARE(at32(index + 4 + 16), block + added);
+
+    const QMap<QPair<int, int>, int> xfs = firstSheetXfs(*out);
+    auto lookAt = [&](int column, int row) { return xfOf(*out, xfs.value({column, row}, -1)); };
+    // Wanted and given: the pattern in red (entry 10) on the automatic background.
+    for (auto [column, row] : {std::pair{0, 0}, {0, 2}, {0, 3}, {0, 4}}) {
+        const QByteArray xf = lookAt(column, row);
+        QVERIFY2(xfs.value({column, row}) >= 20, qPrintable(QStringLiteral("%1,%2").arg(column).arg(row)));
+        QCOMPARE(patternOf(xf), 9);
+        QCOMPARE(foreOf(xf), 10);
+        QCOMPARE(backOf(xf), 65);
+        QCOMPARE(alignmentOf(xf), row == 4 ? 0 : 2); // as the format copied
+        QVERIFY(xf.at(9) & 0x40);
+    }
+    // B1 and C1 alone show in 17: changed in place.
+    QCOMPARE(xfs.value({1, 0}), 17);
+    QCOMPARE(xfs.value({2, 0}), 17);
+    QCOMPARE(alignmentOf(xfOf(*out, 17)), 6);
+    QCOMPARE(patternOf(xfOf(*out, 17)), 1);
+    QCOMPARE(foreOf(xfOf(*out, 17)), 8);
+    QVERIFY(xfs.value({1, 2}) >= 20);
+    QCOMPARE(alignmentOf(lookAt(1, 2)), 6);
+    QCOMPARE(patternOf(lookAt(1, 2)), 1);
+    // Not wanted: as they were, and so are the formats they show in.
+    QCOMPARE(xfs.value({0, 1}), 16);
+    for (int xf : {15, 16, 18, 19})
+        QCOMPARE(xfOf(*out, xf), xfOf(stream, xf));
+    QCOMPARE(book.xfCount(), 25);
+
+    const QSet<QPoint> kept = looks.kept(0);
+    QCOMPARE(kept, (QSet<QPoint>{{0, 0}, {1, 0}, {2, 0}, {0, 2}, {1, 2}, {0, 3}, {0, 4}}));
+    QVERIFY(looks.approximated(0).isEmpty());
+    QVERIFY(looks.kept(1).isEmpty());
+}
+
+void TestXls::patternColoursInThePalette_data()
+{
+    QTest::addColumn<quint32>("colour");
+    QTest::addColumn<QByteArray>("more"); // records of the sheet
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<quint32>("entryColour");
+    QTest::addColumn<bool>("approximated");
+    QTest::addColumn<bool>("chartSheet");
+    QTest::newRow("one the palette has") << 0x00FF00u << QByteArray() << 11 << 0x00FF00u << false << false;
+    // Entries 8 (the formats' fills) and 10 (the font) are in use, and 9 is
+    // white, which the pattern's background wants: 11 is the first free one.
+    QTest::newRow("set into a free entry") << 0x123456u << QByteArray() << 11 << 0x123456u << false << false;
+    // A window's gridlines in entry 11: the next one is free.
+    QTest::newRow("not the gridlines' entry")
+        << 0x123456u << record(0x023E, u16(0x0696) + u16(0) + u16(0) + u16(11) + QByteArray(10, '\0')) << 12 << 0x123456u
+        << false << false;
+    // A conditional format's colours are not read: no entry is known free.
+    QTest::newRow("the nearest, when an entry may be used unseen")
+        << 0x123456u << record(0x01B1, QByteArray(12, '\0')) << 56 << 0x003366u << true << false;
+    // Nor are a chart sheet's.
+    QTest::newRow("the nearest, when the workbook has a chart sheet") << 0x123456u << QByteArray() << 56 << 0x003366u << true
+                                                                      << true;
+}
+
+void TestXls::patternColoursInThePalette()
+{
+    QFETCH(quint32, colour);
+    QFETCH(QByteArray, more);
+    QFETCH(int, entry);
+    QFETCH(quint32, entryColour);
+    QFETCH(bool, approximated);
+    QFETCH(bool, chartSheet);
+    QList<Sheet> sheets{{QStringLiteral("Looks"), number(0, 0, 1, 17) + more}};
+    if (chartSheet)
+        sheets.append({QStringLiteral("Chart"), {}, 0, 2});
+    const QByteArray stream = workbook(lookGlobals(), sheets);
+    XlsCellFormats looks;
+    looks.give(0, 0, 0, {14, colour, 0xFFFFFFu, false});
+    const std::optional<QByteArray> out = looks.applyTo(stream);
+    QVERIFY2(out, qPrintable(looks.error()));
+    QCOMPARE(out->size(), stream.size());
+    const QByteArray xf = xfOf(*out, 17);
+    QCOMPARE(patternOf(xf), 14);
+    QCOMPARE(foreOf(xf), entry);
+    QCOMPARE(backOf(xf), 9); // white
+    const qsizetype palette = out->indexOf(QByteArray("\x92\x00", 2)) + 6;
+    const qsizetype p = palette + 4 * (entry - 8);
+    QCOMPARE(quint32(quint8(out->at(p))) << 16 | quint32(quint8(out->at(p + 1))) << 8 | quint8(out->at(p + 2)), entryColour);
+    QCOMPARE(looks.approximated(0).contains(QPoint(0, 0)), approximated);
+    QVERIFY(looks.kept(0).contains(QPoint(0, 0)));
+}
+
+// What the looks cannot be given to: the stream is left as it was and no
+// cell counts as given its look.
+void TestXls::cellLooksRefused_data()
+{
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<QString>("why");
+    const QByteArray cells = number(0, 0, 1, 17);
+    QTest::newRow("encrypted") << workbook(record(0x002F, QByteArray(6, '\0')) + lookGlobals(), {{QStringLiteral("A"), cells}})
+                               << "encrypted";
+    QTest::newRow("format extensions") << workbook(lookGlobals(record(0x087D, QByteArray(20, '\0'))), {{QStringLiteral("A"), cells}})
+                                       << "extensions";
+    QTest::newRow("fewer sheets") << workbook(lookGlobals(), {}) << "fewer sheets";
+    QTest::newRow("too few formats") << workbook(record(0x0022, u16(0)) + lookXf(false), {{QStringLiteral("A"), cells}})
+                                     << "fewer cell formats";
+    QByteArray cut = workbook(lookGlobals(), {{QStringLiteral("A"), cells}});
+    cut.truncate(cut.size() - 9);
+    QTest::newRow("cut short") << cut << "cut short";
+    QTest::newRow("a broken row of blanks")
+        << workbook(lookGlobals(), {{QStringLiteral("A"), record(0x00BE, u16(0) + u16(0) + u16(17) + u8(1))}}) << "broken length";
+}
+
+void TestXls::cellLooksRefused()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(QString, why);
+    XlsCellFormats looks;
+    looks.give(0, 0, 0, {9, std::nullopt, std::nullopt, true});
+    QVERIFY(!looks.applyTo(stream));
+    QVERIFY2(looks.error().contains(why), qPrintable(looks.error()));
+    QVERIFY(looks.kept(0).isEmpty());
+}
+
+// The file is written anew with the formats added; a damaged one is left
+// byte for byte as it was.
+void TestXls::cellLooksInAFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("looks.xls"));
+    const QByteArray stream = workbook(lookGlobals(), {{QStringLiteral("Looks"), number(0, 0, 1, 17) + number(1, 0, 2, 17)}});
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(compoundFile(stream));
+    file.close();
+    XlsCellFormats looks;
+    looks.give(0, 0, 0, {17, std::nullopt, std::nullopt, false});
+    QVERIFY2(looks.apply(path), qPrintable(looks.error()));
+    QCOMPARE(looks.kept(0), QSet<QPoint>{QPoint(0, 0)});
+    const XlsWorkbook book = XlsWorkbook::read(path);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    QCOMPARE(book.xfCount(), 21);
+    QCOMPARE(book.sheets.at(0).cell(0, 0)->xf, 20);
+    QCOMPARE(book.sheets.at(0).cell(0, 1)->xf, 17);
+
+    QByteArray damaged = compoundFile(stream);
+    damaged[0x30] = '\x7F'; // the directory's first sector, far beyond the file
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(damaged);
+    file.close();
+    QVERIFY(!looks.apply(path));
+    QVERIFY(looks.kept(0).isEmpty());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), damaged);
+}
+
+// Copies stop at the format's limit of 4,050 formats; the cells whose
+// copy did not fit keep the office's look and are not counted as given it.
+void TestXls::cellLooksStopAtTheLimitOfFormats()
+{
+    QByteArray more;
+    for (int i = 20; i < XlsCellFormats::MostFormats - 1; ++i)
+        more += lookXf(false);
+    const QByteArray cells = number(0, 0, 1, 17) + number(1, 0, 2, 17) + number(2, 0, 3, 17);
+    const QByteArray stream = workbook(lookGlobals(more), {{QStringLiteral("Full"), cells}});
+    XlsCellFormats looks;
+    looks.give(0, 0, 0, {2, std::nullopt, std::nullopt, false});
+    looks.give(0, 1, 0, {3, std::nullopt, std::nullopt, false});
+    const std::optional<QByteArray> out = looks.applyTo(stream);
+    QVERIFY2(out, qPrintable(looks.error()));
+    QCOMPARE(out->size(), stream.size() + 24); // one copy: the 4,050th format
+    QCOMPARE(looks.kept(0).size(), 1);
+    const XlsWorkbook book = XlsWorkbook::fromStream(*out);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    QCOMPARE(book.xfCount(), XlsCellFormats::MostFormats);
+    const QPoint given = *looks.kept(0).cbegin();
+    const QPoint other(0, given.y() == 0 ? 1 : 0);
+    QCOMPARE(int(book.sheets.at(0).cell(given.x(), given.y())->xf), XlsCellFormats::MostFormats - 1);
+    QCOMPARE(int(book.sheets.at(0).cell(other.x(), other.y())->xf), 17);
+    QCOMPARE(patternOf(xfOf(*out, 17)), 1); // A3 wants nothing: 17 stays as it was
 }
 
 QTEST_GUILESS_MAIN(TestXls)

@@ -4,6 +4,8 @@
 
 #include <QXmlStreamReader>
 
+#include <array>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -134,6 +136,144 @@ void readValidations(QXmlStreamReader& xml, SheetFeatures& features)
     }
 }
 
+// A colour as a fill of the styles part states it.
+struct StatedColour {
+    bool present = false, automatic = false;
+    QString rgb;     // ARGB hex
+    int indexed = -1, theme = -1;
+    double tint = 0;
+};
+
+StatedColour statedColour(const QXmlStreamAttributes& a)
+{
+    StatedColour c;
+    c.present = true;
+    c.automatic = isTrue(a.value(QLatin1String("auto")));
+    c.rgb = a.value(QLatin1String("rgb")).toString();
+    bool ok = false;
+    if (const int i = a.value(QLatin1String("indexed")).toInt(&ok); ok)
+        c.indexed = i;
+    if (const int t = a.value(QLatin1String("theme")).toInt(&ok); ok)
+        c.theme = t;
+    if (const double t = a.value(QLatin1String("tint")).toDouble(&ok); ok)
+        c.tint = qBound(-1.0, t, 1.0);
+    return c;
+}
+
+// The colours an "indexed" colour names unless the styles list their own.
+constexpr std::array<quint32, 64> IndexedColours{
+    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x000000, 0xFFFFFF,
+    0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x800000, 0x008000, 0x000080, 0x808000,
+    0x800080, 0x008080, 0xC0C0C0, 0x808080, 0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF, 0x660066, 0xFF8080,
+    0x0066CC, 0xCCCCFF, 0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000, 0x008080, 0x0000FF,
+    0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99, 0x3366FF, 0x33CCCC,
+    0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696, 0x003366, 0x339966, 0x003300, 0x333300,
+    0x993300, 0x993366, 0x333399, 0x333333};
+
+// The theme's colours by the index cells name them with: the light and
+// dark ones come first light, then dark, unlike the theme's own order.
+QList<quint32> ThemeColours(const XlsxPackage& package, const QString& workbook)
+{
+    QList<quint32> colours;
+    const QString part = package.relationship(workbook, QStringLiteral("theme")).target;
+    std::unique_ptr<QIODevice> device = part.isEmpty() ? nullptr : package.openPart(part);
+    if (!device)
+        return colours;
+    static const char* const order[] = {"lt1", "dk1", "lt2", "dk2", "accent1", "accent2",
+                                        "accent3", "accent4", "accent5", "accent6", "hlink", "folHlink"};
+    QHash<QString, quint32> scheme;
+    QXmlStreamReader xml(device.get());
+    QString slot;
+    bool inScheme = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isEndElement() && xml.name() == QLatin1String("clrScheme"))
+            break;
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == QLatin1String("clrScheme")) {
+            inScheme = true;
+        } else if (inScheme && (xml.name() == QLatin1String("srgbClr") || xml.name() == QLatin1String("sysClr"))) {
+            const QXmlStreamAttributes a = xml.attributes();
+            bool ok = false;
+            const quint32 rgb = (xml.name() == QLatin1String("srgbClr") ? a.value(QLatin1String("val"))
+                                                                        : a.value(QLatin1String("lastClr")))
+                                    .toUInt(&ok, 16);
+            if (ok && !slot.isEmpty() && !scheme.contains(slot))
+                scheme.insert(slot, rgb & 0xFFFFFF);
+        } else if (inScheme) {
+            slot = xml.name().toString();
+        }
+    }
+    for (const char* name : order) {
+        if (!scheme.contains(QLatin1String(name)))
+            break;
+        colours << scheme.value(QLatin1String(name));
+    }
+    return colours;
+}
+
+// A colour lightened (tint above 0) or darkened by its tint, on the
+// lightness of its hue, saturation and lightness.
+quint32 tinted(quint32 rgb, double tint)
+{
+    if (tint == 0)
+        return rgb;
+    const double r = (rgb >> 16 & 0xFF) / 255.0, g = (rgb >> 8 & 0xFF) / 255.0, b = (rgb & 0xFF) / 255.0;
+    const double high = std::max({r, g, b}), low = std::min({r, g, b});
+    double h = 0, s = 0, l = (high + low) / 2;
+    if (high > low) {
+        const double d = high - low;
+        s = l > 0.5 ? d / (2 - high - low) : d / (high + low);
+        h = high == r ? (g - b) / d + (g < b ? 6 : 0) : high == g ? (b - r) / d + 2 : (r - g) / d + 4;
+        h /= 6;
+    }
+    l = tint < 0 ? l * (1 + tint) : l * (1 - tint) + tint;
+    auto channel = [](double p, double q, double t) {
+        if (t < 0)
+            t += 1;
+        if (t > 1)
+            t -= 1;
+        if (t < 1.0 / 6)
+            return p + (q - p) * 6 * t;
+        if (t < 0.5)
+            return q;
+        if (t < 2.0 / 3)
+            return p + (q - p) * (2.0 / 3 - t) * 6;
+        return p;
+    };
+    double nr = l, ng = l, nb = l;
+    if (s > 0) {
+        const double q = l < 0.5 ? l * (1 + s) : l + s - l * s, p = 2 * l - q;
+        nr = channel(p, q, h + 1.0 / 3);
+        ng = channel(p, q, h);
+        nb = channel(p, q, h - 1.0 / 3);
+    }
+    auto byte = [](double v) { return quint32(qBound(0L, std::lround(v * 255), 255L)); };
+    return byte(nr) << 16 | byte(ng) << 8 | byte(nb);
+}
+
+// A stated colour as RGB; none for an automatic one, or one not known.
+std::optional<quint32> resolved(const StatedColour& c, const QList<quint32>& indexed, const QList<quint32>& theme)
+{
+    if (!c.present || c.automatic)
+        return std::nullopt;
+    std::optional<quint32> rgb;
+    bool ok = false;
+    if (!c.rgb.isEmpty()) {
+        const quint32 v = c.rgb.toUInt(&ok, 16);
+        if (ok)
+            rgb = v & 0xFFFFFF;
+    } else if (c.theme >= 0 && c.theme < theme.size()) {
+        rgb = theme.at(c.theme);
+    } else if (c.indexed >= 0 && c.indexed < 64) {
+        rgb = c.indexed < indexed.size() ? indexed.at(c.indexed) : IndexedColours[size_t(c.indexed)];
+    }
+    if (rgb)
+        return tinted(*rgb, c.tint);
+    return std::nullopt;
+}
+
 } // namespace
 
 QList<QRect> ParseRangeList(QStringView sqref)
@@ -169,6 +309,14 @@ PackageStyles ReadPackageStyles(const XlsxPackage& package)
     enum class In { Nothing, Fills, CellFormats, Dxfs } in = In::Nothing;
     int fill = -1, xf = -1, dxf = -1;
     QSet<int> gradientFills, patternFills;
+    struct StatedFill {
+        QString pattern;
+        StatedColour fore, back;
+    };
+    QHash<int, StatedFill> fills; // the pattern fills
+    QList<int> cellFills;         // each cell format's fill
+    QList<quint32> indexedColours; // the workbook's own, when it lists them
+    bool inIndexed = false;
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isEndElement()) {
@@ -191,8 +339,20 @@ PackageStyles ReadPackageStyles(const XlsxPackage& package)
         } else if (in == In::Fills && IsSpreadsheetElement(xml, "patternFill")) {
             const QStringView pattern = xml.attributes().value(QLatin1String("patternType"));
             // The second fill (gray125) is one every workbook lists and no cell uses.
-            if (fill > 1 && !pattern.isEmpty() && pattern != QLatin1String("none") && pattern != QLatin1String("solid"))
+            if (fill > 1 && !pattern.isEmpty() && pattern != QLatin1String("none") && pattern != QLatin1String("solid")) {
                 patternFills.insert(fill);
+                fills[fill].pattern = pattern.toString();
+            }
+        } else if (in == In::Fills && patternFills.contains(fill) && IsSpreadsheetElement(xml, "fgColor")) {
+            fills[fill].fore = statedColour(xml.attributes());
+        } else if (in == In::Fills && patternFills.contains(fill) && IsSpreadsheetElement(xml, "bgColor")) {
+            fills[fill].back = statedColour(xml.attributes());
+        } else if (in == In::Nothing && IsSpreadsheetElement(xml, "indexedColors")) {
+            inIndexed = true;
+        } else if (in == In::Nothing && inIndexed && IsSpreadsheetElement(xml, "rgbColor")) {
+            indexedColours << (xml.attributes().value(QLatin1String("rgb")).toUInt(nullptr, 16) & 0xFFFFFF);
+        } else if (in == In::Nothing && IsSpreadsheetElement(xml, "mruColors")) {
+            inIndexed = false;
         } else if (in == In::Nothing && IsSpreadsheetElement(xml, "numFmt")) {
             const QXmlStreamAttributes a = xml.attributes();
             styles.numberFormatCodes.insert(a.value(QLatin1String("numFmtId")).toInt(),
@@ -206,6 +366,7 @@ PackageStyles ReadPackageStyles(const XlsxPackage& package)
                 styles.gradientCells.insert(xf);
             if (ok && patternFills.contains(id) && a.value(QLatin1String("applyFill")) != QLatin1String("0"))
                 styles.patternCells.insert(xf);
+            cellFills << (ok ? id : -1);
             styles.cellNumberFormats << a.value(QLatin1String("numFmtId")).toInt();
         } else if (in == In::CellFormats && IsSpreadsheetElement(xml, "alignment")) {
             if (xml.attributes().value(QLatin1String("horizontal")) == QLatin1String("centerContinuous"))
@@ -217,6 +378,18 @@ PackageStyles ReadPackageStyles(const XlsxPackage& package)
         } else if (in == In::Dxfs && IsSpreadsheetElement(xml, "numFmt")) {
             styles.numberFormatDxfs.insert(dxf);
         }
+    }
+    if (!styles.patternCells.isEmpty() || !styles.centredAcross.isEmpty()) {
+        const QList<quint32> theme = styles.patternCells.isEmpty() ? QList<quint32>() : ThemeColours(package, workbook);
+        for (int cellFormat : std::as_const(styles.patternCells)) {
+            const StatedFill f = fills.value(cellFills.value(cellFormat, -1));
+            CellLook& look = styles.looks[cellFormat];
+            look.pattern = f.pattern;
+            look.fore = resolved(f.fore, indexedColours, theme);
+            look.back = resolved(f.back, indexedColours, theme);
+        }
+        for (int cellFormat : std::as_const(styles.centredAcross))
+            styles.looks[cellFormat].centreAcross = true;
     }
     return styles;
 }
@@ -324,6 +497,8 @@ void SheetFeatures::seeCell(int column, int row, bool richValue, int style, cons
             patternCells.add(column, row);
         if (styles.centredAcross.contains(style))
             centredAcross.add(column, row);
+        if (const auto look = styles.looks.constFind(style); look != styles.looks.constEnd())
+            looks.append({QPoint(column, row), *look});
     }
 }
 
@@ -354,9 +529,27 @@ void SheetFeatures::resolveLinks(const XlsxPackage& package, const QString& part
     linkTargets.clear();
 }
 
-QList<ContentLoss> SheetFeatures::losses(const QString& sheet) const
+QList<ContentLoss> SheetFeatures::losses(const QString& sheet, const QSet<QPoint>& looksKept,
+                                         const QSet<QPoint>& coloursNear) const
 {
     QList<ContentLoss> out;
+    // The patterns and alignments the .xls was not given, and the patterns
+    // it holds with colours near the workbook's.
+    LossTally patterns = patternCells, centred = centredAcross, nearColours;
+    if (!looksKept.isEmpty()) {
+        patterns = centred = {};
+        for (const auto& [at, look] : looks) {
+            if (looksKept.contains(at)) {
+                if (coloursNear.contains(at))
+                    nearColours.add(at.x(), at.y());
+                continue;
+            }
+            if (!look.pattern.isEmpty())
+                patterns.add(at.x(), at.y());
+            if (look.centreAcross)
+                centred.add(at.x(), at.y());
+        }
+    }
     if (chartSheet)
         out << ContentLoss{QString(), sheet, QString(),
                            QStringLiteral("The chart sheet is written as a worksheet that holds its chart: LibreOffice "
@@ -385,10 +578,13 @@ QList<ContentLoss> SheetFeatures::losses(const QString& sheet) const
                                                         "formatting is kept."));
     out += gradientCells.said(sheet, QStringLiteral("%1 cell(s) are filled with a gradient, which the .xls format cannot "
                                                     "hold; they are filled with one colour."));
-    out += patternCells.said(sheet, QStringLiteral("%1 cell(s) are filled with a pattern, which LibreOffice holds only "
+    out += patterns.said(sheet, QStringLiteral("%1 cell(s) are filled with a pattern, which LibreOffice holds only "
                                                    "as one colour blended of the pattern's two; the .xls file holds that "
                                                    "colour."));
-    out += centredAcross.said(sheet, QStringLiteral("%1 cell(s) are set to centre across the selection, which "
+    out += nearColours.said(sheet, QStringLiteral("%1 cell(s) are filled with a pattern whose colours the .xls file's "
+                                                  "palette cannot all hold; they keep their pattern in the nearest "
+                                                  "colours it holds."));
+    out += centred.said(sheet, QStringLiteral("%1 cell(s) are set to centre across the selection, which "
                                                     "LibreOffice holds only as centred in each cell; the .xls file "
                                                     "holds them so."));
     out += longLinks.said(sheet, QStringLiteral("%1 hyperlink(s) are longer than the 255 characters that the .xls format "

@@ -16,6 +16,15 @@
 class QXmlStreamReader;
 class XlsxPackage;
 
+// What a cell format shows that the office holds otherwise, for the .xls
+// to be given after the store: a fill pattern of two colours, which the
+// office blends into one, and centre across the selection.
+struct CellLook {
+    QString pattern;                   // the fill's pattern ("darkGrid"…); empty when it is not one
+    std::optional<quint32> fore, back; // the pattern's colours, 0xRRGGBB; none: the automatic ones
+    bool centreAcross = false;
+};
+
 // What of the workbook's styles the sheets' features are told by, read
 // once per package from its styles part.
 struct PackageStyles {
@@ -23,6 +32,7 @@ struct PackageStyles {
     QSet<int> checkboxCells; // cell formats shown as checkboxes
     QSet<int> patternCells;  // cell formats filled with a pattern (not one colour)
     QSet<int> centredAcross; // cell formats centred across the selection
+    QHash<int, CellLook> looks; // the looks of those and of the pattern-filled ones
     QSet<int> numberFormatDxfs; // differential formats (<dxf>, by index) that set a number format
     QList<int> cellNumberFormats;   // each cell format's number format id, by the format's index
     QHash<int, QString> numberFormatCodes; // the workbook's own number formats, by id
@@ -69,6 +79,9 @@ struct SheetFeatures {
     LossTally checkboxCells;
     LossTally patternCells;
     LossTally centredAcross;
+    // The cells filled with a pattern or centred across the selection,
+    // with their looks (x: column, y: row).
+    QList<QPair<QPoint, CellLook>> looks;
     LossTally longLinks;   // hyperlinks of more than 255 characters
     LossTally escapedLinks; // hyperlinks to a sheet whose name has a space, '#' or '%'
     // Hyperlinks whose target is a relationship of the part: its id, by cell.
@@ -87,7 +100,10 @@ struct SheetFeatures {
 
     // Each feature of the sheet that the .xls format cannot hold, in one
     // line of its own; the sheet protection's line says what was done.
-    QList<ContentLoss> losses(const QString& sheet) const;
+    // The cells among `looks` that the .xls was given their look are not
+    // named; those whose colours it holds only as the nearest are.
+    QList<ContentLoss> losses(const QString& sheet, const QSet<QPoint>& looksKept = {},
+                              const QSet<QPoint>& coloursNear = {}) const;
 };
 
 // Ranges of an "sqref" list ("A1:B2 D4"); the ones that cannot be read are left out.

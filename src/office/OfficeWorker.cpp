@@ -20,6 +20,7 @@
 #include "office/WorkbookResults.h"
 #include "office/WrittenFileCheck.h"
 #include "office/XlsPreparation.h"
+#include "xls/XlsCellFormats.h"
 #include "xls/XlsSheetPatch.h"
 #include "xls/XlsWorkbook.h"
 
@@ -209,6 +210,10 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
     XlsSheetPatch sheetPatch;
     DocumentSummary summary; // category, manager and company, for the built-in properties
     QMap<int, XlsWindowRecords> panes; // panes and zooms, records added after the store
+    // Fill patterns and centre across the selection, given to the cells
+    // after the store; what of them the .xls was not given is named then.
+    XlsCellFormats cellLooks;
+    std::vector<const SheetFeatures*> features;
     try {
         PackageSheets sheets;
         SheetWindows windows;
@@ -247,13 +252,17 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
             losses += KeepWorkbookResults(doc, package, sheets, values);
             losses += UnknownFunctionLosses(documentSheets, unknownFunctions);
             losses += MergedRangeLosses(package, sheets);
-            const std::vector<const SheetFeatures*> features = FeaturesOf(sheets, values);
+            features = FeaturesOf(sheets, values);
             losses += ReadyConditionalFormats(doc, documentSheets, features);
             if (values.read && HasEastAsianText(values))
                 KeepEastAsianFonts(doc, documentSheets);
             for (size_t i = 0; i < features.size(); ++i)
                 if (features[i]) {
-                    losses += features[i]->losses(sheets.parts.at(qsizetype(i)).name);
+                    for (const auto& [at, look] : features[i]->looks) {
+                        const int pattern = XlsCellFormats::PatternOf(look.pattern);
+                        if (pattern > 0 || (look.pattern.isEmpty() && look.centreAcross))
+                            cellLooks.give(int(i), at.y(), at.x(), {pattern, look.fore, look.back, look.centreAcross});
+                    }
                     if (features[i]->protectionWithoutLegacyHash)
                         sheetPatch.lockWithUnknownPassword(int(i));
                     if (const auto& m = features[i]->margins)
@@ -286,6 +295,12 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
             QString why;
             if (!panes.isEmpty() && !WriteWindowRecords(target, panes, &why))
                 qWarning("The panes and zooms of %s could not be written: %s", qPrintable(target), qPrintable(why));
+            if (!cellLooks.isEmpty()) {
+                StageTimer looks("looks", target);
+                if (!cellLooks.apply(target))
+                    qWarning("The fill patterns and alignments of %s stay as LibreOffice wrote them: %s",
+                             qPrintable(target), qPrintable(cellLooks.error()));
+            }
             // The office writes these as user-defined properties only; an
             // older Excel shows them as the document's own when they are
             // among the built-in ones. Should that fail, they stay where
@@ -302,6 +317,11 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
             });
             losses += unwritten;
         }
+        // As the last store left them.
+        for (size_t i = 0; i < features.size(); ++i)
+            if (features[i])
+                losses += features[i]->losses(sheets.parts.at(qsizetype(i)).name, cellLooks.kept(int(i)),
+                                              cellLooks.approximated(int(i)));
     } catch (const lang::DisposedException&) {
         removePartialStore();
         officeGone(QStringLiteral("saving \"%1\"").arg(target));

@@ -4,6 +4,7 @@
 #include "xls/CompoundFile.h"
 #include "xls/CompoundFileWriter.h"
 #include "xls/LittleEndian.h"
+#include "xls/RecordInsertion.h"
 
 #include <QFile>
 #include <QList>
@@ -13,8 +14,7 @@
 
 namespace {
 
-constexpr quint16 Bof = 0x0809, Eof = 0x000A, BoundSheet = 0x0085, Index = 0x020B, Window2 = 0x023E, Scl = 0x00A0,
-                  Pane = 0x0041;
+constexpr quint16 Bof = 0x0809, Eof = 0x000A, Window2 = 0x023E, Scl = 0x00A0, Pane = 0x0041;
 constexpr quint16 Frozen = 0x0008, FrozenNoSplit = 0x0100;
 
 QByteArray record(quint16 type, const QByteArray& data)
@@ -48,13 +48,6 @@ QByteArray paneRecord(const XlsWindowRecords& w)
     return record(Pane, data);
 }
 
-// What one sheet's window lacks: where it goes (after the window record),
-// the records, and the window record's flags to set.
-struct Insertion {
-    qsizetype at = 0; // in the old stream: right after the window record
-    QByteArray records;
-};
-
 } // namespace
 
 std::optional<QByteArray> WithWindowRecords(const QByteArray& stream, const QMap<int, XlsWindowRecords>& sheets,
@@ -66,8 +59,8 @@ std::optional<QByteArray> WithWindowRecords(const QByteArray& stream, const QMap
         return std::nullopt;
     };
     QByteArray out = stream;
-    QList<qsizetype> positions; // of the stream positions that records hold (u32 fields)
-    QList<Insertion> insertions;
+    // What each sheet's window lacks, right after its window record.
+    QList<RecordInsertion> insertions;
     int depth = 0, sheet = -2;
     bool windowSeen = false, hasScl = false, hasPane = false;
     qsizetype windowEnd = -1, windowFlags = -1;
@@ -105,17 +98,7 @@ std::optional<QByteArray> WithWindowRecords(const QByteArray& stream, const QMap
             } else if (depth != 1) {
                 continue; // an embedded chart's records
             } else if (sheet < 0) {
-                if (type == BoundSheet) {
-                    if (length < 4)
-                        return failed("a sheet's record is too short");
-                    positions << data;
-                }
-            } else if (type == Index) {
-                if (length < 16 || (length - 16) % 4 != 0)
-                    return failed("a cell index has a broken length");
-                positions << data + 12; // where the column widths begin
-                for (qsizetype p = data + 16; p < end; p += 4)
-                    positions << p;     // each block of rows' cell index
+                continue;
             } else if (type == Window2 && !windowSeen) {
                 windowSeen = true;
                 windowEnd = end;
@@ -137,19 +120,7 @@ std::optional<QByteArray> WithWindowRecords(const QByteArray& stream, const QMap
         return failed("it has fewer sheets than the workbook");
     if (insertions.isEmpty())
         return out;
-    // A position moves by what was inserted before it.
-    auto moved = [&](quint32 old) {
-        qsizetype shift = 0;
-        for (const Insertion& i : std::as_const(insertions))
-            if (i.at <= qsizetype(old))
-                shift += i.records.size();
-        return quint32(old + shift);
-    };
-    for (qsizetype p : std::as_const(positions))
-        put32(out, p, moved(u32At(out, p)));
-    for (auto it = insertions.crbegin(); it != insertions.crend(); ++it)
-        out.insert(it->at, it->records);
-    return out;
+    return WithRecordsInserted(out, insertions, error);
 }
 
 bool WriteWindowRecords(const QString& path, const QMap<int, XlsWindowRecords>& sheets, QString* error)

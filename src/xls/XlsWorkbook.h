@@ -121,6 +121,8 @@ public:
 
     // The number format of a format record; empty for General.
     QString formatCode(quint16 xf) const;
+    // How many cell formats (XF records) the workbook has.
+    int xfCount() const { return int(m_xfFormats.size()); }
     // Whether the cell's format shows its number as a date or time.
     bool isDate(const XlsCell& cell) const;
 
