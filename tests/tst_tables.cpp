@@ -223,7 +223,7 @@ void TestTables::tableStyleAreas()
     QCOMPARE(areas.at(1).look.fill, std::optional<Rgb>(WorkbookTheme::tinted(0x4F81BD, 0.59999389629810485)));
     QVERIFY(areas.at(5).look.bold);
     QCOMPARE(areas.at(5).look.fontColour, std::optional<Rgb>(0xFFFFFF));
-    QCOMPARE(areas.at(5).look.bottom.line, CellLook::Line::Thick);
+    QCOMPARE(areas.at(5).look.bottom.line, TablePartLook::Line::Thick);
 
     // Without a header the stripes start on the first row; a one-row
     // table of headings has no data to stripe.
@@ -244,7 +244,7 @@ void TestTables::tableStyleAreas()
     QCOMPARE(rows.size(), 5);
     for (int i = 1; i <= 3; ++i) {
         QCOMPARE(rows.at(i).cells, QRect(QPoint(1, 1 + i), QPoint(4, 1 + i)));
-        QCOMPARE(rows.at(i).look.top.line, CellLook::Line::Thin);
+        QCOMPARE(rows.at(i).look.top.line, TablePartLook::Line::Thin);
         QCOMPARE(rows.at(i).look.top.colour, Rgb(0x4F81BD));
     }
 }

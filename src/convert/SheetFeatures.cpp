@@ -1,5 +1,6 @@
 #include "convert/SheetFeatures.h"
 
+#include "convert/WorkbookTheme.h"
 #include "convert/XlsxPackage.h"
 
 #include <QXmlStreamReader>
@@ -170,91 +171,8 @@ constexpr std::array<quint32, 64> IndexedColours{
     0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696, 0x003366, 0x339966, 0x003300, 0x333300,
     0x993300, 0x993366, 0x333399, 0x333333};
 
-// The theme's colours by the index cells name them with: the light and
-// dark ones come first light, then dark, unlike the theme's own order.
-QList<quint32> ThemeColours(const XlsxPackage& package, const QString& workbook)
-{
-    QList<quint32> colours;
-    const QString part = package.relationship(workbook, QStringLiteral("theme")).target;
-    std::unique_ptr<QIODevice> device = part.isEmpty() ? nullptr : package.openPart(part);
-    if (!device)
-        return colours;
-    static const char* const order[] = {"lt1", "dk1", "lt2", "dk2", "accent1", "accent2",
-                                        "accent3", "accent4", "accent5", "accent6", "hlink", "folHlink"};
-    QHash<QString, quint32> scheme;
-    QXmlStreamReader xml(device.get());
-    QString slot;
-    bool inScheme = false;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isEndElement() && xml.name() == QLatin1String("clrScheme"))
-            break;
-        if (!xml.isStartElement())
-            continue;
-        if (xml.name() == QLatin1String("clrScheme")) {
-            inScheme = true;
-        } else if (inScheme && (xml.name() == QLatin1String("srgbClr") || xml.name() == QLatin1String("sysClr"))) {
-            const QXmlStreamAttributes a = xml.attributes();
-            bool ok = false;
-            const quint32 rgb = (xml.name() == QLatin1String("srgbClr") ? a.value(QLatin1String("val"))
-                                                                        : a.value(QLatin1String("lastClr")))
-                                    .toUInt(&ok, 16);
-            if (ok && !slot.isEmpty() && !scheme.contains(slot))
-                scheme.insert(slot, rgb & 0xFFFFFF);
-        } else if (inScheme) {
-            slot = xml.name().toString();
-        }
-    }
-    for (const char* name : order) {
-        if (!scheme.contains(QLatin1String(name)))
-            break;
-        colours << scheme.value(QLatin1String(name));
-    }
-    return colours;
-}
-
-// A colour lightened (tint above 0) or darkened by its tint, on the
-// lightness of its hue, saturation and lightness.
-quint32 tinted(quint32 rgb, double tint)
-{
-    if (tint == 0)
-        return rgb;
-    const double r = (rgb >> 16 & 0xFF) / 255.0, g = (rgb >> 8 & 0xFF) / 255.0, b = (rgb & 0xFF) / 255.0;
-    const double high = std::max({r, g, b}), low = std::min({r, g, b});
-    double h = 0, s = 0, l = (high + low) / 2;
-    if (high > low) {
-        const double d = high - low;
-        s = l > 0.5 ? d / (2 - high - low) : d / (high + low);
-        h = high == r ? (g - b) / d + (g < b ? 6 : 0) : high == g ? (b - r) / d + 2 : (r - g) / d + 4;
-        h /= 6;
-    }
-    l = tint < 0 ? l * (1 + tint) : l * (1 - tint) + tint;
-    auto channel = [](double p, double q, double t) {
-        if (t < 0)
-            t += 1;
-        if (t > 1)
-            t -= 1;
-        if (t < 1.0 / 6)
-            return p + (q - p) * 6 * t;
-        if (t < 0.5)
-            return q;
-        if (t < 2.0 / 3)
-            return p + (q - p) * (2.0 / 3 - t) * 6;
-        return p;
-    };
-    double nr = l, ng = l, nb = l;
-    if (s > 0) {
-        const double q = l < 0.5 ? l * (1 + s) : l + s - l * s, p = 2 * l - q;
-        nr = channel(p, q, h + 1.0 / 3);
-        ng = channel(p, q, h);
-        nb = channel(p, q, h - 1.0 / 3);
-    }
-    auto byte = [](double v) { return quint32(qBound(0L, std::lround(v * 255), 255L)); };
-    return byte(nr) << 16 | byte(ng) << 8 | byte(nb);
-}
-
 // A stated colour as RGB; none for an automatic one, or one not known.
-std::optional<quint32> resolved(const StatedColour& c, const QList<quint32>& indexed, const QList<quint32>& theme)
+std::optional<quint32> resolved(const StatedColour& c, const QList<quint32>& indexed, const WorkbookTheme& theme)
 {
     if (!c.present || c.automatic)
         return std::nullopt;
@@ -264,13 +182,13 @@ std::optional<quint32> resolved(const StatedColour& c, const QList<quint32>& ind
         const quint32 v = c.rgb.toUInt(&ok, 16);
         if (ok)
             rgb = v & 0xFFFFFF;
-    } else if (c.theme >= 0 && c.theme < theme.size()) {
-        rgb = theme.at(c.theme);
+    } else if (theme.has(c.theme)) {
+        rgb = theme.colour(c.theme);
     } else if (c.indexed >= 0 && c.indexed < 64) {
         rgb = c.indexed < indexed.size() ? indexed.at(c.indexed) : IndexedColours[size_t(c.indexed)];
     }
     if (rgb)
-        return tinted(*rgb, c.tint);
+        return WorkbookTheme::tinted(*rgb, c.tint);
     return std::nullopt;
 }
 
@@ -380,7 +298,7 @@ PackageStyles ReadPackageStyles(const XlsxPackage& package)
         }
     }
     if (!styles.patternCells.isEmpty() || !styles.centredAcross.isEmpty()) {
-        const QList<quint32> theme = styles.patternCells.isEmpty() ? QList<quint32>() : ThemeColours(package, workbook);
+        const WorkbookTheme theme = styles.patternCells.isEmpty() ? WorkbookTheme() : WorkbookTheme::read(package);
         for (int cellFormat : std::as_const(styles.patternCells)) {
             const StatedFill f = fills.value(cellFills.value(cellFormat, -1));
             CellLook& look = styles.looks[cellFormat];

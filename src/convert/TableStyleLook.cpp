@@ -14,9 +14,9 @@ constexpr double Darker35 = -0.34998626667073579;
 // Theme numbers: 0 the light background, 1 the dark text, 4 … 9 the accents.
 constexpr int Light1 = 0, Dark1 = 1, Accent1 = 4;
 
-CellLook::Border line(CellLook::Line kind, Rgb colour)
+TablePartLook::Border line(TablePartLook::Line kind, Rgb colour)
 {
-    return CellLook::Border{kind, colour};
+    return TablePartLook::Border{kind, colour};
 }
 
 } // namespace
@@ -30,9 +30,9 @@ std::optional<TableStyleLook> TableStyleLook::builtIn(const QString& name, const
     const bool light = m.captured(1) == QLatin1String("Light");
     const int number = m.captured(2).toInt();
     auto c = [&theme](int index, double tint = 0.0) { return theme.colour(index, tint); };
-    using Line = CellLook::Line;
+    using Line = TablePartLook::Line;
     TableStyleLook s;
-    CellLook bold;
+    TablePartLook bold;
     bold.bold = true;
     bold.fontColour = c(Dark1);
     if (light && number >= 9 && number <= 14) {
@@ -84,7 +84,7 @@ std::optional<TableStyleLook> TableStyleLook::builtIn(const QString& name, const
         s.m_whole.fontColour = c(Dark1);
         s.m_whole.fill = number == 8 ? c(Light1, Darker15) : c(colour, Lighter80);
         s.m_whole.vertical = s.m_whole.horizontal = line(Line::Thin, c(Light1));
-        CellLook strong;
+        TablePartLook strong;
         strong.bold = true;
         strong.fontColour = c(Light1);
         strong.fill = a;
@@ -114,7 +114,7 @@ std::optional<TableStyleLook> TableStyleLook::builtIn(const QString& name, const
 QList<TableLookArea> TableStyleLook::areas(const XlsxTable& t) const
 {
     QList<TableLookArea> out;
-    auto add = [&out](int c0, int r0, int c1, int r1, const CellLook& look) {
+    auto add = [&out](int c0, int r0, int c1, int r1, const TablePartLook& look) {
         if (c0 <= c1 && r0 <= r1 && !look.isEmpty())
             out << TableLookArea{QRect(QPoint(c0, r0), QPoint(c1, r1)), look};
     };

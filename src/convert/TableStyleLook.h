@@ -12,7 +12,7 @@
 
 // What one part of a table style (the whole table, its header row, a
 // stripe…) gives the cells it covers; what it leaves unset, it leaves.
-struct CellLook {
+struct TablePartLook {
     enum class Line { None, Thin, Medium, Thick, Double };
     struct Border {
         Line line = Line::None;
@@ -35,7 +35,7 @@ struct CellLook {
 // A part of a table and what its style gives it.
 struct TableLookArea {
     QRect cells; // x: column, y: row, 0-based
-    CellLook look;
+    TablePartLook look;
 };
 
 // The look of one of the table styles built into the format (the
@@ -55,6 +55,6 @@ public:
     QList<TableLookArea> areas(const XlsxTable& table) const;
 
 private:
-    CellLook m_whole, m_header, m_total, m_firstColumn, m_lastColumn;
-    CellLook m_rowStripe, m_secondRowStripe, m_columnStripe, m_secondColumnStripe;
+    TablePartLook m_whole, m_header, m_total, m_firstColumn, m_lastColumn;
+    TablePartLook m_rowStripe, m_secondRowStripe, m_columnStripe, m_secondColumnStripe;
 };

@@ -68,6 +68,7 @@ WorkbookTheme WorkbookTheme::read(const XlsxPackage& package)
     if (xml.hasError() || !seen.at(0) || !seen.at(1) || !seen.at(4))
         return theme;
     theme.m_colours = colours;
+    theme.m_known = seen;
     return theme;
 }
 

@@ -17,6 +17,8 @@ public:
     static WorkbookTheme read(const XlsxPackage& package);
 
     bool isEmpty() const { return m_colours.isEmpty(); }
+    // Whether the theme states a colour of that number.
+    bool has(int theme) const { return theme >= 0 && theme < m_known.size() && m_known.at(theme); }
     // The colour of that theme number (0 the light background, 1 the dark
     // text, 2 and 3 their second shades, 4 to 9 the six accents, 10 and 11
     // the hyperlinks), lightened or darkened by the tint (-1 … 1) as the
@@ -29,4 +31,5 @@ public:
 
 private:
     QList<Rgb> m_colours; // by theme number
+    QList<bool> m_known;  // which of them the theme states
 };

@@ -25,26 +25,26 @@ namespace {
 
 // Widths as the office gives the lines of a workbook's own cells, so that
 // its export writes them as the same kinds of line.
-table::BorderLine2 borderLine(const CellLook::Border& b)
+table::BorderLine2 borderLine(const TablePartLook::Border& b)
 {
     table::BorderLine2 l;
     l.Color = sal_Int32(b.colour & 0xffffff);
     switch (b.line) {
-    case CellLook::Line::None:
+    case TablePartLook::Line::None:
         break;
-    case CellLook::Line::Thin:
+    case TablePartLook::Line::Thin:
         l.LineStyle = table::BorderLineStyle::SOLID;
         l.LineWidth = l.OuterLineWidth = 26;
         break;
-    case CellLook::Line::Medium:
+    case TablePartLook::Line::Medium:
         l.LineStyle = table::BorderLineStyle::SOLID;
         l.LineWidth = l.OuterLineWidth = 53;
         break;
-    case CellLook::Line::Thick:
+    case TablePartLook::Line::Thick:
         l.LineStyle = table::BorderLineStyle::SOLID;
         l.LineWidth = l.OuterLineWidth = 88;
         break;
-    case CellLook::Line::Double:
+    case TablePartLook::Line::Double:
         // The export writes only this kind of the office's double lines
         // as a double line.
         l.LineStyle = table::BorderLineStyle::DOUBLE_THIN;
@@ -54,7 +54,7 @@ table::BorderLine2 borderLine(const CellLook::Border& b)
     return l;
 }
 
-bool hasLines(const CellLook& look)
+bool hasLines(const TablePartLook& look)
 {
     return look.top.isSet() || look.bottom.isSet() || look.left.isSet() || look.right.isSet() || look.vertical.isSet()
         || look.horizontal.isSet();
@@ -135,7 +135,7 @@ void TableLookPainter::paint(const QRect& table, const QList<TableLookArea>& are
         // Stripes, one area per row or column with one look, are painted
         // as one set of ranges in one call.
         qsizetype end = i + 1;
-        const CellLook& look = areas.at(i).look;
+        const TablePartLook& look = areas.at(i).look;
         const bool lines = hasLines(look);
         while (!lines && end < areas.size() && !hasLines(areas.at(end).look) && areas.at(end).look.fill == look.fill
                && areas.at(end).look.bold == look.bold && areas.at(end).look.fontColour == look.fontColour)
