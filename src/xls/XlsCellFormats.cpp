@@ -1,12 +1,10 @@
 #include "xls/XlsCellFormats.h"
 
 #include "xls/BiffRecords.h"
-#include "xls/CompoundFile.h"
-#include "xls/CompoundFileWriter.h"
 #include "xls/LittleEndian.h"
 #include "xls/RecordInsertion.h"
+#include "xls/WorkbookStreamRewrite.h"
 
-#include <QFile>
 
 #include <array>
 
@@ -349,33 +347,20 @@ std::optional<QByteArray> XlsCellFormats::applyTo(const QByteArray& stream)
 
 bool XlsCellFormats::apply(const QString& path)
 {
-    auto failed = [&](const QString& why) {
-        m_error = why;
-        m_kept.clear();
-        m_approximated.clear();
-        return false;
-    };
     m_kept.clear();
     m_approximated.clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return failed(file.errorString());
-    CompoundFile container;
-    if (!container.open(file.readAll()))
-        return failed(container.error());
-    file.close();
-    const std::optional<quint32> index = container.indexOf(QStringLiteral("Workbook"));
-    const std::optional<QByteArray> stream = container.stream(QStringLiteral("Workbook"));
-    if (!index || !stream)
-        return failed(QStringLiteral("it holds no workbook stream"));
-    const std::optional<QByteArray> changed = applyTo(*stream);
-    if (!changed)
-        return failed(m_error);
-    if (*changed == *stream)
+    QString why;
+    if (RewriteWorkbookStream(
+            path, [this](const QByteArray& stream, QString* error) {
+                std::optional<QByteArray> changed = applyTo(stream);
+                if (!changed && error)
+                    *error = m_error;
+                return changed;
+            },
+            &why))
         return true;
-    CompoundFileWriter writer(container);
-    writer.replace(*index, *changed);
-    if (!writer.write(path))
-        return failed(writer.error());
-    return true;
+    m_error = why;
+    m_kept.clear();
+    m_approximated.clear();
+    return false;
 }

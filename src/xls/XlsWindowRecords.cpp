@@ -1,12 +1,10 @@
 #include "xls/XlsWindowRecords.h"
 
 #include "xls/BiffRecords.h"
-#include "xls/CompoundFile.h"
-#include "xls/CompoundFileWriter.h"
 #include "xls/LittleEndian.h"
 #include "xls/RecordInsertion.h"
+#include "xls/WorkbookStreamRewrite.h"
 
-#include <QFile>
 #include <QList>
 
 #include <algorithm>
@@ -125,30 +123,7 @@ std::optional<QByteArray> WithWindowRecords(const QByteArray& stream, const QMap
 
 bool WriteWindowRecords(const QString& path, const QMap<int, XlsWindowRecords>& sheets, QString* error)
 {
-    auto failed = [&](const QString& why) {
-        if (error)
-            *error = why;
-        return false;
-    };
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return failed(file.errorString());
-    CompoundFile container;
-    if (!container.open(file.readAll()))
-        return failed(container.error());
-    file.close();
-    const std::optional<quint32> index = container.indexOf(QStringLiteral("Workbook"));
-    const std::optional<QByteArray> stream = container.stream(QStringLiteral("Workbook"));
-    if (!index || !stream)
-        return failed(QStringLiteral("it holds no workbook stream"));
-    const std::optional<QByteArray> changed = WithWindowRecords(*stream, sheets, error);
-    if (!changed)
-        return false;
-    if (*changed == *stream)
-        return true;
-    CompoundFileWriter writer(container);
-    writer.replace(*index, *changed);
-    if (!writer.write(path))
-        return failed(writer.error());
-    return true;
+    return RewriteWorkbookStream(
+        path, [&sheets](const QByteArray& stream, QString* why) { return WithWindowRecords(stream, sheets, why); },
+        error);
 }
