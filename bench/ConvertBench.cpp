@@ -13,7 +13,7 @@
 #include "convert/OfficePlugin.h"
 #include "office/OfficeBackend.h"
 #include "office/OfficeCore.h"
-#include "office/UnoText.h"
+#include "fidelity/UnoText.h"
 #include "BenchFiles.h"
 #include "ScriptedDialogs.h"
 

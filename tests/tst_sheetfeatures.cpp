@@ -9,7 +9,7 @@
 #include "CommandProcess.h"
 #include "OfficeTesting.h"
 
-#include "convert/XlsxPackage.h"
+#include "xlsx/XlsxPackage.h"
 #include "xls/CompoundFile.h"
 #include "xls/CompoundFileWriter.h"
 #include "xls/XlsWorkbook.h"

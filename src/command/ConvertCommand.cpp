@@ -3,7 +3,7 @@
 #include "command/CommandWorkbooks.h"
 #include "command/JobHandOver.h"
 #include "command/ProgressLines.h"
-#include "convert/ContentLoss.h"
+#include "core/ContentLoss.h"
 #include "convert/ConversionJob.h"
 #include "convert/ConversionRun.h"
 #include "convert/OfficePlugin.h"

@@ -1,11 +1,11 @@
 #include "convert/ConversionJob.h"
 
 #include "convert/InFlightFiles.h"
-#include "convert/SpillingArrays.h"
+#include "xlsx/SpillingArrays.h"
 #include "convert/SpreadsheetApp.h"
 #include "convert/TargetLock.h"
 #include "convert/WorkbookConversion.h"
-#include "convert/XlsxPackage.h"
+#include "xlsx/XlsxPackage.h"
 #include "core/AppError.h"
 #include "core/ErrorReport.h"
 #include "core/TemporaryJournal.h"

@@ -1,7 +1,7 @@
 #include "office/OfficeSession.h"
 
-#include "convert/WrittenXlsCheck.h"
-#include "convert/XlsxPackage.h"
+#include "fidelity/WrittenXlsCheck.h"
+#include "xlsx/XlsxPackage.h"
 #include "core/AppError.h"
 #include "office/OfficeBackend.h"
 #include "office/OfficeCore.h"

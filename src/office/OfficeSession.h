@@ -1,8 +1,8 @@
 #pragma once
 
-#include "convert/SheetValues.h"
+#include "xlsx/SheetValues.h"
 #include "convert/SpreadsheetApp.h"
-#include "convert/TextMends.h"
+#include "xlsx/TextMends.h"
 
 #include <com/sun/star/lang/XComponent.hpp>
 

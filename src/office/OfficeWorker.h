@@ -1,8 +1,8 @@
 #pragma once
 
-#include "convert/ContentLoss.h"
-#include "convert/SheetValues.h"
-#include "convert/TextMends.h"
+#include "core/ContentLoss.h"
+#include "xlsx/SheetValues.h"
+#include "xlsx/TextMends.h"
 #include "office/OfficeSupervisor.h"
 #include "office/PartialStore.h"
 #include "office/TaskThread.h"

@@ -1,0 +1,91 @@
+#include "xlsx/CachedCellValues.h"
+
+#include "xlsx/XlsxPackage.h"
+
+#include <QXmlStreamReader>
+
+#include <memory>
+
+QHash<int, QString> SharedStrings(const XlsxPackage& package, const QSet<int>& wanted)
+{
+    QHash<int, QString> texts;
+    const QString part = package.relationship(package.workbookPart(), QStringLiteral("sharedStrings")).target;
+    std::unique_ptr<QIODevice> device = part.isEmpty() ? nullptr : package.openPart(part);
+    if (!device)
+        return texts;
+    QXmlStreamReader xml(device.get());
+    int index = 0;
+    while (!xml.atEnd() && texts.size() < wanted.size()) {
+        xml.readNext();
+        if (!xml.isStartElement() || !IsSpreadsheetElement(xml, "si"))
+            continue;
+        if (wanted.contains(index))
+            texts.insert(index, StringItemText(xml));
+        else
+            xml.skipCurrentElement();
+        ++index;
+    }
+    return texts;
+}
+
+QHash<CellPlace, CachedCellValue> ReadCachedValues(const XlsxPackage& package, const QString& sheetPart,
+                                                   const QSet<CellPlace>& cells, QHash<CellPlace, int>* styles)
+{
+    QHash<CellPlace, CachedCellValue> values;
+    std::unique_ptr<QIODevice> device = cells.isEmpty() ? nullptr : package.openPart(sheetPart);
+    if (!device)
+        return values;
+    QHash<CellPlace, int> shared; // cells holding a shared string: its index
+    QXmlStreamReader xml(device.get());
+    CellPosition at;
+    bool wanted = false;
+    int found = 0;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        const bool cellStart = IsSpreadsheetElement(xml, "c");
+        if ((cellStart || IsSpreadsheetElement(xml, "row")) && found >= cells.size())
+            break; // the last wanted cell was read whole
+        if (at.step(xml)) {
+            wanted = cells.contains({at.column(), at.row()});
+            found += wanted ? 1 : 0;
+            if (wanted && styles && at.style() > 0)
+                styles->insert({at.column(), at.row()}, at.style());
+        } else if (wanted && IsSpreadsheetElement(xml, "is")) {
+            values.insert({at.column(), at.row()}, {CachedCellValue::Kind::Text, 0, StringItemText(xml)});
+        } else if (wanted && IsSpreadsheetElement(xml, "v")) {
+            const QString v = xml.readElementText();
+            const QString& type = at.type();
+            CachedCellValue value;
+            bool ok = true;
+            if (type.isEmpty() || type == QLatin1String("n")) {
+                value.number = v.trimmed().toDouble(&ok);
+            } else if (type == QLatin1String("b")) {
+                value.kind = CachedCellValue::Kind::Boolean;
+                value.number = v.trimmed() == QLatin1String("1") || v.trimmed() == QLatin1String("true") ? 1 : 0;
+            } else if (type == QLatin1String("e")) {
+                value.kind = CachedCellValue::Kind::Error;
+                value.text = v.trimmed();
+            } else if (type == QLatin1String("str") || type == QLatin1String("inlineStr")) {
+                value.kind = CachedCellValue::Kind::Text;
+                value.text = DecodeXlsxString(v);
+            } else if (type == QLatin1String("s")) {
+                shared.insert({at.column(), at.row()}, v.trimmed().toInt(&ok));
+                continue;
+            } else {
+                ok = false;
+            }
+            if (ok)
+                values.insert({at.column(), at.row()}, value);
+        }
+    }
+    if (shared.isEmpty())
+        return values;
+    const QList<int> indices = shared.values();
+    const QHash<int, QString> texts = SharedStrings(package, QSet<int>(indices.begin(), indices.end()));
+    for (auto it = shared.constBegin(); it != shared.constEnd(); ++it)
+        if (texts.contains(it.value()))
+            values.insert(it.key(), {CachedCellValue::Kind::Text, 0, texts.value(it.value())});
+    return values;
+}
