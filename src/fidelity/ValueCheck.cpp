@@ -38,11 +38,6 @@ constexpr int OneCallCells = 4096;
 // long texts must not cross to us in one piece.
 constexpr int MaxCallCells = 16384;
 
-bool sameNumber(double a, double b)
-{
-    return std::fabs(a - b) <= 1e-11 * std::max(1.0, std::fabs(a));
-}
-
 // Whether the office's value is the workbook's; an error result (void) is
 // no value to compare.
 bool same(const CachedCellValue& cached, const uno::Any& office)
@@ -52,7 +47,7 @@ bool same(const CachedCellValue& cached, const uno::Any& office)
     switch (cached.kind) {
     case CachedCellValue::Kind::Number:
     case CachedCellValue::Kind::Boolean:
-        return (office >>= number) && sameNumber(cached.number, number);
+        return (office >>= number) && SameNumber(cached.number, number);
     case CachedCellValue::Kind::Text:
         return (office >>= text) && toQ(text) == cached.text;
     case CachedCellValue::Kind::Error:

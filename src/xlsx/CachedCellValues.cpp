@@ -4,7 +4,33 @@
 
 #include <QXmlStreamReader>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+
+bool DecodeCellValue(const QString& type, const QString& v, CachedCellValue& value)
+{
+    bool ok = true;
+    const QStringView trimmed = QStringView(v).trimmed();
+    if (type.isEmpty() || type == QLatin1String("n")) {
+        value = {CachedCellValue::Kind::Number, trimmed.toDouble(&ok), QString()};
+    } else if (type == QLatin1String("b")) {
+        value = {CachedCellValue::Kind::Boolean,
+                 trimmed == QLatin1String("1") || trimmed == QLatin1String("true") ? 1.0 : 0.0, QString()};
+    } else if (type == QLatin1String("e")) {
+        value = {CachedCellValue::Kind::Error, 0, trimmed.toString()};
+    } else if (type == QLatin1String("str") || type == QLatin1String("inlineStr")) {
+        value = {CachedCellValue::Kind::Text, 0, DecodeXlsxString(v)};
+    } else {
+        ok = false;
+    }
+    return ok;
+}
+
+bool SameNumber(double a, double b)
+{
+    return a == b || std::abs(a - b) <= 1e-11 * std::max(1.0, std::abs(a));
+}
 
 QHash<int, QString> SharedStrings(const XlsxPackage& package, const QSet<int>& wanted)
 {
@@ -57,26 +83,12 @@ QHash<CellPlace, CachedCellValue> ReadCachedValues(const XlsxPackage& package, c
         } else if (wanted && IsSpreadsheetElement(xml, "v")) {
             const QString v = xml.readElementText();
             const QString& type = at.type();
-            CachedCellValue value;
-            bool ok = true;
-            if (type.isEmpty() || type == QLatin1String("n")) {
-                value.number = v.trimmed().toDouble(&ok);
-            } else if (type == QLatin1String("b")) {
-                value.kind = CachedCellValue::Kind::Boolean;
-                value.number = v.trimmed() == QLatin1String("1") || v.trimmed() == QLatin1String("true") ? 1 : 0;
-            } else if (type == QLatin1String("e")) {
-                value.kind = CachedCellValue::Kind::Error;
-                value.text = v.trimmed();
-            } else if (type == QLatin1String("str") || type == QLatin1String("inlineStr")) {
-                value.kind = CachedCellValue::Kind::Text;
-                value.text = DecodeXlsxString(v);
-            } else if (type == QLatin1String("s")) {
-                shared.insert({at.column(), at.row()}, v.trimmed().toInt(&ok));
+            if (type == QLatin1String("s")) {
+                shared.insert({at.column(), at.row()}, v.trimmed().toInt());
                 continue;
-            } else {
-                ok = false;
             }
-            if (ok)
+            CachedCellValue value;
+            if (DecodeCellValue(type, v, value))
                 values.insert({at.column(), at.row()}, value);
         }
     }

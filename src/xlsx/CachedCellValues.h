@@ -17,6 +17,18 @@ struct CachedCellValue {
     QString text;      // a text, or an error as written ("#N/A")
 };
 
+// The value a cell's <v> holds, by the cell's type (its t attribute): a
+// number (no type, or "n"), a boolean ("b", 1 or true), an error ("e", as
+// written) or a text ("str", and "inlineStr" when its text stands in a <v>,
+// with the package's escapes decoded). False for another type (a shared
+// string's index, an ISO date) or a number that is none.
+bool DecodeCellValue(const QString& type, const QString& v, CachedCellValue& value);
+
+// Whether two numbers are one value, read by two parsers (the workbook's
+// text and the office's double): equal, or apart by no more than 1e-11 of
+// their size (of 1 below it).
+bool SameNumber(double a, double b);
+
 // A cell by its 0-based column and row.
 using CellPlace = QPair<int, int>;
 

@@ -120,24 +120,12 @@ bool formulaResult(const RawCell& raw, const QString& type, bool dates1904, Cach
     }
     if (!raw.hasValue)
         return false;
-    const QString v = raw.value.trimmed();
-    bool ok = true;
-    if (type.isEmpty() || type == QLatin1String("n")) {
-        value = {CachedCellValue::Kind::Number, v.toDouble(&ok), QString()};
-    } else if (type == QLatin1String("b")) {
-        value = {CachedCellValue::Kind::Boolean, v == QLatin1String("1") || v == QLatin1String("true") ? 1.0 : 0.0,
-                 QString()};
-    } else if (type == QLatin1String("e")) {
-        value = {CachedCellValue::Kind::Error, 0, v};
-    } else if (type == QLatin1String("str")) {
-        value = {CachedCellValue::Kind::Text, 0, DecodeXlsxString(raw.value)};
-    } else if (type == QLatin1String("d")) {
+    if (type == QLatin1String("d")) {
         value.kind = CachedCellValue::Kind::Number;
-        ok = IsoDateSerial(v, dates1904, value.number);
-    } else {
-        ok = false; // a shared string (whose text is looked up after the pass), or no type known
+        return IsoDateSerial(raw.value.trimmed(), dates1904, value.number);
     }
-    return ok;
+    // false for a shared string, whose text is looked up after the pass, or no type known
+    return DecodeCellValue(type, raw.value, value);
 }
 
 // A plain cell's value as written, kept compact; false when it has none.
@@ -145,15 +133,9 @@ bool plainValue(const RawCell& raw, const QString& type, qsizetype sharedCount, 
                 SheetValues::Plain& cell)
 {
     using Kind = CachedCellValue::Kind;
-    const QStringView v = QStringView(raw.value).trimmed();
-    bool ok = false;
-    if (type.isEmpty() || type == QLatin1String("n")) {
-        cell.kind = Kind::Number;
-        cell.number = raw.hasValue ? v.toDouble(&ok) : 0;
-        return ok;
-    }
     if (type == QLatin1String("s")) {
-        const int index = raw.hasValue ? v.toInt(&ok) : -1;
+        bool ok = false;
+        const int index = raw.hasValue ? QStringView(raw.value).trimmed().toInt(&ok) : -1;
         if (!ok || index < 0 || index >= sharedCount)
             return false;
         cell.kind = Kind::Text;
@@ -161,25 +143,22 @@ bool plainValue(const RawCell& raw, const QString& type, qsizetype sharedCount, 
         cell.shared = true;
         return true;
     }
-    if (type == QLatin1String("b")) {
-        if (!raw.hasValue)
-            return false;
-        cell.kind = Kind::Boolean;
-        cell.number = v == QLatin1String("1") || v == QLatin1String("true") ? 1.0 : 0.0;
-        return true;
-    }
     QString text;
-    if (type == QLatin1String("inlineStr") && raw.hasInline) {
+    if (type == QLatin1String("inlineStr")) {
+        if (!raw.hasInline)
+            return false;
         cell.kind = Kind::Text;
         text = WithoutLoneSurrogates(raw.inlineText);
-    } else if (type == QLatin1String("str") && raw.hasValue) {
-        cell.kind = Kind::Text;
-        text = WithoutLoneSurrogates(DecodeXlsxString(raw.value));
-    } else if (type == QLatin1String("e") && raw.hasValue) {
-        cell.kind = Kind::Error;
-        text = v.toString();
     } else {
-        return false; // a date (not plain), or no type known
+        CachedCellValue value;
+        if (!raw.hasValue || !DecodeCellValue(type, raw.value, value))
+            return false; // a date (not plain), or no type known
+        cell.kind = value.kind;
+        if (value.kind == Kind::Number || value.kind == Kind::Boolean) {
+            cell.number = value.number;
+            return true;
+        }
+        text = value.kind == Kind::Text ? WithoutLoneSurrogates(value.text) : value.text;
     }
     cell.text = int(texts.size());
     texts << text;
