@@ -1,3 +1,4 @@
+#include "fidelity/AutomaticCalculation.h"
 #include "fidelity/CachedResults.h"
 
 #include "fidelity/UnoText.h"
@@ -86,11 +87,7 @@ void CachedResults::noteFormula(sal_Int32 sheet, sal_Int32 column, sal_Int32 row
 
 void CachedResults::enable(bool on)
 {
-    Reference<sheet::XCalculatable> calculation(m_doc, UNO_QUERY);
-    if (!calculation.is() || calculation->isAutomaticCalculationEnabled() == on)
-        return;
-    m_allowChanges();
-    calculation->enableAutomaticCalculation(on);
+    AutomaticCalculation(m_doc).set(on, m_allowChanges);
 }
 
 void CachedResults::hold()

@@ -1,3 +1,4 @@
+#include "fidelity/AutomaticCalculation.h"
 #include "fidelity/KeptResults.h"
 
 #include "fidelity/UnoText.h"
@@ -193,14 +194,10 @@ void CalculateErrorFormulas(const Reference<lang::XComponent>& doc, std::deque<K
 {
     if (std::none_of(kept.begin(), kept.end(), [](const KeptResults& k) { return k.hasUncalculatedErrors(); }))
         return;
-    Reference<sheet::XCalculatable> calculation(doc, UNO_QUERY);
-    const bool held = calculation.is() && !calculation->isAutomaticCalculationEnabled();
-    if (held)
-        calculation->enableAutomaticCalculation(true);
-    for (KeptResults& k : kept)
-        k.calculateErrorFormulas(held);
-    if (held)
-        calculation->enableAutomaticCalculation(false);
+    AutomaticCalculation(doc).whileOn([&](bool held) {
+        for (KeptResults& k : kept)
+            k.calculateErrorFormulas(held);
+    });
 }
 
 void KeptResults::calculateErrorFormulas(bool now)

@@ -1,3 +1,4 @@
+#include "fidelity/AutomaticCalculation.h"
 #include "fidelity/PivotOutput.h"
 
 #include "xlsx/PivotTableParts.h"
@@ -39,11 +40,6 @@ namespace {
 
 using Values = uno::Sequence<uno::Sequence<uno::Any>>;
 
-bool sameNumber(double a, double b)
-{
-    return a == b || std::abs(a - b) <= 1e-11 * std::max(1.0, std::abs(a));
-}
-
 // Whether what the office holds in a cell (a number, a text, empty for an
 // empty cell, nothing for #N/A) is what the workbook shows there (null:
 // nothing).
@@ -54,7 +50,7 @@ bool shows(const uno::Any& office, const CachedCellValue* workbook)
     double number = 0;
     if (office.getValueTypeClass() == uno::TypeClass_DOUBLE && (office >>= number))
         return workbook && workbook->kind != CachedCellValue::Kind::Text
-            && workbook->kind != CachedCellValue::Kind::Error && sameNumber(number, workbook->number);
+            && workbook->kind != CachedCellValue::Kind::Error && SameNumber(number, workbook->number);
     OUString text;
     office >>= text;
     if (!workbook)
@@ -328,12 +324,11 @@ QList<ContentLoss> KeepPivotTableOutput(const Reference<lang::XComponent>& doc, 
     }
     // Error formulas put in while automatic calculation is held off are
     // calculated here, with it on.
-    Reference<sheet::XCalculatable> calculation(doc, UNO_QUERY);
-    if (!errorCells.empty() && calculation.is() && !calculation->isAutomaticCalculationEnabled()) {
-        calculation->enableAutomaticCalculation(true);
-        for (const Reference<table::XCell>& cell : errorCells)
-            cell->getError();
-        calculation->enableAutomaticCalculation(false);
-    }
+    if (!errorCells.empty())
+        AutomaticCalculation(doc).whileOn([&](bool held) {
+            if (held)
+                for (const Reference<table::XCell>& cell : errorCells)
+                    cell->getError();
+        });
     return losses;
 }
