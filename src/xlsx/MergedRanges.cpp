@@ -85,18 +85,14 @@ bool readList(QXmlStreamReader& xml, QList<MergedRange>& ranges)
         }
         if (!IsSpreadsheetElement(xml, "mergeCell"))
             continue;
-        const QStringView ref = xml.attributes().value(QLatin1String("ref"));
-        const qsizetype colon = ref.indexOf(QLatin1Char(':'));
-        MergedRange r;
-        int c2 = 0;
-        int r2 = 0;
-        if (colon < 0 || !ParseCellReference(ref.left(colon), r.firstColumn, r.firstRow)
-            || !ParseCellReference(ref.mid(colon + 1), c2, r2))
+        QRect range;
+        if (!ParseCellRange(xml.attributes().value(QLatin1String("ref")), range))
             continue;
-        r.lastColumn = std::max(r.firstColumn, c2);
-        r.lastRow = std::max(r.firstRow, r2);
-        r.firstColumn = std::min(r.firstColumn, c2);
-        r.firstRow = std::min(r.firstRow, r2);
+        MergedRange r;
+        r.firstColumn = range.left();
+        r.firstRow = range.top();
+        r.lastColumn = range.right();
+        r.lastRow = range.bottom();
         if (r.firstColumn != r.lastColumn || r.firstRow != r.lastRow)
             ranges << r;
     }

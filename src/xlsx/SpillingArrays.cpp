@@ -69,13 +69,8 @@ QSet<int> dynamicArrayMetadata(const XlsxPackage& package, const QString& workbo
 // Whether "B2:C9" (or "B2") covers more than one cell.
 bool spansCells(QStringView ref)
 {
-    const qsizetype colon = ref.indexOf(QLatin1Char(':'));
-    if (colon < 0)
-        return false;
-    int c1 = 0, r1 = 0, c2 = 0, r2 = 0;
-    if (!ParseCellReference(ref.left(colon), c1, r1) || !ParseCellReference(ref.mid(colon + 1), c2, r2))
-        return false;
-    return c1 != c2 || r1 != r2;
+    QRect range;
+    return ParseCellRange(ref, range) && (range.width() > 1 || range.height() > 1);
 }
 
 ContentLoss sheetLosses(const XlsxPackage& package, const XlsxPackage::Sheet& sheet, const QSet<int>& dynamic)
