@@ -5,7 +5,7 @@
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/sheet/XCalculatable.hpp>
 
-// A document's automatic calculation, which CachedResults holds off while
+// A document's automatic calculation, which VolatileFormulaResults holds off while
 // the results the workbook holds are kept; the steps after it that need a
 // formula calculated switch it on for that alone. Runs on the office thread.
 class AutomaticCalculation {

@@ -1,6 +1,6 @@
 #include "fidelity/EastAsianFonts.h"
 
-#include "fidelity/UnoText.h"
+#include "fidelity/UnoConversions.h"
 
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>

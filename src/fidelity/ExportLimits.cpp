@@ -1,6 +1,6 @@
 #include "fidelity/ExportLimits.h"
 
-#include "fidelity/UnoText.h"
+#include "fidelity/UnoConversions.h"
 
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>

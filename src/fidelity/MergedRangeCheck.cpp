@@ -2,8 +2,8 @@
 
 #include "xlsx/MergedRanges.h"
 #include "xlsx/XlsxPackage.h"
-#include "fidelity/UnoText.h"
-#include "fidelity/WorkbookResults.h"
+#include "fidelity/UnoConversions.h"
+#include "fidelity/WorkbookResultsCheck.h"
 #include "xls/XlsGrid.h"
 
 #include <com/sun/star/container/XNamed.hpp>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/ContentLoss.h"
-#include "fidelity/WorkbookResults.h"
+#include "fidelity/WorkbookResultsCheck.h"
 
 // Merged ranges of the workbook that the .xls file will not hold, found
 // before the store against the list each sheet part of the package keeps.

@@ -3,9 +3,9 @@
 
 #include "xlsx/PivotTableParts.h"
 #include "xlsx/XlsxPackage.h"
-#include "fidelity/KeptResults.h"
-#include "fidelity/UnoText.h"
-#include "fidelity/WorkbookResults.h"
+#include "fidelity/SheetResultsPutBack.h"
+#include "fidelity/UnoConversions.h"
+#include "fidelity/WorkbookResultsCheck.h"
 #include "fidelity/XlsPreparation.h"
 
 #include <com/sun/star/beans/XPropertySet.hpp>
@@ -257,7 +257,7 @@ private:
                 const auto v = values.constFind(at);
                 uno::Any& cell = row.getArray()[c];
                 const OUString formula =
-                    v != values.constEnd() && v->kind == CachedCellValue::Kind::Error ? KeptResults::errorFormula(v->text) : OUString();
+                    v != values.constEnd() && v->kind == CachedCellValue::Kind::Error ? SheetResultsPutBack::errorFormula(v->text) : OUString();
                 if (!formula.isEmpty())
                     errors << qMakePair(at, formula); // put in after the data, which leaves the cell empty
                 if (v == values.constEnd() || !formula.isEmpty())

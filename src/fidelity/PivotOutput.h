@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/ContentLoss.h"
-#include "fidelity/WorkbookResults.h"
+#include "fidelity/WorkbookResultsCheck.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "fidelity/TableRanges.h"
 
 #include "xlsx/XlsxPackage.h"
-#include "fidelity/UnoText.h"
+#include "fidelity/UnoConversions.h"
 #include "fidelity/XlsPreparation.h"
 #include "xls/XlsWorkbook.h"
 #include "xls/XlsGrid.h"

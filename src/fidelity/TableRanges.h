@@ -2,7 +2,7 @@
 
 #include "core/ContentLoss.h"
 #include "xlsx/XlsxTables.h"
-#include "fidelity/WorkbookResults.h"
+#include "fidelity/WorkbookResultsCheck.h"
 
 #include <com/sun/star/lang/XComponent.hpp>
 

@@ -1,6 +1,6 @@
 #include "fidelity/TextMending.h"
 
-#include "fidelity/UnoText.h"
+#include "fidelity/UnoConversions.h"
 #include "fidelity/XlsPreparation.h"
 
 #include <com/sun/star/container/XIndexAccess.hpp>

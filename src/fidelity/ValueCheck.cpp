@@ -1,7 +1,7 @@
 #include "fidelity/ValueCheck.h"
 
 #include "xlsx/XlsxPackage.h"
-#include "fidelity/UnoText.h"
+#include "fidelity/UnoConversions.h"
 #include "xls/XlsGrid.h"
 
 #include <com/sun/star/container/XNamed.hpp>
@@ -163,7 +163,7 @@ QHash<CellPlace, uno::Any> OfficeCellValues(const Reference<sheet::XSpreadsheet>
     return values;
 }
 
-SheetValueCheck::SheetValueCheck(KeptResults& kept, SheetValues values) : m_kept(kept), m_values(std::move(values))
+SheetValueCheck::SheetValueCheck(SheetResultsPutBack& kept, SheetValues values) : m_kept(kept), m_values(std::move(values))
 {
     for (int i = 0; i < m_values.cells.size(); ++i) {
         const SheetValues::Cell& cell = m_values.cells.at(i);
@@ -232,7 +232,7 @@ bool SheetValueCheck::check()
         }
     }
     keepArrays(arrays, results);
-    m_kept.put(results, KeptResults::OfficeHad::Values);
+    m_kept.put(results, SheetResultsPutBack::OfficeHad::Values);
     m_kept.putValues(dates);
     const bool textsPut = !texts.isEmpty() && mendTexts(texts, office);
 
@@ -262,7 +262,7 @@ void SheetValueCheck::keepArrays(const QHash<int, QList<int>>& differing, std::m
         const QList<int> cells = m_arrayCells.value(number);
         bool keepable = r.right() < XlsGrid::Columns && r.bottom() < XlsGrid::Rows && cells.size() == qsizetype(r.width()) * r.height();
         for (int i : cells)
-            keepable = keepable && KeptResults::keepable(m_values.cells.at(i).value);
+            keepable = keepable && SheetResultsPutBack::keepable(m_values.cells.at(i).value);
         if (keepable)
             whole << number;
         else

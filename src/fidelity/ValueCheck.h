@@ -1,7 +1,7 @@
 #pragma once
 
 #include "xlsx/SheetValues.h"
-#include "fidelity/KeptResults.h"
+#include "fidelity/SheetResultsPutBack.h"
 
 #include <QHash>
 #include <QSet>
@@ -13,7 +13,7 @@
 // written with escapes or carriage returns, ISO dates), and mends what
 // differs:
 //   - a formula calculated otherwise gets the workbook's result in its
-//     place (KeptResults); an array formula is taken apart for it when the
+//     place (SheetResultsPutBack); an array formula is taken apart for it when the
 //     workbook holds every cell's result;
 //   - a text gets the workbook's text, escapes decoded in place so that
 //     the formatting of its runs stays;
@@ -24,7 +24,7 @@
 // SheetErrors. Runs on the office thread.
 class SheetValueCheck {
 public:
-    SheetValueCheck(KeptResults& kept, SheetValues values);
+    SheetValueCheck(SheetResultsPutBack& kept, SheetValues values);
 
     // Reads what the office holds for the cells not settled yet and mends
     // what differs; answers whether a formula result was put in (formulas
@@ -40,7 +40,7 @@ private:
     // Answers whether a text was put in.
     bool mendTexts(const QList<int>& differing, const QHash<CellPlace, com::sun::star::uno::Any>& office);
 
-    KeptResults& m_kept;
+    SheetResultsPutBack& m_kept;
     SheetValues m_values;
     QList<int> m_pending; // cells still to check, by index
     QHash<int, QList<int>> m_arrayCells; // an array formula's cells, by its number

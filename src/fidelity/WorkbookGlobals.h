@@ -2,7 +2,7 @@
 
 #include "core/ContentLoss.h"
 #include "xlsx/XlsxWorkbookFacts.h"
-#include "fidelity/WorkbookResults.h"
+#include "fidelity/WorkbookResultsCheck.h"
 #include "xls/XlsGlobalsPatch.h"
 
 #include <com/sun/star/lang/XComponent.hpp>

@@ -3,8 +3,8 @@
 #include "fidelity/WrittenXlsCheck.h"
 #include "core/AppError.h"
 #include "core/Timing.h"
-#include "fidelity/KeptResults.h"
-#include "fidelity/UnoText.h"
+#include "fidelity/SheetResultsPutBack.h"
+#include "fidelity/UnoConversions.h"
 #include "fidelity/XlsPreparation.h"
 
 #include <com/sun/star/lang/DisposedException.hpp>
@@ -48,20 +48,20 @@ QList<ContentLoss> CheckWrittenFile(const Reference<lang::XComponent>& doc, cons
     // takes no value into part of an array.
     std::map<int, std::map<CellPlace, CachedCellValue>> formulas, constants;
     for (const WrittenXlsCheck::Difference& d : check.differences())
-        if (KeptResults::keepable(d.expected) && !d.inArray && d.sheet < int(sheets.sheets.size()))
+        if (SheetResultsPutBack::keepable(d.expected) && !d.inArray && d.sheet < int(sheets.sheets.size()))
             (d.formula ? formulas : constants)[d.sheet][d.place] = d.expected;
     const std::function<sal_Int32()> booleanFormatKey = BooleanFormatOnce(doc);
     const std::function<void()> allowChanges = AllowChangesOnce(doc);
-    std::deque<KeptResults> kept;
+    std::deque<SheetResultsPutBack> kept;
     {
         StageTimer timer("mend-written", written);
         for (int i = 0; i < int(sheets.sheets.size()); ++i) {
             if (!formulas.count(i) && !constants.count(i))
                 continue;
-            KeptResults& k = kept.emplace_back(sheets.sheets[size_t(i)], booleanFormatKey, allowChanges);
+            SheetResultsPutBack& k = kept.emplace_back(sheets.sheets[size_t(i)], booleanFormatKey, allowChanges);
             try {
                 if (formulas.count(i))
-                    k.put(formulas[i], KeptResults::OfficeHad::Values);
+                    k.put(formulas[i], SheetResultsPutBack::OfficeHad::Values);
                 if (constants.count(i))
                     k.putValues(constants[i]);
             } catch (const lang::DisposedException&) {
@@ -80,7 +80,7 @@ QList<ContentLoss> CheckWrittenFile(const Reference<lang::XComponent>& doc, cons
         StageTimer timer("store-again", written);
         storeAgain();
         readBack(check, written, values, sheets);
-        for (const KeptResults& k : kept)
+        for (const SheetResultsPutBack& k : kept)
             losses += k.report();
     }
     return losses + check.losses(sheets.parts);

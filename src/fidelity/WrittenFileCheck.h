@@ -3,7 +3,7 @@
 #include "core/ContentLoss.h"
 #include "xlsx/SheetValues.h"
 #include "xlsx/SheetWindows.h"
-#include "fidelity/WorkbookResults.h"
+#include "fidelity/WorkbookResultsCheck.h"
 
 #include <functional>
 

@@ -1,9 +1,9 @@
 #include "fidelity/XlsPreparation.h"
 
-#include "fidelity/CachedResults.h"
-#include "fidelity/TextResultValues.h"
+#include "fidelity/VolatileFormulaResults.h"
+#include "fidelity/TextResultsAsValues.h"
 #include "core/Timing.h"
-#include "fidelity/UnoText.h"
+#include "fidelity/UnoConversions.h"
 #include "xls/XlsGrid.h"
 
 #include <com/sun/star/beans/XPropertySet.hpp>
@@ -83,7 +83,7 @@ class SheetPreparation {
 public:
     SheetPreparation(const Reference<sheet::XSpreadsheet>& sheet, sal_Int32 index,
                      const Reference<util::XNumberFormats>& formats, const std::function<void()>& allowChanges,
-                     CachedResults& cached)
+                     VolatileFormulaResults& cached)
         : m_sheet(sheet), m_index(index), m_formats(formats), m_allowChanges(allowChanges), m_cached(&cached),
           m_textResults(sheet, allowChanges)
     {
@@ -274,11 +274,11 @@ private:
     sal_Int32 m_index = 0;
     Reference<util::XNumberFormats> m_formats;
     std::function<void()> m_allowChanges; // before the first change to the document
-    CachedResults* m_cached;
+    VolatileFormulaResults* m_cached;
     bool m_hasFormulas = false;
     bool m_unknownLater = false; // said after the results are checked, by then fewer
     Finding m_unknown, m_notes;
-    TextResultValues m_textResults;
+    TextResultsAsValues m_textResults;
 };
 
 } // namespace
@@ -334,7 +334,7 @@ QList<ContentLoss> PrepareForXls(const Reference<lang::XComponent>& doc, const D
     const std::function<void()> allowChanges = AllowChangesOnce(doc);
     Reference<util::XNumberFormatsSupplier> supplier(doc, UNO_QUERY);
     const Reference<util::XNumberFormats> formats = supplier.is() ? supplier->getNumberFormats() : nullptr;
-    CachedResults cached(doc, allowChanges);
+    VolatileFormulaResults cached(doc, allowChanges);
     std::vector<SheetPreparation> preparations;
     for (sal_Int32 i = 0; i < sal_Int32(sheets.size()); ++i)
         if (sheets[i].is())

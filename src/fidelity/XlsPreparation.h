@@ -15,7 +15,7 @@
 // that the export writes their text instead of the number 0 (the import
 // keeps the text but marks the result a number). In a workbook with
 // volatile functions, their results and those that depend on them are kept
-// as the file holds them (see CachedResults). Notes beyond row 65,536 or
+// as the file holds them (see VolatileFormulaResults). Notes beyond row 65,536 or
 // column 256 are removed (the format cannot hold them, and storing them
 // takes minutes). Answers one loss per kind and sheet for what is lost
 // anyway: functions the office does not know, text results that cannot be

@@ -3,7 +3,7 @@
 #include "core/ContentLoss.h"
 #include "fidelity/TableRanges.h"
 #include "fidelity/WorkbookGlobals.h"
-#include "fidelity/WorkbookResults.h"
+#include "fidelity/WorkbookResultsCheck.h"
 #include "xls/DocumentSummary.h"
 #include "xls/XlsSheetPatch.h"
 #include "xls/XlsWindowRecords.h"

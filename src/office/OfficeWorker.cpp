@@ -5,7 +5,7 @@
 #include "fidelity/XlsStorePipeline.h"
 #include "office/OfficeMessages.h"
 #include "office/QuietInteractionHandler.h"
-#include "fidelity/UnoText.h"
+#include "fidelity/UnoConversions.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "xlsx/SheetValues.h"
-#include "fidelity/KeptResults.h"
+#include "fidelity/SheetResultsPutBack.h"
 
 #include <QHash>
 #include <QSet>
@@ -13,13 +13,13 @@
 // workbook holds another result: functions it does not implement (the cube
 // functions), formats its TEXT() does not read, errors it gives otherwise
 // (#NAME? for #N/A). Each such formula gets the result the source package
-// holds for it (see KeptResults). An array formula with such a cell is
+// holds for it (see SheetResultsPutBack). An array formula with such a cell is
 // replaced whole, when the workbook holds a result for each of its cells
 // that can be kept; otherwise its cells in error are only said.
 class SheetErrors {
 public:
     // `values`: what the sheet's part holds, formula results among them.
-    SheetErrors(KeptResults& kept, const SheetValues& values);
+    SheetErrors(SheetResultsPutBack& kept, const SheetValues& values);
 
     // The sheet's formula cells with an error result not looked at before;
     // false when there are none.
@@ -32,7 +32,7 @@ private:
     QSet<CellPlace> cellsShowing(const QString& error);
     QList<com::sun::star::table::CellRangeAddress> arraysOfErrors() const;
 
-    KeptResults& m_kept;
+    SheetResultsPutBack& m_kept;
     const SheetValues& m_values;
     QHash<CellPlace, int> m_index; // formula cells in m_values, by place
     com::sun::star::uno::Reference<com::sun::star::sheet::XSpreadsheet> m_sheet;

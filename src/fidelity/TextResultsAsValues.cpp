@@ -1,6 +1,6 @@
-#include "fidelity/TextResultValues.h"
+#include "fidelity/TextResultsAsValues.h"
 
-#include "fidelity/UnoText.h"
+#include "fidelity/UnoConversions.h"
 
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/sheet/CellFlags.hpp>
@@ -36,12 +36,12 @@ bool holdsError(const Data& data)
 
 } // namespace
 
-TextResultValues::TextResultValues(const Reference<sheet::XSpreadsheet>& sheet, std::function<void()> allowChanges)
+TextResultsAsValues::TextResultsAsValues(const Reference<sheet::XSpreadsheet>& sheet, std::function<void()> allowChanges)
     : m_sheet(sheet), m_allowChanges(std::move(allowChanges)), m_notes(sheet)
 {
 }
 
-void TextResultValues::noteArrayCell(sal_Int32 column, sal_Int32 row)
+void TextResultsAsValues::noteArrayCell(sal_Int32 column, sal_Int32 row)
 {
     table::CellAddress at;
     at.Column = column;
@@ -49,18 +49,18 @@ void TextResultValues::noteArrayCell(sal_Int32 column, sal_Int32 row)
     m_arrayCells << at;
 }
 
-void TextResultValues::noteTextFormatted(const table::CellRangeAddress& range)
+void TextResultsAsValues::noteTextFormatted(const table::CellRangeAddress& range)
 {
     m_textFormatted << range;
 }
 
-void TextResultValues::keep()
+void TextResultsAsValues::keep()
 {
     keepTextFormatted(); // first: array cells among them are left to keepArrays
     keepArrays();
 }
 
-void TextResultValues::keepArrays()
+void TextResultsAsValues::keepArrays()
 {
     QList<table::CellRangeAddress> done;
     for (const table::CellAddress& cell : std::as_const(m_arrayCells)) {
@@ -100,7 +100,7 @@ void TextResultValues::keepArrays()
     }
 }
 
-void TextResultValues::keepTextFormatted()
+void TextResultsAsValues::keepTextFormatted()
 {
     for (const table::CellRangeAddress& r : std::as_const(m_textFormatted)) {
         Reference<table::XCellRange> range = m_sheet->getCellRangeByPosition(r.StartColumn, r.StartRow, r.EndColumn, r.EndRow);
@@ -120,7 +120,7 @@ void TextResultValues::keepTextFormatted()
     }
 }
 
-QList<ContentLoss> TextResultValues::report(const QString& sheetName) const
+QList<ContentLoss> TextResultsAsValues::report(const QString& sheetName) const
 {
     return m_arraysKept.said(sheetName, QStringLiteral("%1 array formula(s) with a text result, which the .xls format "
                                                        "stores as 0; their results were kept as values, without the "

@@ -29,11 +29,11 @@
 // the formulas that read 0 are calculated, and with them whatever they
 // depend on; every other result stays as the file holds it, and is checked
 // against it before the store. Runs on the office thread.
-class CachedResults {
+class VolatileFormulaResults {
 public:
     using Sheet = com::sun::star::uno::Reference<com::sun::star::sheet::XSpreadsheet>;
 
-    CachedResults(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
+    VolatileFormulaResults(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
                   std::function<void()> allowChanges);
 
     // While the sheets are scanned: a range of formula cells (its sheet is

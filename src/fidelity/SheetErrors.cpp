@@ -1,6 +1,6 @@
-#include "fidelity/ErrorResults.h"
+#include "fidelity/SheetErrors.h"
 
-#include "fidelity/UnoText.h"
+#include "fidelity/UnoConversions.h"
 #include "fidelity/XlsPreparation.h"
 
 #include <com/sun/star/beans/XPropertySet.hpp>
@@ -41,7 +41,7 @@ using com::sun::star::uno::UNO_QUERY;
 using com::sun::star::uno::UNO_QUERY_THROW;
 using rtl::OUString;
 
-SheetErrors::SheetErrors(KeptResults& kept, const SheetValues& values)
+SheetErrors::SheetErrors(SheetResultsPutBack& kept, const SheetValues& values)
     : m_kept(kept), m_values(values), m_sheet(kept.sheet())
 {
 }
@@ -118,7 +118,7 @@ bool SheetErrors::keep()
                 cells << at;
                 if (m_places.contains(at) && differs(at))
                     different << at;
-                whole = whole && cached.contains(at) && KeptResults::keepable(cached.value(at));
+                whole = whole && cached.contains(at) && SheetResultsPutBack::keepable(cached.value(at));
             }
         if (different.isEmpty())
             continue;
@@ -130,7 +130,7 @@ bool SheetErrors::keep()
                 m_kept.lost(at);
         }
     }
-    m_kept.put(results, KeptResults::OfficeHad::Errors);
+    m_kept.put(results, SheetResultsPutBack::OfficeHad::Errors);
     return !results.empty();
 }
 

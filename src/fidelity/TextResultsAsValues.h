@@ -18,9 +18,9 @@
 // with all its results), and the formula is said to be gone. An array
 // whose results hold an error is left as it is, and said.
 // Runs on the office thread, once the results are calculated.
-class TextResultValues {
+class TextResultsAsValues {
 public:
-    TextResultValues(const com::sun::star::uno::Reference<com::sun::star::sheet::XSpreadsheet>& sheet,
+    TextResultsAsValues(const com::sun::star::uno::Reference<com::sun::star::sheet::XSpreadsheet>& sheet,
                      std::function<void()> allowChanges);
 
     void noteArrayCell(sal_Int32 column, sal_Int32 row);

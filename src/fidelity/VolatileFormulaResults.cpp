@@ -1,7 +1,7 @@
 #include "fidelity/AutomaticCalculation.h"
-#include "fidelity/CachedResults.h"
+#include "fidelity/VolatileFormulaResults.h"
 
-#include "fidelity/UnoText.h"
+#include "fidelity/UnoConversions.h"
 
 #include <QRegularExpression>
 
@@ -17,7 +17,7 @@ using com::sun::star::uno::UNO_QUERY_THROW;
 
 namespace {
 
-uno::Sequence<uno::Sequence<uno::Any>> valuesOf(const CachedResults::Sheet& sheet, sal_Int32 column, sal_Int32 row,
+uno::Sequence<uno::Sequence<uno::Any>> valuesOf(const VolatileFormulaResults::Sheet& sheet, sal_Int32 column, sal_Int32 row,
                                                 sal_Int32 endColumn, sal_Int32 endRow)
 {
     return Reference<sheet::XCellRangeData>(sheet->getCellRangeByPosition(column, row, endColumn, endRow),
@@ -64,19 +64,19 @@ std::vector<Run> missingRuns(const uno::Sequence<uno::Sequence<uno::Any>>& value
 
 } // namespace
 
-CachedResults::CachedResults(const Reference<lang::XComponent>& doc, std::function<void()> allowChanges)
+VolatileFormulaResults::VolatileFormulaResults(const Reference<lang::XComponent>& doc, std::function<void()> allowChanges)
     : m_doc(doc), m_allowChanges(std::move(allowChanges))
 {
 }
 
-void CachedResults::noteFormulas(const Sheet& sheet, const table::CellRangeAddress& range)
+void VolatileFormulaResults::noteFormulas(const Sheet& sheet, const table::CellRangeAddress& range)
 {
     SheetFormulas& s = m_sheets[range.Sheet];
     s.sheet = sheet;
     s.ranges.push_back({range, {}});
 }
 
-void CachedResults::noteFormula(sal_Int32 sheet, sal_Int32 column, sal_Int32 row, const QString& formula)
+void VolatileFormulaResults::noteFormula(sal_Int32 sheet, sal_Int32 column, sal_Int32 row, const QString& formula)
 {
     static const QRegularExpression call(
         QStringLiteral("(?<![A-Za-z0-9_.])(?:NOW|TODAY|RAND|RANDBETWEEN|OFFSET|INDIRECT|CELL|INFO)\\s*\\("),
@@ -85,12 +85,12 @@ void CachedResults::noteFormula(sal_Int32 sheet, sal_Int32 column, sal_Int32 row
         m_sheets[sheet].volatileCells.insert({row, column});
 }
 
-void CachedResults::enable(bool on)
+void VolatileFormulaResults::enable(bool on)
 {
     AutomaticCalculation(m_doc).set(on, m_allowChanges);
 }
 
-void CachedResults::hold()
+void VolatileFormulaResults::hold()
 {
     bool any = false;
     for (const auto& [index, s] : m_sheets)
@@ -109,7 +109,7 @@ void CachedResults::hold()
 // Reads the missing results of each range: the whole range when none was
 // kept, otherwise each run of missing cells, along rows or columns,
 // whichever makes fewer calls.
-void CachedResults::calculateMissing(sal_Int32 sheet)
+void VolatileFormulaResults::calculateMissing(sal_Int32 sheet)
 {
     auto found = m_sheets.find(sheet);
     if (!m_holding || found == m_sheets.end())
@@ -139,7 +139,7 @@ void CachedResults::calculateMissing(sal_Int32 sheet)
     });
 }
 
-void CachedResults::calculating(const std::function<void()>& f)
+void VolatileFormulaResults::calculating(const std::function<void()>& f)
 {
     if (!m_holding) {
         f();
@@ -155,7 +155,7 @@ void CachedResults::calculating(const std::function<void()>& f)
     enable(false);
 }
 
-QList<ContentLoss> CachedResults::report(sal_Int32 sheet, const QString& sheetName)
+QList<ContentLoss> VolatileFormulaResults::report(sal_Int32 sheet, const QString& sheetName)
 {
     auto found = m_sheets.find(sheet);
     if (!m_holding || found == m_sheets.end())

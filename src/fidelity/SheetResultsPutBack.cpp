@@ -1,7 +1,7 @@
 #include "fidelity/AutomaticCalculation.h"
-#include "fidelity/KeptResults.h"
+#include "fidelity/SheetResultsPutBack.h"
 
-#include "fidelity/UnoText.h"
+#include "fidelity/UnoConversions.h"
 
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XNamed.hpp>
@@ -38,13 +38,13 @@ int groupOf(const CachedCellValue& v)
 
 } // namespace
 
-KeptResults::KeptResults(const Sheet& sheet, std::function<sal_Int32()> booleanFormat, std::function<void()> allowChanges)
+SheetResultsPutBack::SheetResultsPutBack(const Sheet& sheet, std::function<sal_Int32()> booleanFormat, std::function<void()> allowChanges)
     : m_sheet(sheet), m_booleanFormat(std::move(booleanFormat)), m_allowChanges(std::move(allowChanges)),
       m_notes(sheet)
 {
 }
 
-OUString KeptResults::errorFormula(const QString& error)
+OUString SheetResultsPutBack::errorFormula(const QString& error)
 {
     if (error == QLatin1String("#N/A"))
         return OUString("=NA()");
@@ -56,17 +56,17 @@ OUString KeptResults::errorFormula(const QString& error)
     return OUString();
 }
 
-bool KeptResults::keepable(const CachedCellValue& value)
+bool SheetResultsPutBack::keepable(const CachedCellValue& value)
 {
     return value.kind != CachedCellValue::Kind::Error || !errorFormula(value.text).isEmpty();
 }
 
-void KeptResults::lost(const CellPlace& place)
+void SheetResultsPutBack::lost(const CellPlace& place)
 {
     m_lost.add(place.first, place.second);
 }
 
-void KeptResults::put(const std::map<CellPlace, CachedCellValue>& all, OfficeHad officeHad)
+void SheetResultsPutBack::put(const std::map<CellPlace, CachedCellValue>& all, OfficeHad officeHad)
 {
     std::map<CellPlace, CachedCellValue> results; // by column, then row
     for (const auto& [place, value] : all) {
@@ -86,12 +86,12 @@ void KeptResults::put(const std::map<CellPlace, CachedCellValue>& all, OfficeHad
     write(results);
 }
 
-void KeptResults::putValues(const std::map<CellPlace, CachedCellValue>& values)
+void SheetResultsPutBack::putValues(const std::map<CellPlace, CachedCellValue>& values)
 {
     write(values);
 }
 
-void KeptResults::write(const std::map<CellPlace, CachedCellValue>& results)
+void SheetResultsPutBack::write(const std::map<CellPlace, CachedCellValue>& results)
 {
     if (results.empty())
         return;
@@ -113,7 +113,7 @@ void KeptResults::write(const std::map<CellPlace, CachedCellValue>& results)
     }
 }
 
-void KeptResults::putRun(std::map<CellPlace, CachedCellValue>::const_iterator first,
+void SheetResultsPutBack::putRun(std::map<CellPlace, CachedCellValue>::const_iterator first,
                          std::map<CellPlace, CachedCellValue>::const_iterator end, int group)
 {
     const sal_Int32 column = first->first.first, top = first->first.second;
@@ -169,7 +169,7 @@ void KeptResults::putRun(std::map<CellPlace, CachedCellValue>::const_iterator fi
     }
 }
 
-bool KeptResults::takeArrayApart(const table::CellRangeAddress& range)
+bool SheetResultsPutBack::takeArrayApart(const table::CellRangeAddress& range)
 {
     m_allowChanges();
     Reference<table::XCellRange> cells =
@@ -190,24 +190,24 @@ bool KeptResults::takeArrayApart(const table::CellRangeAddress& range)
                 .hasElements();
 }
 
-void CalculateErrorFormulas(const Reference<lang::XComponent>& doc, std::deque<KeptResults>& kept)
+void CalculateErrorFormulas(const Reference<lang::XComponent>& doc, std::deque<SheetResultsPutBack>& kept)
 {
-    if (std::none_of(kept.begin(), kept.end(), [](const KeptResults& k) { return k.hasUncalculatedErrors(); }))
+    if (std::none_of(kept.begin(), kept.end(), [](const SheetResultsPutBack& k) { return k.hasUncalculatedErrors(); }))
         return;
     AutomaticCalculation(doc).whileOn([&](bool held) {
-        for (KeptResults& k : kept)
+        for (SheetResultsPutBack& k : kept)
             k.calculateErrorFormulas(held);
     });
 }
 
-void KeptResults::calculateErrorFormulas(bool now)
+void SheetResultsPutBack::calculateErrorFormulas(bool now)
 {
     for (; now && m_calculatedRuns < m_errorRuns.size(); ++m_calculatedRuns)
         Reference<sheet::XCellRangeData>(m_errorRuns[m_calculatedRuns], UNO_QUERY_THROW)->getDataArray();
     m_calculatedRuns = m_errorRuns.size();
 }
 
-QList<ContentLoss> KeptResults::report() const
+QList<ContentLoss> SheetResultsPutBack::report() const
 {
     if (!(m_values.count || m_errors.count || m_errorsForValues.count || m_lost.count))
         return {};

@@ -21,12 +21,12 @@
 // text, a number or a boolean as a value, an error by a formula that gives
 // exactly that error. Counts what it kept and what it could not, and says
 // it once per kind, with the first cell. Runs on the office thread.
-class KeptResults {
+class SheetResultsPutBack {
 public:
     using Sheet = com::sun::star::uno::Reference<com::sun::star::sheet::XSpreadsheet>;
     // `booleanFormat` answers the key of the boolean number format, asked
     // for when a boolean is put in.
-    KeptResults(const Sheet& sheet, std::function<sal_Int32()> booleanFormat, std::function<void()> allowChanges);
+    SheetResultsPutBack(const Sheet& sheet, std::function<sal_Int32()> booleanFormat, std::function<void()> allowChanges);
 
     const Sheet& sheet() const { return m_sheet; }
 
@@ -84,4 +84,4 @@ private:
 // them alone (otherwise they read no error until the export calculates
 // them). The office is not asked anything when there are none.
 void CalculateErrorFormulas(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
-                            std::deque<KeptResults>& kept);
+                            std::deque<SheetResultsPutBack>& kept);

@@ -1,10 +1,10 @@
-#include "fidelity/WorkbookResults.h"
+#include "fidelity/WorkbookResultsCheck.h"
 
 #include "xlsx/SheetValues.h"
 #include "xlsx/XlsxPackage.h"
 #include "core/Timing.h"
-#include "fidelity/ErrorResults.h"
-#include "fidelity/KeptResults.h"
+#include "fidelity/SheetErrors.h"
+#include "fidelity/SheetResultsPutBack.h"
 #include "fidelity/ValueCheck.h"
 #include "fidelity/XlsPreparation.h"
 
@@ -41,7 +41,7 @@ QList<ContentLoss> KeepWorkbookResults(const Reference<lang::XComponent>& doc, c
     const QList<XlsxPackage::Sheet>& parts = sheets.parts;
     const std::function<sal_Int32()> booleanFormatKey = BooleanFormatOnce(doc);
     const std::function<void()> allowChanges = AllowChangesOnce(doc);
-    std::deque<KeptResults> kept; // stays where it is: the others hold references to it
+    std::deque<SheetResultsPutBack> kept; // stays where it is: the others hold references to it
     for (const Reference<sheet::XSpreadsheet>& sheet : sheets.sheets)
         kept.emplace_back(sheet, booleanFormatKey, allowChanges);
     if (!values.read) {
