@@ -14,6 +14,7 @@
 #include "xlsx/DocumentProperties.h"
 #include "xlsx/XlsxPackage.h"
 
+#include <optional>
 #include <utility>
 
 using Workbook = XlsStorePipeline::Workbook;
@@ -234,7 +235,8 @@ public:
 
 XlsStorePipeline::XlsStorePipeline(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
                                    const QString& source, const QString& target, const TextMends& mends,
-                                   PackageValues values, bool checkExportLimits)
+                                   PackageValues values, bool checkExportLimits, const XlsxPackage* package)
+    : m_opened(package)
 {
     m.doc = doc;
     m.source = source;
@@ -249,8 +251,10 @@ QList<ContentLoss> XlsStorePipeline::readyForStore()
     {
         StageTimer timer("prepare", m.target);
         MendLoneSurrogates().run(m);
-        const XlsxPackage package(m.source);
-        m.package = &package;
+        std::optional<XlsxPackage> opened;
+        if (!m_opened)
+            opened.emplace(m.source);
+        m.package = m_opened ? m_opened : &*opened;
         ReadBuiltInProperties().run(m);
         MatchSheetsToPackage().run(m);
         KeepSheetWindows().run(m);

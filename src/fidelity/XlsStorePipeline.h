@@ -32,10 +32,12 @@ class XlsStorePipeline {
 public:
     // `source`: the file the document was loaded from; `mends`: the texts
     // its package says must be mended; `values`: what of the package was
-    // read beforehand (read here when it was not, or not all of it).
+    // read beforehand (read here when it was not, or not all of it);
+    // `package`: the source's package, when it is open already (opened
+    // here when not).
     XlsStorePipeline(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
                      const QString& source, const QString& target, const TextMends& mends, PackageValues values,
-                     bool checkExportLimits);
+                     bool checkExportLimits, const XlsxPackage* package = nullptr);
 
     // Every change to the document before the store, in order, and what
     // the format will not keep.
@@ -82,4 +84,5 @@ public:
 
 private:
     Workbook m;
+    const XlsxPackage* m_opened = nullptr;
 };

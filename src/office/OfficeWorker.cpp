@@ -164,7 +164,8 @@ Reference<lang::XComponent> OfficeWorker::loadModel(const QString& path, std::ve
 }
 
 QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, const QString& target,
-                                       const TextMends& mends, const QString& source, PackageValues values)
+                                       const TextMends& mends, const QString& source, PackageValues values,
+                                       const XlsxPackage* package)
 {
     const long officePid = supervisor.pid();
     {
@@ -190,7 +191,7 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
     try {
         // The steps and their order are the pipeline's.
         XlsStorePipeline pipeline(doc, source, target, mends, std::move(values),
-                                  supervisor.options().checkExportLimits);
+                                  supervisor.options().checkExportLimits, package);
         losses = pipeline.readyForStore();
         Reference<frame::XStorable> storable(doc, UNO_QUERY_THROW);
         auto storeOnce = [&] {
