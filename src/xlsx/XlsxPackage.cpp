@@ -109,6 +109,14 @@ std::unique_ptr<QIODevice> XlsxPackage::openPart(const QString& name) const
 
 QList<XlsxPackage::Relationship> XlsxPackage::relationships(const QString& part) const
 {
+    auto known = m_relationships.constFind(part);
+    if (known == m_relationships.cend())
+        known = m_relationships.insert(part, readRelationships(part));
+    return *known;
+}
+
+QList<XlsxPackage::Relationship> XlsxPackage::readRelationships(const QString& part) const
+{
     QList<Relationship> out;
     std::unique_ptr<QIODevice> device = openPart(relsPartOf(part));
     if (!device)
@@ -147,6 +155,13 @@ QString XlsxPackage::workbookPart() const
 }
 
 QList<XlsxPackage::Sheet> XlsxPackage::sheets() const
+{
+    if (!m_sheets)
+        m_sheets = readSheets();
+    return *m_sheets;
+}
+
+QList<XlsxPackage::Sheet> XlsxPackage::readSheets() const
 {
     QList<Sheet> out;
     const QString workbook = workbookPart();

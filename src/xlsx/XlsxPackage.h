@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QHash>
 #include <QIODevice>
 #include <QList>
 #include <QRect>
 #include <QString>
 #include <QStringView>
 #include <memory>
+#include <optional>
 
 class QXmlStreamReader;
 struct zip;
@@ -15,7 +17,9 @@ struct zip;
 // held whole. Both flavours of the format are understood: transitional
 // (the schemas.openxmlformats.org namespaces) and strict (purl.oclc.org).
 // Part names are given without a leading '/', as "xl/workbook.xml".
-// One object is used from one thread at a time.
+// One object is used from one thread at a time. The relationships and the
+// sheets are parsed once and kept: every reader of one workbook shares one
+// package.
 class XlsxPackage {
 public:
     struct Relationship {
@@ -43,18 +47,24 @@ public:
     // The device must not outlive the package.
     std::unique_ptr<QIODevice> openPart(const QString& name) const;
     // The relationships of a part ("" for the package's own), targets
-    // resolved to part names.
+    // resolved to part names; parsed the first time they are asked for.
     QList<Relationship> relationships(const QString& part) const;
     // The first relationship of that type, or an empty one.
     Relationship relationship(const QString& part, const QString& type) const;
     // The workbook part, as the package names it; empty when there is none.
     QString workbookPart() const;
-    // The sheets in the workbook's order, worksheets and others alike.
+    // The sheets in the workbook's order, worksheets and others alike;
+    // parsed the first time they are asked for.
     QList<Sheet> sheets() const;
 
 private:
+    QList<Relationship> readRelationships(const QString& part) const;
+    QList<Sheet> readSheets() const;
+
     zip* m_zip = nullptr;
     QString m_error;
+    mutable QHash<QString, QList<Relationship>> m_relationships; // by part
+    mutable std::optional<QList<Sheet>> m_sheets;
 };
 
 // The SpreadsheetML main namespace of either flavour.
