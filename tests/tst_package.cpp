@@ -10,7 +10,7 @@
 #include "xlsx/SheetFeatures.h"
 #include "xlsx/SheetValues.h"
 #include "xlsx/SpillingArrays.h"
-#include "xlsx/TextMends.h"
+#include "xlsx/LoneSurrogateFinds.h"
 #include "fidelity/WrittenXlsCheck.h"
 #include "xlsx/XlsxPackage.h"
 #include "xls/XlsWorkbook.h"
@@ -208,7 +208,7 @@ void TestPackage::loneSurrogatesFound()
 {
     const XlsxPackage package(fixture(QStringLiteral("lone-surrogate.xlsx")));
     QStringList found;
-    const TextMends mends = FindLoneSurrogates(package);
+    const LoneSurrogateFinds mends = FindLoneSurrogates(package);
     QCOMPARE(mends.sheetCount, 1);
     for (const TextMend& m : mends.places)
         found << QStringLiteral("%1 %2 %3,%4 %5").arg(int(m.kind)).arg(m.sheet).arg(m.column).arg(m.row).arg(m.text);

@@ -6,7 +6,7 @@
 #include "fidelity/ExportLimits.h"
 #include "fidelity/MergedRangeCheck.h"
 #include "fidelity/PivotOutput.h"
-#include "fidelity/TextMending.h"
+#include "fidelity/LoneSurrogateRepair.h"
 #include "fidelity/WindowSettings.h"
 #include "fidelity/WrittenFileCheck.h"
 #include "fidelity/WrittenXlsCheck.h"
@@ -234,7 +234,7 @@ public:
 } // namespace
 
 XlsStorePipeline::XlsStorePipeline(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
-                                   const QString& source, const QString& target, const TextMends& mends,
+                                   const QString& source, const QString& target, const LoneSurrogateFinds& mends,
                                    PackageValues values, bool checkExportLimits, const XlsxPackage* package)
     : m_opened(package)
 {

@@ -9,7 +9,7 @@
 #include "xls/XlsWindowRecords.h"
 #include "xlsx/SheetValues.h"
 #include "xlsx/SheetWindows.h"
-#include "xlsx/TextMends.h"
+#include "xlsx/LoneSurrogateFinds.h"
 
 #include <QList>
 #include <QMap>
@@ -36,7 +36,7 @@ public:
     // `package`: the source's package, when it is open already (opened
     // here when not).
     XlsStorePipeline(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
-                     const QString& source, const QString& target, const TextMends& mends, PackageValues values,
+                     const QString& source, const QString& target, const LoneSurrogateFinds& mends, PackageValues values,
                      bool checkExportLimits, const XlsxPackage* package = nullptr);
 
     // Every change to the document before the store, in order, and what
@@ -62,7 +62,7 @@ public:
     struct Workbook {
         com::sun::star::uno::Reference<com::sun::star::lang::XComponent> doc;
         QString source, target;
-        TextMends mends;
+        LoneSurrogateFinds mends;
         PackageValues values;
         bool checkExportLimits = false;
         const XlsxPackage* package = nullptr; // open while the document is made ready

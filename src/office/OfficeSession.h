@@ -2,7 +2,7 @@
 
 #include "xlsx/SheetValues.h"
 #include "convert/SpreadsheetApp.h"
-#include "xlsx/TextMends.h"
+#include "xlsx/LoneSurrogateFinds.h"
 
 #include <com/sun/star/lang/XComponent.hpp>
 
@@ -43,7 +43,7 @@ private:
     // the workbook once.
     struct PackageReading {
         std::shared_ptr<const XlsxPackage> package;
-        TextMends mends;
+        LoneSurrogateFinds mends;
         PackageValues values;
         QList<ContentLoss> spilling;
     };

@@ -164,7 +164,7 @@ Reference<lang::XComponent> OfficeWorker::loadModel(const QString& path, std::ve
 }
 
 QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, const QString& target,
-                                       const TextMends& mends, const QString& source, PackageValues values,
+                                       const LoneSurrogateFinds& mends, const QString& source, PackageValues values,
                                        const XlsxPackage* package)
 {
     const long officePid = supervisor.pid();

@@ -2,7 +2,7 @@
 
 #include "core/ContentLoss.h"
 #include "xlsx/SheetValues.h"
-#include "xlsx/TextMends.h"
+#include "xlsx/LoneSurrogateFinds.h"
 #include "office/OfficeSupervisor.h"
 #include "office/PartialStore.h"
 #include "office/TaskThread.h"
@@ -42,7 +42,7 @@ public:
     // could not hold. `package`: the source's package, when it is open
     // already; opened here when not.
     QList<ContentLoss> store(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
-                             const QString& target, const TextMends& mends = {}, const QString& source = {},
+                             const QString& target, const LoneSurrogateFinds& mends = {}, const QString& source = {},
                              PackageValues values = {}, const XlsxPackage* package = nullptr);
     void close(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc);
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/ContentLoss.h"
-#include "xlsx/TextMends.h"
+#include "xlsx/LoneSurrogateFinds.h"
 
 #include <com/sun/star/lang/XComponent.hpp>
 
@@ -11,4 +11,4 @@
 // thread, first thing before storing. Mends nothing when the document's
 // sheets are not the package's.
 QList<ContentLoss> MendText(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
-                            const TextMends& mends);
+                            const LoneSurrogateFinds& mends);

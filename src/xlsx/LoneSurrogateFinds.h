@@ -24,7 +24,7 @@ struct TextMend {
 // The places of one workbook, and how many sheets it has: the office's
 // sheets are the package's in the same order, and where their number
 // differs no place may be mended (it could be another sheet's).
-struct TextMends {
+struct LoneSurrogateFinds {
     int sheetCount = 0;
     QList<TextMend> places;
 };
@@ -32,4 +32,4 @@ struct TextMends {
 // Sheet names, text cells (shared and inline strings) and notes. A sheet
 // part is parsed only when it may hold such text: when a shared string
 // has one, or when its bytes hold an escape of a surrogate.
-TextMends FindLoneSurrogates(const XlsxPackage& package);
+LoneSurrogateFinds FindLoneSurrogates(const XlsxPackage& package);

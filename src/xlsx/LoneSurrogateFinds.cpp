@@ -1,4 +1,4 @@
-#include "xlsx/TextMends.h"
+#include "xlsx/LoneSurrogateFinds.h"
 
 #include "xlsx/LoneSurrogates.h"
 #include "xlsx/XlsxPackage.h"
@@ -112,9 +112,9 @@ void findNotes(const XlsxPackage& package, const QString& sheetPart, int sheet, 
 
 } // namespace
 
-TextMends FindLoneSurrogates(const XlsxPackage& package)
+LoneSurrogateFinds FindLoneSurrogates(const XlsxPackage& package)
 {
-    TextMends found;
+    LoneSurrogateFinds found;
     QList<TextMend>& mends = found.places;
     const QString workbook = package.workbookPart();
     if (workbook.isEmpty())

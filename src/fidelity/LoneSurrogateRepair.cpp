@@ -1,4 +1,4 @@
-#include "fidelity/TextMending.h"
+#include "fidelity/LoneSurrogateRepair.h"
 
 #include "fidelity/UnoConversions.h"
 #include "fidelity/XlsPreparation.h"
@@ -57,7 +57,7 @@ void mendNote(const Reference<sheet::XSpreadsheet>& sheet, const TextMend& mend)
 
 } // namespace
 
-QList<ContentLoss> MendText(const Reference<lang::XComponent>& doc, const TextMends& found)
+QList<ContentLoss> MendText(const Reference<lang::XComponent>& doc, const LoneSurrogateFinds& found)
 {
     QList<ContentLoss> losses;
     Reference<sheet::XSpreadsheetDocument> spreadsheet(doc, UNO_QUERY);
