@@ -20,18 +20,6 @@ using com::sun::star::uno::Reference;
 using com::sun::star::uno::UNO_QUERY;
 using com::sun::star::uno::UNO_QUERY_THROW;
 
-PackageSheets MatchPackageSheets(const DocumentSheets& sheets, const XlsxPackage& package)
-{
-    PackageSheets matched;
-    if (sheets.empty() || !package.isOpen() || !package.workbookPart().endsWith(QLatin1String(".xml")))
-        return matched;
-    matched.parts = package.sheets();
-    if (qsizetype(sheets.size()) == matched.parts.size()
-        && std::all_of(sheets.begin(), sheets.end(), [](const auto& sheet) { return sheet.is(); }))
-        matched.sheets = sheets;
-    return matched;
-}
-
 QList<ContentLoss> KeepWorkbookResults(const Reference<lang::XComponent>& doc, const XlsxPackage& package,
                                        const PackageSheets& sheets, PackageValues values)
 {
@@ -88,16 +76,4 @@ QList<ContentLoss> KeepWorkbookResults(const Reference<lang::XComponent>& doc, c
             losses += checks[i]->report();
     }
     return losses;
-}
-
-std::vector<const SheetFeatures*> FeaturesOf(const PackageSheets& sheets, const PackageValues& values)
-{
-    std::vector<const SheetFeatures*> features;
-    if (!sheets.matched() || !values.read)
-        return features;
-    for (const XlsxPackage::Sheet& part : sheets.parts) {
-        const auto found = values.sheets.constFind(part.part);
-        features.push_back(found == values.sheets.constEnd() ? nullptr : &found->features);
-    }
-    return features;
 }
