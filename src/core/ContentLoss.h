@@ -36,6 +36,22 @@ struct LossTally {
     QList<ContentLoss> said(const QString& sheet, const QString& what) const;
 };
 
+// How many of one kind of finding a sheet has, and the first of them in the
+// order they were found, with what was found there, to be said in one line.
+// (LossTally names the topmost instead, whatever the order.)
+struct FirstFound {
+    int count = 0;
+    QString cell;   // "A1" style
+    QString detail; // what the first one was, where a line says it
+    void add(int column, int row, const QString& what = QString())
+    {
+        if (count++ == 0) {
+            cell = CellName(column, row);
+            detail = what;
+        }
+    }
+};
+
 // One line per loss: the file, the sheet, the cell, then what was lost.
 QString LossLine(const ContentLoss& loss);
 QStringList LossLines(const QList<ContentLoss>& losses);

@@ -22,11 +22,6 @@ using com::sun::star::uno::UNO_QUERY_THROW;
 
 namespace {
 
-struct Count {
-    int count = 0;
-    QString first;
-};
-
 // A mended name that another sheet has already gets a number.
 void rename(const Reference<sheet::XSpreadsheet>& sheet, const Reference<container::XNameAccess>& names,
             const QString& wanted)
@@ -69,8 +64,8 @@ QList<ContentLoss> MendText(const Reference<lang::XComponent>& doc, const LoneSu
     const QList<TextMend>& mends = found.places;
     Reference<container::XNameAccess> names(sheets, UNO_QUERY);
     AllowDocumentChanges(doc);
-    QMap<int, Count> cells;
-    QMap<int, Count> notes;
+    QMap<int, FirstFound> cells;
+    QMap<int, FirstFound> notes;
     QSet<int> renamed;
     // Names first: every later line names its sheet, and reading a name
     // that still holds a lone surrogate would end the connection.
@@ -83,14 +78,13 @@ QList<ContentLoss> MendText(const Reference<lang::XComponent>& doc, const LoneSu
         if (mend.kind == TextMend::Kind::SheetName)
             continue;
         Reference<sheet::XSpreadsheet> sheet(sheets->getByIndex(mend.sheet), UNO_QUERY_THROW);
-        Count& count = (mend.kind == TextMend::Kind::Cell ? cells : notes)[mend.sheet];
+        FirstFound& count = (mend.kind == TextMend::Kind::Cell ? cells : notes)[mend.sheet];
         if (mend.kind == TextMend::Kind::Cell)
             Reference<text::XTextRange>(sheet->getCellByPosition(mend.column, mend.row), UNO_QUERY_THROW)
                 ->setString(toOU(mend.text));
         else
             mendNote(sheet, mend);
-        if (count.count++ == 0)
-            count.first = cellName(mend.column, mend.row);
+        count.add(mend.column, mend.row);
     }
     auto sheetName = [&](int index) {
         return toQ(Reference<container::XNamed>(sheets->getByIndex(index), UNO_QUERY_THROW)->getName());
@@ -100,10 +94,10 @@ QList<ContentLoss> MendText(const Reference<lang::XComponent>& doc, const LoneSu
         losses << ContentLoss{QString(), sheetName(index), QString(),
                               QStringLiteral("the sheet's name %1; it was replaced by U+FFFD.").arg(invalid)};
     for (auto it = cells.cbegin(); it != cells.cend(); ++it)
-        losses << ContentLoss{QString(), sheetName(it.key()), it->first,
+        losses << ContentLoss{QString(), sheetName(it.key()), it->cell,
                               QStringLiteral("%1 text cell(s) %2; each was replaced by U+FFFD.").arg(it->count).arg(invalid)};
     for (auto it = notes.cbegin(); it != notes.cend(); ++it)
-        losses << ContentLoss{QString(), sheetName(it.key()), it->first,
+        losses << ContentLoss{QString(), sheetName(it.key()), it->cell,
                               QStringLiteral("%1 note(s) %2; each was replaced by U+FFFD.").arg(it->count).arg(invalid)};
     return losses;
 }

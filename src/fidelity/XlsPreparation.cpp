@@ -44,23 +44,9 @@ using rtl::OUString;
 
 namespace {
 
-// The first cell of a kind on a sheet, and how many there are.
-struct Finding {
-    int count = 0;
-    QString first;
-    QString detail;
-    void add(sal_Int32 column, sal_Int32 row, const QString& what = QString())
-    {
-        if (count++ == 0) {
-            first = cellName(column, row);
-            detail = what;
-        }
-    }
-};
-
 // Functions newer than the office carry a prefix; the cube functions (as
 // old as the format) do not, and the office has none of them.
-void noteUnknownFunction(Finding& finding, const QString& formula, sal_Int32 column, sal_Int32 row)
+void noteUnknownFunction(FirstFound& finding, const QString& formula, sal_Int32 column, sal_Int32 row)
 {
     static const QRegularExpression unknown(
         QStringLiteral("_xlfn\\.(?:_xlws\\.)?([A-Za-z0-9_.]+)|(?<![A-Za-z0-9_.])(CUBE(?:KPIMEMBER|MEMBERPROPERTY|"
@@ -71,7 +57,7 @@ void noteUnknownFunction(Finding& finding, const QString& formula, sal_Int32 col
         finding.add(column, row, (m.hasCaptured(1) ? m.captured(1) : m.captured(2)).toUpper());
 }
 
-QString unknownFunctionsLine(const Finding& finding)
+QString unknownFunctionsLine(const FirstFound& finding)
 {
     return QStringLiteral("%1 formula(s) with functions LibreOffice does not know (first: %2); they show #NAME? "
                           "wherever the .xls file is calculated again.")
@@ -256,9 +242,9 @@ private:
         QList<ContentLoss> losses;
         const QString sheet = sheetName();
         losses += m_textResults.report(sheet);
-        auto add = [&](const Finding& finding, const QString& what) {
+        auto add = [&](const FirstFound& finding, const QString& what) {
             if (finding.count)
-                losses << ContentLoss{QString(), sheet, finding.first, what};
+                losses << ContentLoss{QString(), sheet, finding.cell, what};
         };
         if (!m_unknownLater)
             add(m_unknown, unknownFunctionsLine(m_unknown));
@@ -277,7 +263,7 @@ private:
     VolatileFormulaResults* m_cached;
     bool m_hasFormulas = false;
     bool m_unknownLater = false; // said after the results are checked, by then fewer
-    Finding m_unknown, m_notes;
+    FirstFound m_unknown, m_notes;
     TextResultsAsValues m_textResults;
 };
 
@@ -365,7 +351,7 @@ QList<ContentLoss> UnknownFunctionLosses(const DocumentSheets& sheets, const QLi
     QList<ContentLoss> losses;
     for (sal_Int32 index : sheetIndices) {
         const Reference<sheet::XSpreadsheet>& sheet = sheets.at(size_t(index));
-        Finding unknown;
+        FirstFound unknown;
         const uno::Sequence<table::CellRangeAddress> ranges =
             Reference<sheet::XCellRangesQuery>(sheet, UNO_QUERY_THROW)
                 ->queryContentCells(sheet::CellFlags::FORMULA)
@@ -379,7 +365,7 @@ QList<ContentLoss> UnknownFunctionLosses(const DocumentSheets& sheets, const QLi
             }
         if (unknown.count)
             losses << ContentLoss{QString(), toQ(Reference<container::XNamed>(sheet, UNO_QUERY_THROW)->getName()),
-                                  unknown.first, unknownFunctionsLine(unknown)};
+                                  unknown.cell, unknownFunctionsLine(unknown)};
     }
     return losses;
 }
