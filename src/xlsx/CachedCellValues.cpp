@@ -36,21 +36,14 @@ QHash<int, QString> SharedStrings(const XlsxPackage& package, const QSet<int>& w
 {
     QHash<int, QString> texts;
     const QString part = package.relationship(package.workbookPart(), QStringLiteral("sharedStrings")).target;
-    std::unique_ptr<QIODevice> device = part.isEmpty() ? nullptr : package.openPart(part);
-    if (!device)
-        return texts;
-    QXmlStreamReader xml(device.get());
-    int index = 0;
-    while (!xml.atEnd() && texts.size() < wanted.size()) {
-        xml.readNext();
-        if (!xml.isStartElement() || !IsSpreadsheetElement(xml, "si"))
-            continue;
+    std::unique_ptr<QIODevice> device = part.isEmpty() || wanted.isEmpty() ? nullptr : package.openPart(part);
+    ForEachStringItem(device.get(), [&](int index, QXmlStreamReader& xml) {
         if (wanted.contains(index))
             texts.insert(index, StringItemText(xml));
         else
             xml.skipCurrentElement();
-        ++index;
-    }
+        return texts.size() < wanted.size();
+    });
     return texts;
 }
 

@@ -47,17 +47,12 @@ QHash<int, QString> sharedStringsToMend(const XlsxPackage& package, const QStrin
     if (part.isEmpty() || !mayHoldSurrogate(package, part))
         return mends;
     std::unique_ptr<QIODevice> device = package.openPart(part);
-    QXmlStreamReader xml(device.get());
-    int index = 0;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (!xml.isStartElement() || !IsSpreadsheetElement(xml, "si"))
-            continue;
+    ForEachStringItem(device.get(), [&](int index, QXmlStreamReader& xml) {
         const QString text = StringItemText(xml);
         if (hasLone(text))
             mends.insert(index, WithoutLoneSurrogates(text));
-        ++index;
-    }
+        return true;
+    });
     return mends;
 }
 

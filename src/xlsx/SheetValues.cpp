@@ -172,22 +172,15 @@ QHash<int, QString> MarkedSharedStrings(const XlsxPackage& package, QStringList*
     QHash<int, QString> texts;
     const QString part = package.relationship(package.workbookPart(), QStringLiteral("sharedStrings")).target;
     std::unique_ptr<QIODevice> device = part.isEmpty() ? nullptr : package.openPart(part);
-    if (!device)
-        return texts;
-    QXmlStreamReader xml(device.get());
-    int index = 0;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (!xml.isStartElement() || !IsSpreadsheetElement(xml, "si"))
-            continue;
+    ForEachStringItem(device.get(), [&](int index, QXmlStreamReader& xml) {
         bool escaped = false;
         const QString text = StringItemText(xml, &escaped);
         if (marked(text, escaped))
             texts.insert(index, text);
         if (all)
             *all << text;
-        ++index;
-    }
+        return true;
+    });
     return texts;
 }
 

@@ -221,6 +221,21 @@ QString DecodeXlsxString(const QString& text)
     return out;
 }
 
+void ForEachStringItem(QIODevice* part, const std::function<bool(int index, QXmlStreamReader& xml)>& item)
+{
+    if (!part)
+        return;
+    QXmlStreamReader xml(part);
+    int index = 0;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement() || !IsSpreadsheetElement(xml, "si"))
+            continue;
+        if (!item(index++, xml))
+            return;
+    }
+}
+
 QString StringItemText(QXmlStreamReader& xml, bool* escaped)
 {
     QString text;

@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringView>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -80,6 +81,10 @@ QString DecodeXlsxString(const QString& text);
 // item's end. `escaped`, when given, tells whether the text as written
 // held an escape.
 QString StringItemText(QXmlStreamReader& xml, bool* escaped = nullptr);
+// Each string item (<si>) of a shared-strings part, in order, with its
+// index: `item` reads it (StringItemText) or skips it, and answers whether
+// to go on. Nothing for a null part.
+void ForEachStringItem(QIODevice* part, const std::function<bool(int index, QXmlStreamReader& xml)>& item);
 // 0-based column and row of an "A1"-style reference; false when it is none.
 bool ParseCellReference(QStringView ref, int& column, int& row);
 // A range ("A1:C5", or one cell "B2"), corners in either order, as 0-based
