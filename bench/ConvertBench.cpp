@@ -13,7 +13,7 @@
 #include "convert/OfficePlugin.h"
 #include "office/OfficeBackend.h"
 #include "office/OfficeCore.h"
-#include "office/UnoText.h"
+#include "fidelity/UnoConversions.h"
 #include "BenchFiles.h"
 #include "ScriptedDialogs.h"
 

@@ -11,10 +11,10 @@
 // package's values read without and with the plain cells, the .xls read,
 // and the comparison.
 //   build/bin/bench_xlsdump --time a.xlsx a.xls
-#include "convert/ContentLoss.h"
-#include "convert/SheetValues.h"
-#include "convert/WrittenXlsCheck.h"
-#include "convert/XlsxPackage.h"
+#include "core/ContentLoss.h"
+#include "xlsx/SheetValues.h"
+#include "fidelity/WrittenXlsCheck.h"
+#include "xlsx/XlsxPackage.h"
 #include "xls/XlsWorkbook.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
 // The main window: layout, start-up, pointer feedback, output options.
-#include "convert/ContentLoss.h"
+#include "core/ContentLoss.h"
 #include "convert/ExcelChecks.h"
 #include "core/SettingsStore.h"
 #include "FormHarness.h"

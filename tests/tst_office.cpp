@@ -3,7 +3,7 @@
 #include "office/OfficeBackend.h"
 #include "office/OfficeMessages.h"
 #include "office/OfficeProfiles.h"
-#include "office/UnoText.h"
+#include "fidelity/UnoConversions.h"
 #include "office/UserOffice.h"
 #include "OfficeTesting.h"
 #include "TestFiles.h"

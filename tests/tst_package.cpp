@@ -3,16 +3,16 @@
 // by cell metadata, formulas' cached results and what else the office may
 // hold otherwise, merged ranges, pivot tables' output; transitional and
 // strict alike.
-#include "convert/CachedCellValues.h"
-#include "convert/LoneSurrogates.h"
-#include "convert/MergedRanges.h"
-#include "convert/PivotTableParts.h"
-#include "convert/SheetFeatures.h"
-#include "convert/SheetValues.h"
-#include "convert/SpillingArrays.h"
-#include "convert/TextMends.h"
-#include "convert/WrittenXlsCheck.h"
-#include "convert/XlsxPackage.h"
+#include "xlsx/CachedCellValues.h"
+#include "xlsx/LoneSurrogates.h"
+#include "xlsx/MergedRanges.h"
+#include "xlsx/PivotTableParts.h"
+#include "xlsx/SheetFeatures.h"
+#include "xlsx/SheetValues.h"
+#include "xlsx/SpillingArrays.h"
+#include "xlsx/LoneSurrogateFinds.h"
+#include "fidelity/WrittenXlsCheck.h"
+#include "xlsx/XlsxPackage.h"
 #include "xls/XlsWorkbook.h"
 #include "OfficeTesting.h"
 #include "TestFiles.h"
@@ -209,7 +209,7 @@ void TestPackage::loneSurrogatesFound()
 {
     const XlsxPackage package(fixture(QStringLiteral("lone-surrogate.xlsx")));
     QStringList found;
-    const TextMends mends = FindLoneSurrogates(package);
+    const LoneSurrogateFinds mends = FindLoneSurrogates(package);
     QCOMPARE(mends.sheetCount, 1);
     for (const TextMend& m : mends.places)
         found << QStringLiteral("%1 %2 %3,%4 %5").arg(int(m.kind)).arg(m.sheet).arg(m.column).arg(m.row).arg(m.text);

@@ -4,9 +4,9 @@
 // back is named or fails without touching the old target.
 #include "convert/ConversionJob.h"
 #include "convert/InFlightFiles.h"
-#include "convert/SheetValues.h"
-#include "convert/WrittenXlsCheck.h"
-#include "convert/XlsxPackage.h"
+#include "xlsx/SheetValues.h"
+#include "fidelity/WrittenXlsCheck.h"
+#include "xlsx/XlsxPackage.h"
 #include "office/OfficeBackend.h"
 #include "xls/XlsWorkbook.h"
 #include "OfficeTesting.h"

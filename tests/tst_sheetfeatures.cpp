@@ -10,7 +10,7 @@
 #include "CommandProcess.h"
 #include "OfficeTesting.h"
 
-#include "convert/XlsxPackage.h"
+#include "xlsx/XlsxPackage.h"
 #include "xls/CompoundFile.h"
 #include "xls/CompoundFileWriter.h"
 #include "xls/XlsWorkbook.h"

@@ -3,11 +3,11 @@
 // (`pelorin-downgrade --convert`, the real office): the .xls is read with
 // our reader and with python3-xlrd, and the end-of-run list is held to
 // what is lost and only that.
-#include "convert/TableStyleLook.h"
-#include "convert/WorkbookTheme.h"
-#include "convert/XlsxPackage.h"
-#include "convert/XlsxTables.h"
-#include "convert/XlsxWorkbookFacts.h"
+#include "xlsx/TableStyleLook.h"
+#include "xlsx/WorkbookTheme.h"
+#include "xlsx/XlsxPackage.h"
+#include "xlsx/XlsxTables.h"
+#include "xlsx/XlsxWorkbookFacts.h"
 #include "xls/XlsWorkbook.h"
 #include "CommandProcess.h"
 #include "OfficeTesting.h"

@@ -5,8 +5,8 @@
 // zero values and headings, and its second sheet active: what our reader
 // and python3-xlrd read from the .xls agree, and every setting is kept or
 // named.
-#include "convert/SheetWindows.h"
-#include "convert/XlsxPackage.h"
+#include "xlsx/SheetWindows.h"
+#include "xlsx/XlsxPackage.h"
 #include "xls/XlsWorkbook.h"
 #include "OfficeTesting.h"
 

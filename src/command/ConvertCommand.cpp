@@ -3,7 +3,7 @@
 #include "command/CommandWorkbooks.h"
 #include "command/JobHandOver.h"
 #include "command/ProgressLines.h"
-#include "convert/ContentLoss.h"
+#include "core/ContentLoss.h"
 #include "convert/ConversionJob.h"
 #include "convert/ConversionRun.h"
 #include "convert/OfficePlugin.h"
@@ -79,7 +79,7 @@ void ConvertCommand::start()
         for (const QString& path : found.unaddable)
             m_results.append({path, QString(), QStringLiteral("failed"),
                               QStringLiteral("The name is not valid UTF-8.")});
-        m_failed += int(found.unaddable.size());
+        m_counts.failed += int(found.unaddable.size());
     }
     takeTold(false); // what the scan said
     m_workbooks = found.paths;
@@ -116,21 +116,25 @@ void ConvertCommand::start()
         choice.besideSource = m_request.toFolder.isEmpty();
         return choice;
     };
-    env.setPointer = [](int) {};
-    env.setProgressMaximum = [this](int total) {
-        if (m_request.quiet)
-            return;
-        m_progress.setTotal(total);
-        workingOn(1);
-    };
-    env.setProgressValue = [](int) {};
-    env.setProgressText = [](const QString&) {};
-    env.itemFinished = [this](int position, const ConversionOutcome& outcome) {
-        workbookFinished(position, outcome);
-    };
+    env.observer = this;
     m_run = std::make_unique<ConversionRun>(std::move(env));
-    connect(m_run.get(), &ConversionRun::finished, this, &ConvertCommand::runFinished);
     m_run->start();
+}
+
+void ConvertCommand::runStarted(int total)
+{
+    if (m_request.quiet)
+        return;
+    m_progress.setTotal(total);
+    workingOn(1);
+}
+
+void ConvertCommand::runEnded(const RunCounts& counts)
+{
+    m_counts.converted += counts.converted;
+    m_counts.withLosses += counts.withLosses;
+    m_counts.failed += counts.failed;
+    runFinished();
 }
 
 bool ConvertCommand::officeStarts()
@@ -198,8 +202,6 @@ void ConvertCommand::leaveOutUpToDate()
 
 void ConvertCommand::told(const QString& text, bool errorReport)
 {
-    if (!errorReport && text == QLatin1String("Done."))
-        return; // the summary says more
     m_told.append({errorReport ? Told::Failure : Told::Other, text});
 }
 
@@ -244,15 +246,11 @@ void ConvertCommand::workbookFinished(int position, const ConversionOutcome& out
     const bool failed = !outcome.failures.isEmpty() || !outcome.placed;
     if (failed) {
         result = QStringLiteral("failed");
-        ++m_failed;
     } else if (!outcome.losses.isEmpty()) {
         result = QStringLiteral("lossy");
-        ++m_lossy;
         // Each loss as the window's list words it, right with its workbook.
         for (const ContentLoss& loss : outcome.losses)
             told(LossLine(loss), false);
-    } else {
-        ++m_converted;
     }
     if (!m_request.quiet)
         m_progress.workbookDone(position, outcome.source, result);
@@ -266,17 +264,17 @@ void ConvertCommand::runFinished()
         return;
     takeTold(false);
     m_progress.finish();
-    const int total = m_converted + m_lossy + m_failed + m_skipped;
+    const int total = m_counts.converted + m_counts.withLosses + m_counts.failed + m_skipped;
     QString summary = QStringLiteral("%1 workbook(s): %2 converted, %3 with losses, %4 failed")
                           .arg(total)
-                          .arg(m_converted)
-                          .arg(m_lossy)
-                          .arg(m_failed);
+                          .arg(m_counts.converted)
+                          .arg(m_counts.withLosses)
+                          .arg(m_counts.failed);
     if (m_skipped > 0)
         summary += QStringLiteral(", %1 up to date").arg(m_skipped);
     info(summary + QLatin1Char('.'));
     const bool reported = writeReport();
-    end(m_failed > 0 || !reported ? SomeFailed : m_lossy > 0 ? SomeWithLosses : AllConverted);
+    end(m_counts.failed > 0 || !reported ? SomeFailed : m_counts.withLosses > 0 ? SomeWithLosses : AllConverted);
 }
 
 void ConvertCommand::stop(int signalNumber)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "command/CommandDialogs.h"
+#include "convert/RunObserver.h"
 #include "core/CommandLine.h"
 #include "core/ListLock.h"
 
@@ -20,7 +21,7 @@ struct ConversionOutcome;
 // order, same target rules, same reports), with its progress, failures and
 // losses as lines of text (each failure once, with its cause), an optional
 // report, and an exit status that tells how it went.
-class ConvertCommand : public QObject {
+class ConvertCommand : public QObject, private RunObserver {
     Q_OBJECT
 public:
     // Exit statuses.
@@ -63,7 +64,14 @@ private:
     enum class Told { Failure, Other };
 
     void told(const QString& text, bool errorReport);
-    void workbookFinished(int position, const ConversionOutcome& outcome);
+    // How the run goes, printed.
+    void working(bool) override {}
+    void runStarted(int total) override;
+    void workbookFinished(int position, const ConversionOutcome& outcome) override;
+    void progressed(int) override {}
+    void progressCleared() override {}
+    void allDone(const RunCounts&) override {} // the summary says more, at the run's end
+    void runEnded(const RunCounts& counts) override;
     void runFinished();
     bool officeStarts();
     void leaveOutUpToDate();
@@ -86,9 +94,7 @@ private:
     std::unique_ptr<ConversionRun> m_run;
     QList<QPair<Told, QString>> m_told; // what the run said since the last workbook
     QList<Result> m_results;
-    int m_converted = 0;
-    int m_lossy = 0;
-    int m_failed = 0;
+    RunCounts m_counts; // names that could not be added, then the run's once it ended
     int m_skipped = 0;
     bool m_ended = false;
     bool m_stopping = false;

@@ -1,11 +1,9 @@
 #include "convert/ConversionJob.h"
 
 #include "convert/InFlightFiles.h"
-#include "convert/SpillingArrays.h"
 #include "convert/SpreadsheetApp.h"
 #include "convert/TargetLock.h"
 #include "convert/WorkbookConversion.h"
-#include "convert/XlsxPackage.h"
 #include "core/AppError.h"
 #include "core/ErrorReport.h"
 #include "core/TemporaryJournal.h"
@@ -106,16 +104,6 @@ void giveAccessRights(const QString& temporary, const QString& target)
     ::chmod(QFile::encodeName(temporary).constData(), mode);
 }
 
-// What the source package itself says the format cannot keep; nothing for
-// a file that is no .xlsx package.
-QList<ContentLoss> packageLosses(const QString& source)
-{
-    const XlsxPackage package(source);
-    if (!package.isOpen())
-        return {};
-    return SpillingArrayLosses(package);
-}
-
 // What tells that a file was written: its identity, size and time.
 struct FileStamp {
     bool exists = false;
@@ -191,7 +179,6 @@ ConversionOutcome ConvertWorkbook(const QString& source, const QString& target, 
             throw AppError(description);
         }
         outcome.temporary = temporary;
-        outcome.losses += packageLosses(source);
         for (ContentLoss& loss : outcome.losses)
             loss.file = source;
     });

@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr int PointerDefault = 0;
-constexpr int PointerBusy = 11;
-
 // Two paths that name one file: the same existing file (also through
 // links), or the same path once cleaned.
 bool samePlace(const QString& a, const QString& b)
@@ -51,6 +48,7 @@ void ConversionRun::start()
     if (trap.lineTest(100, [&] { return m_converting; }))
         return;
     trap.run(102, [&] { m_converting = true; });
+    m_counts = RunCounts();
     enum class Exit { Run, NoFiles, NoFolder, Declined } exit = Exit::Run;
     if (trap.lineTest(104, [&] { return m_env.itemCount() == 0; })) {
         exit = Exit::NoFiles;
@@ -64,11 +62,11 @@ void ConversionRun::start()
     }
     if (exit == Exit::Run) {
         m_env.listLock->acquire();
-        trap.run(110, [&] { m_env.setPointer(PointerBusy); });
+        trap.run(110, [&] { m_env.observer->working(true); });
         m_count = 0;
         trap.run(112, [&] {
             m_count = m_env.itemCount(); // 114: items added from now on wait for the next run
-            m_env.setProgressMaximum(m_count);
+            m_env.observer->runStarted(m_count);
         });
         m_items.clear();
         m_losses.clear();
@@ -182,7 +180,7 @@ void ConversionRun::takeResults()
     while (!m_aborted && m_nextToTake <= m_count && m_items.value(m_nextToTake).done) {
         const int position = m_nextToTake;
         trap.run(116, [] {}); // the window's events ran before this item was taken
-        trap.run(118, [&] { m_env.setPointer(PointerBusy); });
+        trap.run(118, [&] { m_env.observer->working(true); });
         // The item stays pending until it is finished: a report box may
         // let later items be sent meanwhile, and they must still see it.
         Item& item = m_items[position];
@@ -194,11 +192,13 @@ void ConversionRun::takeResults()
                     notePlaced(item.outcome);
                 m_losses += item.outcome.losses;
             });
-        if (!item.skipped && m_env.itemFinished)
-            m_env.itemFinished(position, item.outcome);
+        if (!item.skipped) {
+            count(item.outcome);
+            m_env.observer->workbookFinished(position, item.outcome);
+        }
         if (m_aborted)
             break;
-        trap.run(124, [&] { m_env.setProgressValue(position); });
+        trap.run(124, [&] { m_env.observer->progressed(position); });
         m_items.remove(position);
         ++m_nextToTake;
         sendMore(); // an item that waited for this one may go now
@@ -239,14 +239,14 @@ void ConversionRun::finishRun()
     m_running = false;
     StepTrap trap(*m_env.dialogs, ErrorLocation::ConversionRun);
     m_env.listLock->release();
-    trap.run(128, [&] { m_env.setPointer(PointerDefault); });
-    trap.run(130, [&] { m_env.setProgressValue(0); });
-    trap.run(132, [&] { m_env.setProgressText(QStringLiteral("Progress Bar")); });
+    trap.run(128, [&] { m_env.observer->working(false); });
+    trap.run(130, [&] { m_env.observer->progressed(0); });
+    trap.run(132, [&] { m_env.observer->progressCleared(); });
     // What did not fit, once for the whole run: a loss is no failure, and a
     // box per workbook would hold up a long run until someone answers it.
     if (!m_losses.isEmpty())
         trap.run(134, [&] { ShowLosses(*m_env.dialogs, m_losses); });
-    trap.run(134, [&] { m_env.dialogs->message(QStringLiteral("Done.")); });
+    trap.run(134, [&] { m_env.observer->allDone(m_counts); });
     end();
 }
 
@@ -254,7 +254,17 @@ void ConversionRun::end()
 {
     StepTrap trap(*m_env.dialogs, ErrorLocation::ConversionRun);
     trap.run(140, [&] { m_converting = false; });
-    Q_EMIT finished();
+    m_env.observer->runEnded(m_counts);
+}
+
+void ConversionRun::count(const ConversionOutcome& outcome)
+{
+    if (!outcome.failures.isEmpty() || !outcome.placed)
+        ++m_counts.failed;
+    else if (!outcome.losses.isEmpty())
+        ++m_counts.withLosses;
+    else
+        ++m_counts.converted;
 }
 
 void ConversionRun::abort()

@@ -2,6 +2,7 @@
 
 #include "convert/ConversionJob.h"
 #include "convert/InFlightFiles.h"
+#include "convert/RunObserver.h"
 #include "convert/WorkbookConversion.h"
 
 #include <QHash>
@@ -14,7 +15,7 @@ class DialogService;
 class ListLock;
 class SpreadsheetAppFactory;
 
-// What a run needs from the window.
+// What a run needs from the window or the command that starts it.
 struct RunEnvironment {
     DialogService* dialogs = nullptr;
     SpreadsheetAppFactory* factory = nullptr;
@@ -22,12 +23,7 @@ struct RunEnvironment {
     std::function<int()> itemCount;
     std::function<QString(int)> itemText; // 1 .. count
     std::function<OutputChoice()> readOutputChoice;
-    std::function<void(int)> setPointer;  // 0 default, 11 busy
-    std::function<void(int)> setProgressMaximum;
-    std::function<void(int)> setProgressValue;
-    std::function<void(const QString&)> setProgressText;
-    // Told of each workbook once its reports are given; optional.
-    std::function<void(int position, const ConversionOutcome& outcome)> itemFinished;
+    RunObserver* observer = nullptr; // told how the run goes
 };
 
 // The conversion of the whole file list, started by the start button. Its
@@ -54,17 +50,13 @@ public:
     void start();
     bool converting() const { return m_converting; }
     // What the last run's workbooks could not keep, in list order; listed
-    // in one window before "Done.".
+    // in one window before the run's last word.
     const QList<ContentLoss>& losses() const { return m_losses; }
     // The window is closing and the program ends at once: nothing more is
     // reported, and the copies being written are removed.
     void abort();
     // Conversions still at work in an office (after abort(), until they end).
     bool conversionsOut() const { return m_pool.activeThreadCount() > 0; }
-
-Q_SIGNALS:
-    // The run is over ("Done." was shown) or did not start.
-    void finished();
 
 private:
     struct Item {
@@ -82,6 +74,7 @@ private:
     void converted(int position, ConversionOutcome outcome);
     void takeResults();
     void notePlaced(ConversionOutcome& outcome);
+    void count(const ConversionOutcome& outcome);
     void finishRun();
     void end();
 
@@ -98,6 +91,7 @@ private:
     int m_inFlightCount = 0;
     QMap<int, Item> m_items;
     QList<ContentLoss> m_losses;
+    RunCounts m_counts;
     // The targets this run has placed, with the source and the losses of
     // the file that lies there now.
     struct Placed {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "convert/ContentLoss.h"
+#include "core/ContentLoss.h"
 
 #include <QString>
 #include <memory>

@@ -1,6 +1,7 @@
 #include "convert/TargetLock.h"
 
 #include "core/AppError.h"
+#include "core/RunningOffices.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,27 +18,6 @@
 namespace TargetLock {
 
 namespace {
-
-// The running soffice.bin processes of this user, by their command lines.
-QList<QByteArray> runningOfficeCommandLines()
-{
-    QList<QByteArray> lines;
-    const uint me = ::getuid();
-    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        if (!pid.front().isDigit())
-            continue;
-        const QString base = QStringLiteral("/proc/") + pid;
-        if (QFileInfo(base).ownerId() != me)
-            continue;
-        QFile comm(base + QStringLiteral("/comm"));
-        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "soffice.bin")
-            continue;
-        QFile cmd(base + QStringLiteral("/cmdline"));
-        if (cmd.open(QIODevice::ReadOnly))
-            lines << cmd.readAll();
-    }
-    return lines;
-}
 
 // The login name the office writes into its locks.
 QString thisUser()
@@ -133,7 +113,10 @@ bool isStale(const QString& lockFile)
     // user uses that profile (an office without -env:UserInstallation uses
     // the default one, so it may hold any such lock).
     const QByteArray encoded = QUrl::fromLocalFile(profile).toEncoded();
-    for (const QByteArray& cmd : runningOfficeCommandLines()) {
+    for (const RunningOffice& office : RunningOffices()) {
+        if (!office.commandLine)
+            continue;
+        const QByteArray& cmd = *office.commandLine;
         if (!cmd.contains("UserInstallation="))
             return false;
         if (!profile.isEmpty() && (cmd.contains(encoded) || cmd.contains(QFile::encodeName(profile))))

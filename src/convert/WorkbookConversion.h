@@ -1,6 +1,6 @@
 #pragma once
 
-#include "convert/ContentLoss.h"
+#include "core/ContentLoss.h"
 #include "core/PathHelpers.h"
 
 #include <QList>
@@ -12,7 +12,8 @@ class DialogService;
 class SpreadsheetApp;
 class SpreadsheetAppFactory;
 
-// Where results go, read from the window's controls at the moment of use.
+// Where results go, read at the moment of use: from the window's controls,
+// or from the command line of --convert.
 struct OutputChoice {
     bool toFolder = false;      // Option1: into the folder of the folder box
     QString folderText;         // the folder box's text

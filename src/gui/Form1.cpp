@@ -375,11 +375,42 @@ ConversionRun* Form1::makeRun()
     env.itemCount = [this] { return m_list.count(); };
     env.itemText = [this](int position) { return m_list.itemText(position); };
     env.readOutputChoice = [this] { return readOutputChoice(); };
-    env.setPointer = [this](int v) { setMousePointer(v); };
-    env.setProgressMaximum = [this](int v) { ProgressBar1->setMaximum(v); };
-    env.setProgressValue = [this](int v) { ProgressBar1->setValue(v); };
-    env.setProgressText = [this](const QString& t) { ProgressBar1->setFormat(t); };
+    env.observer = this;
     return new ConversionRun(std::move(env), this);
+}
+
+void Form1::working(bool busy)
+{
+    setMousePointer(busy ? PointerBusy : PointerDefault);
+}
+
+void Form1::runStarted(int total)
+{
+    ProgressBar1->setMaximum(total);
+}
+
+void Form1::workbookFinished(int, const ConversionOutcome&)
+{
+    // Each workbook's failures were shown in boxes of their own.
+}
+
+void Form1::progressed(int done)
+{
+    ProgressBar1->setValue(done);
+}
+
+void Form1::progressCleared()
+{
+    ProgressBar1->setFormat(QStringLiteral("Progress Bar"));
+}
+
+void Form1::allDone(const RunCounts&)
+{
+    m_dialogs.message(QStringLiteral("Done."));
+}
+
+void Form1::runEnded(const RunCounts&)
+{
 }
 
 bool Form1::converting() const

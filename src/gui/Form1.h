@@ -1,5 +1,6 @@
 #pragma once
 
+#include "convert/RunObserver.h"
 #include "gui/FileList.h"
 #include "core/ListLock.h"
 #include "gui/ListReorder.h"
@@ -36,8 +37,9 @@ struct Form1Services {
 };
 
 // The main window: the file list, the adders, the output options and the
-// start button.
-class Form1 : public QWidget {
+// start button. It shows how a run goes (RunObserver): its pointer, its
+// progress bar and the run's last box.
+class Form1 : public QWidget, private RunObserver {
     Q_OBJECT
 public:
     static inline const QString ProductTitle = QStringLiteral("Pelorin Workbook Downgrade Tool");
@@ -126,6 +128,14 @@ private:
     void endNow();
     OutputChoice readOutputChoice() const;
     ConversionRun* makeRun();
+    // How the run goes, shown.
+    void working(bool busy) override;
+    void runStarted(int total) override;
+    void workbookFinished(int position, const ConversionOutcome& outcome) override;
+    void progressed(int done) override;
+    void progressCleared() override;
+    void allDone(const RunCounts& counts) override;
+    void runEnded(const RunCounts& counts) override;
     void scanYield();
 
     // The list's own events.

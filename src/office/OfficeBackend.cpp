@@ -12,18 +12,23 @@
 #include <algorithm>
 #include <thread>
 
-// The backend's parts, each in a file of its own:
+// The backend's parts in this folder, each in a file of its own:
 //   OfficeProcess            starts, signals and reaps the office process
 //   OfficeProfiles           private profiles, and what dead copies left behind
-//   OfficeSupervisor         one office: process, profile, UNO bridge, graceful end
+//   PreparedProfile          the profile prepared once and copied for each office
+//   OfficeSupervisor         one office: process, profile, UNO bridge, restart, graceful end
 //   OfficeWorker             an office with its thread: load / store / close
-//   OfficeCore               time and memory limits, and a fresh worker when one hangs
+//   PartialStore             the half-written copy of a store cut short, removed
+//   TaskThread               the thread that runs an office's calls
+//   OfficeCore               time and memory limits, recycling, a fresh worker when one hangs
 //   OfficeMemory             how many offices fit, and each one's share of memory
+//   OfficeMessages           the office's failures in the user's words
 //   UnoRuntime               our side of the bridge
-//   ExportLimits             what the binary format cannot hold, found before storing
 //   QuietInteractionHandler  answers the office's questions without a user
 //   OfficeSession            one instance: a document session on the shared office
 //   UserOffice               finds a LibreOffice of the user's own
+// What readies a loaded document for the .xls format and checks it is in
+// src/fidelity (XlsStorePipeline, which OfficeWorker::store calls).
 
 int DefaultOfficeCount()
 {

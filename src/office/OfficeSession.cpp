@@ -1,7 +1,8 @@
 #include "office/OfficeSession.h"
 
-#include "convert/WrittenXlsCheck.h"
-#include "convert/XlsxPackage.h"
+#include "fidelity/WrittenXlsCheck.h"
+#include "xlsx/SpillingArrays.h"
+#include "xlsx/XlsxPackage.h"
 #include "core/AppError.h"
 #include "office/OfficeBackend.h"
 #include "office/OfficeCore.h"
@@ -35,17 +36,26 @@ QList<ContentLoss> OfficeSession::saveActiveWorkbookAs(const QString& fileName, 
     // What the source itself says (text the office could not pass back, the
     // values to check), read while the office loaded it.
     PackageReading read = m_reading.valid() ? m_reading.get() : readPackage(m_source, std::atomic<bool>(false));
-    return m_core->call(m_core->callTimeoutMs(), QStringLiteral("saving \"%1\"").arg(fileName),
-                        [doc = m_doc, fileName, read = std::move(read), source = m_source](OfficeWorker& w) {
-                            return w.store(doc, fileName, read.mends, source, read.values);
-                        });
+    QList<ContentLoss> losses =
+        m_core->call(m_core->callTimeoutMs(), QStringLiteral("saving \"%1\"").arg(fileName),
+                     [doc = m_doc, fileName, package = read.package, mends = std::move(read.mends),
+                      values = std::move(read.values), source = m_source](OfficeWorker& w) mutable {
+                         return w.store(doc, fileName, mends, source, std::move(values), package.get());
+                     });
+    return losses + read.spilling;
 }
 
 OfficeSession::PackageReading OfficeSession::readPackage(const QString& path, const std::atomic<bool>& stop)
 {
-    const XlsxPackage package(path);
-    TextMends mends = FindLoneSurrogates(package);
-    return {std::move(mends), ReadPackageValues(package, &stop, WrittenXlsCheck::enabled())};
+    auto package = std::make_shared<const XlsxPackage>(path);
+    PackageReading read;
+    read.package = package;
+    read.mends = FindLoneSurrogates(*package);
+    read.values = ReadPackageValues(*package, &stop, WrittenXlsCheck::enabled());
+    // A file that is no package has no dynamic arrays either.
+    if (package->isOpen())
+        read.spilling = SpillingArrayLosses(*package);
+    return read;
 }
 
 void OfficeSession::quit()

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "convert/SheetValues.h"
+#include "xlsx/SheetValues.h"
 #include "convert/SpreadsheetApp.h"
-#include "convert/TextMends.h"
+#include "xlsx/LoneSurrogateFinds.h"
 
 #include <com/sun/star/lang/XComponent.hpp>
 
@@ -11,6 +11,7 @@
 #include <memory>
 
 class OfficeCore;
+class XlsxPackage;
 
 // One instance: a document session on the shared office. Used from the
 // caller's thread; the document reference is created and released on the
@@ -36,11 +37,15 @@ private:
     std::shared_ptr<OfficeCore> m_core;
     QString m_source; // the workbook open now
     // What its package says, read on a thread of its own while the office
-    // loads it: the text to mend before anything reads it, and the values
-    // to check before the store.
+    // loads it: the text to mend before anything reads it, the values to
+    // check before the store, and the dynamic arrays that spill. The
+    // package, opened there, is the one the store reads: our process opens
+    // the workbook once.
     struct PackageReading {
-        TextMends mends;
+        std::shared_ptr<const XlsxPackage> package;
+        LoneSurrogateFinds mends;
         PackageValues values;
+        QList<ContentLoss> spilling;
     };
     static PackageReading readPackage(const QString& path, const std::atomic<bool>& stop);
     void stopReading();

@@ -5,7 +5,7 @@
 #include "office/OfficeMessages.h"
 #include "office/OfficeProfiles.h"
 #include "office/UnoRuntime.h"
-#include "office/UnoText.h"
+#include "fidelity/UnoConversions.h"
 
 #include <QFileInfo>
 

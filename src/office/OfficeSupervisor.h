@@ -16,8 +16,9 @@
 #include <mutex>
 
 // Keeps one office process of ours connected: its private profile, the
-// process, the UNO bridge to it, restarts after a death and recycling after
-// its share of workbooks. An office is ended gracefully when it can be
+// process, the UNO bridge to it, and a restart after a death; it counts
+// the workbooks loaded, and OfficeCore recycles the office after its share
+// of them. An office is ended gracefully when it can be
 // (asked to terminate, with a short deadline) and killed otherwise; either
 // way its pipe sockets and, at the end, its profile are removed.
 //

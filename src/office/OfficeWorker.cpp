@@ -1,28 +1,11 @@
 #include "office/OfficeWorker.h"
 
-#include "convert/DocumentProperties.h"
-#include "convert/WrittenXlsCheck.h"
-#include "convert/XlsxPackage.h"
 #include "core/AppError.h"
 #include "core/Timing.h"
-#include "office/ConditionalFormatsForXls.h"
-#include "office/EastAsianFonts.h"
-#include "office/ExportLimits.h"
-#include "office/MergedRangeCheck.h"
+#include "fidelity/XlsStorePipeline.h"
 #include "office/OfficeMessages.h"
-#include "office/PivotOutput.h"
-#include "office/TableRanges.h"
 #include "office/QuietInteractionHandler.h"
-#include "office/TextMending.h"
-#include "office/UnoText.h"
-#include "office/WindowSettings.h"
-#include "office/WorkbookGlobals.h"
-#include "office/WorkbookResults.h"
-#include "office/WrittenFileCheck.h"
-#include "office/XlsPreparation.h"
-#include "xls/XlsCellFormats.h"
-#include "xls/XlsSheetPatch.h"
-#include "xls/XlsWorkbook.h"
+#include "fidelity/UnoConversions.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -181,7 +164,8 @@ Reference<lang::XComponent> OfficeWorker::loadModel(const QString& path, std::ve
 }
 
 QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, const QString& target,
-                                       const TextMends& mends, const QString& source, PackageValues values)
+                                       const LoneSurrogateFinds& mends, const QString& source, PackageValues values,
+                                       const XlsxPackage* package)
 {
     const long officePid = supervisor.pid();
     {
@@ -204,124 +188,23 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
         prop("InteractionHandler", uno::Any(handlerRef)),
     };
     QList<ContentLoss> losses;
-    // In place after each store: protected sheets given a password no one
-    // knows, the sheets' window settings and margins as the export does not
-    // write them.
-    XlsSheetPatch sheetPatch;
-    DocumentSummary summary; // category, manager and company, for the built-in properties
-    QMap<int, XlsWindowRecords> panes; // panes and zooms, records added after the store
-    // Fill patterns and centre across the selection, given to the cells
-    // after the store; what of them the .xls was not given is named then.
-    XlsCellFormats cellLooks;
-    std::vector<const SheetFeatures*> features;
     try {
-        PackageSheets sheets;
-        SheetWindows windows;
-        TableRanges tables;
-        WorkbookGlobals globals;
-        {
-            StageTimer timer("prepare", target);
-            losses = MendText(doc, mends); // first: nothing may read such text before
-            const XlsxPackage package(source);
-            summary = ReadDocumentProperties(package);
-            const DocumentSheets documentSheets = SheetsOf(doc);
-            sheets = MatchPackageSheets(documentSheets, package);
-            if (sheets.matched()) {
-                StageTimer reading("windows", target);
-                windows = ReadSheetWindows(package, sheets.parts);
-                KeepWindowSettings(doc, windows, sheets.parts);
-                sheetPatch = WindowPatch(windows, sheets.parts);
-                panes = WindowRecords(windows, sheets.parts);
-            }
-            // Read here when they were not meanwhile; every value when the
-            // written file will be held against them.
-            if (sheets.matched() && (!values.read || (WrittenXlsCheck::enabled() && !values.everyValue))) {
-                StageTimer reading("values-read", target);
-                values = ReadPackageValues(package, nullptr, WrittenXlsCheck::enabled());
-            }
-            // Before the limits: notes it removes are no content past them.
-            // Results it keeps are checked against the package after it, when
-            // the package is the document's.
-            QList<sal_Int32> unknownFunctions;
-            losses += PrepareForXls(doc, documentSheets, sheets.matched() ? ResultsChecked::After : ResultsChecked::Not,
-                                    &unknownFunctions);
-            // Before the kept results: a formula that reads a pivot table
-            // the office no longer holds gives an error that they mend.
-            losses += KeepPivotTableOutput(doc, package, sheets);
-            // once every result the export writes is there
-            losses += KeepWorkbookResults(doc, package, sheets, values);
-            losses += UnknownFunctionLosses(documentSheets, unknownFunctions);
-            losses += MergedRangeLosses(package, sheets);
-            features = FeaturesOf(sheets, values);
-            losses += ReadyConditionalFormats(doc, documentSheets, features);
-            if (values.read && HasEastAsianText(values))
-                KeepEastAsianFonts(doc, documentSheets);
-            for (size_t i = 0; i < features.size(); ++i)
-                if (features[i]) {
-                    for (const auto& [at, look] : features[i]->looks) {
-                        const int pattern = XlsCellFormats::PatternOf(look.pattern);
-                        if (pattern > 0 || (look.pattern.isEmpty() && look.centreAcross))
-                            cellLooks.give(int(i), at.y(), at.x(), {pattern, look.fore, look.back, look.centreAcross});
-                    }
-                    if (features[i]->protectionWithoutLegacyHash)
-                        sheetPatch.lockWithUnknownPassword(int(i));
-                    if (const auto& m = features[i]->margins)
-                        sheetPatch.setMargins(int(i), {m->left, m->right, m->top, m->bottom, m->header, m->footer});
-                }
-            // Last: what the export writes of tables, sheet states and the
-            // workbook's protection, once no cell changes any more.
-            StageTimer kept("tables-globals", target);
-            losses += tables.keep(doc, package, sheets);
-            losses += globals.prepare(doc, package, sheets);
-        }
-        if (supervisor.options().checkExportLimits) {
-            StageTimer timer("limits", target);
-            losses += ExportLimitLosses(doc);
-        }
+        // The steps and their order are the pipeline's.
+        XlsStorePipeline pipeline(doc, source, target, mends, std::move(values),
+                                  supervisor.options().checkExportLimits, package);
+        losses = pipeline.readyForStore();
         Reference<frame::XStorable> storable(doc, UNO_QUERY_THROW);
         auto storeOnce = [&] {
             StageTimer timer("store", target);
             storable->storeToURL(fileUrl(target), props(args));
-            if (!sheetPatch.apply(target)) {
-                // A sheet said to stay protected must not be written without
-                // a password; a window or margin not set is named by the
-                // read-back, or only logged.
-                if (sheetPatch.locks())
-                    throw AppError(OfficeMessages::saveFailure(target, sheetPatch.error()));
-                qWarning("The window settings and margins of %s could not be written: %s", qPrintable(target),
-                         qPrintable(sheetPatch.error()));
-            }
-            losses += globals.patch(target);
-            QString why;
-            if (!panes.isEmpty() && !WriteWindowRecords(target, panes, &why))
-                qWarning("The panes and zooms of %s could not be written: %s", qPrintable(target), qPrintable(why));
-            if (!cellLooks.isEmpty()) {
-                StageTimer looks("looks", target);
-                if (!cellLooks.apply(target))
-                    qWarning("The fill patterns and alignments of %s stay as LibreOffice wrote them: %s",
-                             qPrintable(target), qPrintable(cellLooks.error()));
-            }
-            // The office writes these as user-defined properties only; an
-            // older Excel shows them as the document's own when they are
-            // among the built-in ones. Should that fail, they stay where
-            // the office put them, which loses nothing.
-            if (!summary.isEmpty() && WriteDocumentSummary(target, summary, &why) < 0)
-                qWarning("The document properties of %s stay user-defined ones: %s", qPrintable(target),
-                         qPrintable(why));
+            XlsStorePipeline::Patched patched = pipeline.patchWrittenFile();
+            if (!patched.lockFailure.isEmpty())
+                throw AppError(OfficeMessages::saveFailure(target, patched.lockFailure));
+            losses += patched.losses;
         };
         storeOnce();
-        if (WrittenXlsCheck::enabled()) {
-            QList<ContentLoss> unwritten;
-            losses += CheckWrittenFile(doc, sheets, values, windows, target, storeOnce, [&](const XlsWorkbook& book) {
-                unwritten = tables.checkWritten(book) + globals.checkWritten(book);
-            });
-            losses += unwritten;
-        }
-        // As the last store left them.
-        for (size_t i = 0; i < features.size(); ++i)
-            if (features[i])
-                losses += features[i]->losses(sheets.parts.at(qsizetype(i)).name, cellLooks.kept(int(i)),
-                                              cellLooks.approximated(int(i)));
+        losses += pipeline.checkWrittenFile(storeOnce);
+        losses += pipeline.sheetFeatureLosses();
     } catch (const lang::DisposedException&) {
         removePartialStore();
         officeGone(QStringLiteral("saving \"%1\"").arg(target));

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "convert/ContentLoss.h"
-#include "convert/SheetValues.h"
-#include "convert/TextMends.h"
+#include "core/ContentLoss.h"
+#include "xlsx/SheetValues.h"
+#include "xlsx/LoneSurrogateFinds.h"
 #include "office/OfficeSupervisor.h"
 #include "office/PartialStore.h"
 #include "office/TaskThread.h"
@@ -24,6 +24,7 @@
 // load, store and close. Those run on the worker's thread only (posted by
 // OfficeCore); the supervisor says which of its members are safe from where.
 class QuietInteractionHandler;
+class XlsxPackage;
 
 class OfficeWorker {
 public:
@@ -38,10 +39,11 @@ public:
     // it must mend mended first, and the values it holds checked against
     // those of its source (`source`: the file the document was loaded from;
     // `values`: what of it was read beforehand); answers what the format
-    // could not hold.
+    // could not hold. `package`: the source's package, when it is open
+    // already; opened here when not.
     QList<ContentLoss> store(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
-                             const QString& target, const TextMends& mends = {}, const QString& source = {},
-                             PackageValues values = {});
+                             const QString& target, const LoneSurrogateFinds& mends = {}, const QString& source = {},
+                             PackageValues values = {}, const XlsxPackage* package = nullptr);
     void close(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc);
 
     // ---- any thread ----

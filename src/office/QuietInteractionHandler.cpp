@@ -1,7 +1,7 @@
 #include "office/QuietInteractionHandler.h"
 
 #include "office/OfficeMessages.h"
-#include "office/UnoText.h"
+#include "fidelity/UnoConversions.h"
 
 #include <com/sun/star/task/XInteractionAbort.hpp>
 #include <com/sun/star/task/XInteractionApprove.hpp>

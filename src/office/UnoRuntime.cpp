@@ -2,7 +2,7 @@
 
 #include "core/AppError.h"
 #include "office/OfficeMessages.h"
-#include "office/UnoText.h"
+#include "fidelity/UnoConversions.h"
 
 #include <cppuhelper/bootstrap.hxx>
 #include <rtl/bootstrap.hxx>

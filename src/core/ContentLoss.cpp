@@ -1,0 +1,49 @@
+#include "core/ContentLoss.h"
+
+
+QString CellName(int column, int row)
+{
+    QString letters;
+    for (int c = column + 1; c > 0; c = (c - 1) / 26)
+        letters.prepend(QChar(u'A' + (c - 1) % 26));
+    return letters + QString::number(row + 1);
+}
+
+QList<ContentLoss> LossTally::said(const QString& sheet, const QString& what) const
+{
+    if (count == 0)
+        return {};
+    return {ContentLoss{QString(), sheet, CellName(column, row), what.arg(count)}};
+}
+
+QString LossLine(const ContentLoss& loss)
+{
+    QStringList where;
+    if (!loss.file.isEmpty())
+        where << loss.file;
+    if (!loss.sheet.isEmpty())
+        where << QStringLiteral("sheet \"%1\"").arg(loss.sheet);
+    if (!loss.cell.isEmpty())
+        where << loss.cell;
+    return where.isEmpty() ? loss.what : where.join(QStringLiteral(", ")) + QStringLiteral(": ") + loss.what;
+}
+
+QStringList LossLines(const QList<ContentLoss>& losses)
+{
+    QStringList lines;
+    lines.reserve(losses.size());
+    for (const ContentLoss& loss : losses)
+        lines << LossLine(loss);
+    return lines;
+}
+
+QString LossListTitle()
+{
+    return QStringLiteral("Not everything fit into the .xls format");
+}
+
+QString LossListIntro(int files)
+{
+    return QStringLiteral("%1 workbook(s) were saved, but the .xls format could not keep all of their content:")
+        .arg(files);
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Something of a workbook that the .xls format could not keep, found while
+// converting it: where (sheet and first cell, either may be empty when the
+// loss is not of one place) and what, in one sentence. Plain data, so that
+// the window's list and a printed report say the same lines.
+struct ContentLoss {
+    QString file;  // the source workbook; filled in by the conversion
+    QString sheet;
+    QString cell;  // "A1" style
+    QString what;
+
+    bool operator==(const ContentLoss&) const = default;
+};
+
+// "A1"-style name of a cell, from 0-based column and row.
+QString CellName(int column, int row);
+
+// How many of one kind of loss a sheet has, and the first of them (by row,
+// then column), to be said in one line.
+struct LossTally {
+    int count = 0;
+    int column = 0, row = 0; // 0-based
+    void add(int atColumn, int atRow)
+    {
+        if (count++ == 0 || atRow < row || (atRow == row && atColumn < column)) {
+            column = atColumn;
+            row = atRow;
+        }
+    }
+    // The loss, its text given with "%1" for the count; none when there is none.
+    QList<ContentLoss> said(const QString& sheet, const QString& what) const;
+};
+
+// How many of one kind of finding a sheet has, and the first of them in the
+// order they were found, with what was found there, to be said in one line.
+// (LossTally names the topmost instead, whatever the order.)
+struct FirstFound {
+    int count = 0;
+    QString cell;   // "A1" style
+    QString detail; // what the first one was, where a line says it
+    void add(int column, int row, const QString& what = QString())
+    {
+        if (count++ == 0) {
+            cell = CellName(column, row);
+            detail = what;
+        }
+    }
+};
+
+// One line per loss: the file, the sheet, the cell, then what was lost.
+QString LossLine(const ContentLoss& loss);
+QStringList LossLines(const QList<ContentLoss>& losses);
+
+// The caption and the first line of the window that lists the losses of a run.
+QString LossListTitle();
+QString LossListIntro(int files);

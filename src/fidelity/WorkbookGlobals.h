@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/ContentLoss.h"
+#include "xlsx/XlsxWorkbookFacts.h"
+#include "fidelity/WorkbookResultsCheck.h"
+#include "xls/XlsGlobalsPatch.h"
+
+#include <com/sun/star/lang/XComponent.hpp>
+
+class XlsWorkbook;
+
+// What the workbook part says of its sheets and of itself that the office
+// does not write to .xls: a "very hidden" sheet (the export writes every
+// hidden sheet as hidden only), a print area of whole rows or columns (the
+// export leaves out a print area that reaches past its grid; it is cut at
+// the grid's edge before the store), and the protection of the workbook's
+// structure. After each store the very hidden sheets' states are set in
+// the written file's globals, in place (XlsGlobalsPatch). The written file
+// read back is held to each of them.
+//
+// The office's import of an .xlsx drops the workbook's protection, and its
+// export writes a workbook whose structure is protected only encrypted
+// (with the format's default password, as Excel does), which readers
+// such as xlrd refuse: so the protection is named as gone, and a document
+// the office holds protected is unprotected where its password is known
+// (none, or one of the 16-bit hash). A written file that holds the
+// workbook protected without the password it had is named as such.
+//
+// Nothing is read beyond the workbook part, and nothing changed, when the
+// workbook has neither; nothing at all when its sheets are not the
+// document's. Runs on the office thread.
+class WorkbookGlobals {
+public:
+    QList<ContentLoss> prepare(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
+                               const XlsxPackage& package, const PackageSheets& sheets);
+    // The written file's edits, after each store; a failure is said once.
+    QList<ContentLoss> patch(const QString& written);
+    // The written file, read back, held to what the workbook part says.
+    QList<ContentLoss> checkWritten(const XlsWorkbook& book) const;
+
+private:
+    void keepPrintAreas(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
+                        const PackageSheets& sheets);
+
+    XlsxWorkbookFacts m_facts;
+    QStringList m_sheetNames;
+    XlsGlobalsPatch m_patch;
+    bool m_patchFailed = false;
+};

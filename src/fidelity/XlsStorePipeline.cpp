@@ -1,0 +1,348 @@
+#include "fidelity/XlsStorePipeline.h"
+
+#include "core/Timing.h"
+#include "fidelity/ConditionalFormatsForXls.h"
+#include "fidelity/EastAsianFonts.h"
+#include "fidelity/ExportLimits.h"
+#include "fidelity/MergedRangeCheck.h"
+#include "fidelity/PivotOutput.h"
+#include "fidelity/LoneSurrogateRepair.h"
+#include "fidelity/WindowSettings.h"
+#include "fidelity/WrittenFileCheck.h"
+#include "fidelity/WrittenXlsCheck.h"
+#include "fidelity/XlsPreparation.h"
+#include "xlsx/DocumentProperties.h"
+#include "xlsx/XlsxPackage.h"
+
+#include <optional>
+#include <utility>
+
+using Workbook = XlsStorePipeline::Workbook;
+
+// The steps, each a class named after what it does. Their order is in the
+// functions of the pipeline at the end of this file.
+namespace {
+
+// Text with a lone surrogate replaced: first, since nothing may read such
+// text before it is mended.
+class MendLoneSurrogates {
+public:
+    void run(Workbook& w) { w.losses += MendText(w.doc, w.mends); }
+};
+
+// The category, manager and company, for the .xls's built-in properties.
+class ReadBuiltInProperties {
+public:
+    void run(Workbook& w) { w.summary = ReadDocumentProperties(*w.package); }
+};
+
+// The document's sheets beside the package's parts, for every step that
+// compares the two.
+class MatchSheetsToPackage {
+public:
+    void run(Workbook& w)
+    {
+        w.documentSheets = SheetsOf(w.doc);
+        w.sheets = MatchPackageSheets(w.documentSheets, *w.package);
+    }
+};
+
+// The sheets' window settings: those the office keeps set in the document,
+// the others kept to be written into the file after the store.
+class KeepSheetWindows {
+public:
+    void run(Workbook& w)
+    {
+        if (!w.sheets.matched())
+            return;
+        StageTimer reading("windows", w.target);
+        w.windows = ReadSheetWindows(*w.package, w.sheets.parts);
+        KeepWindowSettings(w.doc, w.windows, w.sheets.parts);
+        w.sheetPatch = WindowPatch(w.windows, w.sheets.parts);
+        w.panes = WindowRecords(w.windows, w.sheets.parts);
+    }
+};
+
+// The package's values, read here when they were not meanwhile; every value
+// when the written file will be held against them.
+class ReadValuesToCheck {
+public:
+    void run(Workbook& w)
+    {
+        if (!w.sheets.matched() || (w.values.read && (!WrittenXlsCheck::enabled() || w.values.everyValue)))
+            return;
+        StageTimer reading("values-read", w.target);
+        w.values = ReadPackageValues(*w.package, nullptr, WrittenXlsCheck::enabled());
+    }
+};
+
+// Formulas, notes and results readied for the format (XlsPreparation).
+// Before the limits: notes it removes are no content past them. Results it
+// keeps are checked against the package after it, when the package is the
+// document's.
+class PrepareSheetsForXls {
+public:
+    void run(Workbook& w)
+    {
+        w.losses += PrepareForXls(w.doc, w.documentSheets,
+                                  w.sheets.matched() ? ResultsChecked::After : ResultsChecked::Not,
+                                  &w.unknownFunctions);
+    }
+};
+
+// Before the kept results: a formula that reads a pivot table the office
+// no longer holds gives an error that they mend.
+class KeepPivotOutput {
+public:
+    void run(Workbook& w) { w.losses += KeepPivotTableOutput(w.doc, *w.package, w.sheets); }
+};
+
+// Once every result the export writes is there: the document's results
+// held against the package's, and put back where they differ.
+class KeepPackageResults {
+public:
+    void run(Workbook& w) { w.losses += KeepWorkbookResults(w.doc, *w.package, w.sheets, w.values); }
+};
+
+// Functions the office does not know, on the sheets where formulas remain.
+class NameUnknownFunctions {
+public:
+    void run(Workbook& w) { w.losses += UnknownFunctionLosses(w.documentSheets, w.unknownFunctions); }
+};
+
+// Merged ranges the export does not write.
+class NameUnwrittenMergedRanges {
+public:
+    void run(Workbook& w) { w.losses += MergedRangeLosses(*w.package, w.sheets); }
+};
+
+// Conditional formats in a form the format holds.
+class ReadyConditionalFormatsForXls {
+public:
+    void run(Workbook& w)
+    {
+        w.features = FeaturesOf(w.sheets, w.values);
+        w.losses += ReadyConditionalFormats(w.doc, w.documentSheets, w.features);
+    }
+};
+
+// East Asian text keeps a font that shows it.
+class KeepFontsOfEastAsianText {
+public:
+    void run(Workbook& w)
+    {
+        if (w.values.read && HasEastAsianText(w.values))
+            KeepEastAsianFonts(w.doc, w.documentSheets);
+    }
+};
+
+// What the sheets' features need in the written file: fill patterns and
+// centre across the selection in their cells' formats, protection without
+// a legacy password hash, the margins. What they lose is named after the
+// store (NameSheetFeatureLosses).
+class KeepSheetFeatures {
+public:
+    void run(Workbook& w)
+    {
+        for (size_t i = 0; i < w.features.size(); ++i)
+            if (w.features[i]) {
+                for (const auto& [at, look] : w.features[i]->looks) {
+                    const int pattern = XlsCellFormats::PatternOf(look.pattern);
+                    if (pattern > 0 || (look.pattern.isEmpty() && look.centreAcross))
+                        w.cellLooks.give(int(i), at.y(), at.x(), {pattern, look.fore, look.back, look.centreAcross});
+                }
+                if (w.features[i]->protectionWithoutLegacyHash)
+                    w.sheetPatch.lockWithUnknownPassword(int(i));
+                if (const auto& m = w.features[i]->margins)
+                    w.sheetPatch.setMargins(int(i), {m->left, m->right, m->top, m->bottom, m->header, m->footer});
+            }
+    }
+};
+
+// What the export writes of tables, once no cell changes any more.
+class KeepTables {
+public:
+    void run(Workbook& w) { w.losses += w.tables.keep(w.doc, *w.package, w.sheets); }
+};
+
+// The sheets' states and the workbook's protection, last.
+class KeepWorkbookGlobals {
+public:
+    void run(Workbook& w) { w.losses += w.globals.prepare(w.doc, *w.package, w.sheets); }
+};
+
+// Rows, columns and text beyond what the format holds.
+class NameExportLimitLosses {
+public:
+    void run(Workbook& w)
+    {
+        if (!w.checkExportLimits)
+            return;
+        StageTimer timer("limits", w.target);
+        w.losses += ExportLimitLosses(w.doc);
+    }
+};
+
+// ---- after each store, in the written file ----
+
+// Locks, window settings and margins. A sheet said to stay protected must
+// not be written without a password; a window or margin not set is named
+// by the read-back, or only logged.
+class PatchSheets {
+public:
+    // False when the file must not be used.
+    bool run(Workbook& w, QString* lockFailure)
+    {
+        if (w.sheetPatch.apply(w.target))
+            return true;
+        if (w.sheetPatch.locks()) {
+            *lockFailure = w.sheetPatch.error();
+            return false;
+        }
+        qWarning("The window settings and margins of %s could not be written: %s", qPrintable(w.target),
+                 qPrintable(w.sheetPatch.error()));
+        return true;
+    }
+};
+
+// The sheets' states and the workbook's protection as the export does not
+// write them.
+class PatchWorkbookGlobals {
+public:
+    void run(Workbook& w, QList<ContentLoss>& losses) { losses += w.globals.patch(w.target); }
+};
+
+class WritePanesAndZooms {
+public:
+    void run(Workbook& w)
+    {
+        QString why;
+        if (!w.panes.isEmpty() && !WriteWindowRecords(w.target, w.panes, &why))
+            qWarning("The panes and zooms of %s could not be written: %s", qPrintable(w.target), qPrintable(why));
+    }
+};
+
+// Fill patterns and centre across the selection, which the office holds
+// otherwise. Should that fail, the cells look as the office wrote them and
+// are named.
+class GiveCellLooks {
+public:
+    void run(Workbook& w)
+    {
+        if (w.cellLooks.isEmpty())
+            return;
+        StageTimer looks("looks", w.target);
+        if (!w.cellLooks.apply(w.target))
+            qWarning("The fill patterns and alignments of %s stay as LibreOffice wrote them: %s", qPrintable(w.target),
+                     qPrintable(w.cellLooks.error()));
+    }
+};
+
+// The office writes these as user-defined properties only; an older Excel
+// shows them as the document's own when they are among the built-in ones.
+// Should that fail, they stay where the office put them, which loses
+// nothing.
+class WriteBuiltInProperties {
+public:
+    void run(Workbook& w)
+    {
+        QString why;
+        if (!w.summary.isEmpty() && WriteDocumentSummary(w.target, w.summary, &why) < 0)
+            qWarning("The document properties of %s stay user-defined ones: %s", qPrintable(w.target),
+                     qPrintable(why));
+    }
+};
+
+// ---- last, once the file is as it stays ----
+
+// What the sheets' features lose in the format, but for the looks the last
+// store's cells were given.
+class NameSheetFeatureLosses {
+public:
+    void run(Workbook& w, QList<ContentLoss>& losses)
+    {
+        for (size_t i = 0; i < w.features.size(); ++i)
+            if (w.features[i])
+                losses += w.features[i]->losses(w.sheets.parts.at(qsizetype(i)).name, w.cellLooks.kept(int(i)),
+                                                w.cellLooks.approximated(int(i)));
+    }
+};
+
+} // namespace
+
+XlsStorePipeline::XlsStorePipeline(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
+                                   const QString& source, const QString& target, const LoneSurrogateFinds& mends,
+                                   PackageValues values, bool checkExportLimits, const XlsxPackage* package)
+    : m_opened(package)
+{
+    m.doc = doc;
+    m.source = source;
+    m.target = target;
+    m.mends = mends;
+    m.values = std::move(values);
+    m.checkExportLimits = checkExportLimits;
+}
+
+QList<ContentLoss> XlsStorePipeline::readyForStore()
+{
+    {
+        StageTimer timer("prepare", m.target);
+        MendLoneSurrogates().run(m);
+        std::optional<XlsxPackage> opened;
+        if (!m_opened)
+            opened.emplace(m.source);
+        m.package = m_opened ? m_opened : &*opened;
+        ReadBuiltInProperties().run(m);
+        MatchSheetsToPackage().run(m);
+        KeepSheetWindows().run(m);
+        ReadValuesToCheck().run(m);
+        PrepareSheetsForXls().run(m);
+        KeepPivotOutput().run(m);
+        KeepPackageResults().run(m);
+        NameUnknownFunctions().run(m);
+        NameUnwrittenMergedRanges().run(m);
+        ReadyConditionalFormatsForXls().run(m);
+        KeepFontsOfEastAsianText().run(m);
+        KeepSheetFeatures().run(m);
+        {
+            StageTimer kept("tables-globals", m.target);
+            KeepTables().run(m);
+            KeepWorkbookGlobals().run(m);
+        }
+        m.package = nullptr;
+    }
+    NameExportLimitLosses().run(m);
+    return std::exchange(m.losses, {});
+}
+
+XlsStorePipeline::Patched XlsStorePipeline::patchWrittenFile()
+{
+    Patched patched;
+    if (!PatchSheets().run(m, &patched.lockFailure))
+        return patched;
+    PatchWorkbookGlobals().run(m, patched.losses);
+    WritePanesAndZooms().run(m);
+    GiveCellLooks().run(m);
+    WriteBuiltInProperties().run(m);
+    return patched;
+}
+
+QList<ContentLoss> XlsStorePipeline::checkWrittenFile(const std::function<void()>& storeAgain)
+{
+    if (!WrittenXlsCheck::enabled())
+        return {};
+    QList<ContentLoss> unwritten;
+    QList<ContentLoss> losses = CheckWrittenFile(m.doc, m.sheets, m.values, m.windows, m.target, storeAgain,
+                                                 [&](const XlsWorkbook& book) {
+                                                     unwritten = m.tables.checkWritten(book) +
+                                                                 m.globals.checkWritten(book);
+                                                 });
+    return losses + unwritten;
+}
+
+QList<ContentLoss> XlsStorePipeline::sheetFeatureLosses()
+{
+    QList<ContentLoss> losses;
+    NameSheetFeatureLosses().run(m, losses);
+    return losses;
+}

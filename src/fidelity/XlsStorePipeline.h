@@ -1,0 +1,96 @@
+#pragma once
+
+#include "core/ContentLoss.h"
+#include "fidelity/TableRanges.h"
+#include "fidelity/WorkbookGlobals.h"
+#include "fidelity/WorkbookResultsCheck.h"
+#include "xls/DocumentSummary.h"
+#include "xls/XlsCellFormats.h"
+#include "xls/XlsSheetPatch.h"
+#include "xls/XlsWindowRecords.h"
+#include "xlsx/SheetValues.h"
+#include "xlsx/SheetWindows.h"
+#include "xlsx/LoneSurrogateFinds.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+#include <com/sun/star/lang/XComponent.hpp>
+
+class XlsxPackage;
+
+// A loaded workbook on its way to the .xls format: made ready before the
+// store, the written file patched after each store, and the written file
+// read back and held against the package. Each step is a class of its own
+// (XlsStorePipeline.cpp); the order of the steps is the order of the lines
+// of `readyForStore`, `patchWrittenFile` and `checkWrittenFile`. Runs on
+// the office thread.
+class XlsStorePipeline {
+public:
+    // `source`: the file the document was loaded from; `mends`: the texts
+    // its package says must be mended; `values`: what of the package was
+    // read beforehand (read here when it was not, or not all of it);
+    // `package`: the source's package, when it is open already (opened
+    // here when not).
+    XlsStorePipeline(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
+                     const QString& source, const QString& target, const LoneSurrogateFinds& mends, PackageValues values,
+                     bool checkExportLimits, const XlsxPackage* package = nullptr);
+
+    // Every change to the document before the store, in order, and what
+    // the format will not keep.
+    QList<ContentLoss> readyForStore();
+
+    // What the export does not write, set in place in the written file
+    // after each store. `lockFailure` is set, and nothing after it done,
+    // when a sheet that must stay protected could not be locked: the file
+    // must not take the target's place.
+    struct Patched {
+        QList<ContentLoss> losses;
+        QString lockFailure;
+    };
+    Patched patchWrittenFile();
+
+    // The written file read back and held against the package (when
+    // written files are checked); `storeAgain` stores and patches anew
+    // after values were put back into the document.
+    QList<ContentLoss> checkWrittenFile(const std::function<void()>& storeAgain);
+
+    // Last: what the sheets' features lose in the format, as the last store
+    // left them (the cells given their looks after it are not named).
+    QList<ContentLoss> sheetFeatureLosses();
+
+    // What the steps share of the one workbook.
+    struct Workbook {
+        com::sun::star::uno::Reference<com::sun::star::lang::XComponent> doc;
+        QString source, target;
+        LoneSurrogateFinds mends;
+        PackageValues values;
+        bool checkExportLimits = false;
+        const XlsxPackage* package = nullptr; // open while the document is made ready
+        DocumentSheets documentSheets;
+        PackageSheets sheets;
+        SheetWindows windows;
+        std::vector<const SheetFeatures*> features;
+        QList<sal_Int32> unknownFunctions; // sheets with functions the office does not know
+        TableRanges tables;
+        WorkbookGlobals globals;
+        // In place after each store: protected sheets given a password no
+        // one knows, the sheets' window settings and margins as the export
+        // does not write them; panes and zooms; the built-in properties.
+        XlsSheetPatch sheetPatch;
+        QMap<int, XlsWindowRecords> panes;
+        // Fill patterns and centre across the selection, given to the
+        // cells after the store.
+        XlsCellFormats cellLooks;
+        DocumentSummary summary;
+        QList<ContentLoss> losses;
+    };
+
+private:
+    Workbook m;
+    const XlsxPackage* m_opened = nullptr;
+};

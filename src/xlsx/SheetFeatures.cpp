@@ -1,0 +1,515 @@
+#include "xlsx/SheetFeatures.h"
+
+#include "xlsx/WorkbookTheme.h"
+#include "xlsx/XlsxPackage.h"
+
+#include <QXmlStreamReader>
+
+#include <array>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// The .xls format's limits of a validation list's text and of a
+// hyperlink's address.
+constexpr int XlsValidationListCharacters = 255;
+constexpr int XlsHyperlinkCharacters = 255;
+
+// A place in the workbook ("'My Data'!B2", or a name) on a sheet, or of a
+// name, with a character the office writes escaped into the link (a
+// space, '#', '%'), so that the link no longer names it.
+bool toEscapedSheet(QStringView location)
+{
+    const qsizetype bang = location.lastIndexOf(QLatin1Char('!'));
+    const QStringView sheet = bang > 0 ? location.left(bang) : location;
+    return sheet.contains(QLatin1Char(' ')) || sheet.contains(QLatin1Char('#')) || sheet.contains(QLatin1Char('%'));
+}
+
+bool isTrue(QStringView value)
+{
+    return value == QLatin1String("1") || value == QLatin1String("true");
+}
+
+// The first cell of an sqref list, to be said; false when there is none.
+bool firstCell(QStringView sqref, int& column, int& row)
+{
+    const QList<QRect> ranges = ParseRangeList(sqref);
+    if (ranges.isEmpty())
+        return false;
+    column = ranges.first().left();
+    row = ranges.first().top();
+    for (const QRect& r : ranges)
+        if (r.top() < row || (r.top() == row && r.left() < column)) {
+            column = r.left();
+            row = r.top();
+        }
+    return true;
+}
+
+void addAt(LossTally& tally, QStringView sqref)
+{
+    int column = 0, row = 0;
+    if (firstCell(sqref, column, row))
+        tally.add(column, row);
+    else
+        tally.add(0, 0);
+}
+
+// The text of the element the reader stands on, with its children's.
+QString elementText(QXmlStreamReader& xml)
+{
+    return xml.readElementText(QXmlStreamReader::IncludeChildElements);
+}
+
+// <extLst> of a worksheet: its sparklines (the office reads the
+// validations kept there, and the conditional formats). Elements there are
+// of other namespaces; their local names tell them.
+void readExtensions(QXmlStreamReader& xml, SheetFeatures& features)
+{
+    int depth = 1;
+    bool inSparkline = false;
+    while (depth > 0 && !xml.atEnd()) {
+        xml.readNext();
+        if (xml.isEndElement()) {
+            --depth;
+            if (xml.name() == QLatin1String("sparkline"))
+                inSparkline = false;
+            continue;
+        }
+        if (!xml.isStartElement())
+            continue;
+        ++depth;
+        const QStringView name = xml.name();
+        if (name == QLatin1String("sparkline")) {
+            inSparkline = true;
+        } else if (name == QLatin1String("sqref") && inSparkline) {
+            addAt(features.sparklines, elementText(xml));
+            --depth; // read to its end
+        }
+    }
+}
+
+void readConditionalFormatting(QXmlStreamReader& xml, SheetFeatures& features, const PackageStyles& styles)
+{
+    const QString sqref = xml.attributes().value(QLatin1String("sqref")).toString();
+    SheetFeatures::TimePeriods periods;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isEndElement() && IsSpreadsheetElement(xml, "conditionalFormatting"))
+            break;
+        if (!xml.isStartElement() || !IsSpreadsheetElement(xml, "cfRule"))
+            continue;
+        const QXmlStreamAttributes a = xml.attributes();
+        if (a.value(QLatin1String("type")) == QLatin1String("timePeriod"))
+            periods.periods << a.value(QLatin1String("timePeriod")).toString();
+        bool ok = false;
+        const int dxf = a.value(QLatin1String("dxfId")).toInt(&ok);
+        if (ok && styles.numberFormatDxfs.contains(dxf))
+            addAt(features.numberFormatRules, sqref);
+    }
+    if (!periods.periods.isEmpty()) {
+        periods.ranges = ParseRangeList(sqref);
+        features.timePeriods << periods;
+    }
+}
+
+void readValidations(QXmlStreamReader& xml, SheetFeatures& features)
+{
+    QString sqref;
+    bool list = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isEndElement() && IsSpreadsheetElement(xml, "dataValidations"))
+            break;
+        if (!xml.isStartElement())
+            continue;
+        if (IsSpreadsheetElement(xml, "dataValidation")) {
+            const QXmlStreamAttributes a = xml.attributes();
+            sqref = a.value(QLatin1String("sqref")).toString();
+            list = a.value(QLatin1String("type")) == QLatin1String("list");
+        } else if (list && IsSpreadsheetElement(xml, "formula1")) {
+            const QString formula = elementText(xml);
+            // A list written out ("a,b,c", quoted), not a range's cells.
+            if (formula.startsWith(QLatin1Char('"')) && formula.size() - 2 > XlsValidationListCharacters)
+                addAt(features.longValidationLists, sqref);
+        }
+    }
+}
+
+// A colour as a fill of the styles part states it.
+struct StatedColour {
+    bool present = false, automatic = false;
+    QString rgb;     // ARGB hex
+    int indexed = -1, theme = -1;
+    double tint = 0;
+};
+
+StatedColour statedColour(const QXmlStreamAttributes& a)
+{
+    StatedColour c;
+    c.present = true;
+    c.automatic = isTrue(a.value(QLatin1String("auto")));
+    c.rgb = a.value(QLatin1String("rgb")).toString();
+    bool ok = false;
+    if (const int i = a.value(QLatin1String("indexed")).toInt(&ok); ok)
+        c.indexed = i;
+    if (const int t = a.value(QLatin1String("theme")).toInt(&ok); ok)
+        c.theme = t;
+    if (const double t = a.value(QLatin1String("tint")).toDouble(&ok); ok)
+        c.tint = qBound(-1.0, t, 1.0);
+    return c;
+}
+
+// The colours an "indexed" colour names unless the styles list their own.
+constexpr std::array<quint32, 64> IndexedColours{
+    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x000000, 0xFFFFFF,
+    0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x800000, 0x008000, 0x000080, 0x808000,
+    0x800080, 0x008080, 0xC0C0C0, 0x808080, 0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF, 0x660066, 0xFF8080,
+    0x0066CC, 0xCCCCFF, 0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000, 0x008080, 0x0000FF,
+    0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99, 0x3366FF, 0x33CCCC,
+    0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696, 0x003366, 0x339966, 0x003300, 0x333300,
+    0x993300, 0x993366, 0x333399, 0x333333};
+
+// A stated colour as RGB; none for an automatic one, or one not known.
+std::optional<quint32> resolved(const StatedColour& c, const QList<quint32>& indexed, const WorkbookTheme& theme)
+{
+    if (!c.present || c.automatic)
+        return std::nullopt;
+    std::optional<quint32> rgb;
+    bool ok = false;
+    if (!c.rgb.isEmpty()) {
+        const quint32 v = c.rgb.toUInt(&ok, 16);
+        if (ok)
+            rgb = v & 0xFFFFFF;
+    } else if (theme.has(c.theme)) {
+        rgb = theme.colour(c.theme);
+    } else if (c.indexed >= 0 && c.indexed < 64) {
+        rgb = c.indexed < indexed.size() ? indexed.at(c.indexed) : IndexedColours[size_t(c.indexed)];
+    }
+    if (rgb)
+        return WorkbookTheme::tinted(*rgb, c.tint);
+    return std::nullopt;
+}
+
+} // namespace
+
+QList<QRect> ParseRangeList(QStringView sqref)
+{
+    QList<QRect> ranges;
+    for (QStringView part : sqref.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        QRect r;
+        if (ParseCellRange(part, r))
+            ranges << r;
+    }
+    return ranges;
+}
+
+PackageStyles ReadPackageStyles(const XlsxPackage& package)
+{
+    PackageStyles styles;
+    const QString workbook = package.workbookPart();
+    if (workbook.isEmpty())
+        return styles;
+    const QString part = package.relationship(workbook, QStringLiteral("styles")).target;
+    std::unique_ptr<QIODevice> device = part.isEmpty() ? nullptr : package.openPart(part);
+    if (!device)
+        return styles;
+    // Checkboxes are cell formats with a complement in a feature property
+    // bag of checkboxes: only looked for when the package has such a bag.
+    bool checkboxes = false;
+    for (const XlsxPackage::Relationship& r : package.relationships(workbook))
+        if (r.type == QLatin1String("FeaturePropertyBag") || r.target.contains(QLatin1String("featurePropertyBag"))) {
+            if (std::unique_ptr<QIODevice> bag = package.openPart(r.target))
+                checkboxes = bag->readAll().contains("\"Checkbox\"");
+        }
+    QXmlStreamReader xml(device.get());
+    enum class In { Nothing, Fills, CellFormats, Dxfs } in = In::Nothing;
+    int fill = -1, xf = -1, dxf = -1;
+    QSet<int> gradientFills, patternFills;
+    struct StatedFill {
+        QString pattern;
+        StatedColour fore, back;
+    };
+    QHash<int, StatedFill> fills; // the pattern fills
+    QList<int> cellFills;         // each cell format's fill
+    QList<quint32> indexedColours; // the workbook's own, when it lists them
+    bool inIndexed = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isEndElement()) {
+            if (IsSpreadsheetElement(xml, "fills") || IsSpreadsheetElement(xml, "cellXfs") || IsSpreadsheetElement(xml, "dxfs"))
+                in = In::Nothing;
+            continue;
+        }
+        if (!xml.isStartElement())
+            continue;
+        if (IsSpreadsheetElement(xml, "fills")) {
+            in = In::Fills;
+        } else if (IsSpreadsheetElement(xml, "cellXfs")) {
+            in = In::CellFormats;
+        } else if (IsSpreadsheetElement(xml, "dxfs")) {
+            in = In::Dxfs;
+        } else if (in == In::Fills && IsSpreadsheetElement(xml, "fill")) {
+            ++fill;
+        } else if (in == In::Fills && IsSpreadsheetElement(xml, "gradientFill")) {
+            gradientFills.insert(fill);
+        } else if (in == In::Fills && IsSpreadsheetElement(xml, "patternFill")) {
+            const QStringView pattern = xml.attributes().value(QLatin1String("patternType"));
+            // The second fill (gray125) is one every workbook lists and no cell uses.
+            if (fill > 1 && !pattern.isEmpty() && pattern != QLatin1String("none") && pattern != QLatin1String("solid")) {
+                patternFills.insert(fill);
+                fills[fill].pattern = pattern.toString();
+            }
+        } else if (in == In::Fills && patternFills.contains(fill) && IsSpreadsheetElement(xml, "fgColor")) {
+            fills[fill].fore = statedColour(xml.attributes());
+        } else if (in == In::Fills && patternFills.contains(fill) && IsSpreadsheetElement(xml, "bgColor")) {
+            fills[fill].back = statedColour(xml.attributes());
+        } else if (in == In::Nothing && IsSpreadsheetElement(xml, "indexedColors")) {
+            inIndexed = true;
+        } else if (in == In::Nothing && inIndexed && IsSpreadsheetElement(xml, "rgbColor")) {
+            indexedColours << (xml.attributes().value(QLatin1String("rgb")).toUInt(nullptr, 16) & 0xFFFFFF);
+        } else if (in == In::Nothing && IsSpreadsheetElement(xml, "mruColors")) {
+            inIndexed = false;
+        } else if (in == In::Nothing && IsSpreadsheetElement(xml, "numFmt")) {
+            const QXmlStreamAttributes a = xml.attributes();
+            styles.numberFormatCodes.insert(a.value(QLatin1String("numFmtId")).toInt(),
+                                            a.value(QLatin1String("formatCode")).toString());
+        } else if (in == In::CellFormats && IsSpreadsheetElement(xml, "xf")) {
+            ++xf;
+            const QXmlStreamAttributes a = xml.attributes();
+            bool ok = false;
+            const int id = a.value(QLatin1String("fillId")).toInt(&ok);
+            if (ok && gradientFills.contains(id))
+                styles.gradientCells.insert(xf);
+            if (ok && patternFills.contains(id) && a.value(QLatin1String("applyFill")) != QLatin1String("0"))
+                styles.patternCells.insert(xf);
+            cellFills << (ok ? id : -1);
+            styles.cellNumberFormats << a.value(QLatin1String("numFmtId")).toInt();
+        } else if (in == In::CellFormats && IsSpreadsheetElement(xml, "alignment")) {
+            if (xml.attributes().value(QLatin1String("horizontal")) == QLatin1String("centerContinuous"))
+                styles.centredAcross.insert(xf);
+        } else if (in == In::CellFormats && checkboxes && xml.name() == QLatin1String("xfComplement")) {
+            styles.checkboxCells.insert(xf);
+        } else if (in == In::Dxfs && IsSpreadsheetElement(xml, "dxf")) {
+            ++dxf;
+        } else if (in == In::Dxfs && IsSpreadsheetElement(xml, "numFmt")) {
+            styles.numberFormatDxfs.insert(dxf);
+        }
+    }
+    if (!styles.patternCells.isEmpty() || !styles.centredAcross.isEmpty()) {
+        const WorkbookTheme theme = styles.patternCells.isEmpty() ? WorkbookTheme() : WorkbookTheme::read(package);
+        for (int cellFormat : std::as_const(styles.patternCells)) {
+            const StatedFill f = fills.value(cellFills.value(cellFormat, -1));
+            CellLook& look = styles.looks[cellFormat];
+            look.pattern = f.pattern;
+            look.fore = resolved(f.fore, indexedColours, theme);
+            look.back = resolved(f.back, indexedColours, theme);
+        }
+        for (int cellFormat : std::as_const(styles.centredAcross))
+            styles.looks[cellFormat].centreAcross = true;
+    }
+    return styles;
+}
+
+QString PackageStyles::numberFormat(int cellFormat) const
+{
+    const int id = cellNumberFormats.value(cellFormat, 0);
+    if (const auto own = numberFormatCodes.constFind(id); own != numberFormatCodes.constEnd())
+        return *own;
+    // The built-in formats a workbook names by id alone.
+    static const QHash<int, QString> builtIn{
+        {1, QStringLiteral("0")},
+        {2, QStringLiteral("0.00")},
+        {3, QStringLiteral("#,##0")},
+        {4, QStringLiteral("#,##0.00")},
+        {9, QStringLiteral("0%")},
+        {10, QStringLiteral("0.00%")},
+        {11, QStringLiteral("0.00E+00")},
+        {12, QStringLiteral("# ?/?")},
+        {13, QStringLiteral("# ??/??")},
+        {14, QStringLiteral("m/d/yyyy")},
+        {15, QStringLiteral("d-mmm-yy")},
+        {16, QStringLiteral("d-mmm")},
+        {17, QStringLiteral("mmm-yy")},
+        {18, QStringLiteral("h:mm AM/PM")},
+        {19, QStringLiteral("h:mm:ss AM/PM")},
+        {20, QStringLiteral("h:mm")},
+        {21, QStringLiteral("h:mm:ss")},
+        {22, QStringLiteral("m/d/yyyy h:mm")},
+        {37, QStringLiteral("#,##0 ;(#,##0)")},
+        {38, QStringLiteral("#,##0 ;[Red](#,##0)")},
+        {39, QStringLiteral("#,##0.00;(#,##0.00)")},
+        {40, QStringLiteral("#,##0.00;[Red](#,##0.00)")},
+        {45, QStringLiteral("mm:ss")},
+        {46, QStringLiteral("[h]:mm:ss")},
+        {47, QStringLiteral("mm:ss.0")},
+        {48, QStringLiteral("##0.0E+0")},
+        {49, QStringLiteral("@")},
+    };
+    const QString code = builtIn.value(id);
+    return code.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0 ? QString() : code;
+}
+
+void SheetFeatures::see(QXmlStreamReader& xml, const PackageStyles& styles)
+{
+    if (IsSpreadsheetElement(xml, "chartsheet")) {
+        chartSheet = true;
+    } else if (IsSpreadsheetElement(xml, "pageMargins")) {
+        const QXmlStreamAttributes a = xml.attributes();
+        Margins m;
+        auto read = [&](const char* name, double& value) {
+            bool ok = false;
+            const double v = a.value(QLatin1String(name)).toDouble(&ok);
+            if (ok && v >= 0 && v < 50)
+                value = v;
+        };
+        read("left", m.left);
+        read("right", m.right);
+        read("top", m.top);
+        read("bottom", m.bottom);
+        read("header", m.header);
+        read("footer", m.footer);
+        margins = m;
+    } else if (IsSpreadsheetElement(xml, "legacyDrawingHF")) {
+        headerFooterPictures = true;
+    } else if (IsSpreadsheetElement(xml, "hyperlink")) {
+        const QXmlStreamAttributes a = xml.attributes();
+        int column = 0, row = 0;
+        const QList<QRect> at = ParseRangeList(a.value(QLatin1String("ref")));
+        if (!at.isEmpty()) {
+            column = at.first().left();
+            row = at.first().top();
+        }
+        if (toEscapedSheet(a.value(QLatin1String("location"))))
+            escapedLinks.add(column, row);
+        for (const QXmlStreamAttribute& attribute : a)
+            if (attribute.name() == QLatin1String("id") && !attribute.namespaceUri().isEmpty())
+                linkTargets.append({QPoint(column, row), attribute.value().toString()});
+    } else if (IsSpreadsheetElement(xml, "sheetView")) {
+        if (xml.attributes().value(QLatin1String("view")) == QLatin1String("pageLayout"))
+            pageLayoutView = true;
+    } else if (IsSpreadsheetElement(xml, "sheetProtection")) {
+        const QXmlStreamAttributes a = xml.attributes();
+        protectionWithoutLegacyHash = isTrue(a.value(QLatin1String("sheet")))
+            && !a.value(QLatin1String("hashValue")).isEmpty() && a.value(QLatin1String("password")).isEmpty();
+    } else if (IsSpreadsheetElement(xml, "conditionalFormatting")) {
+        readConditionalFormatting(xml, *this, styles);
+    } else if (IsSpreadsheetElement(xml, "dataValidations")) {
+        readValidations(xml, *this);
+    } else if (IsSpreadsheetElement(xml, "extLst")) {
+        readExtensions(xml, *this);
+    }
+}
+
+void SheetFeatures::seeCell(int column, int row, bool richValue, int style, const PackageStyles& styles)
+{
+    if (richValue)
+        richValues.add(column, row);
+    if (style >= 0 && styles.marksCells()) {
+        if (styles.gradientCells.contains(style))
+            gradientCells.add(column, row);
+        if (styles.checkboxCells.contains(style))
+            checkboxCells.add(column, row);
+        if (styles.patternCells.contains(style))
+            patternCells.add(column, row);
+        if (styles.centredAcross.contains(style))
+            centredAcross.add(column, row);
+        if (const auto look = styles.looks.constFind(style); look != styles.looks.constEnd())
+            looks.append({QPoint(column, row), *look});
+    }
+}
+
+void SheetFeatures::readTail(QXmlStreamReader& xml, const PackageStyles& styles)
+{
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement())
+            see(xml, styles);
+    }
+}
+
+void SheetFeatures::resolveLinks(const XlsxPackage& package, const QString& part)
+{
+    if (linkTargets.isEmpty())
+        return;
+    QHash<QString, QString> targets;
+    for (const XlsxPackage::Relationship& r : package.relationships(part))
+        if (r.type == QLatin1String("hyperlink"))
+            targets.insert(r.id, r.external);
+    for (const auto& [at, id] : std::as_const(linkTargets)) {
+        const QString target = targets.value(id);
+        if (target.size() > XlsHyperlinkCharacters)
+            longLinks.add(at.x(), at.y());
+        else if (target.startsWith(QLatin1Char('#')) && toEscapedSheet(QStringView(target).mid(1)))
+            escapedLinks.add(at.x(), at.y());
+    }
+    linkTargets.clear();
+}
+
+QList<ContentLoss> SheetFeatures::losses(const QString& sheet, const QSet<QPoint>& looksKept,
+                                         const QSet<QPoint>& coloursNear) const
+{
+    QList<ContentLoss> out;
+    // The patterns and alignments the .xls was not given, and the patterns
+    // it holds with colours near the workbook's.
+    LossTally patterns = patternCells, centred = centredAcross, nearColours;
+    if (!looksKept.isEmpty()) {
+        patterns = centred = {};
+        for (const auto& [at, look] : looks) {
+            if (looksKept.contains(at)) {
+                if (coloursNear.contains(at))
+                    nearColours.add(at.x(), at.y());
+                continue;
+            }
+            if (!look.pattern.isEmpty())
+                patterns.add(at.x(), at.y());
+            if (look.centreAcross)
+                centred.add(at.x(), at.y());
+        }
+    }
+    if (chartSheet)
+        out << ContentLoss{QString(), sheet, QString(),
+                           QStringLiteral("The chart sheet is written as a worksheet that holds its chart: LibreOffice "
+                                          "writes no chart sheets.")};
+    if (headerFooterPictures)
+        out << ContentLoss{QString(), sheet, QString(),
+                           QStringLiteral("The pictures in the sheet's header or footer cannot be kept; the header and "
+                                          "footer keep their text.")};
+    if (pageLayoutView)
+        out << ContentLoss{QString(), sheet, QString(),
+                           QStringLiteral("The sheet is shown in the page layout view, which the .xls format does not have; "
+                                          "it opens in the normal view.")};
+    if (protectionWithoutLegacyHash)
+        out << ContentLoss{QString(), sheet, QString(),
+                           QStringLiteral("The sheet's protection password is kept only as a hash (such as SHA-512) that "
+                                          "the .xls format cannot hold; the sheet stays protected, with a password no one "
+                                          "knows. To protect it with your own, unprotect the sheet in the workbook and "
+                                          "convert it again.")};
+    out += richValues.said(sheet, QStringLiteral("%1 cell(s) hold a picture or another rich value, which the .xls format "
+                                                 "cannot hold; the .xls file holds the value the workbook stores for them."));
+    out += sparklines.said(sheet, QStringLiteral("%1 sparkline(s) cannot be kept in the .xls format."));
+    out += longValidationLists.said(sheet, QStringLiteral("%1 data validation list(s) are longer than the 255 characters "
+                                                          "that the .xls format holds; they are cut there."));
+    out += numberFormatRules.said(sheet, QStringLiteral("%1 conditional format rule(s) set a number format, which a "
+                                                        "conditional format cannot in the .xls format; the rest of their "
+                                                        "formatting is kept."));
+    out += gradientCells.said(sheet, QStringLiteral("%1 cell(s) are filled with a gradient, which the .xls format cannot "
+                                                    "hold; they are filled with one colour."));
+    out += patterns.said(sheet, QStringLiteral("%1 cell(s) are filled with a pattern, which LibreOffice holds only "
+                                                   "as one colour blended of the pattern's two; the .xls file holds that "
+                                                   "colour."));
+    out += nearColours.said(sheet, QStringLiteral("%1 cell(s) are filled with a pattern whose colours the .xls file's "
+                                                  "palette cannot all hold; they keep their pattern in the nearest "
+                                                  "colours it holds."));
+    out += centred.said(sheet, QStringLiteral("%1 cell(s) are set to centre across the selection, which "
+                                                    "LibreOffice holds only as centred in each cell; the .xls file "
+                                                    "holds them so."));
+    out += longLinks.said(sheet, QStringLiteral("%1 hyperlink(s) are longer than the 255 characters that the .xls format "
+                                                "holds; they are cut there."));
+    out += escapedLinks.said(sheet, QStringLiteral("%1 hyperlink(s) lead to a place whose name has a space, '#' or '%'; LibreOffice "
+                                                  "writes them so that they may lead nowhere in the .xls file."));
+    out += checkboxCells.said(sheet, QStringLiteral("%1 cell(s) are shown as checkboxes, which the .xls format cannot "
+                                                    "hold; the cells keep their TRUE or FALSE values."));
+    return out;
+}

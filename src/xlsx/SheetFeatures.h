@@ -1,0 +1,110 @@
+#pragma once
+
+#include "core/ContentLoss.h"
+
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QPoint>
+#include <QRect>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QXmlStreamReader;
+class XlsxPackage;
+
+// What a cell format shows that the office holds otherwise, for the .xls
+// to be given after the store: a fill pattern of two colours, which the
+// office blends into one, and centre across the selection.
+struct CellLook {
+    QString pattern;                   // the fill's pattern ("darkGrid"…); empty when it is not one
+    std::optional<quint32> fore, back; // the pattern's colours, 0xRRGGBB; none: the automatic ones
+    bool centreAcross = false;
+};
+
+// What of the workbook's styles the sheets' features are told by, read
+// once per package from its styles part.
+struct PackageStyles {
+    QSet<int> gradientCells; // cell formats (<xf> of <cellXfs>, by index) filled with a gradient
+    QSet<int> checkboxCells; // cell formats shown as checkboxes
+    QSet<int> patternCells;  // cell formats filled with a pattern (not one colour)
+    QSet<int> centredAcross; // cell formats centred across the selection
+    QHash<int, CellLook> looks; // the looks of those and of the pattern-filled ones
+    QSet<int> numberFormatDxfs; // differential formats (<dxf>, by index) that set a number format
+    QList<int> cellNumberFormats;   // each cell format's number format id, by the format's index
+    QHash<int, QString> numberFormatCodes; // the workbook's own number formats, by id
+
+    // The number format code of a cell format, a built-in one's as Excel
+    // writes it in English; empty for General (or one not known).
+    QString numberFormat(int cellFormat) const;
+
+    bool marksCells() const { return !gradientCells.isEmpty() || !checkboxCells.isEmpty() || !patternCells.isEmpty()
+            || !centredAcross.isEmpty(); }
+};
+PackageStyles ReadPackageStyles(const XlsxPackage& package);
+
+// The features of one sheet part that the .xls format cannot hold, or that
+// the office needs told, gathered while the part's cells are read: from
+// the elements before the cells (the sheet's view), from the cells
+// themselves (rich values, styles of note) and from the elements after
+// them (protection, conditional formats, validations, extensions).
+struct SheetFeatures {
+    // The "time period" rules of one <conditionalFormatting>, in order.
+    struct TimePeriods {
+        QList<QRect> ranges; // x: column, y: row
+        QStringList periods; // "today", "last7Days", …
+    };
+    QList<TimePeriods> timePeriods;
+
+    // The sheet's page margins, inches (<pageMargins>), when it states them.
+    struct Margins {
+        double left = 0.7, right = 0.7, top = 0.75, bottom = 0.75, header = 0.3, footer = 0.3;
+    };
+    std::optional<Margins> margins;
+
+    bool chartSheet = false;
+    bool pageLayoutView = false;
+    bool headerFooterPictures = false;
+    // Sheet protection whose password is kept only as a hash of a kind the
+    // .xls format has not (SHA-512 and the like), with no legacy hash.
+    bool protectionWithoutLegacyHash = false;
+    LossTally richValues;    // cells holding a picture or another rich value
+    LossTally sparklines;
+    LossTally longValidationLists;  // lists of more than 255 characters
+    LossTally numberFormatRules;    // conditional formats that set a number format
+    LossTally gradientCells;
+    LossTally checkboxCells;
+    LossTally patternCells;
+    LossTally centredAcross;
+    // The cells filled with a pattern or centred across the selection,
+    // with their looks (x: column, y: row).
+    QList<QPair<QPoint, CellLook>> looks;
+    LossTally longLinks;   // hyperlinks of more than 255 characters
+    LossTally escapedLinks; // hyperlinks to a sheet whose name has a space, '#' or '%'
+    // Hyperlinks whose target is a relationship of the part: its id, by cell.
+    QList<QPair<QPoint, QString>> linkTargets;
+
+    // Looks up the targets of the hyperlinks found, among the part's
+    // relationships (read only when there is one).
+    void resolveLinks(const XlsxPackage& package, const QString& part);
+    // Reads one element before or after the cells; leaves the reader on
+    // the element's end when it read it whole.
+    void see(QXmlStreamReader& xml, const PackageStyles& styles);
+    // One cell: its value-metadata mark and its style index (-1 when none).
+    void seeCell(int column, int row, bool richValue, int style, const PackageStyles& styles);
+    // Reads the rest of the part, after its cells.
+    void readTail(QXmlStreamReader& xml, const PackageStyles& styles);
+
+    // Each feature of the sheet that the .xls format cannot hold, in one
+    // line of its own; the sheet protection's line says what was done.
+    // The cells among `looks` that the .xls was given their look are not
+    // named; those whose colours it holds only as the nearest are.
+    QList<ContentLoss> losses(const QString& sheet, const QSet<QPoint>& looksKept = {},
+                              const QSet<QPoint>& coloursNear = {}) const;
+};
+
+// Ranges of an "sqref" list ("A1:B2 D4"); the ones that cannot be read are left out.
+QList<QRect> ParseRangeList(QStringView sqref);
