@@ -1,6 +1,7 @@
 #include "fidelity/ExportLimits.h"
 
 #include "fidelity/UnoConversions.h"
+#include "xls/XlsGrid.h"
 
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
@@ -174,13 +175,13 @@ QList<ContentLoss> ExportLimitLosses(const Reference<lang::XComponent>& doc)
         used->gotoEndOfUsedArea(false);
         const table::CellRangeAddress end = address->getRangeAddress();
         const QString name = toQ(Reference<container::XNamed>(sheet, UNO_QUERY_THROW)->getName());
-        if (end.EndRow >= 65536)
-            losses << ContentLoss{QString(), name, cellName(0, 65536),
+        if (end.EndRow >= XlsGrid::Rows)
+            losses << ContentLoss{QString(), name, cellName(0, XlsGrid::Rows),
                                   QStringLiteral("%1 rows; the .xls format holds 65,536, so the rows below row "
                                                  "65,536 were cut.")
                                       .arg(end.EndRow + 1)};
-        if (end.EndColumn >= 256)
-            losses << ContentLoss{QString(), name, cellName(256, 0),
+        if (end.EndColumn >= XlsGrid::Columns)
+            losses << ContentLoss{QString(), name, cellName(XlsGrid::Columns, 0),
                                   QStringLiteral("%1 columns; the .xls format holds 256, so the columns right of "
                                                  "column IV were cut.")
                                       .arg(end.EndColumn + 1)};
