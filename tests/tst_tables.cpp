@@ -37,6 +37,7 @@ private Q_SLOTS:
     void printAreasOfWholeLinesKept();
     void tableLooksWrittenIntoCells_data();
     void tableLooksWrittenIntoCells();
+    void tableEdgesNamedNotFailed();
 
 private:
     QString xls(const QString& name) const { return m_dir.filePath(name + QStringLiteral(".xls")); }
@@ -54,7 +55,7 @@ private:
 namespace {
 
 const QStringList Fixtures{"tables", "very-hidden", "workbook-locked", "workbook-password", "workbook-sha512",
-                           "print-area-lines", "table-looks"};
+                           "print-area-lines", "table-looks", "table-edges"};
 
 // Each cell of the first sheet with a look: "A1 bold text=FFFFFF fill=4F81BD
 // top=thin/4F81BD bottom=… left=… right=…", parts without a value left out.
@@ -469,6 +470,22 @@ void TestTables::tableLooksWrittenIntoCells()
     QVERIFY2(lines.size() == 2, qPrintable(lines.join('\n')));
     QVERIFY(lines.at(0).contains(QLatin1String("the table styles of 1 of them (first: \"Unknown\", style \"TableStyleDark3\") are not kept")));
     QVERIFY(!lines.join('\n').contains(QLatin1String("TableStyleMedium")));
+}
+
+// A protected sheet's cells take no format: its table's style is named as
+// not kept (the office would have said nothing of it). A table named like a
+// cell ("T1", which other writers than Excel allow) loses its name, said
+// once, and the workbook is still converted.
+void TestTables::tableEdgesNamedNotFailed()
+{
+    QVERIFY2(QFileInfo::exists(xls(QStringLiteral("table-edges"))), qPrintable(m_said));
+    const QStringList lines = linesOf(QStringLiteral("table-edges"));
+    QVERIFY2(lines.size() == 3, qPrintable(lines.join('\n')));
+    QVERIFY(lines.at(0).contains(QLatin1String("sheet \"Locked\", A1: Table \"Prices\"")));
+    QVERIFY(lines.at(0).contains(QLatin1String("its table style \"TableStyleMedium9\" is not kept")));
+    QVERIFY(lines.at(1).contains(QLatin1String("sheet \"Cellish\", A1: Table \"T1\"")));
+    QVERIFY(!lines.at(1).contains(QLatin1String("style")));
+    QVERIFY(lines.at(2).contains(QLatin1String("The name of table \"T1\" (A1:B2) could not be kept")));
 }
 
 QTEST_GUILESS_MAIN(TestTables)

@@ -16,6 +16,8 @@
 #include <com/sun/star/sheet/XSheetFilterDescriptor3.hpp>
 #include <com/sun/star/sheet/XUnnamedDatabaseRanges.hpp>
 #include <com/sun/star/table/CellAddress.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
+#include <com/sun/star/util/XProtectable.hpp>
 
 using namespace com::sun::star;
 using com::sun::star::uno::Reference;
@@ -165,6 +167,11 @@ bool TableRanges::paintLook(const Reference<lang::XComponent>& doc, const Refere
     const std::optional<TableStyleLook> look = TableStyleLook::builtIn(t.style, *m_theme);
     if (!look)
         return false;
+    // The cells of a protected sheet take no format through the office's
+    // API, and it says nothing of it.
+    Reference<util::XProtectable> protectable(sheet, UNO_QUERY);
+    if (protectable.is() && protectable->isProtected())
+        return false;
     try {
         TableLookPainter(doc, sheet, sal_Int16(index))
             .paint(QRect(QPoint(t.firstColumn, t.firstRow), QPoint(t.lastColumn, t.lastRow)), look->areas(t));
@@ -229,9 +236,12 @@ QList<ContentLoss> TableRanges::keep(const Reference<lang::XComponent>& doc, con
                 filtersLost << t;
             try {
                 kept.name = ranges->addName(sheetName, t);
-            } catch (const uno::RuntimeException&) {
-                throw;
+            } catch (const lang::DisposedException&) {
+                throw; // the office is gone
             } catch (const uno::Exception& e) {
+                // A name the office refuses (one that reads as a cell, as
+                // other writers than Excel allow) is no reason to fail the
+                // workbook: it is named as not kept.
                 qWarning("LibreOffice would not name the range of table %s: %s", qPrintable(t.name),
                          qPrintable(toQ(e.Message)));
             }
