@@ -45,11 +45,13 @@ private:
     QStringList linesOf(const QString& name) const;
     // What python3-xlrd reads of a written file (see xlrdFacts below).
     QStringList xlrd(const QString& name) const;
-    // Each cell's look as python3-xlrd reads it (see XlrdLooks below).
+    // Each cell's look as python3-xlrd reads it (see XlrdLooks below), read
+    // once per file for all the rows of a data table.
     QHash<QString, QString> looks(const QString& name) const;
 
     QTemporaryDir m_dir, m_runtime;
     QString m_said;
+    mutable QHash<QString, QHash<QString, QString>> m_looks;
 };
 
 namespace {
@@ -426,6 +428,8 @@ void TestTables::printAreasOfWholeLinesKept()
 
 QHash<QString, QString> TestTables::looks(const QString& name) const
 {
+    if (const auto read = m_looks.constFind(name); read != m_looks.constEnd())
+        return *read;
     QHash<QString, QString> byCell;
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(XlrdLooks), xls(name)});
@@ -433,6 +437,7 @@ QHash<QString, QString> TestTables::looks(const QString& name) const
         return byCell;
     for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         byCell.insert(line.section(QLatin1Char(' '), 0, 0), line);
+    m_looks.insert(name, byCell);
     return byCell;
 }
 
