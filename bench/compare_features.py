@@ -1361,7 +1361,7 @@ class Comparison:
             got_url = (h.url_or_path or '').rstrip('\x00').strip() if h.type in ('url', 'unc', 'local file') else ''
             want_mark = (location or '').strip()
             got_mark = (h.textmark or '').rstrip('\x00').strip()
-            if want_url and not same_url(want_url, got_url):
+            if want_url and not same_url(want_url, got_url, h.type in ('unc', 'local file')):
                 statuses.append('changed')
                 if len(got_url) < len(want_url) and want_url.startswith(got_url):
                     details.append('%s: a link of %d characters cut to %d' % (where, len(want_url), len(got_url)))
@@ -1509,10 +1509,12 @@ def norm_hf(text):
     return re.sub(r'\s+', '', text)
 
 
-def link_path(url):
+def link_path(url, file_path=False):
     """A link as the place it leads to: percent escapes decoded, a file
-    URL as its path, backslashes as slashes, the part after # left out."""
-    url = urllib.parse.unquote(url.strip()).split('#')[0]
+    URL as its path, backslashes as slashes, the part after # left out.
+    A file's path as the .xls holds it is no URL: a '#' there is part of
+    the file's name, and nothing is decoded."""
+    url = url.strip() if file_path else urllib.parse.unquote(url.strip()).split('#')[0]
     low = url.lower()
     if low.startswith('file:///'):
         url = url[8:]
@@ -1522,8 +1524,8 @@ def link_path(url):
     return url
 
 
-def same_url(a, b):
-    a, b = link_path(a), link_path(b)
+def same_url(a, b, b_is_file=False):
+    a, b = link_path(a), link_path(b, b_is_file)
     if a == b or a.lower() == b.lower():
         return True
     # a relative link (to a file beside the workbook) written relative to

@@ -21,7 +21,8 @@ const QStringList Fixtures{QStringLiteral("view-settings"),          QStringLite
                            QStringLiteral("sha512-protected"),       QStringLiteral("chart-sheet-properties"),
                            QStringLiteral("chart-sheet-zoom"),       QStringLiteral("header-picture"),
                            QStringLiteral("cannot-hold"),            QStringLiteral("pivot-table"),
-                           QStringLiteral("cell-looks"),             QStringLiteral("cell-looks-near")};
+                           QStringLiteral("cell-looks"),             QStringLiteral("cell-looks-near"),
+                           QStringLiteral("link-places")};
 
 struct Outcome {
     QString status; // kept, changed, lost; "absent" when the comparer found no such feature
@@ -166,6 +167,11 @@ void TestFeatures::featureOutcome_data()
     QTest::newRow("header and footer texts") << "print-validation-links" << "header/footer text" << "Data" << "kept" << false;
     QTest::newRow("margins") << "print-validation-links" << "margins" << "Data" << "kept" << false;
     QTest::newRow("links: nothing refused") << "print-validation-links" << "refused" << "" << "absent" << false;
+    // Links to a place after '#' in a web page, to a sheet of another file
+    // (the export writes the place into the file's path as well), to a
+    // sheet of this workbook named with '%', to a place beyond ASCII.
+    QTest::newRow("hyperlinks' places") << "link-places" << "hyperlink" << "Links" << "kept" << false;
+    QTest::newRow("link places: nothing refused") << "link-places" << "refused" << "" << "absent" << false;
 
     // Conditional formats: classic rules, a "time period" rule, data bars,
     // icon sets, colour scales, a number format inside a rule.

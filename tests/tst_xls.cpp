@@ -4,6 +4,7 @@
 #include "xls/BiffRecords.h"
 #include "xls/CompoundFile.h"
 #include "xls/XlsCellFormats.h"
+#include "xls/XlsHyperlinkMarks.h"
 #include "xls/XlsSheetPatch.h"
 #include "xls/XlsWindowRecords.h"
 #include "xls/XlsGlobalsPatch.h"
@@ -53,6 +54,9 @@ private Q_SLOTS:
     void cellLooksRefused();
     void cellLooksInAFile();
     void cellLooksStopAtTheLimitOfFormats();
+    void linkPlacesGiven_data();
+    void linkPlacesGiven();
+    void linkPlacesInAFile();
 };
 
 namespace {
@@ -1020,6 +1024,172 @@ void TestXls::cellLooksStopAtTheLimitOfFormats()
     QCOMPARE(int(book.sheets.at(0).cell(given.x(), given.y())->xf), XlsCellFormats::MostFormats - 1);
     QCOMPARE(int(book.sheets.at(0).cell(other.x(), other.y())->xf), 17);
     QCOMPARE(patternOf(xfOf(*out, 17)), 1); // A3 wants nothing: 17 stays as it was
+}
+
+namespace {
+
+QByteArray utf16Bytes(const QString& text)
+{
+    QByteArray out;
+    for (QChar c : text)
+        out += u16(c.unicode());
+    return out;
+}
+
+// A hyperlink object's string: its count of characters, the terminating
+// zero among them.
+QByteArray linkString(const QString& text)
+{
+    return u32(quint32(text.size() + 1)) + utf16Bytes(text) + u16(0);
+}
+
+// The moniker of a web address, or of a file by its path (8-bit and UTF-16).
+QByteArray urlMoniker(const QString& url)
+{
+    return QByteArray::fromHex("e0c9ea79f9bace118c8200aa004ba90b") + u32(quint32(url.size() * 2 + 2)) + utf16Bytes(url) + u16(0);
+}
+
+QByteArray fileMoniker(const QString& path)
+{
+    return QByteArray::fromHex("0303000000000000c000000000000046") + u16(0) + u32(quint32(path.size() + 1)) + path.toLatin1()
+        + u8(0) + u32(0xDEADFFFF) + QByteArray(20, '\0') + u32(quint32(path.size() * 2 + 6))
+        + u32(quint32(path.size() * 2)) + u16(3) + utf16Bytes(path);
+}
+
+// A link record over one cell: a display text, a moniker (none for a place
+// in the workbook), and a place within the target unless it is null.
+QByteArray linkRecord(int row, int column, const QByteArray& moniker, const QString& place)
+{
+    quint32 flags = 0x14;
+    if (!moniker.isEmpty())
+        flags |= 0x03;
+    if (!place.isNull())
+        flags |= 0x08;
+    QByteArray data = u16(row) + u16(row) + u16(column) + u16(column)
+        + QByteArray::fromHex("d0c9ea79f9bace118c8200aa004ba90b") + u32(2) + u32(flags) + linkString(QStringLiteral("shown"))
+        + moniker;
+    if (!place.isNull())
+        data += linkString(place);
+    return record(0x01B8, data);
+}
+
+// Two sheets: the first holds `link` at A2 and a link to a web address at
+// A5 that is not looked at; the second a cell index whose positions are
+// found in a first build and written in a second.
+QByteArray linkedStream(const QByteArray& link)
+{
+    const QByteArray window = window2(0x06B6);
+    const QByteArray first = number(0, 0, 1) + window + link
+        + linkRecord(4, 0, urlMoniker(QStringLiteral("https://example.com/")), QString());
+    auto second = [&](quint32 widthsAt, quint32 blockAt) {
+        return record(0x020B, u32(0) + u32(0) + u32(1) + u32(widthsAt) + u32(blockAt)) + record(0x0055, u16(8))
+            + number(0, 0, 7) + record(0x00D7, u32(20)) + window;
+    };
+    QByteArray stream = workbook(record(0x0022, u16(0)) + formats(),
+                                 {{QStringLiteral("Links"), first}, {QStringLiteral("Some Sheet"), second(0, 0)}});
+    const qsizetype at = stream.indexOf(bof(0x10), stream.indexOf(bof(0x10)) + 1);
+    const qsizetype widths = stream.indexOf(record(0x0055, u16(8)), at);
+    const qsizetype block = stream.indexOf(record(0x00D7, u32(20)), at);
+    return workbook(record(0x0022, u16(0)) + formats(),
+                    {{QStringLiteral("Links"), first}, {QStringLiteral("Some Sheet"), second(quint32(widths), quint32(block))}});
+}
+
+} // namespace
+
+void TestXls::linkPlacesGiven_data()
+{
+    QTest::addColumn<QByteArray>("written");
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<QByteArray>("expected"); // empty: the stream stays as it was
+    QTest::addColumn<bool>("kept");
+
+    const QByteArray web = urlMoniker(QStringLiteral("https://example.com/guide"));
+    QTest::newRow("a web page's place, escaped")
+        << linkRecord(1, 0, web, QStringLiteral("part%23two")) << QStringLiteral("part#two")
+        << linkRecord(1, 0, web, QStringLiteral("part#two")) << true;
+    QTest::newRow("another file's sheet, the place in its path too")
+        << linkRecord(1, 0, fileMoniker(QStringLiteral("share\\other book.xlsx#'Some Sheet'!B3")),
+                      QStringLiteral("'Some%20Sheet'!B3"))
+        << QStringLiteral("'Some Sheet'!B3")
+        << linkRecord(1, 0, fileMoniker(QStringLiteral("share\\other book.xlsx")), QStringLiteral("'Some Sheet'!B3"))
+        << true;
+    QTest::newRow("a file named with '#', its place in its path")
+        << linkRecord(1, 0, fileMoniker(QStringLiteral("report#1.xlsx#Totals!A1")), QStringLiteral("Totals!A1"))
+        << QStringLiteral("Totals!A1") << linkRecord(1, 0, fileMoniker(QStringLiteral("report#1.xlsx")), QStringLiteral("Totals!A1"))
+        << true;
+    QTest::newRow("a place the export left out")
+        << linkRecord(1, 0, web, QString()) << QStringLiteral("Übersicht") << linkRecord(1, 0, web, QStringLiteral("Übersicht"))
+        << true;
+    QTest::newRow("a place in this workbook, as it was")
+        << linkRecord(1, 0, {}, QStringLiteral("'Some Sheet'!A1")) << QStringLiteral("'Some Sheet'!A1") << QByteArray() << true;
+    const QByteArray itemMoniker = QByteArray::fromHex("0403000000000000c000000000000046") + u32(0);
+    QTest::newRow("a moniker of another kind")
+        << linkRecord(1, 0, itemMoniker, QStringLiteral("a%20b")) << QStringLiteral("a b") << QByteArray() << false;
+    QTest::newRow("no link at the cell")
+        << linkRecord(2, 0, web, QStringLiteral("a%20b")) << QStringLiteral("a b") << QByteArray() << false;
+    QTest::newRow("a place longer than the format's 255 characters")
+        << linkRecord(1, 0, web, QStringLiteral("x%20y")) << QStringLiteral("x ").repeated(200) << QByteArray() << false;
+}
+
+// A link whose place differs is written anew, however its size changes:
+// the second sheet and its cell index move with it; a link that cannot be
+// read, or is not there, stays and is not counted as kept.
+void TestXls::linkPlacesGiven()
+{
+    QFETCH(QByteArray, written);
+    QFETCH(QString, place);
+    QFETCH(QByteArray, expected);
+    QFETCH(bool, kept);
+
+    const QByteArray stream = linkedStream(written);
+    XlsHyperlinkMarks marks;
+    marks.want(0, QRect(0, 1, 1, 1), place);
+    const std::optional<QByteArray> out = marks.applyTo(stream);
+    QVERIFY2(out, qPrintable(marks.error()));
+    QCOMPARE(*out, expected.isEmpty() ? stream : linkedStream(expected));
+    QCOMPARE(marks.kept(0), kept ? QList<QRect>{QRect(0, 1, 1, 1)} : QList<QRect>());
+    const XlsWorkbook book = XlsWorkbook::fromStream(*out);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    QVERIFY(book.sheets.at(1).cell(0, 0) && book.sheets.at(1).cell(0, 0)->number == 7);
+}
+
+// Through a file: the container written anew; a damaged stream is refused
+// and the file left as it was.
+void TestXls::linkPlacesInAFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("links.xls"));
+    auto write = [&](const QByteArray& bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    const QByteArray web = urlMoniker(QStringLiteral("https://example.com/guide"));
+    QVERIFY(write(compoundFile(linkedStream(linkRecord(1, 0, web, QStringLiteral("part%23two"))))));
+    XlsHyperlinkMarks marks;
+    marks.want(0, QRect(0, 1, 1, 1), QStringLiteral("part#two"));
+    QVERIFY2(marks.apply(path), qPrintable(marks.error()));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    CompoundFile container;
+    QVERIFY(container.open(f.readAll()));
+    QCOMPARE(container.stream(QStringLiteral("Workbook")).value_or(QByteArray()).left(linkedStream(linkRecord(1, 0, web, QStringLiteral("part#two"))).size()),
+             linkedStream(linkRecord(1, 0, web, QStringLiteral("part#two"))));
+    QCOMPARE(marks.kept(0).size(), 1);
+    f.close();
+
+    // The link's record claims more than the format's largest record.
+    const QByteArray link = linkRecord(1, 0, web, QStringLiteral("part%23two"));
+    QByteArray damaged = linkedStream(link);
+    const qsizetype at = damaged.indexOf(link);
+    QVERIFY(at > 0);
+    damaged.replace(at + 2, 2, u16(9000));
+    const QByteArray file = compoundFile(damaged);
+    QVERIFY(write(file));
+    QVERIFY(!marks.apply(path));
+    QVERIFY(marks.kept(0).isEmpty());
+    QFile g(path);
+    QVERIFY(g.open(QIODevice::ReadOnly));
+    QCOMPARE(g.readAll(), file);
 }
 
 QTEST_GUILESS_MAIN(TestXls)

@@ -137,8 +137,9 @@ public:
 };
 
 // What the sheets' features need in the written file: fill patterns and
-// centre across the selection in their cells' formats, protection without
-// a legacy password hash, the margins. What they lose is named after the
+// centre across the selection in their cells' formats, the places within
+// their targets that hyperlinks lead to, protection without a legacy
+// password hash, the margins. What they lose is named after the
 // store (NameSheetFeatureLosses).
 class KeepSheetFeatures {
 public:
@@ -151,6 +152,8 @@ public:
                     if (pattern > 0 || (look.pattern.isEmpty() && look.centreAcross))
                         w.cellLooks.give(int(i), at.y(), at.x(), {pattern, look.fore, look.back, look.centreAcross});
                 }
+                for (const SheetFeatures::LinkPlace& place : w.features[i]->linkPlaces)
+                    w.linkPlaces.want(int(i), place.cells, place.location);
                 if (w.features[i]->protectionWithoutLegacyHash)
                     w.sheetPatch.lockWithUnknownPassword(int(i));
                 if (const auto& m = w.features[i]->margins)
@@ -238,6 +241,18 @@ public:
     }
 };
 
+// The places within their targets that hyperlinks lead to, where the
+// export escaped them. Should that fail, the links are named.
+class GiveLinksTheirPlaces {
+public:
+    void run(Workbook& w)
+    {
+        if (!w.linkPlaces.isEmpty() && !w.linkPlaces.apply(w.target))
+            qWarning("The hyperlinks of %s lead where LibreOffice wrote them: %s", qPrintable(w.target),
+                     qPrintable(w.linkPlaces.error()));
+    }
+};
+
 // The office writes these as user-defined properties only; an older Excel
 // shows them as the document's own when they are among the built-in ones.
 // Should that fail, they stay where the office put them, which loses
@@ -256,7 +271,7 @@ public:
 // ---- last, once the file is as it stays ----
 
 // What the sheets' features lose in the format, but for the looks the last
-// store's cells were given.
+// store's cells were given and the links given their places.
 class NameSheetFeatureLosses {
 public:
     void run(Workbook& w, QList<ContentLoss>& losses)
@@ -264,7 +279,7 @@ public:
         for (size_t i = 0; i < w.features.size(); ++i)
             if (w.features[i])
                 losses += w.features[i]->losses(w.sheets.parts.at(qsizetype(i)).name, w.cellLooks.kept(int(i)),
-                                                w.cellLooks.approximated(int(i)));
+                                                w.cellLooks.approximated(int(i)), w.linkPlaces.kept(int(i)));
     }
 };
 
@@ -323,6 +338,7 @@ XlsStorePipeline::Patched XlsStorePipeline::patchWrittenFile()
     PatchWorkbookGlobals().run(m, patched.losses);
     WritePanesAndZooms().run(m);
     GiveCellLooks().run(m);
+    GiveLinksTheirPlaces().run(m);
     WriteBuiltInProperties().run(m);
     return patched;
 }

@@ -6,6 +6,7 @@
 #include "fidelity/WorkbookResultsCheck.h"
 #include "xls/DocumentSummary.h"
 #include "xls/XlsCellFormats.h"
+#include "xls/XlsHyperlinkMarks.h"
 #include "xls/XlsSheetPatch.h"
 #include "xls/XlsWindowRecords.h"
 #include "xlsx/SheetValues.h"
@@ -86,6 +87,9 @@ public:
         // Fill patterns and centre across the selection, given to the
         // cells after the store.
         XlsCellFormats cellLooks;
+        // Hyperlinks given back the places within their targets that the
+        // export escapes, after the store.
+        XlsHyperlinkMarks linkPlaces;
         DocumentSummary summary;
         QList<ContentLoss> losses;
     };

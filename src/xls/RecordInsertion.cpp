@@ -62,22 +62,36 @@ std::optional<QByteArray> WithRecordsInserted(const QByteArray& stream, QList<Re
         return std::nullopt;
     }
     for (const RecordInsertion& i : std::as_const(insertions))
-        if (!boundaries.contains(i.at))
+        if (i.replaced < 0 || !boundaries.contains(i.at) || !boundaries.contains(i.at + i.replaced))
             return failed("records are to be added within a record");
     std::stable_sort(insertions.begin(), insertions.end(),
                      [](const RecordInsertion& a, const RecordInsertion& b) { return a.at < b.at; });
-    // A position moves by what was inserted before it.
-    auto moved = [&](quint32 old) {
+    for (qsizetype k = 1; k < insertions.size(); ++k)
+        if (insertions.at(k - 1).at + insertions.at(k - 1).replaced > insertions.at(k).at)
+            return failed("records are to be replaced twice");
+    // A position moves by what changed wholly before it; one that points at
+    // a replaced record points at what took its place.
+    auto moved = [&](quint32 old) -> std::optional<quint32> {
         qsizetype shift = 0;
-        for (const RecordInsertion& i : std::as_const(insertions))
-            if (i.at <= qsizetype(old))
-                shift += i.records.size();
+        for (const RecordInsertion& i : std::as_const(insertions)) {
+            if (i.at < qsizetype(old) && qsizetype(old) < i.at + i.replaced)
+                return std::nullopt;
+            if (i.at + i.replaced <= qsizetype(old))
+                shift += i.records.size() - i.replaced;
+        }
         return quint32(old + shift);
     };
     QByteArray out = stream;
-    for (qsizetype p : std::as_const(positions))
-        put32(out, p, moved(u32At(out, p)));
+    for (qsizetype p : std::as_const(positions)) {
+        for (const RecordInsertion& i : std::as_const(insertions))
+            if (i.at <= p && p < i.at + i.replaced)
+                return failed("a replaced record holds a stream position");
+        const std::optional<quint32> to = moved(u32At(out, p));
+        if (!to)
+            return failed("a stream position points within a replaced record");
+        put32(out, p, *to);
+    }
     for (auto it = insertions.crbegin(); it != insertions.crend(); ++it)
-        out.insert(it->at, it->records);
+        out.replace(it->at, it->replaced, it->records);
     return out;
 }

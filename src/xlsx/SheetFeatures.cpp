@@ -3,6 +3,7 @@
 #include "xlsx/WorkbookTheme.h"
 #include "xlsx/XlsxPackage.h"
 
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include <array>
@@ -24,6 +25,16 @@ bool toEscapedSheet(QStringView location)
     const qsizetype bang = location.lastIndexOf(QLatin1Char('!'));
     const QStringView sheet = bang > 0 ? location.left(bang) : location;
     return sheet.contains(QLatin1Char(' ')) || sheet.contains(QLatin1Char('#')) || sheet.contains(QLatin1Char('%'));
+}
+
+// Whether a hyperlink's target is a file (a path, or a file: URL) rather
+// than a web address or mail.
+bool isFileTarget(const QString& target)
+{
+    if (target.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        return true;
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
+    return !target.isEmpty() && !target.startsWith(QLatin1Char('#')) && !scheme.match(target).hasMatch();
 }
 
 bool isTrue(QStringView value)
@@ -381,8 +392,9 @@ void SheetFeatures::see(QXmlStreamReader& xml, const PackageStyles& styles)
             column = at.first().left();
             row = at.first().top();
         }
-        if (toEscapedSheet(a.value(QLatin1String("location"))))
-            escapedLinks.add(column, row);
+        const QString location = DecodeXlsxString(a.value(QLatin1String("location")).toString());
+        if (!at.isEmpty() && !location.isEmpty())
+            linkPlaces.append({at.first(), location, false});
         for (const QXmlStreamAttribute& attribute : a)
             if (attribute.name() == QLatin1String("id") && !attribute.namespaceUri().isEmpty())
                 linkTargets.append({QPoint(column, row), attribute.value().toString()});
@@ -439,6 +451,10 @@ void SheetFeatures::resolveLinks(const XlsxPackage& package, const QString& part
             targets.insert(r.id, r.external);
     for (const auto& [at, id] : std::as_const(linkTargets)) {
         const QString target = targets.value(id);
+        if (isFileTarget(target))
+            for (LinkPlace& place : linkPlaces)
+                if (place.cells.topLeft() == at)
+                    place.inFile = true;
         if (target.size() > XlsHyperlinkCharacters)
             longLinks.add(at.x(), at.y());
         else if (target.startsWith(QLatin1Char('#')) && toEscapedSheet(QStringView(target).mid(1)))
@@ -448,9 +464,14 @@ void SheetFeatures::resolveLinks(const XlsxPackage& package, const QString& part
 }
 
 QList<ContentLoss> SheetFeatures::losses(const QString& sheet, const QSet<QPoint>& looksKept,
-                                         const QSet<QPoint>& coloursNear) const
+                                         const QSet<QPoint>& coloursNear, const QList<QRect>& linkPlacesKept) const
 {
     QList<ContentLoss> out;
+    // The links to a place the export escapes and that were not given it back.
+    LossTally escaped = escapedLinks;
+    for (const LinkPlace& place : linkPlaces)
+        if (!linkPlacesKept.contains(place.cells) && (place.inFile || toEscapedSheet(place.location)))
+            escaped.add(place.cells.left(), place.cells.top());
     // The patterns and alignments the .xls was not given, and the patterns
     // it holds with colours near the workbook's.
     LossTally patterns = patternCells, centred = centredAcross, nearColours;
@@ -507,8 +528,9 @@ QList<ContentLoss> SheetFeatures::losses(const QString& sheet, const QSet<QPoint
                                                     "holds them so."));
     out += longLinks.said(sheet, QStringLiteral("%1 hyperlink(s) are longer than the 255 characters that the .xls format "
                                                 "holds; they are cut there."));
-    out += escapedLinks.said(sheet, QStringLiteral("%1 hyperlink(s) lead to a place whose name has a space, '#' or '%'; LibreOffice "
-                                                  "writes them so that they may lead nowhere in the .xls file."));
+    out += escaped.said(sheet, QStringLiteral("%1 hyperlink(s) lead to a place in another file, or to one whose name "
+                                             "has a space, '#' or '%'; LibreOffice writes them so that they may lead "
+                                             "nowhere in the .xls file."));
     out += checkboxCells.said(sheet, QStringLiteral("%1 cell(s) are shown as checkboxes, which the .xls format cannot "
                                                     "hold; the cells keep their TRUE or FALSE values."));
     return out;

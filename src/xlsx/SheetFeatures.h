@@ -83,7 +83,16 @@ struct SheetFeatures {
     // with their looks (x: column, y: row).
     QList<QPair<QPoint, CellLook>> looks;
     LossTally longLinks;   // hyperlinks of more than 255 characters
-    LossTally escapedLinks; // hyperlinks to a sheet whose name has a space, '#' or '%'
+    // Hyperlinks whose target is "#" and a place that the office escapes.
+    LossTally escapedLinks;
+    // Hyperlinks to a place within their target (their location: a sheet
+    // and cell, a bookmark after '#').
+    struct LinkPlace {
+        QRect cells; // x: column, y: row
+        QString location;
+        bool inFile = false; // the target is another file
+    };
+    QList<LinkPlace> linkPlaces;
     // Hyperlinks whose target is a relationship of the part: its id, by cell.
     QList<QPair<QPoint, QString>> linkTargets;
 
@@ -101,9 +110,10 @@ struct SheetFeatures {
     // Each feature of the sheet that the .xls format cannot hold, in one
     // line of its own; the sheet protection's line says what was done.
     // The cells among `looks` that the .xls was given their look are not
-    // named; those whose colours it holds only as the nearest are.
+    // named; those whose colours it holds only as the nearest are. Nor are
+    // the `linkPlaces` over the cells in `linkPlacesKept`.
     QList<ContentLoss> losses(const QString& sheet, const QSet<QPoint>& looksKept = {},
-                              const QSet<QPoint>& coloursNear = {}) const;
+                              const QSet<QPoint>& coloursNear = {}, const QList<QRect>& linkPlacesKept = {}) const;
 };
 
 // Ranges of an "sqref" list ("A1:B2 D4"); the ones that cannot be read are left out.
