@@ -37,8 +37,8 @@ private Q_SLOTS:
     void lockedSheetKeepsAPassword();
     void pivotOutputKeepsNumberFormats();
     void documentPropertiesBuiltIn();
-    void eastAsianTextKeepsItsFont_data();
-    void eastAsianTextKeepsItsFont();
+    void cellsKeepTheirFonts_data();
+    void cellsKeepTheirFonts();
 
 private:
     QTemporaryDir m_folder, m_runtime;
@@ -52,7 +52,8 @@ namespace {
 
 const QStringList Fixtures{QStringLiteral("unkept-features"), QStringLiteral("conditional-kinds"),
                            QStringLiteral("pivot-table"), QStringLiteral("document-properties"),
-                           QStringLiteral("east-asian-fonts"), QStringLiteral("cell-looks")};
+                           QStringLiteral("east-asian-fonts"), QStringLiteral("cell-looks"),
+                           QStringLiteral("font-names")};
 
 quint16 u16At(const QByteArray& d, qsizetype at)
 {
@@ -366,20 +367,30 @@ for path in sys.argv[2:]:
     QVERIFY2(!m_said.contains(source(QStringLiteral("document-properties")) + QStringLiteral(",")), qPrintable(m_said));
 }
 
-void TestSheetFeatures::eastAsianTextKeepsItsFont_data()
+void TestSheetFeatures::cellsKeepTheirFonts_data()
 {
+    QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("cell");
     QTest::addColumn<QString>("font");
-    QTest::newRow("Japanese, the workbook's font") << "A1" << "Calibri";
-    QTest::newRow("Chinese, a font of its own") << "A2" << "Arial";
-    QTest::newRow("Korean") << "A3" << "Calibri";
-    QTest::newRow("Latin") << "A4" << "Arial";
+    QTest::newRow("Japanese, the workbook's font") << "east-asian-fonts" << "A1" << "Calibri";
+    QTest::newRow("Chinese, a font of its own") << "east-asian-fonts" << "A2" << "Arial";
+    QTest::newRow("Korean") << "east-asian-fonts" << "A3" << "Calibri";
+    QTest::newRow("Latin") << "east-asian-fonts" << "A4" << "Arial";
+    // The export writes these as Courier New, Times New Roman and Arial.
+    QTest::newRow("Courier") << "font-names" << "A1" << "Courier";
+    QTest::newRow("Times") << "font-names" << "A2" << "Times";
+    QTest::newRow("Helvetica, beside Arial") << "font-names" << "A3" << "Arial";
+    QTest::newRow("Arial itself") << "font-names" << "A4" << "Arial";
+    QTest::newRow("the body's font") << "font-names" << "A5" << "Calibri";
 }
 
-// East Asian text is written with the font the workbook names for its
-// cell, not the office's own font for that script (read with xlrd).
-void TestSheetFeatures::eastAsianTextKeepsItsFont()
+// Cells are written with the font the workbook names for them (read with
+// xlrd): East Asian text, not with the office's own font for that script;
+// a font the export writes as another, with its own name, unless the
+// workbook uses that other too (then said once).
+void TestSheetFeatures::cellsKeepTheirFonts()
 {
+    QFETCH(QString, name);
     QFETCH(QString, cell);
     QFETCH(QString, font);
     int column = 0, row = 0;
@@ -391,10 +402,17 @@ void TestSheetFeatures::eastAsianTextKeepsItsFont()
                                "b = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
                                "s = b.sheet_by_index(0)\n"
                                "print(b.font_list[b.xf_list[s.cell_xf_index(int(sys.argv[2]), int(sys.argv[3]))].font_index].name)"),
-                target(QStringLiteral("east-asian-fonts")), QString::number(row), QString::number(column)});
+                target(name), QString::number(row), QString::number(column)});
     QVERIFY(xlrd.waitForFinished(60000));
     QVERIFY2(xlrd.exitCode() == 0, xlrd.readAllStandardError().constData());
     QCOMPARE(QString::fromUtf8(xlrd.readAllStandardOutput()).trimmed(), font);
+
+    QStringList said;
+    for (const QString& line : m_said.split(QLatin1Char('\n')))
+        if (line.contains(source(QStringLiteral("font-names"))) && line.contains(QLatin1String("The font")))
+            said << line;
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said.first().contains(QLatin1String("\"Helvetica\" is written as \"Arial\"")), qPrintable(said.first()));
 }
 
 QTEST_GUILESS_MAIN(TestSheetFeatures)

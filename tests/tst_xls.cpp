@@ -4,6 +4,7 @@
 #include "xls/BiffRecords.h"
 #include "xls/CompoundFile.h"
 #include "xls/XlsCellFormats.h"
+#include "xls/XlsFontNames.h"
 #include "xls/XlsHyperlinkMarks.h"
 #include "xls/XlsSheetPatch.h"
 #include "xls/XlsWindowRecords.h"
@@ -57,6 +58,8 @@ private Q_SLOTS:
     void linkPlacesGiven_data();
     void linkPlacesGiven();
     void linkPlacesInAFile();
+    void fontsRenamed_data();
+    void fontsRenamed();
 };
 
 namespace {
@@ -1190,6 +1193,64 @@ void TestXls::linkPlacesInAFile()
     QFile g(path);
     QVERIFY(g.open(QIODevice::ReadOnly));
     QCOMPARE(g.readAll(), file);
+}
+
+namespace {
+
+// A font record: 10 pt, its name one byte wide or two.
+QByteArray fontRecord(const QString& name, bool wide)
+{
+    return record(0x0031, u16(200) + u16(0) + u16(0x7FFF) + u16(400) + u16(0) + u8(0) + u8(0) + u8(0) + u8(0)
+                              + u8(int(name.size())) + u8(wide ? 1 : 0) + chars(name, wide));
+}
+
+// The globals' fonts before the formats and shared strings, and a sheet.
+QByteArray fontStream(const QByteArray& fonts)
+{
+    return workbook(record(0x0022, u16(0)) + fonts + formats() + sharedStrings(),
+                    {{QStringLiteral("Data"), dataSheet()}, {QStringLiteral("More"), number(0, 0, 7)}});
+}
+
+} // namespace
+
+void TestXls::fontsRenamed_data()
+{
+    QTest::addColumn<QByteArray>("fonts");
+    QTest::addColumn<QByteArray>("expected"); // empty: refused
+    const QByteArray arial = fontRecord(QStringLiteral("Arial"), false);
+    QTest::newRow("a shorter name, the others kept")
+        << arial + fontRecord(QStringLiteral("Courier New"), false) + arial
+        << arial + fontRecord(QStringLiteral("Courier"), true) + arial;
+    QTest::newRow("a longer name, twice")
+        << fontRecord(QStringLiteral("Times New Roman"), true) + arial + fontRecord(QStringLiteral("Times New Roman"), false)
+        << fontRecord(QStringLiteral("Times"), true) + arial + fontRecord(QStringLiteral("Times"), true);
+    QTest::newRow("nothing to rename") << arial + arial << arial + arial;
+    QByteArray cut = fontRecord(QStringLiteral("Courier New"), false);
+    cut[4 + 14] = char(40); // more characters than the record holds
+    QTest::newRow("a name past its record") << arial + cut << QByteArray();
+}
+
+// A font the export wrote under another name gets its own; its record
+// changes size, and the sheets and strings behind it are still read.
+void TestXls::fontsRenamed()
+{
+    QFETCH(QByteArray, fonts);
+    QFETCH(QByteArray, expected);
+    XlsFontNames names;
+    names.rename(QStringLiteral("Courier New"), QStringLiteral("Courier"));
+    names.rename(QStringLiteral("Times New Roman"), QStringLiteral("Times"));
+    const std::optional<QByteArray> out = names.applyTo(fontStream(fonts));
+    if (expected.isEmpty()) {
+        QVERIFY(!out);
+        QVERIFY(!names.error().isEmpty());
+        return;
+    }
+    QVERIFY2(out, qPrintable(names.error()));
+    QCOMPARE(*out, fontStream(expected));
+    const XlsWorkbook book = XlsWorkbook::fromStream(*out);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    QCOMPARE(book.sheets.size(), 2);
+    QVERIFY(book.sheets.at(1).cell(0, 0) && book.sheets.at(1).cell(0, 0)->number == 7);
 }
 
 QTEST_GUILESS_MAIN(TestXls)

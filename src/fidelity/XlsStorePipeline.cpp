@@ -4,6 +4,7 @@
 #include "fidelity/ConditionalFormatsForXls.h"
 #include "fidelity/EastAsianFonts.h"
 #include "fidelity/ExportLimits.h"
+#include "fidelity/FontSubstitutes.h"
 #include "fidelity/MergedRangeCheck.h"
 #include "fidelity/PivotOutput.h"
 #include "fidelity/LoneSurrogateRepair.h"
@@ -73,6 +74,52 @@ public:
             return;
         StageTimer reading("values-read", w.target);
         w.values = ReadPackageValues(*w.package, nullptr, WrittenXlsCheck::enabled());
+    }
+};
+
+// The fonts the export will write under another name, to be given their
+// own after the store. A font whose written name the workbook uses too, or
+// shares with another, cannot be told apart in the written file: it is
+// named instead.
+class KeepFontNames {
+public:
+    void run(Workbook& w)
+    {
+        if (!w.fontSubstitutes || w.values.fontNames.isEmpty())
+            return;
+        QHash<QString, QStringList> byWritten;
+        for (const QString& font : std::as_const(w.values.fontNames))
+            if (const QString written = w.fontSubstitutes->writtenFor(font); !written.isEmpty())
+                byWritten[written] << font;
+        for (auto it = byWritten.cbegin(); it != byWritten.cend(); ++it) {
+            if (it->size() == 1 && !w.values.fontNames.contains(it.key())) {
+                w.fontNames.rename(it.key(), it->first());
+                w.fontNamesUnkept << writtenAs(it->first(), it.key(), QStringLiteral("."));
+                continue;
+            }
+            // The names end up as one in the written file.
+            if (w.values.fontNames.contains(it.key()))
+                for (const QString& font : *it)
+                    w.losses << writtenAs(font, it.key(),
+                                          QStringLiteral("; the workbook uses \"%1\" as well, and the .xls file cannot "
+                                                         "tell them apart.")
+                                              .arg(it.key()));
+            else
+                w.losses << ContentLoss{QString(), QString(), QString(),
+                                        QStringLiteral("The fonts \"%1\" are all written as \"%2\", which LibreOffice's "
+                                                       ".xls export puts in their place; the .xls file cannot tell them "
+                                                       "apart.")
+                                            .arg(it->join(QLatin1String("\", \"")), it.key())};
+        }
+    }
+
+private:
+    static ContentLoss writtenAs(const QString& font, const QString& written, const QString& why)
+    {
+        return {QString(), QString(), QString(),
+                QStringLiteral("The font \"%1\" is written as \"%2\", which LibreOffice's .xls export puts in its "
+                               "place%3")
+                    .arg(font, written, why)};
     }
 };
 
@@ -253,6 +300,21 @@ public:
     }
 };
 
+// The fonts' own names, where the export wrote others. Should that fail,
+// the fonts are named.
+class GiveFontsTheirNames {
+public:
+    void run(Workbook& w)
+    {
+        if (w.fontNames.isEmpty())
+            return;
+        w.fontNamesFailed = !w.fontNames.apply(w.target);
+        if (w.fontNamesFailed)
+            qWarning("The fonts of %s keep the names LibreOffice wrote: %s", qPrintable(w.target),
+                     qPrintable(w.fontNames.error()));
+    }
+};
+
 // The office writes these as user-defined properties only; an older Excel
 // shows them as the document's own when they are among the built-in ones.
 // Should that fail, they stay where the office put them, which loses
@@ -287,9 +349,11 @@ public:
 
 XlsStorePipeline::XlsStorePipeline(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
                                    const QString& source, const QString& target, const LoneSurrogateFinds& mends,
-                                   PackageValues values, bool checkExportLimits, const XlsxPackage* package)
+                                   PackageValues values, bool checkExportLimits, const XlsxPackage* package,
+                                   FontSubstitutes* fontSubstitutes)
     : m_opened(package)
 {
+    m.fontSubstitutes = fontSubstitutes;
     m.doc = doc;
     m.source = source;
     m.target = target;
@@ -311,6 +375,7 @@ QList<ContentLoss> XlsStorePipeline::readyForStore()
         MatchSheetsToPackage().run(m);
         KeepSheetWindows().run(m);
         ReadValuesToCheck().run(m);
+        KeepFontNames().run(m);
         PrepareSheetsForXls().run(m);
         KeepPivotOutput().run(m);
         KeepPackageResults().run(m);
@@ -339,6 +404,7 @@ XlsStorePipeline::Patched XlsStorePipeline::patchWrittenFile()
     WritePanesAndZooms().run(m);
     GiveCellLooks().run(m);
     GiveLinksTheirPlaces().run(m);
+    GiveFontsTheirNames().run(m);
     WriteBuiltInProperties().run(m);
     return patched;
 }
@@ -360,5 +426,7 @@ QList<ContentLoss> XlsStorePipeline::sheetFeatureLosses()
 {
     QList<ContentLoss> losses;
     NameSheetFeatureLosses().run(m, losses);
+    if (m.fontNamesFailed)
+        losses += m.fontNamesUnkept;
     return losses;
 }

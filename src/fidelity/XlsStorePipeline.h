@@ -6,6 +6,7 @@
 #include "fidelity/WorkbookResultsCheck.h"
 #include "xls/DocumentSummary.h"
 #include "xls/XlsCellFormats.h"
+#include "xls/XlsFontNames.h"
 #include "xls/XlsHyperlinkMarks.h"
 #include "xls/XlsSheetPatch.h"
 #include "xls/XlsWindowRecords.h"
@@ -22,6 +23,7 @@
 
 #include <com/sun/star/lang/XComponent.hpp>
 
+class FontSubstitutes;
 class XlsxPackage;
 
 // A loaded workbook on its way to the .xls format: made ready before the
@@ -36,10 +38,12 @@ public:
     // its package says must be mended; `values`: what of the package was
     // read beforehand (read here when it was not, or not all of it);
     // `package`: the source's package, when it is open already (opened
-    // here when not).
+    // here when not); `fontSubstitutes`: the fonts the office's export
+    // writes for others (none: the fonts are left as it writes them).
     XlsStorePipeline(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
                      const QString& source, const QString& target, const LoneSurrogateFinds& mends, PackageValues values,
-                     bool checkExportLimits, const XlsxPackage* package = nullptr);
+                     bool checkExportLimits, const XlsxPackage* package = nullptr,
+                     FontSubstitutes* fontSubstitutes = nullptr);
 
     // Every change to the document before the store, in order, and what
     // the format will not keep.
@@ -90,6 +94,12 @@ public:
         // Hyperlinks given back the places within their targets that the
         // export escapes, after the store.
         XlsHyperlinkMarks linkPlaces;
+        // Fonts given back the names the export writes others for, after
+        // the store; the lines to say should that fail.
+        FontSubstitutes* fontSubstitutes = nullptr;
+        XlsFontNames fontNames;
+        QList<ContentLoss> fontNamesUnkept;
+        bool fontNamesFailed = false;
         DocumentSummary summary;
         QList<ContentLoss> losses;
     };

@@ -106,6 +106,7 @@ Reference<lang::XComponent> OfficeWorker::loadModel(const QString& path, std::ve
         m_factory = remote->getServiceManager();
         m_detection.set(m_factory->createInstanceWithContext(OUString("com.sun.star.document.TypeDetection"), remote),
                         UNO_QUERY_THROW);
+        m_fonts = std::make_unique<FontSubstitutes>(remote);
         m_servicesGeneration = supervisor.generation();
     }
     args.push_back(prop("URL", uno::Any(fileUrl(path))));
@@ -191,7 +192,7 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
     try {
         // The steps and their order are the pipeline's.
         XlsStorePipeline pipeline(doc, source, target, mends, std::move(values),
-                                  supervisor.options().checkExportLimits, package);
+                                  supervisor.options().checkExportLimits, package, m_fonts.get());
         losses = pipeline.readyForStore();
         Reference<frame::XStorable> storable(doc, UNO_QUERY_THROW);
         auto storeOnce = [&] {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ContentLoss.h"
+#include "fidelity/FontSubstitutes.h"
 #include "xlsx/SheetValues.h"
 #include "xlsx/LoneSurrogateFinds.h"
 #include "office/OfficeSupervisor.h"
@@ -17,6 +18,7 @@
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -67,6 +69,7 @@ private:
     com::sun::star::uno::Reference<com::sun::star::lang::XMultiComponentFactory> m_factory;
     com::sun::star::uno::Reference<com::sun::star::document::XTypeDetection> m_detection;
     QHash<QString, QString> m_filterServices; // filter -> the document service it loads into
+    std::unique_ptr<FontSubstitutes> m_fonts; // of the office the services belong to
     std::mutex m_storeMutex;
     PartialStore m_partial; // the store under way, guarded by m_storeMutex
 };

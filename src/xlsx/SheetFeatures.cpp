@@ -235,7 +235,7 @@ PackageStyles ReadPackageStyles(const XlsxPackage& package)
                 checkboxes = bag->readAll().contains("\"Checkbox\"");
         }
     QXmlStreamReader xml(device.get());
-    enum class In { Nothing, Fills, CellFormats, Dxfs } in = In::Nothing;
+    enum class In { Nothing, Fonts, Fills, CellFormats, Dxfs } in = In::Nothing;
     int fill = -1, xf = -1, dxf = -1;
     QSet<int> gradientFills, patternFills;
     struct StatedFill {
@@ -249,13 +249,20 @@ PackageStyles ReadPackageStyles(const XlsxPackage& package)
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isEndElement()) {
-            if (IsSpreadsheetElement(xml, "fills") || IsSpreadsheetElement(xml, "cellXfs") || IsSpreadsheetElement(xml, "dxfs"))
+            if (IsSpreadsheetElement(xml, "fonts") || IsSpreadsheetElement(xml, "fills") || IsSpreadsheetElement(xml, "cellXfs")
+                || IsSpreadsheetElement(xml, "dxfs"))
                 in = In::Nothing;
             continue;
         }
         if (!xml.isStartElement())
             continue;
-        if (IsSpreadsheetElement(xml, "fills")) {
+        if (in == In::Nothing && IsSpreadsheetElement(xml, "fonts")) {
+            in = In::Fonts;
+        } else if (in == In::Fonts && IsSpreadsheetElement(xml, "name")) {
+            const QString name = DecodeXlsxString(xml.attributes().value(QLatin1String("val")).toString());
+            if (!name.isEmpty() && !styles.fontNames.contains(name))
+                styles.fontNames << name;
+        } else if (IsSpreadsheetElement(xml, "fills")) {
             in = In::Fills;
         } else if (IsSpreadsheetElement(xml, "cellXfs")) {
             in = In::CellFormats;

@@ -36,6 +36,7 @@ struct PackageStyles {
     QSet<int> numberFormatDxfs; // differential formats (<dxf>, by index) that set a number format
     QList<int> cellNumberFormats;   // each cell format's number format id, by the format's index
     QHash<int, QString> numberFormatCodes; // the workbook's own number formats, by id
+    QStringList fontNames; // the fonts the cell formats may name (<fonts>), each once
 
     // The number format code of a cell format, a built-in one's as Excel
     // writes it in English; empty for General (or one not known).

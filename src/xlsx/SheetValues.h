@@ -74,6 +74,7 @@ struct PackageValues {
     bool dates1904 = false;
     QHash<QString, SheetValues> sheets;
     QStringList strings; // every shared string, when every value was read
+    QStringList fontNames; // the fonts the workbook's cell formats may name
 };
 // `stop`, when given and set, ends the reading early: nothing is read then.
 // `everyValue`: the plain cells are read too.
