@@ -9,8 +9,9 @@
 #include "xlsx/PivotTableParts.h"
 #include "xlsx/SheetFeatures.h"
 #include "xlsx/SheetValues.h"
-#include "xlsx/SpillingArrays.h"
 #include "xlsx/LoneSurrogateFinds.h"
+#include "fidelity/SheetFeatureLosses.h"
+#include "fidelity/SpillingArrayLosses.h"
 #include "fidelity/WrittenXlsCheck.h"
 #include "xlsx/XlsxPackage.h"
 #include "xls/XlsWorkbook.h"
@@ -470,7 +471,7 @@ void TestPackage::sheetFeaturesRead()
     // A password the .xls format can hold (the legacy hash) is no finding.
     const XlsxPackage protectedBook(OfficeTesting::fixture(QStringLiteral("plain-values.xlsx")));
     for (const SheetValues& sheet : ReadPackageValues(protectedBook).sheets)
-        QVERIFY(!sheet.features.protectionWithoutLegacyHash && sheet.features.losses(QStringLiteral("S")).isEmpty());
+        QVERIFY(!sheet.features.protectionWithoutLegacyHash && SheetFeatureLosses(sheet.features, QStringLiteral("S")).isEmpty());
 }
 
 // Cells filled with a pattern or centred across the selection, with the
@@ -508,7 +509,7 @@ void TestPackage::cellLooksRead()
     const QString sheet = QStringLiteral("Patterns");
     auto said = [&](const QSet<QPoint>& kept, const QSet<QPoint>& near) {
         QStringList lines;
-        for (const ContentLoss& l : patterns.losses(sheet, kept, near))
+        for (const ContentLoss& l : SheetFeatureLosses(patterns, sheet, kept, near))
             lines << l.cell + QLatin1Char(' ') + l.what.left(40);
         return lines;
     };

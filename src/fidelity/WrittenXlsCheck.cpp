@@ -1,5 +1,6 @@
 #include "fidelity/WrittenXlsCheck.h"
 
+#include "fidelity/LostWindowSettings.h"
 #include "xls/XlsWorkbook.h"
 
 #include <QMap>

@@ -6,6 +6,7 @@
 #include "fidelity/ExportLimits.h"
 #include "fidelity/MergedRangeCheck.h"
 #include "fidelity/PivotOutput.h"
+#include "fidelity/SheetFeatureLosses.h"
 #include "fidelity/LoneSurrogateRepair.h"
 #include "fidelity/WindowSettings.h"
 #include "fidelity/WrittenFileCheck.h"
@@ -263,8 +264,8 @@ public:
     {
         for (size_t i = 0; i < w.features.size(); ++i)
             if (w.features[i])
-                losses += w.features[i]->losses(w.sheets.parts.at(qsizetype(i)).name, w.cellLooks.kept(int(i)),
-                                                w.cellLooks.approximated(int(i)));
+                losses += SheetFeatureLosses(*w.features[i], w.sheets.parts.at(qsizetype(i)).name,
+                                             w.cellLooks.kept(int(i)), w.cellLooks.approximated(int(i)));
     }
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ContentLoss.h"
+#include "core/CellTally.h"
 
 #include <QHash>
 #include <QList>
@@ -71,19 +71,19 @@ struct SheetFeatures {
     // Sheet protection whose password is kept only as a hash of a kind the
     // .xls format has not (SHA-512 and the like), with no legacy hash.
     bool protectionWithoutLegacyHash = false;
-    LossTally richValues;    // cells holding a picture or another rich value
-    LossTally sparklines;
-    LossTally longValidationLists;  // lists of more than 255 characters
-    LossTally numberFormatRules;    // conditional formats that set a number format
-    LossTally gradientCells;
-    LossTally checkboxCells;
-    LossTally patternCells;
-    LossTally centredAcross;
+    CellTally richValues;    // cells holding a picture or another rich value
+    CellTally sparklines;
+    CellTally longValidationLists;  // lists of more than 255 characters
+    CellTally numberFormatRules;    // conditional formats that set a number format
+    CellTally gradientCells;
+    CellTally checkboxCells;
+    CellTally patternCells;
+    CellTally centredAcross;
     // The cells filled with a pattern or centred across the selection,
     // with their looks (x: column, y: row).
     QList<QPair<QPoint, CellLook>> looks;
-    LossTally longLinks;   // hyperlinks of more than 255 characters
-    LossTally escapedLinks; // hyperlinks to a sheet whose name has a space, '#' or '%'
+    CellTally longLinks;   // hyperlinks of more than 255 characters
+    CellTally escapedLinks; // hyperlinks to a sheet whose name has a space, '#' or '%'
     // Hyperlinks whose target is a relationship of the part: its id, by cell.
     QList<QPair<QPoint, QString>> linkTargets;
 
@@ -97,13 +97,6 @@ struct SheetFeatures {
     void seeCell(int column, int row, bool richValue, int style, const PackageStyles& styles);
     // Reads the rest of the part, after its cells.
     void readTail(QXmlStreamReader& xml, const PackageStyles& styles);
-
-    // Each feature of the sheet that the .xls format cannot hold, in one
-    // line of its own; the sheet protection's line says what was done.
-    // The cells among `looks` that the .xls was given their look are not
-    // named; those whose colours it holds only as the nearest are.
-    QList<ContentLoss> losses(const QString& sheet, const QSet<QPoint>& looksKept = {},
-                              const QSet<QPoint>& coloursNear = {}) const;
 };
 
 // Ranges of an "sqref" list ("A1:B2 D4"); the ones that cannot be read are left out.
