@@ -9,6 +9,7 @@
 #include "xlsx/PivotTableParts.h"
 #include "xlsx/SheetFeatures.h"
 #include "xlsx/SheetValues.h"
+#include "xlsx/WorkbookPart.h"
 #include "xlsx/LoneSurrogateFinds.h"
 #include "fidelity/SheetFeatureLosses.h"
 #include "fidelity/SpillingArrayLosses.h"
@@ -308,7 +309,7 @@ void TestPackage::sheetValuesToCheck()
     QCOMPARE(values.cells.at(8).value.kind, CachedCellValue::Kind::Boolean);
 
     XlsxPackage dates(OfficeTesting::fixture(QStringLiteral("dates-strict.xlsx")));
-    const SheetValues strict = ReadSheetValues(dates, QStringLiteral("xl/worksheets/sheet1.xml"), {}, UsesDates1904(dates));
+    const SheetValues strict = ReadSheetValues(dates, QStringLiteral("xl/worksheets/sheet1.xml"), {}, dates.workbook().dates1904);
     QCOMPARE(strict.cells.size(), 7); // six dates and a formula
     QCOMPARE(strict.cells.at(2).origin, SheetValues::Origin::Date);
     QVERIFY(qAbs(strict.cells.at(2).value.number - (12 * 3600 + 1.25) / 86400) < 1e-12);

@@ -1,6 +1,7 @@
 #include "xlsx/SheetWindows.h"
 
 #include "core/CellName.h"
+#include "xlsx/WorkbookPart.h"
 
 #include <QIODevice>
 #include <QXmlStreamReader>
@@ -22,23 +23,6 @@ double attributeNumber(const QXmlStreamAttributes& a, QLatin1String name, double
     bool ok = false;
     const double v = a.value(name).toDouble(&ok);
     return ok && std::isfinite(v) ? v : fallback;
-}
-
-int activeTab(const XlsxPackage& package)
-{
-    std::unique_ptr<QIODevice> device = package.openPart(package.workbookPart());
-    if (!device)
-        return 0;
-    QXmlStreamReader xml(device.get());
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        if (IsSpreadsheetElement(xml, "workbookView"))
-            return qMax(0, int(attributeNumber(xml.attributes(), QLatin1String("activeTab"), 0)));
-        if (IsSpreadsheetElement(xml, "sheets"))
-            break; // the views come before the sheets
-    }
-    return 0;
 }
 
 } // namespace
@@ -149,6 +133,6 @@ SheetWindows ReadSheetWindows(const XlsxPackage& package, const QList<XlsxPackag
         if (device && ReadSheetWindow(*device, window))
             out.sheets.insert(s.part, window);
     }
-    out.activeSheet = qMin(activeTab(package), int(qMax<qsizetype>(parts.size(), 1)) - 1);
+    out.activeSheet = qMin(package.workbook().activeTab, int(qMax<qsizetype>(parts.size(), 1)) - 1);
     return out;
 }

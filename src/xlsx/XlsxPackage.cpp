@@ -1,5 +1,7 @@
 #include "xlsx/XlsxPackage.h"
 
+#include "xlsx/WorkbookPart.h"
+
 #include <QFile>
 #include <QXmlStreamReader>
 
@@ -154,38 +156,16 @@ QString XlsxPackage::workbookPart() const
     return relationship(QString(), QStringLiteral("officeDocument")).target;
 }
 
-QList<XlsxPackage::Sheet> XlsxPackage::sheets() const
+const WorkbookPart& XlsxPackage::workbook() const
 {
-    if (!m_sheets)
-        m_sheets = readSheets();
-    return *m_sheets;
+    if (!m_workbook)
+        m_workbook = std::make_unique<WorkbookPart>(ReadWorkbookPart(*this));
+    return *m_workbook;
 }
 
-QList<XlsxPackage::Sheet> XlsxPackage::readSheets() const
+QList<XlsxPackage::Sheet> XlsxPackage::sheets() const
 {
-    QList<Sheet> out;
-    const QString workbook = workbookPart();
-    std::unique_ptr<QIODevice> device = openPart(workbook);
-    if (!device)
-        return out;
-    const QList<Relationship> rels = relationships(workbook);
-    QXmlStreamReader xml(device.get());
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (!xml.isStartElement() || !IsSpreadsheetElement(xml, "sheet"))
-            continue;
-        QString id;
-        for (const QXmlStreamAttribute& a : xml.attributes())
-            if (a.name() == QLatin1String("id") && a.namespaceUri().endsWith(QLatin1String("/relationships")))
-                id = a.value().toString();
-        Sheet sheet;
-        sheet.name = DecodeXlsxString(xml.attributes().value(QLatin1String("name")).toString());
-        for (const Relationship& r : rels)
-            if (r.id == id)
-                sheet.part = r.target;
-        out << sheet;
-    }
-    return out;
+    return workbook().sheets;
 }
 
 bool IsSpreadsheetNamespace(QStringView uri)

@@ -8,9 +8,9 @@
 #include <QStringView>
 #include <functional>
 #include <memory>
-#include <optional>
 
 class QXmlStreamReader;
+struct WorkbookPart;
 struct zip;
 
 // An .xlsx file read as what it is: a zip package of XML parts (read with
@@ -19,8 +19,8 @@ struct zip;
 // (the schemas.openxmlformats.org namespaces) and strict (purl.oclc.org).
 // Part names are given without a leading '/', as "xl/workbook.xml".
 // One object is used from one thread at a time. The relationships and the
-// sheets are parsed once and kept: every reader of one workbook shares one
-// package.
+// workbook part (its sheets and facts) are parsed once and kept: every
+// reader of one workbook shares one package.
 class XlsxPackage {
 public:
     struct Relationship {
@@ -54,18 +54,20 @@ public:
     Relationship relationship(const QString& part, const QString& type) const;
     // The workbook part, as the package names it; empty when there is none.
     QString workbookPart() const;
-    // The sheets in the workbook's order, worksheets and others alike;
-    // parsed the first time they are asked for.
+    // What the workbook part says (WorkbookPart.h), read in one pass the
+    // first time it is asked for.
+    const WorkbookPart& workbook() const;
+    // The sheets in the workbook's order, worksheets and others alike
+    // (the workbook part's).
     QList<Sheet> sheets() const;
 
 private:
     QList<Relationship> readRelationships(const QString& part) const;
-    QList<Sheet> readSheets() const;
 
     zip* m_zip = nullptr;
     QString m_error;
     mutable QHash<QString, QList<Relationship>> m_relationships; // by part
-    mutable std::optional<QList<Sheet>> m_sheets;
+    mutable std::unique_ptr<WorkbookPart> m_workbook;
 };
 
 // The SpreadsheetML main namespace of either flavour.
