@@ -4,6 +4,7 @@
 // hold otherwise, merged ranges, pivot tables' output; transitional and
 // strict alike.
 #include "xlsx/CachedCellValues.h"
+#include "xlsx/CellRanges.h"
 #include "xlsx/LoneSurrogates.h"
 #include "xlsx/MergedRanges.h"
 #include "xlsx/PivotTableParts.h"

@@ -1,5 +1,6 @@
 #include "xlsx/SheetFeatures.h"
 
+#include "xlsx/CellRanges.h"
 #include "xlsx/WorkbookTheme.h"
 #include "xlsx/XlsxPackage.h"
 
@@ -193,17 +194,6 @@ std::optional<quint32> resolved(const StatedColour& c, const QList<quint32>& ind
 }
 
 } // namespace
-
-QList<QRect> ParseRangeList(QStringView sqref)
-{
-    QList<QRect> ranges;
-    for (QStringView part : sqref.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        QRect r;
-        if (ParseCellRange(part, r))
-            ranges << r;
-    }
-    return ranges;
-}
 
 PackageStyles ReadPackageStyles(const XlsxPackage& package)
 {

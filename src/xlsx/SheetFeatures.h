@@ -98,6 +98,3 @@ struct SheetFeatures {
     // Reads the rest of the part, after its cells.
     void readTail(QXmlStreamReader& xml, const PackageStyles& styles);
 };
-
-// Ranges of an "sqref" list ("A1:B2 D4"); the ones that cannot be read are left out.
-QList<QRect> ParseRangeList(QStringView sqref);

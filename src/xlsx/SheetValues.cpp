@@ -1,5 +1,6 @@
 #include "xlsx/SheetValues.h"
 
+#include "xlsx/CellRanges.h"
 #include "xlsx/LoneSurrogates.h"
 #include "xlsx/WorkbookPart.h"
 #include "xlsx/XlsxPackage.h"

@@ -1,6 +1,7 @@
 #include "xlsx/SheetWindows.h"
 
 #include "core/CellName.h"
+#include "xlsx/CellRanges.h"
 #include "xlsx/WorkbookPart.h"
 
 #include <QIODevice>

@@ -1,5 +1,6 @@
 #include "xlsx/SpillingArrays.h"
 
+#include "xlsx/CellRanges.h"
 #include "xlsx/XlsxPackage.h"
 
 #include <QSet>

@@ -3,7 +3,6 @@
 #include <QHash>
 #include <QIODevice>
 #include <QList>
-#include <QRect>
 #include <QString>
 #include <QStringView>
 #include <functional>
@@ -87,11 +86,6 @@ QString StringItemText(QXmlStreamReader& xml, bool* escaped = nullptr);
 // index: `item` reads it (StringItemText) or skips it, and answers whether
 // to go on. Nothing for a null part.
 void ForEachStringItem(QIODevice* part, const std::function<bool(int index, QXmlStreamReader& xml)>& item);
-// 0-based column and row of an "A1"-style reference; false when it is none.
-bool ParseCellReference(QStringView ref, int& column, int& row);
-// A range ("A1:C5", or one cell "B2"), corners in either order, as 0-based
-// cells (x: column, y: row); false when it is none.
-bool ParseCellRange(QStringView ref, QRect& range);
 
 // Where a reader of a sheet part stands: the 0-based row and column of the
 // cell it is in, from the "r" attributes of <row> and <c>, or counted on
