@@ -36,6 +36,7 @@ private Q_SLOTS:
     void convertsInOrder();
     void unreadableSourceGivesFourReports();
     void failedSaveStillQuits();
+    void failureAfterWritingKeepsOldTarget();
     void readOnlyOldTargetReplaced();
     void sameFileNeverLost();
     void sameFileReplacedOnSuccess();
@@ -149,6 +150,24 @@ void TestConversion::failedSaveStillQuits()
     QCOMPARE(c.dialogs.errorReports(), QStringList{"disk full@126"});
     const QStringList calls = c.app.calls();
     QCOMPARE(calls.mid(calls.size() - 2), QStringList({"quit", "release"}));
+}
+
+// A save that wrote its file and then failed (the written file could not
+// be read back, say): the workbook fails at the save, its old target stays
+// as it was, and nothing written is left beside it.
+void TestConversion::failureAfterWritingKeepsOldTarget()
+{
+    Converter c;
+    QTemporaryDir dir;
+    c.choice = {true, dir.path(), false};
+    writeFile(dir.filePath(QStringLiteral("Book.xls")), "the old target");
+    c.app.state->failuresOnceWritten[QStringLiteral("/in/Book.xlsx")] = QStringLiteral("cannot be read back");
+    c(QStringLiteral("/in/Book.xlsx"));
+    // The user is told of the target, not of our temporary name.
+    QCOMPARE(c.dialogs.errorReports(),
+             QStringList{QStringLiteral("\"%1\" cannot be read back@126").arg(dir.filePath(QStringLiteral("Book.xls")))});
+    QCOMPARE(TestFiles::read(dir.filePath(QStringLiteral("Book.xls"))), QByteArray("the old target"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"Book.xls"});
 }
 
 void TestConversion::readOnlyOldTargetReplaced()

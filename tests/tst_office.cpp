@@ -34,6 +34,12 @@ void writeFile(const QString& path, const QByteArray& data)
 
 } // namespace
 
+// The backend is built here, not run through the program: most cases kill
+// its office between or during calls, shorten its time limit, count its
+// recycling, look at its profiles, or call its helpers (messages, UNO
+// text, file URLs), none of which the program shows. The plain conversions
+// could go through `pelorin-downgrade --convert` (tst_convertcommand does);
+// they share this backend's office instead of starting one each.
 class TestOffice : public QObject {
     Q_OBJECT
 

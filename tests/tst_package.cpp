@@ -4,13 +4,16 @@
 // hold otherwise, merged ranges, pivot tables' output; transitional and
 // strict alike.
 #include "xlsx/CachedCellValues.h"
+#include "xlsx/CellRanges.h"
 #include "xlsx/LoneSurrogates.h"
 #include "xlsx/MergedRanges.h"
 #include "xlsx/PivotTableParts.h"
 #include "xlsx/SheetFeatures.h"
 #include "xlsx/SheetValues.h"
-#include "xlsx/SpillingArrays.h"
+#include "xlsx/WorkbookPart.h"
 #include "xlsx/LoneSurrogateFinds.h"
+#include "fidelity/SheetFeatureLosses.h"
+#include "fidelity/SpillingArrayLosses.h"
 #include "fidelity/WrittenXlsCheck.h"
 #include "xlsx/XlsxPackage.h"
 #include "xls/XlsWorkbook.h"
@@ -307,7 +310,7 @@ void TestPackage::sheetValuesToCheck()
     QCOMPARE(values.cells.at(8).value.kind, CachedCellValue::Kind::Boolean);
 
     XlsxPackage dates(OfficeTesting::fixture(QStringLiteral("dates-strict.xlsx")));
-    const SheetValues strict = ReadSheetValues(dates, QStringLiteral("xl/worksheets/sheet1.xml"), {}, UsesDates1904(dates));
+    const SheetValues strict = ReadSheetValues(dates, QStringLiteral("xl/worksheets/sheet1.xml"), {}, dates.workbook().dates1904);
     QCOMPARE(strict.cells.size(), 7); // six dates and a formula
     QCOMPARE(strict.cells.at(2).origin, SheetValues::Origin::Date);
     QVERIFY(qAbs(strict.cells.at(2).value.number - (12 * 3600 + 1.25) / 86400) < 1e-12);
@@ -470,7 +473,7 @@ void TestPackage::sheetFeaturesRead()
     // A password the .xls format can hold (the legacy hash) is no finding.
     const XlsxPackage protectedBook(OfficeTesting::fixture(QStringLiteral("plain-values.xlsx")));
     for (const SheetValues& sheet : ReadPackageValues(protectedBook).sheets)
-        QVERIFY(!sheet.features.protectionWithoutLegacyHash && sheet.features.losses(QStringLiteral("S")).isEmpty());
+        QVERIFY(!sheet.features.protectionWithoutLegacyHash && SheetFeatureLosses(sheet.features, QStringLiteral("S")).isEmpty());
 }
 
 // Cells filled with a pattern or centred across the selection, with the
@@ -508,7 +511,7 @@ void TestPackage::cellLooksRead()
     const QString sheet = QStringLiteral("Patterns");
     auto said = [&](const QSet<QPoint>& kept, const QSet<QPoint>& near) {
         QStringList lines;
-        for (const ContentLoss& l : patterns.losses(sheet, kept, near))
+        for (const ContentLoss& l : SheetFeatureLosses(patterns, sheet, kept, near))
             lines << l.cell + QLatin1Char(' ') + l.what.left(40);
         return lines;
     };

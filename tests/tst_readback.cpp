@@ -1,16 +1,22 @@
 // The written .xls read back: our reader and python3-xlrd agree on every
 // cell of what the real office writes, every value of the workbook is
 // found in the .xls or named, and a written file damaged before it is read
-// back is named or fails without touching the old target.
-#include "convert/ConversionJob.h"
-#include "convert/InFlightFiles.h"
+// back is named, mended or fails the store. The damage is done by the
+// tests' own store: the store pipeline's read-back is handed the function
+// that stores again, as the office's worker hands it, so these tests drive
+// the pipeline on a document the office loaded.
 #include "xlsx/SheetValues.h"
+#include "fidelity/UnoConversions.h"
 #include "fidelity/WrittenXlsCheck.h"
+#include "fidelity/XlsStorePipeline.h"
+#include "xlsx/LoneSurrogateFinds.h"
 #include "xlsx/XlsxPackage.h"
 #include "office/OfficeBackend.h"
+#include "office/OfficeCore.h"
 #include "xls/XlsWorkbook.h"
 #include "OfficeTesting.h"
-#include "ScriptedDialogService.h"
+
+#include <com/sun/star/frame/XStorable.hpp>
 
 #include <QDir>
 #include <QProcess>
@@ -29,7 +35,6 @@ class TestReadBack : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
-    void cleanup();
     void everyValueReadBack_data();
     void everyValueReadBack();
     void classesThroughTheProgram();
@@ -41,6 +46,7 @@ private Q_SLOTS:
 private:
     OfficeTesting::PrivateRuntimeFolder m_runtime;
     std::unique_ptr<OfficeBackend> m_backend;
+    std::unique_ptr<OfficeCore> m_core; // the store pipeline driven directly
     QTemporaryDir m_dir;
 };
 
@@ -117,23 +123,58 @@ void damage(const QString& path, const std::function<bool(QByteArray&)>& change)
     f.write(data);
 }
 
+// `source` loaded by the office and stored as `target` the way the
+// office's worker stores it (OfficeWorker::store): the pipeline readies
+// the document, each store is patched, and the written file is read back
+// with the pipeline's own store as the one that stores again. `written` is
+// called with the file after each store, before it is read back: to damage
+// it as a disk or another program might.
+QList<ContentLoss> storeThroughPipeline(OfficeCore& core, const QString& source, const QString& target,
+                                        const std::function<void(const QString& xls)>& written)
+{
+    using namespace com::sun::star;
+    return core.call(120000, QStringLiteral("storing"), [&](OfficeWorker& w) {
+        const uno::Reference<lang::XComponent> doc = w.load(source, false);
+        QList<ContentLoss> losses;
+        try {
+            const XlsxPackage package(source);
+            XlsStorePipeline pipeline(doc, source, target, FindLoneSurrogates(package),
+                                      ReadPackageValues(package, nullptr, true), true, &package);
+            losses = pipeline.readyForStore();
+            uno::Reference<frame::XStorable> storable(doc, uno::UNO_QUERY_THROW);
+            auto storeOnce = [&] {
+                storable->storeToURL(fileUrl(target),
+                                     props({prop("FilterName", uno::Any(rtl::OUString("MS Excel 97"))),
+                                            prop("Overwrite", uno::Any(true))}));
+                losses += pipeline.patchWrittenFile().losses;
+                written(target);
+            };
+            storeOnce();
+            losses += pipeline.checkWrittenFile(storeOnce);
+            losses += pipeline.sheetFeatureLosses();
+        } catch (...) {
+            w.close(doc);
+            throw;
+        }
+        w.close(doc);
+        return losses;
+    });
+}
+
 } // namespace
 
 void TestReadBack::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     m_backend = std::make_unique<OfficeBackend>();
+    m_core = std::make_unique<OfficeCore>(OfficeOptions());
     QVERIFY(WrittenXlsCheck::enabled());
 }
 
 void TestReadBack::cleanupTestCase()
 {
+    m_core.reset();
     m_backend.reset();
-}
-
-void TestReadBack::cleanup()
-{
-    WrittenXlsCheck::setBeforeReadBack({});
 }
 
 void TestReadBack::everyValueReadBack_data()
@@ -256,7 +297,7 @@ void TestReadBack::randomDamageOfWrittenFile()
 void TestReadBack::changedCellNamed()
 {
     int damaged = 0;
-    WrittenXlsCheck::setBeforeReadBack([&](const QString& xls) {
+    const auto changeA1 = [&](const QString& xls) {
         damage(xls, [](QByteArray& data) {
             const qsizetype at = data.indexOf(doubleBytes(3.141592653589793));
             if (at < 0)
@@ -265,11 +306,12 @@ void TestReadBack::changedCellNamed()
             return true;
         });
         ++damaged;
-    });
+    };
     const QString target = m_dir.filePath(QStringLiteral("changed.xls"));
     QList<ContentLoss> losses;
-    const QString failure = OfficeTesting::failureOf(
-        [&] { losses = convert(*m_backend, fixture(QStringLiteral("written-values.xlsx")), target); });
+    const QString failure = OfficeTesting::failureOf([&] {
+        losses = storeThroughPipeline(*m_core, fixture(QStringLiteral("written-values.xlsx")), target, changeA1);
+    });
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QCOMPARE(damaged, 2); // read back, mended, stored again, read back
     const auto named = std::find_if(losses.begin(), losses.end(), [](const ContentLoss& l) {
@@ -287,7 +329,7 @@ void TestReadBack::changedCellNamed()
 void TestReadBack::changedOnceMended()
 {
     int readBacks = 0;
-    WrittenXlsCheck::setBeforeReadBack([&](const QString& xls) {
+    const auto changeA2Once = [&](const QString& xls) {
         if (readBacks++ == 0)
             damage(xls, [](QByteArray& data) {
                 const qsizetype at = data.indexOf(doubleBytes(6.283185307179586));
@@ -296,11 +338,12 @@ void TestReadBack::changedOnceMended()
                 data.replace(at, 8, doubleBytes(1.5));
                 return true;
             });
-    });
+    };
     const QString target = m_dir.filePath(QStringLiteral("mended.xls"));
     QList<ContentLoss> losses;
-    const QString failure = OfficeTesting::failureOf(
-        [&] { losses = convert(*m_backend, fixture(QStringLiteral("written-values.xlsx")), target); });
+    const QString failure = OfficeTesting::failureOf([&] {
+        losses = storeThroughPipeline(*m_core, fixture(QStringLiteral("written-values.xlsx")), target, changeA2Once);
+    });
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QCOMPARE(readBacks, 2);
     QCOMPARE(LossLines(losses),
@@ -314,11 +357,13 @@ void TestReadBack::changedOnceMended()
     QVERIFY(!a2->formula);
 }
 
-// A record of the written file cut short: the workbook fails at the save,
-// its old target stays as it was, and no copy is left beside it.
+// A record of the written file cut short: the store fails, naming the
+// written file and why it cannot be read back (the conversion then keeps
+// the old target and removes what was written, as for any failed save).
 void TestReadBack::cutRecordFailsWorkbook()
 {
-    WrittenXlsCheck::setBeforeReadBack([](const QString& xls) {
+    int cut = 0;
+    const auto cutA1 = [&](const QString& xls) {
         damage(xls, [](QByteArray& data) {
             // The NUMBER record of A1: type 0x0203, 14 bytes, row 0, column 0.
             const qsizetype at = data.indexOf(QByteArray("\x03\x02\x0E\x00\x00\x00\x00\x00", 8));
@@ -327,31 +372,18 @@ void TestReadBack::cutRecordFailsWorkbook()
             data[at + 2] = 6;
             return true;
         });
+        ++cut;
+    };
+    const QString target = m_dir.filePath(QStringLiteral("cut.xls"));
+    QList<ContentLoss> losses;
+    const QString failure = OfficeTesting::failureOf([&] {
+        losses = storeThroughPipeline(*m_core, fixture(QStringLiteral("written-values.xlsx")), target, cutA1);
     });
-    QTemporaryDir folder;
-    const QString source = folder.filePath(QStringLiteral("Book.xlsx"));
-    const QString target = folder.filePath(QStringLiteral("Book.xls"));
-    QVERIFY(QFile::copy(fixture(QStringLiteral("written-values.xlsx")), source));
-    {
-        QFile old(target);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("the old target");
-    }
-    InFlightFiles inFlight;
-    ScriptedDialogService dialogs;
-    ConversionOutcome outcome = ConvertWorkbook(source, target, *m_backend, inFlight);
-    FinishConversion(outcome, dialogs, inFlight);
-    QVERIFY(!outcome.placed);
-    QCOMPARE(dialogs.errorReports().size(), 1);
-    QVERIFY2(dialogs.errorReports().first().contains(QLatin1String("cannot be read back")),
-             qPrintable(dialogs.errorReports().first()));
-    QVERIFY(dialogs.errorReports().first().endsWith(QLatin1String("@126")));
-    QVERIFY(dialogs.errorReports().first().contains(target));
-    QFile old(target);
-    QVERIFY(old.open(QIODevice::ReadOnly));
-    QCOMPARE(old.readAll(), QByteArray("the old target"));
-    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
-             (QStringList{QStringLiteral("Book.xls"), QStringLiteral("Book.xlsx")}));
+    QCOMPARE(cut, 1);
+    QVERIFY2(failure.startsWith(QStringLiteral("\"%1\" was written, but cannot be read back as a .xls file (").arg(target)),
+             qPrintable(failure));
+    QVERIFY2(failure.endsWith(QLatin1String("it was not put in place.")), qPrintable(failure));
+    QVERIFY(losses.isEmpty());
 }
 
 QTEST_MAIN(TestReadBack)

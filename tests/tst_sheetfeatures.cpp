@@ -10,6 +10,7 @@
 #include "CommandProcess.h"
 #include "OfficeTesting.h"
 
+#include "xlsx/CellRanges.h"
 #include "xlsx/XlsxPackage.h"
 #include "xls/CompoundFile.h"
 #include "xls/CompoundFileWriter.h"

@@ -103,6 +103,13 @@ void leaveSocket(const QString& path)
 
 } // namespace
 
+// The backend and its parts (OfficeCore, OfficeProcess, OfficeMemory) are
+// built here, not run through the program: the faults are in supervision,
+// which needs the office's process id to kill it mid-load or mid-store, a
+// source rewritten while it loads, time limits of a fraction of a second,
+// calls that never come back, and the memory plan's arithmetic. The lock,
+// long-name and store-warning cases could go through the program; they
+// share this backend's office instead.
 class TestSupervision : public QObject {
     Q_OBJECT
 

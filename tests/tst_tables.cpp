@@ -7,6 +7,7 @@
 #include "xlsx/WorkbookTheme.h"
 #include "xlsx/XlsxPackage.h"
 #include "xlsx/XlsxTables.h"
+#include "xlsx/WorkbookPart.h"
 #include "xlsx/XlsxWorkbookFacts.h"
 #include "xls/XlsWorkbook.h"
 #include "CommandProcess.h"
@@ -124,14 +125,14 @@ void TestTables::readsTablesAndWorkbookFacts()
     QVERIFY(!two.at(1).filtered);
     QVERIFY(ReadSheetTables(tables, sheets.at(2).part).isEmpty());
 
-    const XlsxWorkbookFacts hidden = ReadWorkbookFacts(XlsxPackage(fixture(QStringLiteral("very-hidden.xlsx"))));
+    const XlsxWorkbookFacts hidden = XlsxPackage(fixture(QStringLiteral("very-hidden.xlsx"))).workbook().facts;
     QCOMPARE(hidden.veryHiddenSheets, QList<int>{1});
     QVERIFY(!hidden.lock.locked());
-    const XlsxWorkbookFacts password = ReadWorkbookFacts(XlsxPackage(fixture(QStringLiteral("workbook-password.xlsx"))));
+    const XlsxWorkbookFacts password = XlsxPackage(fixture(QStringLiteral("workbook-password.xlsx"))).workbook().facts;
     QVERIFY(password.lock.structure);
     QCOMPARE(password.lock.legacyHash, quint16(0xDAA7));
     QVERIFY(!password.lock.modernHash);
-    const XlsxWorkbookFacts sha = ReadWorkbookFacts(XlsxPackage(fixture(QStringLiteral("workbook-sha512.xlsx"))));
+    const XlsxWorkbookFacts sha = XlsxPackage(fixture(QStringLiteral("workbook-sha512.xlsx"))).workbook().facts;
     QVERIFY(sha.lock.modernHash);
     QCOMPARE(sha.lock.modernAlgorithm, QStringLiteral("SHA-512"));
     QCOMPARE(sha.lock.legacyHash, quint16(0));

@@ -5,6 +5,7 @@
 // zero values and headings, and its second sheet active: what our reader
 // and python3-xlrd read from the .xls agree, and every setting is kept or
 // named.
+#include "fidelity/LostWindowSettings.h"
 #include "xlsx/SheetWindows.h"
 #include "xlsx/XlsxPackage.h"
 #include "xls/XlsWorkbook.h"

@@ -1,14 +1,5 @@
 #include "core/ContentLoss.h"
 
-
-QString CellName(int column, int row)
-{
-    QString letters;
-    for (int c = column + 1; c > 0; c = (c - 1) / 26)
-        letters.prepend(QChar(u'A' + (c - 1) % 26));
-    return letters + QString::number(row + 1);
-}
-
 QList<ContentLoss> LossTally::said(const QString& sheet, const QString& what) const
 {
     if (count == 0)

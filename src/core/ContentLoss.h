@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/CellName.h"
+#include "core/CellTally.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -17,21 +20,9 @@ struct ContentLoss {
     bool operator==(const ContentLoss&) const = default;
 };
 
-// "A1"-style name of a cell, from 0-based column and row.
-QString CellName(int column, int row);
-
 // How many of one kind of loss a sheet has, and the first of them (by row,
 // then column), to be said in one line.
-struct LossTally {
-    int count = 0;
-    int column = 0, row = 0; // 0-based
-    void add(int atColumn, int atRow)
-    {
-        if (count++ == 0 || atRow < row || (atRow == row && atColumn < column)) {
-            column = atColumn;
-            row = atRow;
-        }
-    }
+struct LossTally : CellTally {
     // The loss, its text given with "%1" for the count; none when there is none.
     QList<ContentLoss> said(const QString& sheet, const QString& what) const;
 };

@@ -1,5 +1,6 @@
 #include "fidelity/WrittenXlsCheck.h"
 
+#include "fidelity/LostWindowSettings.h"
 #include "xls/XlsWorkbook.h"
 
 #include <QMap>
@@ -51,19 +52,6 @@ bool isXlsError(const QString& error)
 
 } // namespace
 
-namespace {
-std::function<void(const QString&)>& beforeReadBack()
-{
-    static std::function<void(const QString&)> hook;
-    return hook;
-}
-} // namespace
-
-void WrittenXlsCheck::setBeforeReadBack(std::function<void(const QString& xls)> hook)
-{
-    beforeReadBack() = std::move(hook);
-}
-
 bool WrittenXlsCheck::enabled()
 {
     return qEnvironmentVariable("PELORIN_NO_VERIFY") != QLatin1String("1");
@@ -100,8 +88,6 @@ bool WrittenXlsCheck::run(const QString& xls, const PackageValues& values, const
 {
     m_error.clear();
     m_differences.clear();
-    if (beforeReadBack())
-        beforeReadBack()(xls);
     const XlsWorkbook book = XlsWorkbook::read(xls);
     if (!book.ok()) {
         m_error = book.error();

@@ -44,9 +44,6 @@ public:
     // Whether written files are checked: always, unless the environment
     // variable PELORIN_NO_VERIFY is 1 (for benchmarks only).
     static bool enabled();
-    // For tests only: called with the written file before it is read back,
-    // to damage it as a disk or another program might.
-    static void setBeforeReadBack(std::function<void(const QString& xls)> hook);
 
     // Reads `xls` and compares it with `values` (read with every value),
     // sheet by sheet in the order of `parts`. False when the file cannot

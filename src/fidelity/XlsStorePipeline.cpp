@@ -7,6 +7,7 @@
 #include "fidelity/FontSubstitutes.h"
 #include "fidelity/MergedRangeCheck.h"
 #include "fidelity/PivotOutput.h"
+#include "fidelity/SheetFeatureLosses.h"
 #include "fidelity/LoneSurrogateRepair.h"
 #include "fidelity/WindowSettings.h"
 #include "fidelity/WrittenFileCheck.h"
@@ -340,8 +341,9 @@ public:
     {
         for (size_t i = 0; i < w.features.size(); ++i)
             if (w.features[i])
-                losses += w.features[i]->losses(w.sheets.parts.at(qsizetype(i)).name, w.cellLooks.kept(int(i)),
-                                                w.cellLooks.approximated(int(i)), w.linkPlaces.kept(int(i)));
+                losses += SheetFeatureLosses(*w.features[i], w.sheets.parts.at(qsizetype(i)).name,
+                                             w.cellLooks.kept(int(i)), w.cellLooks.approximated(int(i)),
+                                             w.linkPlaces.kept(int(i)));
     }
 };
 

@@ -1,7 +1,7 @@
 #include "office/OfficeSession.h"
 
+#include "fidelity/SpillingArrayLosses.h"
 #include "fidelity/WrittenXlsCheck.h"
-#include "xlsx/SpillingArrays.h"
 #include "xlsx/XlsxPackage.h"
 #include "core/AppError.h"
 #include "office/OfficeBackend.h"

@@ -1,5 +1,6 @@
 #include "xlsx/LoneSurrogateFinds.h"
 
+#include "xlsx/CellRanges.h"
 #include "xlsx/LoneSurrogates.h"
 #include "xlsx/XlsxPackage.h"
 

@@ -1,5 +1,6 @@
 #include "xlsx/MergedRanges.h"
 
+#include "xlsx/CellRanges.h"
 #include "xlsx/XlsxPackage.h"
 
 #include <QByteArrayMatcher>

@@ -1,5 +1,6 @@
 #include "xlsx/PivotTableParts.h"
 
+#include "xlsx/CellRanges.h"
 #include "xlsx/SheetFeatures.h"
 #include "xlsx/XlsxPackage.h"
 

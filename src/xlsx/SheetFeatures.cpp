@@ -1,5 +1,6 @@
 #include "xlsx/SheetFeatures.h"
 
+#include "xlsx/CellRanges.h"
 #include "xlsx/WorkbookTheme.h"
 #include "xlsx/XlsxPackage.h"
 
@@ -58,7 +59,7 @@ bool firstCell(QStringView sqref, int& column, int& row)
     return true;
 }
 
-void addAt(LossTally& tally, QStringView sqref)
+void addAt(CellTally& tally, QStringView sqref)
 {
     int column = 0, row = 0;
     if (firstCell(sqref, column, row))
@@ -204,17 +205,6 @@ std::optional<quint32> resolved(const StatedColour& c, const QList<quint32>& ind
 }
 
 } // namespace
-
-QList<QRect> ParseRangeList(QStringView sqref)
-{
-    QList<QRect> ranges;
-    for (QStringView part : sqref.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        QRect r;
-        if (ParseCellRange(part, r))
-            ranges << r;
-    }
-    return ranges;
-}
 
 PackageStyles ReadPackageStyles(const XlsxPackage& package)
 {
@@ -401,7 +391,7 @@ void SheetFeatures::see(QXmlStreamReader& xml, const PackageStyles& styles)
         }
         const QString location = DecodeXlsxString(a.value(QLatin1String("location")).toString());
         if (!at.isEmpty() && !location.isEmpty())
-            linkPlaces.append({at.first(), location, false});
+            linkPlaces.append({at.first(), location, toEscapedSheet(location), false});
         for (const QXmlStreamAttribute& attribute : a)
             if (attribute.name() == QLatin1String("id") && !attribute.namespaceUri().isEmpty())
                 linkTargets.append({QPoint(column, row), attribute.value().toString()});
@@ -468,77 +458,4 @@ void SheetFeatures::resolveLinks(const XlsxPackage& package, const QString& part
             escapedLinks.add(at.x(), at.y());
     }
     linkTargets.clear();
-}
-
-QList<ContentLoss> SheetFeatures::losses(const QString& sheet, const QSet<QPoint>& looksKept,
-                                         const QSet<QPoint>& coloursNear, const QList<QRect>& linkPlacesKept) const
-{
-    QList<ContentLoss> out;
-    // The links to a place the export escapes and that were not given it back.
-    LossTally escaped = escapedLinks;
-    for (const LinkPlace& place : linkPlaces)
-        if (!linkPlacesKept.contains(place.cells) && (place.inFile || toEscapedSheet(place.location)))
-            escaped.add(place.cells.left(), place.cells.top());
-    // The patterns and alignments the .xls was not given, and the patterns
-    // it holds with colours near the workbook's.
-    LossTally patterns = patternCells, centred = centredAcross, nearColours;
-    if (!looksKept.isEmpty()) {
-        patterns = centred = {};
-        for (const auto& [at, look] : looks) {
-            if (looksKept.contains(at)) {
-                if (coloursNear.contains(at))
-                    nearColours.add(at.x(), at.y());
-                continue;
-            }
-            if (!look.pattern.isEmpty())
-                patterns.add(at.x(), at.y());
-            if (look.centreAcross)
-                centred.add(at.x(), at.y());
-        }
-    }
-    if (chartSheet)
-        out << ContentLoss{QString(), sheet, QString(),
-                           QStringLiteral("The chart sheet is written as a worksheet that holds its chart: LibreOffice "
-                                          "writes no chart sheets.")};
-    if (headerFooterPictures)
-        out << ContentLoss{QString(), sheet, QString(),
-                           QStringLiteral("The pictures in the sheet's header or footer cannot be kept; the header and "
-                                          "footer keep their text.")};
-    if (pageLayoutView)
-        out << ContentLoss{QString(), sheet, QString(),
-                           QStringLiteral("The sheet is shown in the page layout view, which the .xls format does not have; "
-                                          "it opens in the normal view.")};
-    if (protectionWithoutLegacyHash)
-        out << ContentLoss{QString(), sheet, QString(),
-                           QStringLiteral("The sheet's protection password is kept only as a hash (such as SHA-512) that "
-                                          "the .xls format cannot hold; the sheet stays protected, with a password no one "
-                                          "knows. To protect it with your own, unprotect the sheet in the workbook and "
-                                          "convert it again.")};
-    out += richValues.said(sheet, QStringLiteral("%1 cell(s) hold a picture or another rich value, which the .xls format "
-                                                 "cannot hold; the .xls file holds the value the workbook stores for them."));
-    out += sparklines.said(sheet, QStringLiteral("%1 sparkline(s) cannot be kept in the .xls format."));
-    out += longValidationLists.said(sheet, QStringLiteral("%1 data validation list(s) are longer than the 255 characters "
-                                                          "that the .xls format holds; they are cut there."));
-    out += numberFormatRules.said(sheet, QStringLiteral("%1 conditional format rule(s) set a number format, which a "
-                                                        "conditional format cannot in the .xls format; the rest of their "
-                                                        "formatting is kept."));
-    out += gradientCells.said(sheet, QStringLiteral("%1 cell(s) are filled with a gradient, which the .xls format cannot "
-                                                    "hold; they are filled with one colour."));
-    out += patterns.said(sheet, QStringLiteral("%1 cell(s) are filled with a pattern, which LibreOffice holds only "
-                                                   "as one colour blended of the pattern's two; the .xls file holds that "
-                                                   "colour."));
-    out += nearColours.said(sheet, QStringLiteral("%1 cell(s) are filled with a pattern whose colours the .xls file's "
-                                                  "palette cannot all hold; they keep their pattern in the nearest "
-                                                  "colours it holds."));
-    out += centred.said(sheet, QStringLiteral("%1 cell(s) are set to centre across the selection, which "
-                                                    "LibreOffice holds only as centred in each cell; the .xls file "
-                                                    "holds them so."));
-    out += longLinks.said(sheet, QStringLiteral("%1 hyperlink(s) are longer than the 255 characters that the .xls format "
-                                                "holds; they are cut there."));
-    out += escaped.said(sheet, QStringLiteral("%1 hyperlink(s) lead to a place in another file, or to one whose name "
-                                             "has a space, '#' or '%'; LibreOffice writes them so that they may lead "
-                                             "nowhere in the .xls file."));
-    out += checkboxCells.said(sheet, QStringLiteral("%1 cell(s) are shown as checkboxes, which the .xls format cannot "
-                                                    "hold; the cells keep their TRUE or FALSE values."));
-    return out;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ContentLoss.h"
+#include "core/CellTally.h"
 
 #include <QHash>
 #include <QList>
@@ -72,26 +72,27 @@ struct SheetFeatures {
     // Sheet protection whose password is kept only as a hash of a kind the
     // .xls format has not (SHA-512 and the like), with no legacy hash.
     bool protectionWithoutLegacyHash = false;
-    LossTally richValues;    // cells holding a picture or another rich value
-    LossTally sparklines;
-    LossTally longValidationLists;  // lists of more than 255 characters
-    LossTally numberFormatRules;    // conditional formats that set a number format
-    LossTally gradientCells;
-    LossTally checkboxCells;
-    LossTally patternCells;
-    LossTally centredAcross;
+    CellTally richValues;    // cells holding a picture or another rich value
+    CellTally sparklines;
+    CellTally longValidationLists;  // lists of more than 255 characters
+    CellTally numberFormatRules;    // conditional formats that set a number format
+    CellTally gradientCells;
+    CellTally checkboxCells;
+    CellTally patternCells;
+    CellTally centredAcross;
     // The cells filled with a pattern or centred across the selection,
     // with their looks (x: column, y: row).
     QList<QPair<QPoint, CellLook>> looks;
-    LossTally longLinks;   // hyperlinks of more than 255 characters
+    CellTally longLinks;   // hyperlinks of more than 255 characters
     // Hyperlinks whose target is "#" and a place that the office escapes.
-    LossTally escapedLinks;
+    CellTally escapedLinks;
     // Hyperlinks to a place within their target (their location: a sheet
     // and cell, a bookmark after '#').
     struct LinkPlace {
         QRect cells; // x: column, y: row
         QString location;
-        bool inFile = false; // the target is another file
+        bool escaped = false; // its sheet's name has a space, '#' or '%', which the export escapes
+        bool inFile = false;  // the target is another file, whose path the export writes the place into
     };
     QList<LinkPlace> linkPlaces;
     // Hyperlinks whose target is a relationship of the part: its id, by cell.
@@ -107,15 +108,4 @@ struct SheetFeatures {
     void seeCell(int column, int row, bool richValue, int style, const PackageStyles& styles);
     // Reads the rest of the part, after its cells.
     void readTail(QXmlStreamReader& xml, const PackageStyles& styles);
-
-    // Each feature of the sheet that the .xls format cannot hold, in one
-    // line of its own; the sheet protection's line says what was done.
-    // The cells among `looks` that the .xls was given their look are not
-    // named; those whose colours it holds only as the nearest are. Nor are
-    // the `linkPlaces` over the cells in `linkPlacesKept`.
-    QList<ContentLoss> losses(const QString& sheet, const QSet<QPoint>& looksKept = {},
-                              const QSet<QPoint>& coloursNear = {}, const QList<QRect>& linkPlacesKept = {}) const;
 };
-
-// Ranges of an "sqref" list ("A1:B2 D4"); the ones that cannot be read are left out.
-QList<QRect> ParseRangeList(QStringView sqref);

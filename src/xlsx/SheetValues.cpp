@@ -1,6 +1,8 @@
 #include "xlsx/SheetValues.h"
 
+#include "xlsx/CellRanges.h"
 #include "xlsx/LoneSurrogates.h"
+#include "xlsx/WorkbookPart.h"
 #include "xlsx/XlsxPackage.h"
 #include "xls/XlsGrid.h"
 
@@ -184,24 +186,6 @@ QHash<int, QString> MarkedSharedStrings(const XlsxPackage& package, QStringList*
     return texts;
 }
 
-bool UsesDates1904(const XlsxPackage& package)
-{
-    std::unique_ptr<QIODevice> device = package.openPart(package.workbookPart());
-    if (!device)
-        return false;
-    QXmlStreamReader xml(device.get());
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement() && IsSpreadsheetElement(xml, "workbookPr")) {
-            const QStringView flag = xml.attributes().value(QLatin1String("date1904"));
-            return flag == QLatin1String("1") || flag == QLatin1String("true");
-        }
-        if (xml.isStartElement() && IsSpreadsheetElement(xml, "sheets"))
-            break; // the workbook's properties come before its sheets
-    }
-    return false;
-}
-
 SheetValues ReadSheetValues(const XlsxPackage& package, const QString& sheetPart,
                             const QHash<int, QString>& markedStrings, bool dates1904, const std::atomic<bool>* stop,
                             const QStringList* allStrings, const PackageStyles& styles)
@@ -327,7 +311,7 @@ PackageValues ReadPackageValues(const XlsxPackage& package, const std::atomic<bo
     const QHash<int, QString> marked = MarkedSharedStrings(package, everyValue ? &all : nullptr);
     for (QString& text : all)
         text = WithoutLoneSurrogates(std::move(text)); // as the office holds such text
-    const bool dates1904 = UsesDates1904(package);
+    const bool dates1904 = package.workbook().dates1904;
     const PackageStyles styles = ReadPackageStyles(package);
     values.everyValue = everyValue;
     values.dates1904 = dates1904;

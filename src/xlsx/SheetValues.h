@@ -55,9 +55,6 @@ struct SheetValues {
 // by index; read once per package. `all`, when given, gets every text.
 QHash<int, QString> MarkedSharedStrings(const XlsxPackage& package, QStringList* all = nullptr);
 
-// Whether the workbook counts its dates from 1904.
-bool UsesDates1904(const XlsxPackage& package);
-
 // A sheet part's values as above, in one pass over the part; with
 // `allStrings` (every shared string, as the office holds it) the plain
 // cells too.

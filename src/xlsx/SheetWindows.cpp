@@ -1,6 +1,8 @@
 #include "xlsx/SheetWindows.h"
 
-#include "xls/XlsWorkbook.h"
+#include "core/CellName.h"
+#include "xlsx/CellRanges.h"
+#include "xlsx/WorkbookPart.h"
 
 #include <QIODevice>
 #include <QXmlStreamReader>
@@ -22,23 +24,6 @@ double attributeNumber(const QXmlStreamAttributes& a, QLatin1String name, double
     bool ok = false;
     const double v = a.value(name).toDouble(&ok);
     return ok && std::isfinite(v) ? v : fallback;
-}
-
-int activeTab(const XlsxPackage& package)
-{
-    std::unique_ptr<QIODevice> device = package.openPart(package.workbookPart());
-    if (!device)
-        return 0;
-    QXmlStreamReader xml(device.get());
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        if (IsSpreadsheetElement(xml, "workbookView"))
-            return qMax(0, int(attributeNumber(xml.attributes(), QLatin1String("activeTab"), 0)));
-        if (IsSpreadsheetElement(xml, "sheets"))
-            break; // the views come before the sheets
-    }
-    return 0;
 }
 
 } // namespace
@@ -149,50 +134,6 @@ SheetWindows ReadSheetWindows(const XlsxPackage& package, const QList<XlsxPackag
         if (device && ReadSheetWindow(*device, window))
             out.sheets.insert(s.part, window);
     }
-    out.activeSheet = qMin(activeTab(package), int(qMax<qsizetype>(parts.size(), 1)) - 1);
-    return out;
-}
-
-QList<ContentLoss> LostWindowSettings(const SheetWindows& windows, const XlsWorkbook& book,
-                                      const QList<XlsxPackage::Sheet>& parts)
-{
-    QList<ContentLoss> out;
-    if (book.sheets.size() != parts.size())
-        return out;
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        const SheetWindow w = windows.sheets.value(parts.at(i).part);
-        const XlsSheetView& v = book.sheets.at(i).view;
-        QStringList lost;
-        switch (w.pane) {
-        case SheetWindow::Pane::Frozen:
-            if (!(v.frozen && v.pane && v.paneX == int(w.xSplit) && v.paneY == int(w.ySplit)))
-                lost << QStringLiteral("frozen panes at %1").arg(w.frozenAt());
-            break;
-        case SheetWindow::Pane::Split:
-            if (!(v.pane && !v.frozen && (v.paneX > 0) == (w.xSplit > 0) && (v.paneY > 0) == (w.ySplit > 0)))
-                lost << QStringLiteral("a split window");
-            break;
-        case SheetWindow::Pane::None:
-            break;
-        }
-        if ((w.topRow != 0 || w.leftColumn != 0) && (v.topRow != w.topRow || v.leftColumn != w.leftColumn))
-            lost << QStringLiteral("the first cell shown (%1)").arg(CellName(w.leftColumn, w.topRow));
-        if (w.zoom != 100 && v.shownZoom() != w.zoom)
-            lost << QStringLiteral("zoom %1 %").arg(w.zoom);
-        if (!w.showGrid && v.showGrid)
-            lost << QStringLiteral("hidden gridlines");
-        if (w.pageBreakPreview && !v.pageBreakPreview)
-            lost << QStringLiteral("page-break preview");
-        if (!w.showZeros && v.showZeros)
-            lost << QStringLiteral("hidden zero values");
-        if (!w.showHeaders && v.showHeaders)
-            lost << QStringLiteral("hidden row and column headings");
-        if (windows.activeSheet != 0 && i == windows.activeSheet && !v.displayed)
-            lost << QStringLiteral("being the sheet shown when the workbook opens");
-        if (!lost.isEmpty())
-            out << ContentLoss{QString(), parts.at(i).name, QString(),
-                               QStringLiteral("window settings that could not be kept in the .xls: %1")
-                                   .arg(lost.join(QStringLiteral(", ")))};
-    }
+    out.activeSheet = qMin(package.workbook().activeTab, int(qMax<qsizetype>(parts.size(), 1)) - 1);
     return out;
 }

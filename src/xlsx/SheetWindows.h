@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/ContentLoss.h"
 #include "xlsx/XlsxPackage.h"
 
 #include <QHash>
@@ -8,7 +7,6 @@
 #include <QString>
 
 class QIODevice;
-class XlsWorkbook;
 
 // How a sheet's window shows it, as the package's first sheet view says
 // (<sheetView> and its <pane>); the defaults are a sheet without one.
@@ -44,9 +42,3 @@ struct SheetWindows {
 SheetWindows ReadSheetWindows(const XlsxPackage& package, const QList<XlsxPackage::Sheet>& parts);
 // One sheet part's view, read up to its <sheetData>; false when it has none.
 bool ReadSheetWindow(QIODevice& part, SheetWindow& window);
-
-// The settings of `windows` that the written workbook does not show, one
-// line per sheet, sheet by sheet in the order of `parts` (which is the
-// .xls's order). Nothing when the .xls holds another number of sheets.
-QList<ContentLoss> LostWindowSettings(const SheetWindows& windows, const XlsWorkbook& book,
-                                      const QList<XlsxPackage::Sheet>& parts);

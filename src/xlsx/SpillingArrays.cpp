@@ -1,8 +1,10 @@
 #include "xlsx/SpillingArrays.h"
 
+#include "xlsx/CellRanges.h"
 #include "xlsx/XlsxPackage.h"
 
 #include <QSet>
+#include <QStringList>
 #include <QXmlStreamReader>
 
 #include <memory>
@@ -73,13 +75,13 @@ bool spansCells(QStringView ref)
     return ParseCellRange(ref, range) && (range.width() > 1 || range.height() > 1);
 }
 
-ContentLoss sheetLosses(const XlsxPackage& package, const XlsxPackage::Sheet& sheet, const QSet<int>& dynamic)
+SpillingArrays sheetArrays(const XlsxPackage& package, const XlsxPackage::Sheet& sheet, const QSet<int>& dynamic)
 {
-    ContentLoss loss;
+    SpillingArrays found;
+    found.sheet = sheet.name;
     std::unique_ptr<QIODevice> device = package.openPart(sheet.part);
     if (!device)
-        return loss;
-    int count = 0;
+        return found;
     QString cell;      // the cell being read, when it is a dynamic one
     QXmlStreamReader xml(device.get());
     while (!xml.atEnd()) {
@@ -91,35 +93,29 @@ ContentLoss sheetLosses(const XlsxPackage& package, const XlsxPackage::Sheet& sh
             cell = dynamic.contains(a.value(QLatin1String("cm")).toInt()) ? a.value(QLatin1String("r")).toString()
                                                                              : QString();
         } else if (!cell.isEmpty() && IsSpreadsheetElement(xml, "f")) {
-            if (spansCells(xml.attributes().value(QLatin1String("ref"))) && count++ == 0)
-                loss.cell = cell;
+            if (spansCells(xml.attributes().value(QLatin1String("ref"))) && found.count++ == 0)
+                found.firstCell = cell;
             cell.clear();
         }
     }
-    if (count == 0)
-        return loss;
-    loss.sheet = sheet.name;
-    loss.what = QStringLiteral("%1 dynamic array formula(s) whose results spill into the cells around them; the .xls "
-                               "format has no spilling, so each is kept as a fixed array over the cells it filled.")
-                    .arg(count);
-    return loss;
+    return found;
 }
 
 } // namespace
 
-QList<ContentLoss> SpillingArrayLosses(const XlsxPackage& package)
+QList<SpillingArrays> ReadSpillingArrays(const XlsxPackage& package)
 {
-    QList<ContentLoss> losses;
+    QList<SpillingArrays> sheets;
     const QString workbook = package.workbookPart();
     if (workbook.isEmpty())
-        return losses;
+        return sheets;
     const QSet<int> dynamic = dynamicArrayMetadata(package, workbook);
     if (dynamic.isEmpty())
-        return losses;
+        return sheets;
     for (const XlsxPackage::Sheet& sheet : package.sheets()) {
-        ContentLoss loss = sheetLosses(package, sheet, dynamic);
-        if (!loss.what.isEmpty())
-            losses << loss;
+        SpillingArrays found = sheetArrays(package, sheet, dynamic);
+        if (found.count > 0)
+            sheets << found;
     }
-    return losses;
+    return sheets;
 }

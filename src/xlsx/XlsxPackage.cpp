@@ -1,5 +1,8 @@
 #include "xlsx/XlsxPackage.h"
 
+#include "xlsx/CellRanges.h"
+#include "xlsx/WorkbookPart.h"
+
 #include <QFile>
 #include <QXmlStreamReader>
 
@@ -154,38 +157,16 @@ QString XlsxPackage::workbookPart() const
     return relationship(QString(), QStringLiteral("officeDocument")).target;
 }
 
-QList<XlsxPackage::Sheet> XlsxPackage::sheets() const
+const WorkbookPart& XlsxPackage::workbook() const
 {
-    if (!m_sheets)
-        m_sheets = readSheets();
-    return *m_sheets;
+    if (!m_workbook)
+        m_workbook = std::make_unique<WorkbookPart>(ReadWorkbookPart(*this));
+    return *m_workbook;
 }
 
-QList<XlsxPackage::Sheet> XlsxPackage::readSheets() const
+QList<XlsxPackage::Sheet> XlsxPackage::sheets() const
 {
-    QList<Sheet> out;
-    const QString workbook = workbookPart();
-    std::unique_ptr<QIODevice> device = openPart(workbook);
-    if (!device)
-        return out;
-    const QList<Relationship> rels = relationships(workbook);
-    QXmlStreamReader xml(device.get());
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (!xml.isStartElement() || !IsSpreadsheetElement(xml, "sheet"))
-            continue;
-        QString id;
-        for (const QXmlStreamAttribute& a : xml.attributes())
-            if (a.name() == QLatin1String("id") && a.namespaceUri().endsWith(QLatin1String("/relationships")))
-                id = a.value().toString();
-        Sheet sheet;
-        sheet.name = DecodeXlsxString(xml.attributes().value(QLatin1String("name")).toString());
-        for (const Relationship& r : rels)
-            if (r.id == id)
-                sheet.part = r.target;
-        out << sheet;
-    }
-    return out;
+    return workbook().sheets;
 }
 
 bool IsSpreadsheetNamespace(QStringView uri)
@@ -260,43 +241,6 @@ QString StringItemText(QXmlStreamReader& xml, bool* escaped)
     if (escaped)
         *escaped = text.contains(QLatin1String("_x"));
     return DecodeXlsxString(text);
-}
-
-bool ParseCellReference(QStringView ref, int& column, int& row)
-{
-    qsizetype i = 0;
-    column = 0;
-    while (i < ref.size() && ref.at(i).isLetter() && ref.at(i).unicode() < 128) {
-        column = column * 26 + (ref.at(i).toUpper().unicode() - 'A' + 1);
-        if (column > 16384)
-            return false;
-        ++i;
-    }
-    if (i == 0 || i == ref.size())
-        return false;
-    bool ok = false;
-    row = ref.mid(i).toInt(&ok);
-    if (!ok || row < 1)
-        return false;
-    --column;
-    --row;
-    return true;
-}
-
-bool ParseCellRange(QStringView ref, QRect& range)
-{
-    const qsizetype colon = ref.indexOf(QLatin1Char(':'));
-    int c0 = 0, r0 = 0, c1 = 0, r1 = 0;
-    if (!ParseCellReference(colon < 0 ? ref : ref.left(colon), c0, r0))
-        return false;
-    if (colon < 0) {
-        c1 = c0;
-        r1 = r0;
-    } else if (!ParseCellReference(ref.mid(colon + 1), c1, r1)) {
-        return false;
-    }
-    range = QRect(QPoint(qMin(c0, c1), qMin(r0, r1)), QPoint(qMax(c0, c1), qMax(r0, r1)));
-    return true;
 }
 
 bool CellPosition::step(const QXmlStreamReader& xml)

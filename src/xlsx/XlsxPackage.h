@@ -3,14 +3,13 @@
 #include <QHash>
 #include <QIODevice>
 #include <QList>
-#include <QRect>
 #include <QString>
 #include <QStringView>
 #include <functional>
 #include <memory>
-#include <optional>
 
 class QXmlStreamReader;
+struct WorkbookPart;
 struct zip;
 
 // An .xlsx file read as what it is: a zip package of XML parts (read with
@@ -19,8 +18,8 @@ struct zip;
 // (the schemas.openxmlformats.org namespaces) and strict (purl.oclc.org).
 // Part names are given without a leading '/', as "xl/workbook.xml".
 // One object is used from one thread at a time. The relationships and the
-// sheets are parsed once and kept: every reader of one workbook shares one
-// package.
+// workbook part (its sheets and facts) are parsed once and kept: every
+// reader of one workbook shares one package.
 class XlsxPackage {
 public:
     struct Relationship {
@@ -54,18 +53,20 @@ public:
     Relationship relationship(const QString& part, const QString& type) const;
     // The workbook part, as the package names it; empty when there is none.
     QString workbookPart() const;
-    // The sheets in the workbook's order, worksheets and others alike;
-    // parsed the first time they are asked for.
+    // What the workbook part says (WorkbookPart.h), read in one pass the
+    // first time it is asked for.
+    const WorkbookPart& workbook() const;
+    // The sheets in the workbook's order, worksheets and others alike
+    // (the workbook part's).
     QList<Sheet> sheets() const;
 
 private:
     QList<Relationship> readRelationships(const QString& part) const;
-    QList<Sheet> readSheets() const;
 
     zip* m_zip = nullptr;
     QString m_error;
     mutable QHash<QString, QList<Relationship>> m_relationships; // by part
-    mutable std::optional<QList<Sheet>> m_sheets;
+    mutable std::unique_ptr<WorkbookPart> m_workbook;
 };
 
 // The SpreadsheetML main namespace of either flavour.
@@ -85,11 +86,6 @@ QString StringItemText(QXmlStreamReader& xml, bool* escaped = nullptr);
 // index: `item` reads it (StringItemText) or skips it, and answers whether
 // to go on. Nothing for a null part.
 void ForEachStringItem(QIODevice* part, const std::function<bool(int index, QXmlStreamReader& xml)>& item);
-// 0-based column and row of an "A1"-style reference; false when it is none.
-bool ParseCellReference(QStringView ref, int& column, int& row);
-// A range ("A1:C5", or one cell "B2"), corners in either order, as 0-based
-// cells (x: column, y: row); false when it is none.
-bool ParseCellRange(QStringView ref, QRect& range);
 
 // Where a reader of a sheet part stands: the 0-based row and column of the
 // cell it is in, from the "r" attributes of <row> and <c>, or counted on

@@ -1,5 +1,7 @@
 #include "xlsx/XlsxTables.h"
 
+#include "xlsx/CellRanges.h"
+
 #include <QXmlStreamReader>
 
 namespace {

@@ -28,6 +28,8 @@ public:
         std::function<void(const QString&)> onCall; // runs inside every call
         QMap<QString, int> openDelays;       // path opened -> milliseconds the open takes
         QMap<QString, int> saveDelays;       // path opened -> milliseconds the save takes, its file written
+        // path opened -> why a save fails after writing its file; the failure names the file
+        QMap<QString, QString> failuresOnceWritten;
         bool markSource = false;             // the saved file names the workbook it came from
         int capacity = 1;                    // instances that work at once
         int warmUps = 0;
@@ -131,14 +133,18 @@ private:
             if (!f.open(QIODevice::WriteOnly))
                 throw AppError(QStringLiteral("cannot write ") + fileName);
             int delay = 0;
+            QString failure;
             {
                 std::lock_guard lock(m_s->mutex);
                 f.write(m_s->markSource ? "converted from " + m_opened.toUtf8() : QByteArray("converted"));
                 delay = m_s->saveDelays.value(m_opened);
+                failure = m_s->failuresOnceWritten.value(m_opened);
             }
             f.close();
             if (delay > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+            if (!failure.isEmpty())
+                throw AppError(QStringLiteral("\"%1\" %2").arg(fileName, failure)); // as a failed read-back
             std::lock_guard lock(m_s->mutex);
             return m_s->saveLosses.value(m_opened);
         }

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QString>
+
+// "A1"-style name of a cell, from 0-based column and row.
+QString CellName(int column, int row);

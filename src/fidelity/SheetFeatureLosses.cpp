@@ -1,0 +1,75 @@
+#include "fidelity/SheetFeatureLosses.h"
+
+QList<ContentLoss> SheetFeatureLosses(const SheetFeatures& features, const QString& sheet,
+                                      const QSet<QPoint>& looksKept, const QSet<QPoint>& coloursNear,
+                                      const QList<QRect>& linkPlacesKept)
+{
+    QList<ContentLoss> out;
+    // The links to a place the export writes otherwise that were not given it back.
+    LossTally escaped{features.escapedLinks};
+    for (const SheetFeatures::LinkPlace& place : features.linkPlaces)
+        if (!linkPlacesKept.contains(place.cells) && (place.inFile || place.escaped))
+            escaped.add(place.cells.left(), place.cells.top());
+    // The patterns and alignments the .xls was not given, and the patterns
+    // it holds with colours near the workbook's.
+    LossTally patterns{features.patternCells}, centred{features.centredAcross}, nearColours;
+    if (!looksKept.isEmpty()) {
+        patterns = centred = {};
+        for (const auto& [at, look] : features.looks) {
+            if (looksKept.contains(at)) {
+                if (coloursNear.contains(at))
+                    nearColours.add(at.x(), at.y());
+                continue;
+            }
+            if (!look.pattern.isEmpty())
+                patterns.add(at.x(), at.y());
+            if (look.centreAcross)
+                centred.add(at.x(), at.y());
+        }
+    }
+    if (features.chartSheet)
+        out << ContentLoss{QString(), sheet, QString(),
+                           QStringLiteral("The chart sheet is written as a worksheet that holds its chart: LibreOffice "
+                                          "writes no chart sheets.")};
+    if (features.headerFooterPictures)
+        out << ContentLoss{QString(), sheet, QString(),
+                           QStringLiteral("The pictures in the sheet's header or footer cannot be kept; the header and "
+                                          "footer keep their text.")};
+    if (features.pageLayoutView)
+        out << ContentLoss{QString(), sheet, QString(),
+                           QStringLiteral("The sheet is shown in the page layout view, which the .xls format does not have; "
+                                          "it opens in the normal view.")};
+    if (features.protectionWithoutLegacyHash)
+        out << ContentLoss{QString(), sheet, QString(),
+                           QStringLiteral("The sheet's protection password is kept only as a hash (such as SHA-512) that "
+                                          "the .xls format cannot hold; the sheet stays protected, with a password no one "
+                                          "knows. To protect it with your own, unprotect the sheet in the workbook and "
+                                          "convert it again.")};
+    out += LossTally{features.richValues}.said(sheet, QStringLiteral("%1 cell(s) hold a picture or another rich value, which the .xls format "
+                                                 "cannot hold; the .xls file holds the value the workbook stores for them."));
+    out += LossTally{features.sparklines}.said(sheet, QStringLiteral("%1 sparkline(s) cannot be kept in the .xls format."));
+    out += LossTally{features.longValidationLists}.said(sheet, QStringLiteral("%1 data validation list(s) are longer than the 255 characters "
+                                                          "that the .xls format holds; they are cut there."));
+    out += LossTally{features.numberFormatRules}.said(sheet, QStringLiteral("%1 conditional format rule(s) set a number format, which a "
+                                                        "conditional format cannot in the .xls format; the rest of their "
+                                                        "formatting is kept."));
+    out += LossTally{features.gradientCells}.said(sheet, QStringLiteral("%1 cell(s) are filled with a gradient, which the .xls format cannot "
+                                                    "hold; they are filled with one colour."));
+    out += patterns.said(sheet, QStringLiteral("%1 cell(s) are filled with a pattern, which LibreOffice holds only "
+                                                   "as one colour blended of the pattern's two; the .xls file holds that "
+                                                   "colour."));
+    out += nearColours.said(sheet, QStringLiteral("%1 cell(s) are filled with a pattern whose colours the .xls file's "
+                                                  "palette cannot all hold; they keep their pattern in the nearest "
+                                                  "colours it holds."));
+    out += centred.said(sheet, QStringLiteral("%1 cell(s) are set to centre across the selection, which "
+                                                    "LibreOffice holds only as centred in each cell; the .xls file "
+                                                    "holds them so."));
+    out += LossTally{features.longLinks}.said(sheet, QStringLiteral("%1 hyperlink(s) are longer than the 255 characters that the .xls format "
+                                                "holds; they are cut there."));
+    out += escaped.said(sheet, QStringLiteral("%1 hyperlink(s) lead to a place in another file, or to one whose name "
+                                             "has a space, '#' or '%'; LibreOffice writes them so that they may lead "
+                                             "nowhere in the .xls file."));
+    out += LossTally{features.checkboxCells}.said(sheet, QStringLiteral("%1 cell(s) are shown as checkboxes, which the .xls format cannot "
+                                                    "hold; the cells keep their TRUE or FALSE values."));
+    return out;
+}

@@ -1,0 +1,89 @@
+#include "xlsx/WorkbookPart.h"
+
+#include <QXmlStreamReader>
+
+#include <cmath>
+
+namespace {
+
+bool isTrue(QStringView v)
+{
+    return v == QLatin1String("1") || v == QLatin1String("true");
+}
+
+XlsxPackage::Sheet sheetOf(const QXmlStreamAttributes& attributes, const QList<XlsxPackage::Relationship>& rels)
+{
+    QString id;
+    for (const QXmlStreamAttribute& a : attributes)
+        if (a.name() == QLatin1String("id") && a.namespaceUri().endsWith(QLatin1String("/relationships")))
+            id = a.value().toString();
+    XlsxPackage::Sheet sheet;
+    sheet.name = DecodeXlsxString(attributes.value(QLatin1String("name")).toString());
+    for (const XlsxPackage::Relationship& r : rels)
+        if (r.id == id)
+            sheet.part = r.target;
+    return sheet;
+}
+
+void readLock(const QXmlStreamAttributes& a, XlsxWorkbookLock& lock)
+{
+    lock.structure = isTrue(a.value(QLatin1String("lockStructure")));
+    lock.windows = isTrue(a.value(QLatin1String("lockWindows")));
+    bool ok = false;
+    const uint hash = a.value(QLatin1String("workbookPassword")).toUInt(&ok, 16);
+    lock.legacyHash = ok && hash <= 0xFFFF ? quint16(hash) : 0;
+    lock.modernHash = !a.value(QLatin1String("workbookHashValue")).isEmpty();
+    lock.modernAlgorithm = a.value(QLatin1String("workbookAlgorithmName")).toString();
+}
+
+} // namespace
+
+WorkbookPart ReadWorkbookPart(const XlsxPackage& package)
+{
+    WorkbookPart out;
+    const QString workbook = package.workbookPart();
+    std::unique_ptr<QIODevice> device = package.openPart(workbook);
+    if (!device)
+        return out;
+    const QList<XlsxPackage::Relationship> rels = package.relationships(workbook);
+    QXmlStreamReader xml(device.get());
+    // The window's view and the workbook's properties come before the
+    // sheets; nothing of the facts comes after the calculation's
+    // properties (<calcPr>), which follow the names.
+    bool sheetsBegun = false, factsRead = false;
+    bool viewSeen = false, propertiesSeen = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        const QXmlStreamAttributes a = xml.attributes();
+        if (IsSpreadsheetElement(xml, "sheet")) {
+            out.sheets << sheetOf(a, rels);
+            if (!factsRead && a.value(QLatin1String("state")) == QLatin1String("veryHidden"))
+                out.facts.veryHiddenSheets << int(out.sheets.size() - 1);
+        } else if (IsSpreadsheetElement(xml, "sheets")) {
+            sheetsBegun = true;
+        } else if (!sheetsBegun && !viewSeen && IsSpreadsheetElement(xml, "workbookView")) {
+            viewSeen = true;
+            bool ok = false;
+            const double tab = a.value(QLatin1String("activeTab")).toDouble(&ok);
+            out.activeTab = qMax(0, int(ok && std::isfinite(tab) ? tab : 0));
+        } else if (!sheetsBegun && !propertiesSeen && IsSpreadsheetElement(xml, "workbookPr")) {
+            propertiesSeen = true;
+            out.dates1904 = isTrue(a.value(QLatin1String("date1904")));
+        } else if (factsRead) {
+            continue;
+        } else if (IsSpreadsheetElement(xml, "workbookProtection")) {
+            readLock(a, out.facts.lock);
+        } else if (IsSpreadsheetElement(xml, "definedName")) {
+            bool local = false;
+            const int sheetIndex = a.value(QLatin1String("localSheetId")).toInt(&local);
+            if (a.value(QLatin1String("name")).compare(QLatin1String("_xlnm.Print_Area"), Qt::CaseInsensitive) == 0
+                && local && sheetIndex >= 0)
+                out.facts.printAreas.insert(sheetIndex, xml.readElementText());
+        } else if (IsSpreadsheetElement(xml, "calcPr")) {
+            factsRead = true;
+        }
+    }
+    return out;
+}
