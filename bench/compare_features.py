@@ -464,7 +464,9 @@ class Source:
             if s.kind == 'worksheet' and s.part and self.pkg.part(s.part) is not None:
                 self._read_sheet(s)
             elif s.kind == 'chartsheet' and s.part and self.pkg.part(s.part) is not None:
-                self._read_views(s, self.pkg.xml(s.part))
+                root = self.pkg.xml(s.part)
+                self._read_views(s, root)
+                self._read_chart_page(s, root)
 
     def _has_checkbox(self):
         for n, real in self.pkg.names.items():
@@ -499,6 +501,23 @@ class Source:
                     pane = next((p for p in view if local(p.tag) == 'pane'), None)
                     if pane is not None:
                         sheet.pane = {local(k): v for k, v in pane.attrib.items()}
+
+    def _read_chart_page(self, sheet, root):
+        """A chart sheet's margins, header and footer texts and pictures."""
+        for e in root:
+            name = local(e.tag)
+            if name == 'pageMargins':
+                try:
+                    sheet.margins = {k: float(e.get(k)) for k in ('left', 'right', 'top', 'bottom', 'header', 'footer')
+                                     if e.get(k) is not None}
+                except ValueError:
+                    sheet.margins = None
+            elif name == 'headerFooter':
+                for c in e:
+                    if (c.text or '').strip():
+                        sheet.header_footer[local(c.tag)] = c.text
+            elif name == 'legacyDrawingHF':
+                sheet.header_picture = True
 
     def _read_sheet(self, sheet):
         part = sheet.part
@@ -686,6 +705,8 @@ class XlsSheet:
         self.hf_picture = False
         self.margins = {}
         self.charts = 0       # chart substreams inside the sheet's
+        self.chart_stream = False  # the sheet's own substream is a chart's (BOF of a chart)
+        self.chart_records = 0     # CHART records in the sheet's own substream
         self.records = 0
 
 
@@ -754,6 +775,8 @@ class Biff:
                 dt = struct.unpack_from('<H', body, 2)[0] if len(body) >= 4 else 0
                 if depth == 1:
                     current = by_offset.get(offset)
+                    if current is not None:
+                        current.chart_stream = dt == 0x0020
                 elif current is not None and dt == 0x0020:
                     current.charts += 1
                 continue
@@ -768,6 +791,8 @@ class Biff:
             if current is None:
                 self._global(rid, body, bounds, by_offset)
             else:
+                if rid == 0x1002:  # CHART
+                    current.chart_records += 1
                 self._sheet(current, rid, body)
 
     def _global(self, rid, body, bounds, by_offset):
@@ -952,6 +977,8 @@ class Comparison:
                 continue
             self.visibility(sheet, target)
             self.view(sheet, target)
+            if sheet.kind == 'chartsheet':
+                self.page(sheet, target)
             if sheet.kind != 'worksheet':
                 continue
             self.protection(sheet, target)
@@ -1022,8 +1049,10 @@ class Comparison:
     def chart_sheet(self, sheet, target):
         if target is None:
             self.emit('chart sheet', sheet.name, 'lost', '', 'no sheet of that name in the .xls')
-        elif target.kind == 0x02:
+        elif target.kind == 0x02 and target.chart_stream and target.chart_records:
             self.emit('chart sheet', sheet.name, 'kept', '', 'a chart sheet')
+        elif target.kind == 0x02:
+            self.emit('chart sheet', sheet.name, 'lost', '', 'a chart sheet without a chart')
         elif target.charts:
             self.emit('chart sheet', sheet.name, 'changed', '', 'a worksheet holding %d chart(s)' % target.charts)
         else:

@@ -4,6 +4,7 @@
 #include "xls/BiffRecords.h"
 #include "xls/CompoundFile.h"
 #include "xls/XlsCellFormats.h"
+#include "xls/XlsChartSheets.h"
 #include "xls/XlsFontNames.h"
 #include "xls/XlsHyperlinkMarks.h"
 #include "xls/XlsSheetPatch.h"
@@ -60,6 +61,8 @@ private Q_SLOTS:
     void linkPlacesInAFile();
     void fontsRenamed_data();
     void fontsRenamed();
+    void chartSheetsMade_data();
+    void chartSheetsMade();
 };
 
 namespace {
@@ -1251,6 +1254,102 @@ void TestXls::fontsRenamed()
     QVERIFY2(book.ok(), qPrintable(book.error()));
     QCOMPARE(book.sheets.size(), 2);
     QVERIFY(book.sheets.at(1).cell(0, 0) && book.sheets.at(1).cell(0, 0)->number == 7);
+}
+
+namespace {
+
+// A chart's own records, as an embedded chart's substream holds them.
+QByteArray chartRecords()
+{
+    return record(0x1002, u32(0) + u32(0) + u32(400u << 16) + u32(300u << 16)) + record(0x1033, {})
+        + record(0x1032, u16(0) + u16(3)) + record(0x1034, {});
+}
+
+// A sheet's page setup: a header, a margin, the page.
+QByteArray pageSetup()
+{
+    return record(0x0014, string16(QStringLiteral("&CPage &P"))) + record(0x0026, f64(0.7))
+        + record(0x00A1, u16(9) + QByteArray(32, '\0'));
+}
+
+// A worksheet holding `inside` (its drawing, its object, its chart) and
+// its window, zoomed to 75 %.
+QByteArray holdingSheet(const QByteArray& inside)
+{
+    return pageSetup() + record(0x0200, u32(0) + u32(0) + u16(0) + u16(0) + u16(0)) + inside + window2(0x06B6)
+        + scl(3, 4);
+}
+
+// The export's embedded chart: its drawing and object, then its records,
+// which begin with a page setup of their own.
+QByteArray embeddedChart()
+{
+    return record(0x00EC, QByteArray(24, '\x0F')) + record(0x005D, u16(0x15) + u16(18) + u16(5) + u16(1) + QByteArray(14, '\0'))
+        + bof(0x20) + record(0x0014, {}) + record(0x0015, {}) + record(0x00A1, QByteArray(34, '\0')) + chartRecords() + eof();
+}
+
+// Data, the sheet of the chart, and a sheet whose cell index is found in
+// a first build and written in a second.
+QByteArray chartedStream(const Sheet& chart)
+{
+    auto more = [](quint32 widthsAt, quint32 blockAt) {
+        return record(0x020B, u32(0) + u32(0) + u32(1) + u32(widthsAt) + u32(blockAt)) + record(0x0055, u16(8))
+            + number(0, 0, 7) + record(0x00D7, u32(20)) + window2(0x06B6);
+    };
+    const QList<Sheet> first{{QStringLiteral("Data"), number(0, 0, 1) + window2(0x06B6)}, chart,
+                             {QStringLiteral("More"), more(0, 0)}};
+    QByteArray stream = workbook(record(0x0022, u16(0)) + formats(), first);
+    const qsizetype at = stream.lastIndexOf(bof(0x10));
+    const qsizetype widths = stream.indexOf(record(0x0055, u16(8)), at);
+    const qsizetype block = stream.indexOf(record(0x00D7, u32(20)), at);
+    return workbook(record(0x0022, u16(0)) + formats(),
+                    {first.at(0), chart, {QStringLiteral("More"), more(quint32(widths), quint32(block))}});
+}
+
+} // namespace
+
+void TestXls::chartSheetsMade_data()
+{
+    QTest::addColumn<QByteArray>("inside");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("made");
+    QTest::newRow("a worksheet holding its chart alone") << embeddedChart() << true << true;
+    QTest::newRow("not asked for") << embeddedChart() << false << false;
+    QTest::newRow("a cell beside the chart") << number(0, 0, 5) + embeddedChart() << true << false;
+    QTest::newRow("two charts") << embeddedChart() + embeddedChart() << true << false;
+    QTest::newRow("a note beside the chart") << embeddedChart() + record(0x001C, QByteArray(12, '\0')) << true << false;
+    QTest::newRow("no chart at all") << record(0x00EC, QByteArray(24, '\x0F')) << true << false;
+}
+
+// The worksheet the export writes for a chart sheet becomes a chart sheet
+// again: the chart's records with the worksheet's page setup in place of
+// the chart's own, the window in a chart sheet's form with the zoom, and a
+// BOUNDSHEET of a chart; the sheet behind it and its cell
+// index move with it. A worksheet that holds more stays as it is.
+void TestXls::chartSheetsMade()
+{
+    QFETCH(QByteArray, inside);
+    QFETCH(bool, asked);
+    QFETCH(bool, made);
+    const QByteArray stream = chartedStream({QStringLiteral("Chart"), holdingSheet(inside)});
+    XlsChartSheets charts;
+    if (asked)
+        charts.make(1);
+    const std::optional<QByteArray> out = charts.applyTo(stream);
+    QVERIFY2(out, qPrintable(charts.error()));
+    if (!made) {
+        QCOMPARE(*out, stream);
+        QVERIFY(charts.made().isEmpty());
+        return;
+    }
+    const QByteArray chartWindow = record(0x023E, u16(0x06A0) + u16(0) + u16(0) + u16(64) + u16(0));
+    QCOMPARE(*out, chartedStream({QStringLiteral("Chart"), pageSetup() + chartRecords() + chartWindow + scl(3, 4), 0, 2}));
+    QCOMPARE(charts.made(), QSet<int>{1});
+    const XlsWorkbook book = XlsWorkbook::fromStream(*out);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    QCOMPARE(book.sheets.at(1).type, XlsSheet::Type::Chart);
+    QCOMPARE(book.sheets.at(1).view.shownZoom(), 75);
+    QVERIFY(book.sheets.at(2).cell(0, 0) && book.sheets.at(2).cell(0, 0)->number == 7);
 }
 
 QTEST_GUILESS_MAIN(TestXls)

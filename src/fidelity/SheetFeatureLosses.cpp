@@ -2,7 +2,7 @@
 
 QList<ContentLoss> SheetFeatureLosses(const SheetFeatures& features, const QString& sheet,
                                       const QSet<QPoint>& looksKept, const QSet<QPoint>& coloursNear,
-                                      const QList<QRect>& linkPlacesKept)
+                                      const QList<QRect>& linkPlacesKept, bool chartSheetKept)
 {
     QList<ContentLoss> out;
     // The links to a place the export writes otherwise that were not given it back.
@@ -27,7 +27,7 @@ QList<ContentLoss> SheetFeatureLosses(const SheetFeatures& features, const QStri
                 centred.add(at.x(), at.y());
         }
     }
-    if (features.chartSheet)
+    if (features.chartSheet && !chartSheetKept)
         out << ContentLoss{QString(), sheet, QString(),
                            QStringLiteral("The chart sheet is written as a worksheet that holds its chart: LibreOffice "
                                           "writes no chart sheets.")};

@@ -13,7 +13,8 @@
 // its own; the sheet protection's line says what was done. The cells among
 // the features' looks that the .xls was given their look are not named;
 // those whose colours it holds only as the nearest are. Nor are the links
-// to a place within their target over the cells in `linkPlacesKept`.
+// to a place within their target over the cells in `linkPlacesKept`, nor
+// a chart sheet written as one (`chartSheetKept`).
 QList<ContentLoss> SheetFeatureLosses(const SheetFeatures& features, const QString& sheet,
                                       const QSet<QPoint>& looksKept = {}, const QSet<QPoint>& coloursNear = {},
-                                      const QList<QRect>& linkPlacesKept = {});
+                                      const QList<QRect>& linkPlacesKept = {}, bool chartSheetKept = false);

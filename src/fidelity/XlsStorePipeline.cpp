@@ -200,6 +200,8 @@ public:
                     if (pattern > 0 || (look.pattern.isEmpty() && look.centreAcross))
                         w.cellLooks.give(int(i), at.y(), at.x(), {pattern, look.fore, look.back, look.centreAcross});
                 }
+                if (w.features[i]->chartSheet)
+                    w.chartSheets.make(int(i));
                 for (const SheetFeatures::LinkPlace& place : w.features[i]->linkPlaces)
                     w.linkPlaces.want(int(i), place.cells, place.location);
                 if (w.features[i]->protectionWithoutLegacyHash)
@@ -316,6 +318,18 @@ public:
     }
 };
 
+// Chart sheets, after the panes and zooms they carry over. Should that
+// fail, the sheets stay worksheets holding their charts, and are named.
+class MakeChartSheets {
+public:
+    void run(Workbook& w)
+    {
+        if (!w.chartSheets.isEmpty() && !w.chartSheets.apply(w.target))
+            qWarning("The chart sheets of %s stay worksheets: %s", qPrintable(w.target),
+                     qPrintable(w.chartSheets.error()));
+    }
+};
+
 // The office writes these as user-defined properties only; an older Excel
 // shows them as the document's own when they are among the built-in ones.
 // Should that fail, they stay where the office put them, which loses
@@ -343,7 +357,7 @@ public:
             if (w.features[i])
                 losses += SheetFeatureLosses(*w.features[i], w.sheets.parts.at(qsizetype(i)).name,
                                              w.cellLooks.kept(int(i)), w.cellLooks.approximated(int(i)),
-                                             w.linkPlaces.kept(int(i)));
+                                             w.linkPlaces.kept(int(i)), w.chartSheets.made().contains(int(i)));
     }
 };
 
@@ -407,6 +421,7 @@ XlsStorePipeline::Patched XlsStorePipeline::patchWrittenFile()
     GiveCellLooks().run(m);
     GiveLinksTheirPlaces().run(m);
     GiveFontsTheirNames().run(m);
+    MakeChartSheets().run(m);
     WriteBuiltInProperties().run(m);
     return patched;
 }

@@ -6,6 +6,7 @@
 #include "fidelity/WorkbookResultsCheck.h"
 #include "xls/DocumentSummary.h"
 #include "xls/XlsCellFormats.h"
+#include "xls/XlsChartSheets.h"
 #include "xls/XlsFontNames.h"
 #include "xls/XlsHyperlinkMarks.h"
 #include "xls/XlsSheetPatch.h"
@@ -94,6 +95,9 @@ public:
         // Hyperlinks given back the places within their targets that the
         // export escapes, after the store.
         XlsHyperlinkMarks linkPlaces;
+        // Chart sheets, which the export writes as worksheets holding
+        // their chart, made again after the store.
+        XlsChartSheets chartSheets;
         // Fonts given back the names the export writes others for, after
         // the store; the lines to say should that fail.
         FontSubstitutes* fontSubstitutes = nullptr;

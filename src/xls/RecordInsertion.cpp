@@ -83,9 +83,12 @@ std::optional<QByteArray> WithRecordsInserted(const QByteArray& stream, QList<Re
     };
     QByteArray out = stream;
     for (qsizetype p : std::as_const(positions)) {
+        // The positions that a replaced record holds go with it.
+        bool replaced = false;
         for (const RecordInsertion& i : std::as_const(insertions))
-            if (i.at <= p && p < i.at + i.replaced)
-                return failed("a replaced record holds a stream position");
+            replaced = replaced || (i.at <= p && p < i.at + i.replaced);
+        if (replaced)
+            continue;
         const std::optional<quint32> to = moved(u32At(out, p));
         if (!to)
             return failed("a stream position points within a replaced record");

@@ -21,7 +21,8 @@ struct RecordInsertion {
 
 // The stream with the records inserted; nothing with `error` set when the
 // stream cannot be read as records, a place is not between two of them,
-// changes overlap, or a replaced record holds a stream position or is
-// pointed at from within.
+// changes overlap, or a stream position points within replaced records
+// (at their start, it points at what takes their place). The positions
+// that replaced records hold go with them.
 std::optional<QByteArray> WithRecordsInserted(const QByteArray& stream, QList<RecordInsertion> insertions,
                                               QString* error = nullptr);

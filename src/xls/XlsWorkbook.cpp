@@ -321,7 +321,8 @@ void XlsWorkbook::parse(const QByteArray& stream)
     // hostile file) would make the time and memory grow with their number.
     QList<qsizetype> order;
     for (qsizetype i = 0; i < sheets.size(); ++i)
-        if (sheets.at(i).type == XlsSheet::Type::Worksheet || sheets.at(i).type == XlsSheet::Type::MacroSheet)
+        if (sheets.at(i).type == XlsSheet::Type::Worksheet || sheets.at(i).type == XlsSheet::Type::MacroSheet
+            || sheets.at(i).type == XlsSheet::Type::Chart)
             order << i;
     std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return offsets.at(a) < offsets.at(b); });
     qsizetype end = 0;
@@ -342,6 +343,22 @@ qsizetype XlsWorkbook::parseSheet(const QByteArray& stream, qsizetype offset, Xl
     if (u16(r, 0) != 0x0600)
         throw BiffError("a sheet is not written in BIFF8");
     int depth = 1;         // embedded charts are streams of their own within the sheet's
+    // A chart sheet's records are its chart's, which hold no cells of the
+    // sheet (the values of its series are the chart's own): only its
+    // window is read.
+    if (sheet.type == XlsSheet::Type::Chart) {
+        while (depth > 0) {
+            if (!records.next(r))
+                throw BiffError("a sheet ends before its end record");
+            if (r.type == RecBof)
+                ++depth;
+            else if (r.type == RecEof)
+                --depth;
+            else if (depth == 1)
+                parseViewRecord(r, sheet.view);
+        }
+        return records.position();
+    }
     qsizetype pendingString = -1; // the formula whose text result comes next
     auto add = [&](int row, int column, quint16 xf, XlsCell::Kind kind, double number, QString text = {},
                    bool formula = false) {

@@ -1,0 +1,224 @@
+#include "xls/XlsChartSheets.h"
+
+#include "xls/BiffRecords.h"
+#include "xls/LittleEndian.h"
+#include "xls/RecordInsertion.h"
+#include "xls/WorkbookStreamRewrite.h"
+
+#include <QHash>
+#include <QList>
+
+namespace {
+
+constexpr quint16 Bof = 0x0809, Eof = 0x000A, BoundSheet = 0x0085, Window2 = 0x023E, Scl = 0x00A0, Obj = 0x005D,
+                  MsoDrawing = 0x00EC, Chart = 0x1002;
+constexpr quint16 ChartStream = 0x0020, WorksheetStream = 0x0010;
+constexpr quint8 ChartSheetType = 0x02;
+
+// What a worksheet holds beside its chart that a chart sheet could not:
+// cells, notes and their text, links, conditional formats, validations.
+bool holdsMore(quint16 type)
+{
+    switch (type) {
+    case 0x0006: // FORMULA
+    case 0x001C: // NOTE
+    case 0x00BD: // MULRK
+    case 0x00BE: // MULBLANK
+    case 0x00FD: // LABELSST
+    case 0x01B0: // CONDFMT
+    case 0x01B2: // DVAL
+    case 0x01B6: // TXO
+    case 0x01B8: // HLINK
+    case 0x0201: // BLANK
+    case 0x0203: // NUMBER
+    case 0x0204: // LABEL
+    case 0x0205: // BOOLERR
+    case 0x027E: // RK
+    case 0x04BC: // SHRFMLA
+    case 0x0221: // ARRAY
+    case 0x0866: // HFPICTURE
+    case 0x00E5: // MERGEDCELLS
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The records of a sheet's page setup: header and footer, centring,
+// margins, the printer's settings and the page's.
+bool isPageSetup(quint16 type)
+{
+    switch (type) {
+    case 0x0014: // HEADER
+    case 0x0015: // FOOTER
+    case 0x0083: // HCENTER
+    case 0x0084: // VCENTER
+    case 0x0026: // LEFTMARGIN
+    case 0x0027: // RIGHTMARGIN
+    case 0x0028: // TOPMARGIN
+    case 0x0029: // BOTTOMMARGIN
+    case 0x00A1: // SETUP
+        return true;
+    default:
+        return false;
+    }
+}
+
+QByteArray record(quint16 type, const QByteArray& data)
+{
+    QByteArray r(4, '\0');
+    put16(r, 0, type);
+    put16(r, 2, quint16(data.size()));
+    return r + data;
+}
+
+// One sheet's substream as read: where it lies, and what it holds.
+struct SheetStream {
+    qsizetype start = -1, end = -1; // its BOF's header, the end of its EOF
+    quint16 kind = 0;                // the BOF's kind of substream
+    int charts = 0, objects = 0, drawings = 0;
+    bool more = false;               // holds what a chart sheet could not
+    qsizetype chartStart = -1, chartEofStart = -1; // the embedded chart: its BOF, its EOF
+    qsizetype chartBody = -1;        // the embedded chart's first record after its page setup
+    QByteArray window, zoom;         // the sheet's WINDOW2 data; its SCL record
+    QByteArray pageSetup;            // the sheet's page setup records, whole
+};
+
+} // namespace
+
+std::optional<QByteArray> XlsChartSheets::applyTo(const QByteArray& stream)
+{
+    m_made.clear();
+    QList<qsizetype> sheetRecords; // each BOUNDSHEET's data, in order
+    QHash<qsizetype, int> sheetAt; // a sheet's number, by its substream's start
+    QList<SheetStream> sheets;
+    try {
+        int depth = 0;
+        SheetStream* current = nullptr;
+        bool globals = true;
+        BiffRecords records(stream, 0);
+        BiffRecord r;
+        while (records.next(r)) {
+            const qsizetype data = r.offset + 4;
+            // The embedded chart's own page setup leads its records; the
+            // sheet's takes its place.
+            if (depth == 2 && current && current->chartBody < 0 && r.type != Bof && !isPageSetup(r.type))
+                current->chartBody = r.offset;
+            if (r.type == Bof) {
+                ++depth;
+                if (depth == 1 && !globals) {
+                    const auto n = sheetAt.constFind(r.offset);
+                    sheets.append(SheetStream());
+                    current = n != sheetAt.constEnd() ? &sheets.last() : nullptr;
+                    if (current) {
+                        current->start = r.offset;
+                        current->kind = r.size >= 4 ? u16At(stream, data + 2) : 0;
+                    }
+                } else if (depth == 2 && current) {
+                    ++current->charts;
+                    if (r.size < 4 || u16At(stream, data + 2) != ChartStream)
+                        current->more = true;
+                    current->chartStart = r.offset;
+                } else if (depth > 2 && current) {
+                    current->more = true;
+                }
+                continue;
+            }
+            if (r.type == Eof) {
+                if (depth == 2 && current)
+                    current->chartEofStart = r.offset;
+                if (depth == 1 && current)
+                    current->end = data + r.size;
+                if (depth == 1)
+                    globals = false;
+                depth = qMax(0, depth - 1);
+                continue;
+            }
+            if (depth != 1)
+                continue;
+            if (globals) {
+                if (r.type == BoundSheet) {
+                    if (r.size < 6)
+                        throw BiffError("a sheet's record is too short");
+                    sheetAt.insert(qsizetype(u32At(stream, data)), int(sheetRecords.size()));
+                    sheetRecords << data;
+                }
+                continue;
+            }
+            if (!current)
+                continue;
+            if (isPageSetup(r.type))
+                current->pageSetup += stream.mid(r.offset, 4 + r.size);
+            else if (r.type == Window2 && current->window.isEmpty())
+                current->window = stream.mid(data, r.size);
+            else if (r.type == Scl)
+                current->zoom = stream.mid(r.offset, 4 + r.size);
+            else if (r.type == Obj)
+                ++current->objects;
+            else if (r.type == MsoDrawing)
+                ++current->drawings;
+            else if (r.type == Chart)
+                current->more = true; // a chart's record outside a chart
+            else if (holdsMore(r.type))
+                current->more = true;
+        }
+    } catch (const BiffError& e) {
+        m_error = QString::fromUtf8(e.what());
+        return std::nullopt;
+    }
+
+    QByteArray out = stream;
+    QList<RecordInsertion> changes;
+    QSet<int> made;
+    for (const auto& [start, number] : sheetAt.asKeyValueRange()) {
+        if (!m_wanted.contains(number))
+            continue;
+        const SheetStream* s = nullptr;
+        for (const SheetStream& candidate : sheets)
+            if (candidate.start == start)
+                s = &candidate;
+        if (!s || s->end < 0 || s->kind != WorksheetStream || s->more || s->charts != 1 || s->objects != 1
+            || s->drawings != 1 || s->chartStart < 0 || s->chartEofStart < s->chartStart || s->chartBody < s->chartStart
+            || s->chartBody > s->chartEofStart || s->window.size() < 10)
+            continue;
+        // The chart's beginning, the sheet's page setup, the chart's
+        // records, then the window as a chart sheet has it: its flags
+        // (selected, shown in the page view, default colours), no first
+        // row or column, its colour; then the zoom.
+        QByteArray window = s->window.left(10);
+        put16(window, 0, quint16((u16At(window, 0) & 0x0600) | 0x00A0));
+        put16(window, 2, 0);
+        put16(window, 4, 0);
+        put16(window, 8, 0);
+        const qsizetype bofEnd = s->chartStart + 4 + u16At(stream, s->chartStart + 2);
+        const QByteArray chart = stream.mid(s->chartStart, bofEnd - s->chartStart) + s->pageSetup
+            + stream.mid(s->chartBody, s->chartEofStart - s->chartBody) + record(Window2, window) + s->zoom
+            + record(Eof, {});
+        changes.append({s->start, chart, s->end - s->start});
+        out[sheetRecords.at(number) + 5] = char(ChartSheetType);
+        made.insert(number);
+    }
+    if (changes.isEmpty())
+        return stream;
+    std::optional<QByteArray> changed = WithRecordsInserted(out, changes, &m_error);
+    if (changed)
+        m_made = made;
+    return changed;
+}
+
+bool XlsChartSheets::apply(const QString& path)
+{
+    QSet<int> made;
+    const bool done = RewriteWorkbookStream(
+        path,
+        [&](const QByteArray& stream, QString* why) {
+            std::optional<QByteArray> out = applyTo(stream);
+            if (!out)
+                *why = m_error;
+            made = m_made;
+            return out;
+        },
+        &m_error);
+    m_made = done ? made : QSet<int>();
+    return done;
+}
