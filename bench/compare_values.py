@@ -23,6 +23,7 @@ Input: a file of pairs, one a line: "<.xlsx>\t<.xls>". Output, per pair:
 import datetime
 import posixpath
 import re
+import struct
 import sys
 import warnings
 import zipfile
@@ -382,6 +383,30 @@ def classify(src, dst, formula, in_pivot, volatile_book):
     return 'other'
 
 
+def chart_sheet_names(target_path):
+    """The names of the .xls file's chart sheets, which xlrd leaves out:
+    the BOUNDSHEET records of kind 2, read from the workbook stream."""
+    try:
+        import olefile
+        ole = olefile.OleFileIO(target_path)
+        data = ole.openstream('Workbook' if ole.exists('Workbook') else 'Book').read()
+        ole.close()
+    except Exception:
+        return set()
+    names, pos = set(), 0
+    while pos + 4 <= len(data):
+        rid, size = struct.unpack_from('<HH', data, pos)
+        body = data[pos + 4:pos + 4 + size]
+        pos += 4 + size
+        if rid == 0x000A:  # the end of the globals
+            break
+        if rid == 0x0085 and len(body) >= 8 and body[5] == 0x02:
+            count, wide = body[6], body[7] & 1
+            raw = body[8:8 + count * (2 if wide else 1)]
+            names.add(raw.decode('utf-16-le' if wide else 'latin-1'))
+    return names
+
+
 def compare(source_path, target_path, emit):
     source = Source(source_path)
     cross = openpyxl_values(source_path, source)
@@ -391,15 +416,17 @@ def compare(source_path, target_path, emit):
     if bool(book.datemode) != source.date1904:
         emit('other', '', 1, '', '1904 date flag %s became %s' % (source.date1904, bool(book.datemode)))
     xls_sheets = {s.name: s for s in book.sheets()}
+    # A chart sheet (no part of values) may stay one, which xlrd does not list.
+    charts = chart_sheet_names(target_path)
     worksheets = []
     for name, part in source.sheets:
-        if name not in xls_sheets:
+        if name not in xls_sheets and not (part is None and name in charts):
             emit('other', name, 1, '', 'sheet missing from the .xls')
             continue
         if part is not None:
             worksheets.append((name, part))
-    if len(book.sheets()) != len(source.sheets):
-        emit('other', '', 1, '', '%d sheets became %d' % (len(source.sheets), len(book.sheets())))
+    if len(book.sheets()) + len(charts) != len(source.sheets):
+        emit('other', '', 1, '', '%d sheets became %d' % (len(source.sheets), len(book.sheets()) + len(charts)))
     read = [(name, part) + source.cells(part) for name, part in worksheets]
     volatile_book = any(f and VOLATILE.search(f) for _, _, cells, _ in read for _, f in cells.values())
     for name, part, cells, merges in read:
