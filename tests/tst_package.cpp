@@ -52,6 +52,8 @@ private Q_SLOTS:
     void rangeLists();
     void sheetFeaturesRead();
     void cellLooksRead();
+    void linkPlacesRead_data();
+    void linkPlacesRead();
 };
 
 void TestPackage::spillingArrays_data()
@@ -474,6 +476,47 @@ void TestPackage::sheetFeaturesRead()
     const XlsxPackage protectedBook(OfficeTesting::fixture(QStringLiteral("plain-values.xlsx")));
     for (const SheetValues& sheet : ReadPackageValues(protectedBook).sheets)
         QVERIFY(!sheet.features.protectionWithoutLegacyHash && SheetFeatureLosses(sheet.features, QStringLiteral("S")).isEmpty());
+}
+
+void TestPackage::linkPlacesRead_data()
+{
+    QTest::addColumn<QStringList>("kept"); // the cells given their place back
+    QTest::addColumn<QString>("said");     // the line's start; empty: none
+    QTest::newRow("none given back") << QStringList() << "A1: 3 hyperlink(s)";
+    QTest::newRow("all given back") << QStringList{"A1", "A2", "A3", "A4"} << "";
+    QTest::newRow("the other file's not") << QStringList{"A1", "A3", "A4"} << "A2: 1 hyperlink(s)";
+    QTest::newRow("a place of plain letters needs none") << QStringList{"A1", "A2", "A3"} << "";
+}
+
+// Links to a place within their target: where each leads, whether the
+// export escapes it or writes it into another file's path; the line names
+// those that were not given their place back.
+void TestPackage::linkPlacesRead()
+{
+    QFETCH(QStringList, kept);
+    QFETCH(QString, said);
+    const XlsxPackage package(OfficeTesting::fixture(QStringLiteral("link-places.xlsx")));
+    const SheetFeatures links = ReadPackageValues(package).sheets.value(QStringLiteral("xl/worksheets/sheet1.xml")).features;
+    QStringList places;
+    for (const SheetFeatures::LinkPlace& p : links.linkPlaces)
+        places << QStringLiteral("%1 %2 %3%4").arg(CellName(p.cells.left(), p.cells.top()), p.location,
+                                                   p.escaped ? QStringLiteral("escaped") : QStringLiteral("plain"),
+                                                   p.inFile ? QStringLiteral(" in a file") : QString());
+    QCOMPARE(places, (QStringList{QStringLiteral("A1 part#two escaped"), QStringLiteral("A2 'Some Sheet'!B3 escaped in a file"),
+                                  QStringLiteral("A3 'Año 50%'!B2 escaped"), QStringLiteral("A4 Übersicht plain")}));
+    QList<QRect> keptCells;
+    for (const QString& cell : kept) {
+        int column = 0, row = 0;
+        QVERIFY(ParseCellReference(cell, column, row));
+        keptCells << QRect(column, row, 1, 1);
+    }
+    QStringList lines;
+    for (const ContentLoss& loss : SheetFeatureLosses(links, QStringLiteral("Links"), {}, {}, keptCells))
+        if (loss.what.contains(QLatin1String("hyperlink")))
+            lines << loss.cell + QStringLiteral(": ") + loss.what;
+    QCOMPARE(lines.size(), said.isEmpty() ? 0 : 1);
+    if (!said.isEmpty())
+        QVERIFY2(lines.first().startsWith(said), qPrintable(lines.first()));
 }
 
 // Cells filled with a pattern or centred across the selection, with the
