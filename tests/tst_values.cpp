@@ -1,19 +1,23 @@
 // Every value survives the conversion, or its loss is said: formula
 // results as a program that does not calculate reads them from the .xls,
-// against the real office.
-#include "convert/ConversionJob.h"
-#include "convert/InFlightFiles.h"
-#include "office/OfficeBackend.h"
+// through the program as built (--convert, one run for every workbook) and
+// the real office.
+#include "CommandProcess.h"
 #include "OfficeTesting.h"
-#include "ScriptedDialogService.h"
 #include "WorkbookChecks.h"
 #include "XlsCachedValues.h"
 
+#include "core/ContentLoss.h"
+
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <optional>
 
-using OfficeTesting::convert;
 using OfficeTesting::fixture;
 
 class TestValues : public QObject {
@@ -21,7 +25,6 @@ class TestValues : public QObject {
 
 private Q_SLOTS:
     void initTestCase();
-    void cleanupTestCase();
     void cachedResultsKept();
     void volatileResultsKept();
     void textKept();
@@ -37,45 +40,53 @@ private Q_SLOTS:
     void loneSurrogatesReplaced();
 
 private:
-    QList<ContentLoss> convertAsTheProgram(const QString& source, const QString& target);
-    // A fixture converted: the failure (empty when none), the losses,
-    // and the values the .xls file caches.
+    // A fixture as the run converted it: why it counts as failed (empty
+    // when it does not), the losses said for it, each also as its line
+    // without the workbook's name ("sheet \"X\", A1: what"), and the values
+    // the .xls file caches.
     struct Converted {
         QString failure;
-        QList<ContentLoss> losses;
-        QMap<QString, QString> values;
+        QString source;
         QString target;
+        QList<ContentLoss> losses;
+        QStringList said;
+        QMap<QString, QString> values;
     };
-    Converted convertFixture(const QString& name);
+    const Converted& converted(const QString& fixtureName) const;
 
-    OfficeTesting::PrivateRuntimeFolder m_runtime;
-    std::unique_ptr<OfficeBackend> m_backend;
-    QTemporaryDir m_dir;
+    QTemporaryDir m_dir, m_runtime;
+    QMap<QString, Converted> m_converted; // by fixture name
 };
 
-void TestValues::initTestCase()
-{
-    m_backend = std::make_unique<OfficeBackend>();
-}
-
-void TestValues::cleanupTestCase()
-{
-    m_backend.reset();
-}
-
-TestValues::Converted TestValues::convertFixture(const QString& name)
-{
-    Converted c;
-    c.target = m_dir.filePath(QFileInfo(name).completeBaseName() + QStringLiteral(".xls"));
-    c.failure = OfficeTesting::failureOf([&] { c.losses = convert(*m_backend, fixture(name), c.target); });
-    if (c.failure.isEmpty())
-        c.values = XlsCachedValues::read(c.target);
-    if (c.failure.isEmpty() && c.values.isEmpty())
-        c.failure = QStringLiteral("no values read (is python3-xlrd installed?)");
-    return c;
-}
-
 namespace {
+
+// The workbooks of the run, each a fixture of the same name.
+const QStringList Fixtures{
+    QStringLiteral("formula-results.xlsx"),        QStringLiteral("calculated-otherwise.xlsx"),
+    QStringLiteral("text-escapes.xlsx"),           QStringLiteral("many-escapes.xlsx"),
+    QStringLiteral("calculated-into-errors.xlsx"), QStringLiteral("calculated-differently.xlsx"),
+    QStringLiteral("stacked-arrays.xlsx"),         QStringLiteral("dates-strict.xlsx"),
+    QStringLiteral("pivot-table.xlsx"),            QStringLiteral("pivot-table-errors.xlsx"),
+    QStringLiteral("unknown-function.xlsx"),       QStringLiteral("text-formatted-formula.xlsx"),
+    QStringLiteral("legacy-array.xlsx"),           QStringLiteral("dynamic-array.xlsx"),
+    QStringLiteral("merged-far.xlsx"),             QStringLiteral("merged-kept.xlsx"),
+    QStringLiteral("lone-surrogate.xlsx"),
+};
+
+// A printed loss line of `source` read back as the loss it says: the
+// workbook, then the sheet and the cell where there are, then what
+// ("<source>, sheet \"X\", A1: what"); nothing when the line is not one.
+std::optional<ContentLoss> lossOf(const QString& source, const QString& line)
+{
+    static const QRegularExpression where(
+        QStringLiteral("^(?:, sheet \"(.*?)\")?(?:, ([A-Z]{1,3}[0-9]+))?: (.+)$"));
+    if (!line.startsWith(source))
+        return std::nullopt;
+    const QRegularExpressionMatch m = where.match(line.mid(source.size()));
+    if (!m.hasMatch())
+        return std::nullopt;
+    return ContentLoss{source, m.captured(1), m.captured(2), m.captured(3)};
+}
 
 // The first cell whose value is not the expected one, described; empty when all are.
 QString firstMismatch(const QMap<QString, QString>& values, const QMap<QString, QString>& expected)
@@ -88,15 +99,102 @@ QString firstMismatch(const QMap<QString, QString>& values, const QMap<QString, 
 
 } // namespace
 
+// One run converts every fixture, on one office, writing a report of one
+// JSON object per workbook: its result and its message, the lines said of
+// it (each loss as the error output prints it). A workbook counts as
+// failed when the run says so, when anything but its losses is said of it
+// (a message a window would have shown), when its result does not match
+// its losses, when a loss is missing from the error output, or when no
+// value can be read from its .xls file.
+void TestValues::initTestCase()
+{
+    QVERIFY(m_dir.isValid() && m_runtime.isValid());
+    const QString in = m_dir.filePath(QStringLiteral("in"));
+    const QString out = m_dir.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(in) && QDir().mkpath(out));
+    QStringList sources;
+    for (const QString& name : Fixtures) {
+        sources << in + QLatin1Char('/') + name;
+        QVERIFY2(QFile::copy(fixture(name), sources.last()), qPrintable(name));
+    }
+    const QString report = m_dir.filePath(QStringLiteral("report.jsonl"));
+    QProcess program;
+    program.setProcessEnvironment(CommandProcess::environment(m_runtime.path()));
+    program.start(CommandProcess::program(),
+                  QStringList{QStringLiteral("--convert"), QStringLiteral("--offices"), QStringLiteral("1"),
+                              QStringLiteral("--to"), out, QStringLiteral("--report"), report,
+                              QStringLiteral("--report-format"), QStringLiteral("jsonl")}
+                      + sources);
+    QVERIFY(program.waitForFinished(600000));
+    const QString errors = QString::fromUtf8(program.readAllStandardError());
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(program.exitCode() == 1, qPrintable(errors)); // converted, with losses said
+    const QStringList errorLines = errors.split(QLatin1Char('\n'));
+
+    QFile reportFile(report);
+    QVERIFY(reportFile.open(QIODevice::ReadOnly));
+    QMap<QString, QJsonObject> results; // by source
+    for (const QByteArray& line : reportFile.readAll().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QJsonObject result = QJsonDocument::fromJson(line).object();
+        results.insert(result.value(QStringLiteral("source")).toString(), result);
+    }
+    QCOMPARE(results.size(), Fixtures.size());
+
+    for (qsizetype i = 0; i < Fixtures.size(); ++i) {
+        Converted& c = m_converted[Fixtures.at(i)];
+        c.source = sources.at(i);
+        c.target = out + QLatin1Char('/') + QFileInfo(Fixtures.at(i)).completeBaseName() + QStringLiteral(".xls");
+        const QJsonObject result = results.value(c.source);
+        const QString outcome = result.value(QStringLiteral("result")).toString();
+        const QString message = result.value(QStringLiteral("message")).toString();
+        QStringList failures;
+        if (outcome != QLatin1String("converted") && outcome != QLatin1String("lossy"))
+            failures << QStringLiteral("%1: %2").arg(outcome.isEmpty() ? QStringLiteral("not reported") : outcome, message);
+        else if (result.value(QStringLiteral("target")).toString() != c.target)
+            failures << QStringLiteral("written to %1").arg(result.value(QStringLiteral("target")).toString());
+        for (const QString& line : message.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const std::optional<ContentLoss> loss = lossOf(c.source, line);
+            if (!loss) {
+                failures << QStringLiteral("said besides the losses: ") + line;
+                continue;
+            }
+            c.losses << *loss;
+            c.said << line.mid(c.source.size() + 2);
+            if (!errorLines.contains(QStringLiteral("pelorin-downgrade: ") + line))
+                failures << QStringLiteral("not on the error output: ") + line;
+        }
+        if (failures.isEmpty() && (outcome == QLatin1String("lossy")) == c.losses.isEmpty())
+            failures << QStringLiteral("reported %1 with %2 loss(es)").arg(outcome).arg(c.losses.size());
+        if (failures.isEmpty())
+            c.values = XlsCachedValues::read(c.target);
+        if (failures.isEmpty() && c.values.isEmpty())
+            failures << QStringLiteral("no values read (is python3-xlrd installed?)");
+        c.failure = failures.join(QLatin1Char('\n'));
+    }
+}
+
+const TestValues::Converted& TestValues::converted(const QString& fixtureName) const
+{
+    static const Converted none = [] {
+        Converted c;
+        c.failure = QStringLiteral("not among the fixtures converted");
+        return c;
+    }();
+    const auto it = m_converted.find(fixtureName);
+    return it == m_converted.end() ? none : *it;
+}
+
 // Text, number, boolean and error results; a text formula in a merged
 // area, one in a range with an array formula, and one that depends on
 // another text formula.
 void TestValues::cachedResultsKept()
 {
-    const QString target = m_dir.filePath(QStringLiteral("formula-results.xls"));
-    const QList<ContentLoss> losses = convert(*m_backend, fixture(QStringLiteral("formula-results.xlsx")), target);
-    const QMap<QString, QString> values = XlsCachedValues::read(target);
-    QVERIFY2(!values.isEmpty(), "no values read (is python3-xlrd installed?)");
+    const Converted& c = converted(QStringLiteral("formula-results.xlsx"));
+    QVERIFY2(c.failure.isEmpty(), qPrintable(c.failure));
+    const QMap<QString, QString>& values = c.values;
+    const QList<ContentLoss>& losses = c.losses;
     const QMap<QString, QString> expected{
         {"A1", "number:2"},       {"A2", "number:5"},
         {"B1", "text:Foo"},       {"B2", "number:6"},
@@ -113,24 +211,8 @@ void TestValues::cachedResultsKept()
     QCOMPARE(losses.front().cell, QStringLiteral("F2"));
     QVERIFY2(losses.front().what.startsWith(QStringLiteral("1 array formula(s) with a text result, which the .xls "
                                                            "format stores as 0; their results were kept as values")),
-             qPrintable(LossLine(losses.front())));
+             qPrintable(c.said.front()));
 }
-
-// Converted as the program does: the office's part, then the result put in
-// place; answers what did not fit, and nothing may fail.
-QList<ContentLoss> TestValues::convertAsTheProgram(const QString& source, const QString& target)
-{
-    InFlightFiles inFlight;
-    ScriptedDialogService dialogs;
-    ConversionOutcome outcome = ConvertWorkbook(source, target, *m_backend, inFlight);
-    FinishConversion(outcome, dialogs, inFlight);
-    [&] { QVERIFY2(dialogs.shown.empty(), qPrintable(dialogs.textsOf(QStringLiteral("message")).join(QLatin1Char('\n')))); }();
-    return outcome.losses;
-}
-
-// Only what the .xls format cannot hold is said, once per kind and sheet,
-// with its first cell. Array formulas are kept by the format: a legacy one
-// is no loss, a dynamic one loses its spilling.
 
 // Results the office calculates anew when anything reads them: volatile
 // functions keep the workbook's results, also where another formula depends
@@ -142,7 +224,7 @@ QList<ContentLoss> TestValues::convertAsTheProgram(const QString& source, const 
 // those formulas that are left count as functions the office does not know.
 void TestValues::volatileResultsKept()
 {
-    const Converted c = convertFixture(QStringLiteral("calculated-otherwise.xlsx"));
+    const Converted& c = converted(QStringLiteral("calculated-otherwise.xlsx"));
     QVERIFY2(c.failure.isEmpty(), qPrintable(c.failure));
     const QMap<QString, QString> expected{
         {"A3", "number:45000.5"}, {"A4", "number:45001.5"}, // NOW(), and what depends on it
@@ -155,7 +237,7 @@ void TestValues::volatileResultsKept()
     };
     const QString mismatch = firstMismatch(c.values, expected);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
-    const QStringList said = LossLines(c.losses);
+    const QStringList said = c.said;
     const QString all = said.join(QLatin1Char('\n'));
     // Whether the office calculates one of them anew before the check runs
     // varies with the machine's load (seen on a loaded machine: 3); every
@@ -182,7 +264,7 @@ void TestValues::volatileResultsKept()
 // that is said, once for the sheet.
 void TestValues::textKept()
 {
-    const Converted c = convertFixture(QStringLiteral("text-escapes.xlsx"));
+    const Converted& c = converted(QStringLiteral("text-escapes.xlsx"));
     QVERIFY2(c.failure.isEmpty(), qPrintable(c.failure));
     const QMap<QString, QString> expected{
         {"A1", "text:Line1\\nLine2"},   // CR LF written as escapes: a line break
@@ -197,7 +279,7 @@ void TestValues::textKept()
     const QString mismatch = firstMismatch(c.values, expected);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     QCOMPARE(XlsCachedValues::boldRuns(c.target, QStringLiteral("A5")), QStringLiteral("Bold\n"));
-    QCOMPARE(LossLines(c.losses),
+    QCOMPARE(c.said,
              QStringList({"sheet \"Values\", A1: 3 text(s) with carriage returns, which LibreOffice holds as line "
                           "breaks only; the .xls file has a line break for each."}));
 }
@@ -208,11 +290,11 @@ void TestValues::textKept()
 // and said.
 void TestValues::manyEscapesKept()
 {
-    const Converted c = convertFixture(QStringLiteral("many-escapes.xlsx"));
+    const Converted& c = converted(QStringLiteral("many-escapes.xlsx"));
     QVERIFY2(c.failure.isEmpty(), qPrintable(c.failure));
     QCOMPARE(c.values.value(QStringLiteral("A1")), QStringLiteral("text:") + QString(200, QLatin1Char('A')) + "end");
     QCOMPARE(c.values.value(QStringLiteral("A2")), QStringLiteral("text:") + QString(32767, QLatin1Char('a')));
-    QCOMPARE(LossLines(c.losses),
+    QCOMPARE(c.said,
              QStringList({"sheet \"Values\", A2: 32801 characters of text; the .xls format holds 32,767 in a cell, so "
                           "the rest was cut."}));
 }
@@ -228,7 +310,7 @@ void TestValues::manyEscapesKept()
 // protected one, is named for its own.
 void TestValues::errorResultsKept()
 {
-    const Converted c = convertFixture(QStringLiteral("calculated-into-errors.xlsx"));
+    const Converted& c = converted(QStringLiteral("calculated-into-errors.xlsx"));
     QVERIFY2(c.failure.isEmpty(), qPrintable(c.failure));
     const QMap<QString, QString> expected{
         {"A1", "text:Sum of Sales"},
@@ -247,7 +329,7 @@ void TestValues::errorResultsKept()
     };
     const QString mismatch = firstMismatch(c.values, expected);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
-    const QStringList said = LossLines(c.losses);
+    const QStringList said = c.said;
     const QString all = said.join(QLatin1Char('\n'));
     QVERIFY2(said.contains(QStringLiteral("sheet \"Values\", A1: 12 formula(s) LibreOffice cannot calculate as the "
                                           "workbook did; their results from the workbook were kept as values, without "
@@ -281,7 +363,7 @@ void TestValues::errorResultsKept()
 // and results the office holds alike (B1, E1) stay formulas.
 void TestValues::resultsCheckedAgainstWorkbook()
 {
-    const Converted c = convertFixture(QStringLiteral("calculated-differently.xlsx"));
+    const Converted& c = converted(QStringLiteral("calculated-differently.xlsx"));
     QVERIFY2(c.failure.isEmpty(), qPrintable(c.failure));
     const QMap<QString, QString> expected{
         {"A1", "number:0"},  {"B1", "number:5"}, {"C1", "number:7"}, {"C2", "number:8"},
@@ -292,7 +374,7 @@ void TestValues::resultsCheckedAgainstWorkbook()
     const QString mismatch = firstMismatch(c.values, expected);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     // Each cell counted once, B4 also for the CR it lost.
-    QCOMPARE(LossLines(c.losses),
+    QCOMPARE(c.said,
              QStringList({"sheet \"Values\", A1: 6 formula(s) LibreOffice cannot calculate as the workbook did; their "
                           "results from the workbook were kept as values, without the formula.",
                           "sheet \"Values\", F1: 1 formula(s) LibreOffice calculates into a value where the workbook "
@@ -311,7 +393,7 @@ void TestValues::resultsCheckedAgainstWorkbook()
 // The note on an array's cell stays.
 void TestValues::arraysKeptWhole()
 {
-    const Converted c = convertFixture(QStringLiteral("stacked-arrays.xlsx"));
+    const Converted& c = converted(QStringLiteral("stacked-arrays.xlsx"));
     QVERIFY2(c.failure.isEmpty(), qPrintable(c.failure));
     const QMap<QString, QString> expected{
         {"A1", "number:5"}, {"A2", "number:9"}, {"A3", "number:7"}, {"C1", "number:7"}, {"C2", "number:8"},
@@ -321,7 +403,7 @@ void TestValues::arraysKeptWhole()
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     QCOMPARE(XlsCachedValues::formulaCells(c.target), QStringList({"B1", "E1", "F1", "F2"}));
     QCOMPARE(XlsCachedValues::note(c.target, QStringLiteral("A2")), QStringLiteral("Note on an array")); // kept
-    QCOMPARE(LossLines(c.losses),
+    QCOMPARE(c.said,
              QStringList({"sheet \"Values\", A1: 5 formula(s) LibreOffice cannot calculate as the workbook did; their "
                           "results from the workbook were kept as values, without the formula."}));
 }
@@ -331,7 +413,7 @@ void TestValues::arraysKeptWhole()
 // reads it as a text); nothing to say.
 void TestValues::isoDatesKept()
 {
-    const Converted c = convertFixture(QStringLiteral("dates-strict.xlsx"));
+    const Converted& c = converted(QStringLiteral("dates-strict.xlsx"));
     QVERIFY2(c.failure.isEmpty(), qPrintable(c.failure));
     const QMap<QString, QString> expected{
         {"A1", "number:40179.5242683912"}, {"B1", "number:40179.000005787035"}, {"C1", "number:0.5000144675925926"},
@@ -340,7 +422,7 @@ void TestValues::isoDatesKept()
     };
     const QString mismatch = firstMismatch(c.values, expected);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
-    QVERIFY2(c.losses.isEmpty(), qPrintable(LossLines(c.losses).join(QLatin1Char('\n'))));
+    QVERIFY2(c.losses.isEmpty(), qPrintable(c.said.join(QLatin1Char('\n'))));
 }
 
 // Pivot tables on the first sheet, their output as Excel stores it. The
@@ -371,7 +453,7 @@ void TestValues::pivotTableOutputKept()
     QFETCH(QString, fixtureName);
     QFETCH(QStringList, values);
     QFETCH(int, pivotTables);
-    const Converted c = convertFixture(fixtureName);
+    const Converted& c = converted(fixtureName);
     QVERIFY2(c.failure.isEmpty(), qPrintable(c.failure));
     QMap<QString, QString> expected;
     for (const QString& v : std::as_const(values))
@@ -381,12 +463,16 @@ void TestValues::pivotTableOutputKept()
     for (auto it = c.values.begin(); it != c.values.end(); ++it) // and nothing else
         QVERIFY2(expected.contains(it.key()), qPrintable(it.key() + QStringLiteral(": ") + it.value()));
     QCOMPARE(c.losses.size(), 1);
-    QCOMPARE(LossLine(c.losses.front()),
+    QCOMPARE(c.said.front(),
              QStringLiteral("sheet \"Pivot\", A1: pivot table \"PivotTable1\": LibreOffice lays out its output "
                             "otherwise than the workbook shows it; it was kept as plain cells with the values the "
                             "workbook showed."));
     QCOMPARE(XlsCachedValues::pivotTables(c.target), pivotTables);
 }
+
+// Only what the .xls format cannot hold is said, once per kind and sheet,
+// with its first cell. Array formulas are kept by the format: a legacy one
+// is no loss, a dynamic one loses its spilling.
 
 void TestValues::lossesReported_data()
 {
@@ -415,11 +501,13 @@ void TestValues::lossesReported()
     QFETCH(QString, fixtureName);
     QFETCH(QStringList, cells);
     QFETCH(QStringList, said);
-    const QString source = fixture(fixtureName);
-    const QString target = m_dir.filePath(QFileInfo(fixtureName).completeBaseName() + QStringLiteral(".xls"));
-    const QList<ContentLoss> losses = convertAsTheProgram(source, target);
+    const Converted& c = converted(fixtureName);
+    QVERIFY2(c.failure.isEmpty(), qPrintable(c.failure)); // nothing but the losses said
+    const QString& source = c.source;
+    const QString& target = c.target;
+    const QList<ContentLoss>& losses = c.losses;
     QVERIFY(WorkbookChecks::isBinaryWorkbook(target));
-    QVERIFY2(losses.size() == cells.size(), qPrintable(LossLines(losses).join(QLatin1Char('\n'))));
+    QVERIFY2(losses.size() == cells.size(), qPrintable(c.said.join(QLatin1Char('\n'))));
     for (qsizetype i = 0; i < losses.size(); ++i) {
         const ContentLoss& loss = losses.at(i);
         QCOMPARE(loss.file, source);
@@ -451,8 +539,10 @@ void TestValues::lossesReported()
 // in a note: replaced by U+FFFD, the office lives on, and each is said.
 void TestValues::loneSurrogatesReplaced()
 {
-    const QString target = m_dir.filePath(QStringLiteral("lone-surrogate.xls"));
-    const QList<ContentLoss> losses = convertAsTheProgram(fixture(QStringLiteral("lone-surrogate.xlsx")), target);
+    const Converted& c = converted(QStringLiteral("lone-surrogate.xlsx"));
+    QVERIFY2(c.failure.isEmpty(), qPrintable(c.failure)); // nothing but the losses said
+    const QString& target = c.target;
+    const QList<ContentLoss>& losses = c.losses;
     const QString sheet = QStringLiteral("Odd\uFFFDName");
     QMap<QString, QString> said; // cell (empty for the sheet's name) -> what
     for (const ContentLoss& loss : losses) {
