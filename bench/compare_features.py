@@ -525,13 +525,19 @@ class Source:
         depth = 0
         row = -1
         col = -1
+        col_styles, row_style = [], None
         for event, e in ET.iterparse(self.pkg.part(part), events=('start', 'end')):
             name = local(e.tag)
             if event == 'start':
                 depth += 1
+                if depth == 3 and name == 'col':
+                    # a column's format, which its cells that name none take
+                    if e.get('style') and e.get('min') and e.get('max'):
+                        col_styles.append((int(e.get('min')) - 1, int(e.get('max')) - 1, int(e.get('style'))))
                 if depth == 3 and name == 'row':
                     row = int(e.get('r', row + 2)) - 1
                     col = -1
+                    row_style = int(e.get('s')) if truth(e.get('customFormat'), False) and e.get('s') else None
                     if truth(e.get('customHeight'), False) and not truth(e.get('hidden'), False) and e.get('ht'):
                         sheet.rows[row] = float(e.get('ht'))
                 continue
@@ -545,6 +551,13 @@ class Source:
                 else:
                     col += 1
                 s = e.get('s')
+                if s is None:
+                    # A cell that names no format has its row's, else its
+                    # column's, as the writers that leave it out mean it.
+                    if row_style is not None:
+                        s = str(row_style)
+                    else:
+                        s = next((str(st) for lo, hi, st in col_styles if lo <= col <= hi), None)
                 if s and s != '0':
                     sheet.cells[(row, col)] = int(s)
                 if any(local(c.tag) in ('v', 'is') and (c.text or len(c)) for c in e):

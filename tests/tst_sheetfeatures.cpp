@@ -147,8 +147,9 @@ void TestSheetFeatures::conditionsAsWritten_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("sheet");
     QTest::addColumn<QStringList>("formats");
-    // Time periods as formulas; the data bar gone; a comparison kept as it is.
-    QTest::newRow("time periods") << "unkept-features" << 0 << QStringList{"C1:1", "A1:22"};
+    // Time periods as formulas; the data bar gone; a comparison kept as it
+    // is; of two comparisons of one priority, the first.
+    QTest::newRow("time periods") << "unkept-features" << 0 << QStringList{"C1:1", "A1:22", "D1:1"};
     // Rank, average, duplicates and text as formulas; three of four
     // comparisons; the colour scale, the icon set and the rank over two
     // ranges gone.
@@ -175,6 +176,9 @@ void TestSheetFeatures::namedOnce_data()
     QTest::newRow("data bar") << "unkept-features" << "sheet \"Dates\", B1: 1 data-bar rule(s)" << "cannot be kept";
     QTest::newRow("number format") << "unkept-features" << "sheet \"Dates\", C1: 1 conditional format rule(s) set a number format"
                                    << "rest of their formatting is kept";
+    QTest::newRow("rule of a shared priority") << "unkept-features"
+                                               << "sheet \"Dates\", D1: 1 conditional format rule(s) have the priority"
+                                               << "cannot be kept";
     QTest::newRow("password") << "unkept-features" << "sheet \"Dates\": The sheet's protection password" << "stays protected";
     QTest::newRow("page layout") << "unkept-features" << "sheet \"Layout\": The sheet is shown in the page layout view"
                                  << "normal view";
@@ -207,7 +211,7 @@ void TestSheetFeatures::namedOnce()
     int total = 0;
     for (const QString& line : m_said.split(QLatin1Char('\n')))
         total += line.contains(source(name) + QStringLiteral(", sheet "));
-    QCOMPARE(total, name == QLatin1String("unkept-features") ? 8 : 4);
+    QCOMPARE(total, name == QLatin1String("unkept-features") ? 9 : 4);
 }
 
 // Cells given a pattern or centre across the selection after the store

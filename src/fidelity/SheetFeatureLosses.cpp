@@ -53,6 +53,9 @@ QList<ContentLoss> SheetFeatureLosses(const SheetFeatures& features, const QStri
     out += LossTally{features.numberFormatRules}.said(sheet, QStringLiteral("%1 conditional format rule(s) set a number format, which a "
                                                         "conditional format cannot in the .xls format; the rest of their "
                                                         "formatting is kept."));
+    out += LossTally{features.sharedPriorityRules}.said(
+        sheet, QStringLiteral("%1 conditional format rule(s) have the priority of an earlier rule of the same range; "
+                              "LibreOffice reads one rule per priority, so they cannot be kept."));
     out += LossTally{features.gradientCells}.said(sheet, QStringLiteral("%1 cell(s) are filled with a gradient, which the .xls format cannot "
                                                     "hold; they are filled with one colour."));
     out += patterns.said(sheet, QStringLiteral("%1 cell(s) are filled with a pattern, which LibreOffice holds only "

@@ -106,6 +106,7 @@ void readConditionalFormatting(QXmlStreamReader& xml, SheetFeatures& features, c
 {
     const QString sqref = xml.attributes().value(QLatin1String("sqref")).toString();
     SheetFeatures::TimePeriods periods;
+    QSet<int> priorities;
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isEndElement() && IsSpreadsheetElement(xml, "conditionalFormatting"))
@@ -113,6 +114,15 @@ void readConditionalFormatting(QXmlStreamReader& xml, SheetFeatures& features, c
         if (!xml.isStartElement() || !IsSpreadsheetElement(xml, "cfRule"))
             continue;
         const QXmlStreamAttributes a = xml.attributes();
+        // The office keeps one rule of a range per priority, the first.
+        bool stated = false;
+        const int priority = a.value(QLatin1String("priority")).toInt(&stated);
+        if (stated && priorities.contains(priority)) {
+            addAt(features.sharedPriorityRules, sqref);
+            continue;
+        }
+        if (stated)
+            priorities.insert(priority);
         if (a.value(QLatin1String("type")) == QLatin1String("timePeriod"))
             periods.periods << a.value(QLatin1String("timePeriod")).toString();
         bool ok = false;

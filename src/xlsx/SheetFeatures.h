@@ -76,6 +76,7 @@ struct SheetFeatures {
     CellTally sparklines;
     CellTally longValidationLists;  // lists of more than 255 characters
     CellTally numberFormatRules;    // conditional formats that set a number format
+    CellTally sharedPriorityRules;  // conditional format rules with an earlier rule's priority in their range
     CellTally gradientCells;
     CellTally checkboxCells;
     CellTally patternCells;
