@@ -1,5 +1,7 @@
 #include "xls/BiffRecords.h"
 
+#include "xls/LittleEndian.h"
+
 #include <QtEndian>
 
 #include <cstring>
@@ -161,4 +163,12 @@ QString BiffReader::unicodeString(bool shortCount)
     QString text = chars(count, (flags & 0x01) != 0);
     skip(quint64(runs) * 4 + phonetic);
     return text;
+}
+
+QByteArray WholeRecord(quint16 type, const QByteArray& data)
+{
+    QByteArray r(4, '\0');
+    put16(r, 0, type);
+    put16(r, 2, quint16(data.size()));
+    return r + data;
 }

@@ -20,6 +20,9 @@ struct BiffRecord {
     int size = 0;
 };
 
+// A whole record as a stream holds it: its type, its data's length, its data.
+QByteArray WholeRecord(quint16 type, const QByteArray& data);
+
 // Walks the records of a workbook stream from an offset; every length is
 // checked against the stream and against the format's largest record.
 class BiffRecords {

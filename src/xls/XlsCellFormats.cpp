@@ -44,14 +44,6 @@ quint32 key(int row, int column)
     return quint32(row) << 8 | quint32(column & 0xFF);
 }
 
-QByteArray record(quint16 type, const QByteArray& data)
-{
-    QByteArray r(4, '\0');
-    put16(r, 0, type);
-    put16(r, 2, quint16(data.size()));
-    return r + data;
-}
-
 // A cell that wants a look, where its record names its format.
 struct LookedCell {
     int sheet = 0;
@@ -319,7 +311,7 @@ std::optional<QByteArray> XlsCellFormats::applyTo(const QByteArray& stream)
                 break;
             QByteArray copy = out.mid(xfs.at(xf), XfSize);
             giveLook(copy, 0, looks.value(look));
-            added += record(Xf, copy);
+            added += WholeRecord(Xf, copy);
             copies.insert({xf, look}, index);
         }
     }

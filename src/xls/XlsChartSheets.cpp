@@ -64,14 +64,6 @@ bool isPageSetup(quint16 type)
     }
 }
 
-QByteArray record(quint16 type, const QByteArray& data)
-{
-    QByteArray r(4, '\0');
-    put16(r, 0, type);
-    put16(r, 2, quint16(data.size()));
-    return r + data;
-}
-
 // One sheet's substream as read: where it lies, and what it holds.
 struct SheetStream {
     qsizetype start = -1, end = -1; // its BOF's header, the end of its EOF
@@ -192,8 +184,8 @@ std::optional<QByteArray> XlsChartSheets::applyTo(const QByteArray& stream)
         put16(window, 8, 0);
         const qsizetype bofEnd = s->chartStart + 4 + u16At(stream, s->chartStart + 2);
         const QByteArray chart = stream.mid(s->chartStart, bofEnd - s->chartStart) + s->pageSetup
-            + stream.mid(s->chartBody, s->chartEofStart - s->chartBody) + record(Window2, window) + s->zoom
-            + record(Eof, {});
+            + stream.mid(s->chartBody, s->chartEofStart - s->chartBody) + WholeRecord(Window2, window) + s->zoom
+            + WholeRecord(Eof, {});
         changes.append({s->start, chart, s->end - s->start});
         out[sheetRecords.at(number) + 5] = char(ChartSheetType);
         made.insert(number);

@@ -37,10 +37,7 @@ QByteArray fontRecord(const BiffRecord& r, const QString& name)
         const quint16 u = c.unicode();
         data.append(char(u & 0xFF)).append(char(u >> 8));
     }
-    QByteArray record(4, '\0');
-    put16(record, 0, Font);
-    put16(record, 2, quint16(data.size()));
-    return record + data;
+    return WholeRecord(Font, data);
 }
 
 } // namespace

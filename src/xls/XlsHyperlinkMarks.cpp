@@ -205,10 +205,7 @@ QByteArray withLocation(const BiffRecord& r, const LinkParts& parts, const QStri
         }
     }
     put32(body, 28, parts.flags | HasLocation);
-    QByteArray record(4, '\0');
-    put16(record, 0, HLink);
-    put16(record, 2, quint16(body.size()));
-    return record + body;
+    return WholeRecord(HLink, body);
 }
 
 } // namespace

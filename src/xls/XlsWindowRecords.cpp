@@ -15,14 +15,6 @@ namespace {
 constexpr quint16 Bof = 0x0809, Eof = 0x000A, Window2 = 0x023E, Scl = 0x00A0, Pane = 0x0041;
 constexpr quint16 Frozen = 0x0008, FrozenNoSplit = 0x0100;
 
-QByteArray record(quint16 type, const QByteArray& data)
-{
-    QByteArray r(4, '\0');
-    put16(r, 0, type);
-    put16(r, 2, quint16(data.size()));
-    return r + data;
-}
-
 QByteArray sclRecord(int zoom)
 {
     int n = qBound(10, zoom, 400), d = 100;
@@ -30,7 +22,7 @@ QByteArray sclRecord(int zoom)
     QByteArray data(4, '\0');
     put16(data, 0, quint16(n / g));
     put16(data, 2, quint16(d / g));
-    return record(Scl, data);
+    return WholeRecord(Scl, data);
 }
 
 QByteArray paneRecord(const XlsWindowRecords& w)
@@ -43,7 +35,7 @@ QByteArray paneRecord(const XlsWindowRecords& w)
     // The pane that is active: below and right of both splits, or of the one there is.
     const quint8 active = w.x > 0 && w.y > 0 ? 0 : w.y > 0 ? 2 : 1;
     data[8] = char(active);
-    return record(Pane, data);
+    return WholeRecord(Pane, data);
 }
 
 } // namespace
