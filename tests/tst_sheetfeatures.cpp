@@ -180,6 +180,8 @@ void TestSheetFeatures::namedOnce_data()
                                                << "sheet \"Dates\", D1: 1 conditional format rule(s) have the priority"
                                                << "cannot be kept";
     QTest::newRow("password") << "unkept-features" << "sheet \"Dates\": The sheet's protection password" << "stays protected";
+    QTest::newRow("long header") << "unkept-features" << "sheet \"Layout\": The sheet's header is longer than the 255 characters"
+                                 << "cut there";
     QTest::newRow("page layout") << "unkept-features" << "sheet \"Layout\": The sheet is shown in the page layout view"
                                  << "normal view";
     QTest::newRow("rich value") << "unkept-features" << "sheet \"Layout\", D1: 1 cell(s) hold a picture" << "cannot hold";
@@ -211,7 +213,7 @@ void TestSheetFeatures::namedOnce()
     int total = 0;
     for (const QString& line : m_said.split(QLatin1Char('\n')))
         total += line.contains(source(name) + QStringLiteral(", sheet "));
-    QCOMPARE(total, name == QLatin1String("unkept-features") ? 9 : 4);
+    QCOMPARE(total, name == QLatin1String("unkept-features") ? 10 : 4);
 }
 
 // Cells given a pattern or centre across the selection after the store

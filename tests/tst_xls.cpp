@@ -6,6 +6,7 @@
 #include "xls/XlsCellFormats.h"
 #include "xls/XlsChartSheets.h"
 #include "xls/XlsFontNames.h"
+#include "xls/XlsHeaderFooter.h"
 #include "xls/XlsHyperlinkMarks.h"
 #include "xls/XlsSheetPatch.h"
 #include "xls/XlsWindowRecords.h"
@@ -63,6 +64,8 @@ private Q_SLOTS:
     void fontsRenamed();
     void chartSheetsMade_data();
     void chartSheetsMade();
+    void headerAndFooterTexts_data();
+    void headerAndFooterTexts();
 };
 
 namespace {
@@ -1350,6 +1353,69 @@ void TestXls::chartSheetsMade()
     QCOMPARE(book.sheets.at(1).type, XlsSheet::Type::Chart);
     QCOMPARE(book.sheets.at(1).view.shownZoom(), 75);
     QVERIFY(book.sheets.at(2).cell(0, 0) && book.sheets.at(2).cell(0, 0)->number == 7);
+}
+
+namespace {
+
+// A sheet with a header and a footer as the export writes them, and a
+// sheet behind it.
+QByteArray pagedStream(const QByteArray& header, const QByteArray& footer)
+{
+    return workbook(record(0x0022, u16(0)) + formats(),
+                    {{QStringLiteral("Data"), header + footer + number(0, 0, 1) + window2(0x06B6)},
+                     {QStringLiteral("More"), number(0, 0, 7)}});
+}
+
+QByteArray headerRecord(int type, const QString& text, bool wide = true)
+{
+    return text.isEmpty() ? record(type, {}) : record(type, string16(text, wide));
+}
+
+} // namespace
+
+void TestXls::headerAndFooterTexts_data()
+{
+    QTest::addColumn<QByteArray>("written");  // header and footer records
+    QTest::addColumn<QString>("header");      // the workbook's; "-" for none
+    QTest::addColumn<QByteArray>("expected"); // empty: as written
+
+    const QByteArray plainFooter = headerRecord(0x15, QStringLiteral("&RPage &P"));
+    QTest::newRow("codes of fonts added by the export")
+        << headerRecord(0x14, QStringLiteral("&C&\"Sans,Regular\"&K000000Quarterly")) + plainFooter
+        << QStringLiteral("&CQuarterly") << headerRecord(0x14, QStringLiteral("&CQuarterly")) + plainFooter;
+    QTest::newRow("as the workbook has it, one byte wide")
+        << headerRecord(0x14, QStringLiteral("&CQuarterly"), false) + plainFooter << QStringLiteral("&CQuarterly")
+        << QByteArray();
+    QTest::newRow("an empty header given its text")
+        << headerRecord(0x14, QString()) + plainFooter << QStringLiteral("&LDraft") << headerRecord(0x14, QStringLiteral("&LDraft")) + plainFooter;
+    QTest::newRow("a picture's code left out, an ampersand kept")
+        << headerRecord(0x14, QStringLiteral("&CR")) + plainFooter << QStringLiteral("&L&G&CR&&D")
+        << headerRecord(0x14, QStringLiteral("&L&CR&&D")) + plainFooter;
+    QTest::newRow("cut to the format's 255 characters")
+        << headerRecord(0x14, QStringLiteral("&C&\"Sans\"") + QString(250, QChar(0x17D))) + plainFooter
+        << QStringLiteral("&C") + QString(300, QChar(0x17D))
+        << headerRecord(0x14, QStringLiteral("&C") + QString(253, QChar(0x17D))) + plainFooter;
+    QTest::newRow("none in the workbook: the export's stays")
+        << headerRecord(0x14, QStringLiteral("&CQ")) + plainFooter << QStringLiteral("-") << QByteArray();
+}
+
+// A header the export wrote otherwise than the workbook gets the
+// workbook's text, whatever its size; the footer, not given, stays.
+void TestXls::headerAndFooterTexts()
+{
+    QFETCH(QByteArray, written);
+    QFETCH(QString, header);
+    QFETCH(QByteArray, expected);
+    XlsHeaderFooter texts;
+    texts.set(0, header == QLatin1String("-") ? std::nullopt : std::optional<QString>(header), std::nullopt);
+    const QByteArray footer = headerRecord(0x15, QStringLiteral("&RPage &P"));
+    const QByteArray stream = pagedStream(written.left(written.size() - footer.size()), footer);
+    const std::optional<QByteArray> out = texts.applyTo(stream);
+    QVERIFY2(out, qPrintable(texts.error()));
+    QCOMPARE(*out, expected.isEmpty() ? stream : pagedStream(expected.left(expected.size() - footer.size()), footer));
+    const XlsWorkbook book = XlsWorkbook::fromStream(*out);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    QVERIFY(book.sheets.at(1).cell(0, 0) && book.sheets.at(1).cell(0, 0)->number == 7);
 }
 
 QTEST_GUILESS_MAIN(TestXls)

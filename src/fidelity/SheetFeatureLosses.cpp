@@ -1,5 +1,7 @@
 #include "fidelity/SheetFeatureLosses.h"
 
+#include "xls/XlsHeaderFooter.h"
+
 QList<ContentLoss> SheetFeatureLosses(const SheetFeatures& features, const QString& sheet,
                                       const QSet<QPoint>& looksKept, const QSet<QPoint>& coloursNear,
                                       const QList<QRect>& linkPlacesKept, bool chartSheetKept)
@@ -35,6 +37,13 @@ QList<ContentLoss> SheetFeatureLosses(const SheetFeatures& features, const QStri
         out << ContentLoss{QString(), sheet, QString(),
                            QStringLiteral("The pictures in the sheet's header or footer cannot be kept; the header and "
                                           "footer keep their text.")};
+    for (const auto& [text, what] : {std::pair{&features.oddHeader, QStringLiteral("header")},
+                                     std::pair{&features.oddFooter, QStringLiteral("footer")}})
+        if (*text && XlsHeaderFooter::WithoutPictures(**text).size() > XlsHeaderFooter::MostCharacters)
+            out << ContentLoss{QString(), sheet, QString(),
+                               QStringLiteral("The sheet's %1 is longer than the 255 characters that the .xls format "
+                                              "holds; it is cut there.")
+                                   .arg(what)};
     if (features.pageLayoutView)
         out << ContentLoss{QString(), sheet, QString(),
                            QStringLiteral("The sheet is shown in the page layout view, which the .xls format does not have; "

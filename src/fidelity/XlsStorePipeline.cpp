@@ -186,8 +186,8 @@ public:
 
 // What the sheets' features need in the written file: fill patterns and
 // centre across the selection in their cells' formats, the places within
-// their targets that hyperlinks lead to, protection without a legacy
-// password hash, the margins. What they lose is named after the
+// their targets that hyperlinks lead to, chart sheets, the header and
+// footer texts, protection without a legacy password hash, the margins. What they lose is named after the
 // store (NameSheetFeatureLosses).
 class KeepSheetFeatures {
 public:
@@ -202,6 +202,7 @@ public:
                 }
                 if (w.features[i]->chartSheet)
                     w.chartSheets.make(int(i));
+                w.headerFooter.set(int(i), w.features[i]->oddHeader, w.features[i]->oddFooter);
                 for (const SheetFeatures::LinkPlace& place : w.features[i]->linkPlaces)
                     w.linkPlaces.want(int(i), place.cells, place.location);
                 if (w.features[i]->protectionWithoutLegacyHash)
@@ -318,7 +319,20 @@ public:
     }
 };
 
-// Chart sheets, after the panes and zooms they carry over. Should that
+// The header and footer texts the workbook has, where the export wrote
+// others (with codes of fonts and colours added, which may push a long
+// text's end past the format's limit). Should that fail, the export's stay.
+class GiveHeadersAndFootersTheirTexts {
+public:
+    void run(Workbook& w)
+    {
+        if (!w.headerFooter.isEmpty() && !w.headerFooter.apply(w.target))
+            qWarning("The headers and footers of %s stay as LibreOffice wrote them: %s", qPrintable(w.target),
+                     qPrintable(w.headerFooter.error()));
+    }
+};
+
+// Chart sheets, after the panes and zooms and the page setup they carry over. Should that
 // fail, the sheets stay worksheets holding their charts, and are named.
 class MakeChartSheets {
 public:
@@ -421,6 +435,7 @@ XlsStorePipeline::Patched XlsStorePipeline::patchWrittenFile()
     GiveCellLooks().run(m);
     GiveLinksTheirPlaces().run(m);
     GiveFontsTheirNames().run(m);
+    GiveHeadersAndFootersTheirTexts().run(m);
     MakeChartSheets().run(m);
     WriteBuiltInProperties().run(m);
     return patched;

@@ -8,6 +8,7 @@
 #include "xls/XlsCellFormats.h"
 #include "xls/XlsChartSheets.h"
 #include "xls/XlsFontNames.h"
+#include "xls/XlsHeaderFooter.h"
 #include "xls/XlsHyperlinkMarks.h"
 #include "xls/XlsSheetPatch.h"
 #include "xls/XlsWindowRecords.h"
@@ -95,6 +96,8 @@ public:
         // Hyperlinks given back the places within their targets that the
         // export escapes, after the store.
         XlsHyperlinkMarks linkPlaces;
+        // The sheets' header and footer texts as the workbook has them.
+        XlsHeaderFooter headerFooter;
         // Chart sheets, which the export writes as worksheets holding
         // their chart, made again after the store.
         XlsChartSheets chartSheets;

@@ -391,6 +391,10 @@ void SheetFeatures::see(QXmlStreamReader& xml, const PackageStyles& styles)
         margins = m;
     } else if (IsSpreadsheetElement(xml, "legacyDrawingHF")) {
         headerFooterPictures = true;
+    } else if (IsSpreadsheetElement(xml, "oddHeader")) {
+        oddHeader = DecodeXlsxString(xml.readElementText());
+    } else if (IsSpreadsheetElement(xml, "oddFooter")) {
+        oddFooter = DecodeXlsxString(xml.readElementText());
     } else if (IsSpreadsheetElement(xml, "hyperlink")) {
         const QXmlStreamAttributes a = xml.attributes();
         int column = 0, row = 0;

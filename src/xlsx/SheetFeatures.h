@@ -69,6 +69,9 @@ struct SheetFeatures {
     bool chartSheet = false;
     bool pageLayoutView = false;
     bool headerFooterPictures = false;
+    // The header and footer of the sheet's pages (of every page, or the
+    // odd ones), in the codes of both formats ("&CPage &P"), as written.
+    std::optional<QString> oddHeader, oddFooter;
     // Sheet protection whose password is kept only as a hash of a kind the
     // .xls format has not (SHA-512 and the like), with no legacy hash.
     bool protectionWithoutLegacyHash = false;

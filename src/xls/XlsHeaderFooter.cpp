@@ -1,0 +1,137 @@
+#include "xls/XlsHeaderFooter.h"
+
+#include "xls/BiffRecords.h"
+#include "xls/LittleEndian.h"
+#include "xls/RecordInsertion.h"
+#include "xls/WorkbookStreamRewrite.h"
+
+#include <QList>
+
+namespace {
+
+constexpr quint16 Bof = 0x0809, Eof = 0x000A, Header = 0x0014, Footer = 0x0015;
+
+// A HEADER or FOOTER record's text: none for an empty record; nothing when
+// it cannot be read as one.
+std::optional<QString> textOf(const BiffRecord& r)
+{
+    if (r.size == 0)
+        return QString();
+    if (r.size < 3)
+        return std::nullopt;
+    const int count = qFromLittleEndian<quint16>(r.data);
+    const bool wide = r.data[2] & 0x01;
+    if ((r.data[2] & ~0x01) != 0 || 3 + count * (wide ? 2 : 1) > r.size)
+        return std::nullopt;
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += wide ? QChar(qFromLittleEndian<quint16>(r.data + 3 + 2 * i)) : QChar(r.data[3 + i]);
+    return text;
+}
+
+QByteArray textRecord(quint16 type, const QString& text)
+{
+    if (text.isEmpty())
+        return WholeRecord(type, {});
+    QByteArray data(3, '\0');
+    put16(data, 0, quint16(text.size()));
+    data[2] = 1;
+    for (QChar c : text) {
+        const quint16 u = c.unicode();
+        data.append(char(u & 0xFF)).append(char(u >> 8));
+    }
+    return WholeRecord(type, data);
+}
+
+} // namespace
+
+QString XlsHeaderFooter::WithoutPictures(const QString& text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('&') && i + 1 < text.size()) {
+            // "&&" is an ampersand; "&G" a picture, which is not kept.
+            if (text.at(i + 1) == QLatin1Char('G')) {
+                ++i;
+                continue;
+            }
+            out += text.at(i);
+            out += text.at(++i);
+            continue;
+        }
+        out += text.at(i);
+    }
+    return out;
+}
+
+QString XlsHeaderFooter::AsXlsText(const QString& text)
+{
+    const QString out = WithoutPictures(text);
+    // Not in the middle of a pair of UTF-16 units.
+    qsizetype cut = qMin<qsizetype>(out.size(), MostCharacters);
+    if (cut < out.size() && out.at(cut - 1).isHighSurrogate())
+        --cut;
+    return out.left(cut);
+}
+
+void XlsHeaderFooter::set(int sheet, const std::optional<QString>& header, const std::optional<QString>& footer)
+{
+    if (sheet >= 0 && (header || footer))
+        m_texts.insert(sheet, {header ? std::optional<QString>(AsXlsText(*header)) : std::nullopt,
+                               footer ? std::optional<QString>(AsXlsText(*footer)) : std::nullopt});
+}
+
+std::optional<QByteArray> XlsHeaderFooter::applyTo(const QByteArray& stream)
+{
+    QList<RecordInsertion> changes;
+    try {
+        int depth = 0, sheet = -2;
+        BiffRecords records(stream, 0);
+        BiffRecord r;
+        while (records.next(r)) {
+            if (r.type == Bof) {
+                if (depth++ == 0)
+                    ++sheet;
+                continue;
+            }
+            if (r.type == Eof) {
+                depth = qMax(0, depth - 1);
+                continue;
+            }
+            if (depth != 1 || sheet < 0 || (r.type != Header && r.type != Footer))
+                continue;
+            const auto texts = m_texts.constFind(sheet);
+            if (texts == m_texts.constEnd())
+                continue;
+            const std::optional<QString>& wanted = r.type == Header ? texts->header : texts->footer;
+            if (!wanted)
+                continue;
+            const std::optional<QString> written = textOf(r);
+            if (!written) {
+                m_error = QStringLiteral("a sheet's header or footer cannot be read");
+                return std::nullopt;
+            }
+            if (*written != *wanted)
+                changes.append({r.offset, textRecord(r.type, *wanted), 4 + qsizetype(r.size)});
+        }
+    } catch (const BiffError& e) {
+        m_error = QString::fromUtf8(e.what());
+        return std::nullopt;
+    }
+    if (changes.isEmpty())
+        return stream;
+    return WithRecordsInserted(stream, changes, &m_error);
+}
+
+bool XlsHeaderFooter::apply(const QString& path)
+{
+    return RewriteWorkbookStream(
+        path,
+        [&](const QByteArray& stream, QString* why) {
+            std::optional<QByteArray> out = applyTo(stream);
+            if (!out)
+                *why = m_error;
+            return out;
+        },
+        &m_error);
+}

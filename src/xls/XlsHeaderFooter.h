@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <optional>
+
+// Gives the sheets of a written .xls file the header and footer texts the
+// workbook gave them. Both formats write them in the same codes ("&CPage
+// &P"), but the office's export writes its own: with the codes of the
+// fonts and colours it holds for them added, which pushes the end of a
+// long text past the 255 characters the format holds. A sheet's HEADER or
+// FOOTER record that differs from the workbook's text is written anew with
+// it, which changes its size and moves every later record (see
+// WithRecordsInserted). A text longer than the format holds is cut there.
+// The file is read as untrusted: a damaged or unexpected file is left as
+// it was.
+class XlsHeaderFooter {
+public:
+    // The texts of a sheet (0-based, in the workbook's order); none leaves
+    // the export's as it is.
+    void set(int sheet, const std::optional<QString>& header, const std::optional<QString>& footer);
+    bool isEmpty() const { return m_texts.isEmpty(); }
+
+    // The text without the codes of pictures (&G), which are not kept.
+    static QString WithoutPictures(const QString& text);
+    // The text as the .xls file can hold it: without pictures, and cut to
+    // the format's 255 characters.
+    static QString AsXlsText(const QString& text);
+    static constexpr int MostCharacters = 255;
+
+    std::optional<QByteArray> applyTo(const QByteArray& stream);
+    bool apply(const QString& path);
+    QString error() const { return m_error; }
+
+private:
+    struct Texts {
+        std::optional<QString> header, footer;
+    };
+    QHash<int, Texts> m_texts;
+    QString m_error;
+};
