@@ -505,19 +505,27 @@ class Source:
     def _read_chart_page(self, sheet, root):
         """A chart sheet's margins, header and footer texts and pictures."""
         for e in root:
-            name = local(e.tag)
-            if name == 'pageMargins':
-                try:
-                    sheet.margins = {k: float(e.get(k)) for k in ('left', 'right', 'top', 'bottom', 'header', 'footer')
-                                     if e.get(k) is not None}
-                except ValueError:
-                    sheet.margins = None
-            elif name == 'headerFooter':
-                for c in e:
-                    if (c.text or '').strip():
-                        sheet.header_footer[local(c.tag)] = c.text
-            elif name == 'legacyDrawingHF':
-                sheet.header_picture = True
+            self._read_page(sheet, local(e.tag), e)
+
+    @staticmethod
+    def _read_page(sheet, name, e):
+        """A sheet's margins, header and footer texts and pictures, from
+        one element of the sheet; False when it is none of these."""
+        if name == 'pageMargins':
+            try:
+                sheet.margins = {k: float(e.get(k)) for k in ('left', 'right', 'top', 'bottom', 'header', 'footer')
+                                 if e.get(k) is not None}
+            except ValueError:
+                sheet.margins = None
+        elif name == 'headerFooter':
+            for c in e:
+                if (c.text or '').strip():
+                    sheet.header_footer[local(c.tag)] = c.text
+        elif name == 'legacyDrawingHF':
+            sheet.header_picture = True
+        else:
+            return False
+        return True
 
     def _read_sheet(self, sheet):
         part = sheet.part
@@ -597,18 +605,8 @@ class Source:
                     if rid and rid in rels:
                         target = rels[rid][1]
                     sheet.hyperlinks.append((area, target, h.get('location')))
-            elif name == 'pageMargins':
-                try:
-                    sheet.margins = {k: float(e.get(k)) for k in ('left', 'right', 'top', 'bottom', 'header', 'footer')
-                                     if e.get(k) is not None}
-                except ValueError:
-                    sheet.margins = None
-            elif name == 'headerFooter':
-                for c in e:
-                    if (c.text or '').strip():
-                        sheet.header_footer[local(c.tag)] = c.text
-            elif name == 'legacyDrawingHF':
-                sheet.header_picture = True
+            elif self._read_page(sheet, name, e):
+                pass
             elif name == 'tableParts':
                 for t in e:
                     kind, target = rels.get(attr(t, 'id'), ('', None))

@@ -14,3 +14,19 @@
 bool RewriteWorkbookStream(const QString& path,
                            const std::function<std::optional<QByteArray>(const QByteArray& stream, QString* error)>& change,
                            QString* error);
+
+// The same for a patch of the stream: an object whose `applyTo(stream)`
+// gives the new stream, or nothing with its `error()` set.
+template <typename Patch>
+bool RewriteWorkbookStreamWith(const QString& path, Patch& patch, QString* error)
+{
+    return RewriteWorkbookStream(
+        path,
+        [&patch](const QByteArray& stream, QString* why) {
+            std::optional<QByteArray> out = patch.applyTo(stream);
+            if (!out && why)
+                *why = patch.error();
+            return out;
+        },
+        error);
+}

@@ -341,17 +341,8 @@ bool XlsCellFormats::apply(const QString& path)
 {
     m_kept.clear();
     m_approximated.clear();
-    QString why;
-    if (RewriteWorkbookStream(
-            path, [this](const QByteArray& stream, QString* error) {
-                std::optional<QByteArray> changed = applyTo(stream);
-                if (!changed && error)
-                    *error = m_error;
-                return changed;
-            },
-            &why))
+    if (RewriteWorkbookStreamWith(path, *this, &m_error))
         return true;
-    m_error = why;
     m_kept.clear();
     m_approximated.clear();
     return false;

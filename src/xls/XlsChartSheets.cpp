@@ -200,17 +200,8 @@ std::optional<QByteArray> XlsChartSheets::applyTo(const QByteArray& stream)
 
 bool XlsChartSheets::apply(const QString& path)
 {
-    QSet<int> made;
-    const bool done = RewriteWorkbookStream(
-        path,
-        [&](const QByteArray& stream, QString* why) {
-            std::optional<QByteArray> out = applyTo(stream);
-            if (!out)
-                *why = m_error;
-            made = m_made;
-            return out;
-        },
-        &m_error);
-    m_made = done ? made : QSet<int>();
+    const bool done = RewriteWorkbookStreamWith(path, *this, &m_error);
+    if (!done)
+        m_made.clear();
     return done;
 }

@@ -87,13 +87,5 @@ std::optional<QByteArray> XlsFontNames::applyTo(const QByteArray& stream)
 
 bool XlsFontNames::apply(const QString& path)
 {
-    return RewriteWorkbookStream(
-        path,
-        [&](const QByteArray& stream, QString* why) {
-            std::optional<QByteArray> out = applyTo(stream);
-            if (!out)
-                *why = m_error;
-            return out;
-        },
-        &m_error);
+    return RewriteWorkbookStreamWith(path, *this, &m_error);
 }

@@ -280,17 +280,8 @@ std::optional<QByteArray> XlsHyperlinkMarks::applyTo(const QByteArray& stream)
 
 bool XlsHyperlinkMarks::apply(const QString& path)
 {
-    QHash<int, QList<QRect>> kept;
-    const bool done = RewriteWorkbookStream(
-        path,
-        [&](const QByteArray& stream, QString* why) {
-            std::optional<QByteArray> out = applyTo(stream);
-            if (!out)
-                *why = m_error;
-            kept = m_kept;
-            return out;
-        },
-        &m_error);
-    m_kept = done ? kept : QHash<int, QList<QRect>>();
+    const bool done = RewriteWorkbookStreamWith(path, *this, &m_error);
+    if (!done)
+        m_kept.clear();
     return done;
 }
