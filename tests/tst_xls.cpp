@@ -1322,6 +1322,8 @@ void TestXls::chartSheetsMade_data()
     QTest::newRow("two charts") << embeddedChart() + embeddedChart() << true << false;
     QTest::newRow("a note beside the chart") << embeddedChart() + record(0x001C, QByteArray(12, '\0')) << true << false;
     QTest::newRow("no chart at all") << record(0x00EC, QByteArray(24, '\x0F')) << true << false;
+    QTest::newRow("a protected sheet") << record(0x0012, u16(1)) + embeddedChart() << true << false;
+    QTest::newRow("an unprotected one") << record(0x0012, u16(0)) + embeddedChart() << true << true;
 }
 
 // The worksheet the export writes for a chart sheet becomes a chart sheet

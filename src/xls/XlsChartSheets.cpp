@@ -11,7 +11,7 @@
 namespace {
 
 constexpr quint16 Bof = 0x0809, Eof = 0x000A, BoundSheet = 0x0085, Window2 = 0x023E, Scl = 0x00A0, Obj = 0x005D,
-                  MsoDrawing = 0x00EC, Chart = 0x1002;
+                  MsoDrawing = 0x00EC, Chart = 0x1002, Protect = 0x0012;
 constexpr quint16 ChartStream = 0x0020, WorksheetStream = 0x0010;
 constexpr quint8 ChartSheetType = 0x02;
 
@@ -151,6 +151,8 @@ std::optional<QByteArray> XlsChartSheets::applyTo(const QByteArray& stream)
                 ++current->drawings;
             else if (r.type == Chart)
                 current->more = true; // a chart's record outside a chart
+            else if (r.type == Protect && r.size >= 2 && u16At(stream, data) != 0)
+                current->more = true; // a protected sheet, whose lock the chart's records do not carry
             else if (holdsMore(r.type))
                 current->more = true;
         }
