@@ -155,7 +155,7 @@ void TestFeatures::featureOutcome_data()
     QTest::newRow("table name") << "table-hidden-protected" << "table: name" << "Stock" << "kept" << false;
     QTest::newRow("table look") << "table-hidden-protected" << "table: look" << "Stock" << "lost" << true;
     QTest::newRow("very hidden") << "table-hidden-protected" << "very hidden sheet" << "Lists" << "kept" << false;
-    QTest::newRow("workbook protection") << "table-hidden-protected" << "workbook protection" << "" << "lost" << true;
+    QTest::newRow("workbook protection") << "table-hidden-protected" << "workbook protection" << "" << "kept" << false;
     QTest::newRow("table: nothing refused") << "table-hidden-protected" << "refused" << "" << "absent" << false;
 
     // A print area of whole columns, validation of a whole column, links.
@@ -276,41 +276,50 @@ QMap<QString, Outcome> TestFeatures::compareWithLines(const QString& fixtureName
 
 void TestFeatures::namedOnlyByALineOfItsSheetAndKind_data()
 {
+    QTest::addColumn<QString>("fixture");
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("sheet");
     QTest::addColumn<bool>("named");
 
+    const QString tables = QStringLiteral("table-hidden-protected");
     const QString book = QStringLiteral("pelorin-downgrade: %1/in/table-hidden-protected.xlsx");
     QTest::newRow("the table on its sheet")
+        << tables
         << book + QStringLiteral(", sheet \"Stock\": 1 table (\"Prices\", A1:C5) cannot be kept in the .xls format; its cells keep their values.")
         << "table (as such)" << "Stock" << true;
     QTest::newRow("a line of another sheet")
-        << book + QStringLiteral(", sheet \"Lists\": 1 table cannot be kept in the .xls format.") << "table (as such)" << "Stock" << false;
+        << tables << book + QStringLiteral(", sheet \"Lists\": 1 table cannot be kept in the .xls format.") << "table (as such)"
+        << "Stock" << false;
     QTest::newRow("a line of another kind")
-        << book + QStringLiteral(", sheet \"Stock\": 2 icon-set rules cannot be kept in the .xls format.") << "table (as such)" << "Stock"
-        << false;
+        << tables << book + QStringLiteral(", sheet \"Stock\": 2 icon-set rules cannot be kept in the .xls format.")
+        << "table (as such)" << "Stock" << false;
     QTest::newRow("the table's look")
-        << book + QStringLiteral(", sheet \"Stock\": the table style of table \"Prices\" is not kept.") << "table: look"
-        << "Stock" << true;
-    QTest::newRow("the workbook's protection, by a line of the workbook")
-        << book + QStringLiteral(": the workbook's protection cannot be kept.") << "workbook protection" << "" << true;
-    // The workbook's own name holds "protect": that names nothing.
-    QTest::newRow("a word of the workbook's name")
-        << QStringLiteral("[1/6] converted: %1/in/table-hidden-protected.xlsx") << "workbook protection" << "" << false;
+        << tables << book + QStringLiteral(", sheet \"Stock\": the table style of table \"Prices\" is not kept.")
+        << "table: look" << "Stock" << true;
+    // The cell checkboxes are a finding of the workbook, not of a sheet.
+    const QString cannot = QStringLiteral("cannot-hold");
+    QTest::newRow("the workbook's checkboxes, by a line of the workbook")
+        << cannot << QStringLiteral("pelorin-downgrade: %1/in/cannot-hold.xlsx: the cell checkboxes cannot be kept.") << "checkbox"
+        << "" << true;
     QTest::newRow("a line of another workbook")
-        << QStringLiteral("pelorin-downgrade: %1/in/other.xlsx: the workbook's protection cannot be kept.") << "workbook protection" << ""
+        << cannot << QStringLiteral("pelorin-downgrade: %1/in/other.xlsx: the cell checkboxes cannot be kept.") << "checkbox" << ""
         << false;
+    // The workbook's own name holds "validation": that names nothing.
+    QTest::newRow("a word of the workbook's name")
+        << QStringLiteral("print-validation-links") << QStringLiteral("[1/6] converted: %1/in/print-validation-links.xlsx")
+        << "validation" << "Data" << false;
 }
 
 void TestFeatures::namedOnlyByALineOfItsSheetAndKind()
 {
+    QFETCH(QString, fixture);
     QFETCH(QString, line);
     QFETCH(QString, kind);
     QFETCH(QString, sheet);
     QFETCH(bool, named);
-    QVERIFY(m_readers.contains(QStringLiteral("table-hidden-protected")));
-    const QMap<QString, Outcome> outcomes = compareWithLines(QStringLiteral("table-hidden-protected"), line.arg(m_dir->path()) + QLatin1Char('\n'));
+    QVERIFY(m_readers.contains(fixture));
+    const QMap<QString, Outcome> outcomes = compareWithLines(fixture, line.arg(m_dir->path()) + QLatin1Char('\n'));
     const QString key = kind + QLatin1Char('|') + sheet;
     QVERIFY2(outcomes.contains(key), qPrintable(key + QStringLiteral(" not found")));
     QVERIFY2(outcomes.value(key).status != QLatin1String("kept"), qPrintable(key + QStringLiteral(" kept: nothing to name")));

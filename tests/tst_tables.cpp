@@ -33,8 +33,8 @@ private Q_SLOTS:
     void cleanupTestCase();
     void tablesKeptAsRangesWithFilterAndName();
     void veryHiddenSheetsStayVeryHidden();
-    void workbookProtectionNamedAsGone_data();
-    void workbookProtectionNamedAsGone();
+    void workbookProtectionKept_data();
+    void workbookProtectionKept();
     void printAreasOfWholeLinesKept();
     void tableLooksWrittenIntoCells_data();
     void tableLooksWrittenIntoCells();
@@ -378,32 +378,38 @@ void TestTables::veryHiddenSheetsStayVeryHidden()
     QVERIFY2(linesOf(QStringLiteral("very-hidden")).isEmpty(), qPrintable(m_said));
 }
 
-void TestTables::workbookProtectionNamedAsGone_data()
+void TestTables::workbookProtectionKept_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("no password") << "workbook-locked" << "without a password";
-    QTest::newRow("legacy password") << "workbook-password" << "with a password)";
-    QTest::newRow("SHA-512 password") << "workbook-sha512" << "hashed with SHA-512";
+    QTest::addColumn<int>("hash"); // the password's, as the .xls holds it; -1: one no one knows
+    QTest::addColumn<QString>("said");
+    QTest::newRow("no password") << "workbook-locked" << 0 << "";
+    QTest::newRow("legacy password") << "workbook-password" << 0xDAA7 << "";
+    QTest::newRow("SHA-512 password") << "workbook-sha512" << -1 << "a password no one knows";
 }
 
-// The office writes a protected workbook only encrypted: the workbook's
-// protection is said to be gone, once, and the .xls is neither encrypted
-// nor protected (never without its password), so that every reader reads it.
-void TestTables::workbookProtectionNamedAsGone()
+// The office writes a protected workbook only encrypted, which many
+// readers refuse: the .xls is written unencrypted, and the workbook's lock
+// set in it with the password's 16-bit hash; a password kept only as a
+// newer hash becomes one no one knows, and that is said once.
+void TestTables::workbookProtectionKept()
 {
     QFETCH(QString, name);
-    QFETCH(QString, kind);
+    QFETCH(int, hash);
+    QFETCH(QString, said);
     const XlsWorkbook book = XlsWorkbook::read(xls(name));
     QVERIFY2(book.ok(), qPrintable(book.error()));
-    QVERIFY(!book.protection.structure);
+    QVERIFY(book.protection.structure);
     QVERIFY(!book.protection.windows);
+    if (hash >= 0)
+        QCOMPARE(int(book.protection.passwordHash), hash);
+    else
+        QVERIFY(book.protection.passwordHash != 0);
     QVERIFY(!xlrd(name).first().startsWith(QLatin1String("(xlrd could not")));
     const QStringList lines = linesOf(name);
-    QCOMPARE(lines.size(), 1);
-    QVERIFY2(lines.first().contains(QLatin1String("The workbook's protection (")) && lines.first().contains(kind)
-                 && lines.first().contains(QLatin1String("is gone")),
-             qPrintable(lines.first()));
+    QCOMPARE(lines.size(), said.isEmpty() ? 0 : 1);
+    if (!said.isEmpty())
+        QVERIFY2(lines.first().contains(said), qPrintable(lines.first()));
 }
 
 // Print areas of whole columns and of whole rows are the .xls grid's whole

@@ -4,6 +4,7 @@
 #include "xlsx/XlsxWorkbookFacts.h"
 #include "fidelity/WorkbookResultsCheck.h"
 #include "xls/XlsGlobalsPatch.h"
+#include "xls/XlsWorkbookLock.h"
 
 #include <com/sun/star/lang/XComponent.hpp>
 
@@ -18,13 +19,15 @@ class XlsWorkbook;
 // the written file's globals, in place (XlsGlobalsPatch). The written file
 // read back is held to each of them.
 //
-// The office's import of an .xlsx drops the workbook's protection, and its
-// export writes a workbook whose structure is protected only encrypted
-// (with the format's default password, as Excel does), which readers
-// such as xlrd refuse: so the protection is named as gone, and a document
-// the office holds protected is unprotected where its password is known
-// (none, or one of the 16-bit hash). A written file that holds the
-// workbook protected without the password it had is named as such.
+// The office's export writes a workbook whose structure is protected only
+// encrypted (with the format's default password, as Excel does), which
+// readers such as xlrd refuse: so a document the office holds protected is
+// unprotected before the store where its password is known (none, or one
+// of the 16-bit hash), and the workbook's lock is written into the stored
+// file's globals afterwards, unencrypted, with the password's 16-bit hash
+// (XlsWorkbookLock). A password kept only as a newer hash becomes one no
+// one knows, and is named. A written file that holds the workbook
+// protected otherwise, or without the password it had, is named as such.
 //
 // Nothing is read beyond the workbook part, and nothing changed, when the
 // workbook has neither; nothing at all when its sheets are not the
@@ -46,4 +49,6 @@ private:
     QStringList m_sheetNames;
     XlsGlobalsPatch m_patch;
     bool m_patchFailed = false;
+    XlsWorkbookLock m_lock;
+    bool m_lockWanted = false, m_lockFailed = false;
 };
