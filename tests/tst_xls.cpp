@@ -8,6 +8,7 @@
 #include "xls/XlsFontNames.h"
 #include "xls/XlsHeaderFooter.h"
 #include "xls/XlsHyperlinkMarks.h"
+#include "xls/XlsWorkbookLock.h"
 #include "xls/XlsSheetPatch.h"
 #include "xls/XlsWindowRecords.h"
 #include "xls/XlsGlobalsPatch.h"
@@ -66,6 +67,8 @@ private Q_SLOTS:
     void chartSheetsMade();
     void headerAndFooterTexts_data();
     void headerAndFooterTexts();
+    void workbookLocked_data();
+    void workbookLocked();
 };
 
 namespace {
@@ -1418,6 +1421,48 @@ void TestXls::headerAndFooterTexts()
     const XlsWorkbook book = XlsWorkbook::fromStream(*out);
     QVERIFY2(book.ok(), qPrintable(book.error()));
     QVERIFY(book.sheets.at(1).cell(0, 0) && book.sheets.at(1).cell(0, 0)->number == 7);
+}
+
+void TestXls::workbookLocked_data()
+{
+    QTest::addColumn<QByteArray>("before"); // the globals' records before the window
+    QTest::addColumn<QByteArray>("after");  // as they are to be; empty: refused
+
+    const QByteArray window1 = record(0x003D, QByteArray(18, '\0'));
+    const QByteArray rev = record(0x01AF, u16(0)) + record(0x01BC, u16(0));
+    const QByteArray lock = record(0x0019, u16(0)) + record(0x0012, u16(1)) + record(0x0013, u16(0xDAA7));
+    QTest::newRow("added before the revision lock, as the export writes none")
+        << rev + window1 << lock + rev + window1;
+    QTest::newRow("set in place where the file has them")
+        << record(0x0019, u16(0)) + record(0x0012, u16(0)) + record(0x0013, u16(0)) + rev + window1 << lock + rev + window1;
+    QTest::newRow("before the window, without a revision lock") << window1 << lock + window1;
+    QTest::newRow("no place for it") << QByteArray() << QByteArray();
+}
+
+// The workbook's lock goes into the globals, unencrypted, where the format
+// has it; the sheets behind it move.
+void TestXls::workbookLocked()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    auto stream = [](const QByteArray& globals) {
+        return workbook(record(0x0022, u16(0)) + globals + formats(), {{QStringLiteral("Data"), number(0, 0, 7)}});
+    };
+    XlsWorkbookLock lock;
+    lock.lock(true, false, 0xDAA7);
+    const std::optional<QByteArray> out = lock.applyTo(stream(before));
+    if (after.isEmpty()) {
+        QVERIFY(!out);
+        QVERIFY(!lock.error().isEmpty());
+        return;
+    }
+    QVERIFY2(out, qPrintable(lock.error()));
+    QCOMPARE(*out, stream(after));
+    const XlsWorkbook book = XlsWorkbook::fromStream(*out);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    QVERIFY(book.protection.structure && !book.protection.windows);
+    QCOMPARE(book.protection.passwordHash, quint16(0xDAA7));
+    QVERIFY(book.sheets.at(0).cell(0, 0) && book.sheets.at(0).cell(0, 0)->number == 7);
 }
 
 QTEST_GUILESS_MAIN(TestXls)
