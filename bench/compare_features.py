@@ -503,9 +503,15 @@ class Source:
                         sheet.pane = {local(k): v for k, v in pane.attrib.items()}
 
     def _read_chart_page(self, sheet, root):
-        """A chart sheet's margins, header and footer texts and pictures."""
+        """A chart sheet's margins, header and footer texts and pictures,
+        and its protection (of its content, as a worksheet's of its sheet)."""
         for e in root:
-            self._read_page(sheet, local(e.tag), e)
+            name = local(e.tag)
+            if name == 'sheetProtection':
+                sheet.protection = {local(k): v for k, v in e.attrib.items()}
+                sheet.protection['sheet'] = sheet.protection.get('content', '0')
+            else:
+                self._read_page(sheet, name, e)
 
     @staticmethod
     def _read_page(sheet, name, e):
@@ -990,6 +996,7 @@ class Comparison:
             self.view(sheet, target)
             if sheet.kind == 'chartsheet':
                 self.page(sheet, target)
+                self.protection(sheet, target)
             if sheet.kind != 'worksheet':
                 continue
             self.protection(sheet, target)

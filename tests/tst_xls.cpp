@@ -1286,12 +1286,20 @@ QByteArray holdingSheet(const QByteArray& inside)
         + scl(3, 4);
 }
 
+// What a chart's records begin with after its page setup: its print size,
+// its protection (`lock`), its units.
+QByteArray chartHead(const QByteArray& lock = record(0x0012, u16(0)))
+{
+    return record(0x0033, u16(3)) + lock + record(0x1001, u16(0));
+}
+
 // The export's embedded chart: its drawing and object, then its records,
 // which begin with a page setup of their own.
 QByteArray embeddedChart()
 {
     return record(0x00EC, QByteArray(24, '\x0F')) + record(0x005D, u16(0x15) + u16(18) + u16(5) + u16(1) + QByteArray(14, '\0'))
-        + bof(0x20) + record(0x0014, {}) + record(0x0015, {}) + record(0x00A1, QByteArray(34, '\0')) + chartRecords() + eof();
+        + bof(0x20) + record(0x0014, {}) + record(0x0015, {}) + record(0x00A1, QByteArray(34, '\0')) + chartHead()
+        + chartRecords() + eof();
 }
 
 // Data, the sheet of the chart, and a sheet whose cell index is found in
@@ -1318,40 +1326,41 @@ void TestXls::chartSheetsMade_data()
 {
     QTest::addColumn<QByteArray>("inside");
     QTest::addColumn<bool>("asked");
-    QTest::addColumn<bool>("made");
-    QTest::newRow("a worksheet holding its chart alone") << embeddedChart() << true << true;
-    QTest::newRow("not asked for") << embeddedChart() << false << false;
-    QTest::newRow("a cell beside the chart") << number(0, 0, 5) + embeddedChart() << true << false;
-    QTest::newRow("two charts") << embeddedChart() + embeddedChart() << true << false;
-    QTest::newRow("a note beside the chart") << embeddedChart() + record(0x001C, QByteArray(12, '\0')) << true << false;
-    QTest::newRow("no chart at all") << record(0x00EC, QByteArray(24, '\x0F')) << true << false;
-    QTest::newRow("a protected sheet") << record(0x0012, u16(1)) + embeddedChart() << true << false;
-    QTest::newRow("an unprotected one") << record(0x0012, u16(0)) + embeddedChart() << true << true;
+    QTest::addColumn<QByteArray>("head"); // the chart sheet's records after its page setup; empty: not made
+
+    const QByteArray locked = record(0x0012, u16(1)) + record(0x0013, u16(0xABCD));
+    QTest::newRow("a worksheet holding its chart alone") << embeddedChart() << true << chartHead();
+    QTest::newRow("not asked for") << embeddedChart() << false << QByteArray();
+    QTest::newRow("a cell beside the chart") << number(0, 0, 5) + embeddedChart() << true << QByteArray();
+    QTest::newRow("two charts") << embeddedChart() + embeddedChart() << true << QByteArray();
+    QTest::newRow("a note beside the chart") << embeddedChart() + record(0x001C, QByteArray(12, '\0')) << true << QByteArray();
+    QTest::newRow("no chart at all") << record(0x00EC, QByteArray(24, '\x0F')) << true << QByteArray();
+    QTest::newRow("a protected sheet keeps its lock") << locked + embeddedChart() << true << chartHead(locked);
 }
 
 // The worksheet the export writes for a chart sheet becomes a chart sheet
-// again: the chart's records with the worksheet's page setup in place of
-// the chart's own, the window in a chart sheet's form with the zoom, and a
-// BOUNDSHEET of a chart; the sheet behind it and its cell
-// index move with it. A worksheet that holds more stays as it is.
+// again: the chart's records with the worksheet's page setup and
+// protection in place of the chart's own, the window in a chart sheet's
+// form with the zoom, and a BOUNDSHEET of a chart; the sheet behind it and
+// its cell index move with it. A worksheet that holds more stays as it is.
 void TestXls::chartSheetsMade()
 {
     QFETCH(QByteArray, inside);
     QFETCH(bool, asked);
-    QFETCH(bool, made);
+    QFETCH(QByteArray, head);
     const QByteArray stream = chartedStream({QStringLiteral("Chart"), holdingSheet(inside)});
     XlsChartSheets charts;
     if (asked)
         charts.make(1);
     const std::optional<QByteArray> out = charts.applyTo(stream);
     QVERIFY2(out, qPrintable(charts.error()));
-    if (!made) {
+    if (head.isEmpty()) {
         QCOMPARE(*out, stream);
         QVERIFY(charts.made().isEmpty());
         return;
     }
     const QByteArray chartWindow = record(0x023E, u16(0x06A0) + u16(0) + u16(0) + u16(64) + u16(0));
-    QCOMPARE(*out, chartedStream({QStringLiteral("Chart"), pageSetup() + chartRecords() + chartWindow + scl(3, 4), 0, 2}));
+    QCOMPARE(*out, chartedStream({QStringLiteral("Chart"), pageSetup() + head + chartRecords() + chartWindow + scl(3, 4), 0, 2}));
     QCOMPARE(charts.made(), QSet<int>{1});
     const XlsWorkbook book = XlsWorkbook::fromStream(*out);
     QVERIFY2(book.ok(), qPrintable(book.error()));

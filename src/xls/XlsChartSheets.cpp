@@ -11,7 +11,7 @@
 namespace {
 
 constexpr quint16 Bof = 0x0809, Eof = 0x000A, BoundSheet = 0x0085, Window2 = 0x023E, Scl = 0x00A0, Obj = 0x005D,
-                  MsoDrawing = 0x00EC, Chart = 0x1002, Protect = 0x0012;
+                  MsoDrawing = 0x00EC, Chart = 0x1002, Units = 0x1001;
 constexpr quint16 ChartStream = 0x0020, WorksheetStream = 0x0010;
 constexpr quint8 ChartSheetType = 0x02;
 
@@ -64,6 +64,13 @@ bool isPageSetup(quint16 type)
     }
 }
 
+// The records of a sheet's protection: its lock, of scenarios, of objects,
+// the password's hash.
+bool isProtection(quint16 type)
+{
+    return type == 0x0012 || type == 0x00DD || type == 0x0063 || type == 0x0013;
+}
+
 // One sheet's substream as read: where it lies, and what it holds.
 struct SheetStream {
     qsizetype start = -1, end = -1; // its BOF's header, the end of its EOF
@@ -74,7 +81,37 @@ struct SheetStream {
     qsizetype chartBody = -1;        // the embedded chart's first record after its page setup
     QByteArray window, zoom;         // the sheet's WINDOW2 data; its SCL record
     QByteArray pageSetup;            // the sheet's page setup records, whole
+    QByteArray protection;           // the sheet's protection records, whole
 };
+
+// The embedded chart's records after its page setup, up to its end, with
+// the sheet's protection in place of the chart's own (or, where the chart
+// has none, before its units); nothing when there is no place for it.
+std::optional<QByteArray> chartBody(const QByteArray& stream, const SheetStream& s)
+{
+    if (s.protection.isEmpty())
+        return stream.mid(s.chartBody, s.chartEofStart - s.chartBody);
+    QByteArray out;
+    bool placed = false;
+    BiffRecords records(stream, s.chartBody);
+    BiffRecord r;
+    while (records.position() < s.chartEofStart && records.next(r)) {
+        if (isProtection(r.type)) {
+            if (!placed)
+                out += s.protection;
+            placed = true;
+            continue;
+        }
+        if (r.type == Units && !placed) {
+            out += s.protection;
+            placed = true;
+        }
+        out += stream.mid(r.offset, 4 + r.size);
+    }
+    if (!placed)
+        return std::nullopt;
+    return out;
+}
 
 } // namespace
 
@@ -151,8 +188,8 @@ std::optional<QByteArray> XlsChartSheets::applyTo(const QByteArray& stream)
                 ++current->drawings;
             else if (r.type == Chart)
                 current->more = true; // a chart's record outside a chart
-            else if (r.type == Protect && r.size >= 2 && u16At(stream, data) != 0)
-                current->more = true; // a protected sheet, whose lock the chart's records do not carry
+            else if (isProtection(r.type))
+                current->protection += stream.mid(r.offset, 4 + r.size);
             else if (holdsMore(r.type))
                 current->more = true;
         }
@@ -176,7 +213,8 @@ std::optional<QByteArray> XlsChartSheets::applyTo(const QByteArray& stream)
             || s->chartBody > s->chartEofStart || s->window.size() < 10)
             continue;
         // The chart's beginning, the sheet's page setup, the chart's
-        // records, then the window as a chart sheet has it: its flags
+        // records with the sheet's protection, then the window as a chart
+        // sheet has it: its flags
         // (selected, shown in the page view, default colours), no first
         // row or column, its colour; then the zoom.
         QByteArray window = s->window.left(10);
@@ -184,10 +222,17 @@ std::optional<QByteArray> XlsChartSheets::applyTo(const QByteArray& stream)
         put16(window, 2, 0);
         put16(window, 4, 0);
         put16(window, 8, 0);
+        std::optional<QByteArray> body;
+        try {
+            body = chartBody(stream, *s);
+        } catch (const BiffError&) {
+            body.reset();
+        }
+        if (!body)
+            continue;
         const qsizetype bofEnd = s->chartStart + 4 + u16At(stream, s->chartStart + 2);
-        const QByteArray chart = stream.mid(s->chartStart, bofEnd - s->chartStart) + s->pageSetup
-            + stream.mid(s->chartBody, s->chartEofStart - s->chartBody) + WholeRecord(Window2, window) + s->zoom
-            + WholeRecord(Eof, {});
+        const QByteArray chart = stream.mid(s->chartStart, bofEnd - s->chartStart) + s->pageSetup + *body
+            + WholeRecord(Window2, window) + s->zoom + WholeRecord(Eof, {});
         changes.append({s->start, chart, s->end - s->start});
         out[sheetRecords.at(number) + 5] = char(ChartSheetType);
         made.insert(number);

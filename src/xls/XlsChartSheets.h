@@ -11,9 +11,9 @@
 // chart sheet becomes a worksheet that holds its chart, drawn over the
 // cells as an embedded chart, whose records are a chart sheet's already.
 // Such a worksheet, holding that one chart and nothing else (no cell, no
-// other drawing, no note) and not protected, is written anew as a chart
-// sheet: the chart's records with the sheet's page setup (margins, header
-// and footer) in place of the chart's own, the sheet's window (in a chart
+// other drawing, no note), is written anew as a chart sheet: the chart's
+// records with the sheet's page setup (margins, header and footer) and
+// protection in place of the chart's own, the sheet's window (in a chart
 // sheet's shorter form) and zoom, and the sheet's record in the workbook
 // (BOUNDSHEET) of a chart. That changes the sheet's size and moves every
 // later record (see WithRecordsInserted). A worksheet that holds more is
