@@ -188,10 +188,11 @@ void TestFeatures::featureOutcome_data()
     QTest::newRow("legacy password") << "sha512-protected" << "sheet protection" << "Legacy" << "kept" << false;
     QTest::newRow("protection: nothing refused") << "sha512-protected" << "refused" << "" << "absent" << false;
 
-    // A chart sheet with margins and a header of its own; document properties.
+    // A protected chart sheet with margins and a header of its own; document properties.
     QTest::newRow("chart sheet") << "chart-sheet-properties" << "chart sheet" << "Chart" << "kept" << false;
     QTest::newRow("chart sheet's margins") << "chart-sheet-properties" << "margins" << "Chart" << "kept" << false;
     QTest::newRow("chart sheet's header") << "chart-sheet-properties" << "header/footer text" << "Chart" << "kept" << false;
+    QTest::newRow("chart sheet's protection") << "chart-sheet-properties" << "sheet protection" << "Chart" << "kept" << false;
     QTest::newRow("properties") << "chart-sheet-properties" << "properties" << "" << "kept" << false;
     QTest::newRow("chart: nothing refused") << "chart-sheet-properties" << "refused" << "" << "absent" << false;
     QTest::newRow("chart sheet's zoom") << "chart-sheet-zoom" << "view: zoom" << "Chart" << "kept" << false;
