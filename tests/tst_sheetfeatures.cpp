@@ -318,6 +318,7 @@ enc = {65001: 'utf-8', -535: 'utf-8', 1252: 'cp1252', 1200: 'utf-16-le'}[m.codep
 for key in ('category', 'manager', 'company'):
     v = getattr(m, key)
     print('%s=%s' % (key, v.decode(enc).rstrip('\0') if v is not None else '(none)'))
+print('keywords=%s' % (m.keywords.decode('cp1252').rstrip('\0') if m.keywords is not None else '(none)'))
 s = o.openstream('\x05DocumentSummaryInformation').read()
 names = []
 if struct.unpack_from('<I', s, 24)[0] == 2:
@@ -366,11 +367,13 @@ for path in sys.argv[2:]:
     QVERIFY(python.waitForFinished(60000));
     QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
     const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QCOMPARE(lines.mid(0, 5), (QStringList{QStringLiteral("category=Finance – Größen"),
+    // The keywords as written, not split at their spaces and joined by commas.
+    QCOMPARE(lines.mid(0, 6), (QStringList{QStringLiteral("category=Finance – Größen"),
                                            QStringLiteral("manager=Zoë Manager"), QStringLiteral("company=Acme 株式会社"),
+                                           QStringLiteral("keywords=quarterly report budget"),
                                            QStringLiteral("custom AppVersion"), QStringLiteral("sheet Figures 42.0")}));
-    QCOMPARE(lines.size(), 7);
-    QCOMPARE(lines.at(5), lines.at(6));
+    QCOMPARE(lines.size(), 8);
+    QCOMPARE(lines.at(6), lines.at(7));
     QVERIFY2(!m_said.contains(source(QStringLiteral("document-properties")) + QStringLiteral(",")), qPrintable(m_said));
 }
 

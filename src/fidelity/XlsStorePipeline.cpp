@@ -2,6 +2,7 @@
 
 #include "core/Timing.h"
 #include "fidelity/ConditionalFormatsForXls.h"
+#include "fidelity/DocumentKeywords.h"
 #include "fidelity/EastAsianFonts.h"
 #include "fidelity/ExportLimits.h"
 #include "fidelity/FontSubstitutes.h"
@@ -32,10 +33,17 @@ public:
     void run(Workbook& w) { w.losses += MendText(w.doc, w.mends); }
 };
 
-// The category, manager and company, for the .xls's built-in properties.
+// The category, manager and company, for the .xls's built-in properties;
+// the keywords as the package writes them.
 class ReadBuiltInProperties {
 public:
-    void run(Workbook& w) { w.summary = ReadDocumentProperties(*w.package); }
+    void run(Workbook& w)
+    {
+        QString keywords;
+        w.summary = ReadDocumentProperties(*w.package, &keywords);
+        if (!keywords.trimmed().isEmpty())
+            KeepKeywordsAsWritten(w.doc, keywords);
+    }
 };
 
 // The document's sheets beside the package's parts, for every step that

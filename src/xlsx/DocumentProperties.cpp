@@ -45,15 +45,18 @@ QString partOf(const XlsxPackage& package, const QString& transitionalType, cons
 
 } // namespace
 
-DocumentSummary ReadDocumentProperties(const XlsxPackage& package)
+DocumentSummary ReadDocumentProperties(const XlsxPackage& package, QString* keywords)
 {
     DocumentSummary summary;
     if (!package.isOpen())
         return summary;
+    QString words;
     readTopLevel(package,
                  partOf(package, QStringLiteral("core-properties"), QStringLiteral("core-properties"),
                         QStringLiteral("docProps/core.xml")),
-                 {{QStringLiteral("category"), &summary.category}});
+                 {{QStringLiteral("category"), &summary.category}, {QStringLiteral("keywords"), &words}});
+    if (keywords)
+        *keywords = words;
     readTopLevel(package,
                  partOf(package, QStringLiteral("extended-properties"), QStringLiteral("extendedProperties"),
                         QStringLiteral("docProps/app.xml")),
