@@ -22,7 +22,7 @@ const QStringList Fixtures{QStringLiteral("view-settings"),          QStringLite
                            QStringLiteral("chart-sheet-zoom"),       QStringLiteral("header-picture"),
                            QStringLiteral("cannot-hold"),            QStringLiteral("pivot-table"),
                            QStringLiteral("cell-looks"),             QStringLiteral("cell-looks-near"),
-                           QStringLiteral("link-places")};
+                           QStringLiteral("link-places"),            QStringLiteral("sheet-autofilter")};
 
 struct Outcome {
     QString status; // kept, changed, lost; "absent" when the comparer found no such feature
@@ -39,6 +39,7 @@ private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
     void everyFixtureConvertedAndCompared();
+    void droppedFilterCriteriaNamed();
     void featureOutcome_data();
     void featureOutcome();
     void namedOnlyByALineOfItsSheetAndKind_data();
@@ -129,6 +130,20 @@ void TestFeatures::everyFixtureConvertedAndCompared()
     }
 }
 
+// An autofilter made again keeps its buttons, not its criteria: that is
+// said once, on its sheet, and nothing of the other sheet's.
+void TestFeatures::droppedFilterCriteriaNamed()
+{
+    QStringList lines;
+    for (const QString& line : m_errors.split(QLatin1Char('\n')))
+        if (line.contains(QLatin1String("sheet-autofilter.xlsx, sheet")))
+            lines << line;
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(QLatin1String("sheet \"Criteria\", A1: The sheet's autofilter (A1:C4) keeps its "
+                                                  "buttons, but not the criteria of its 1 filtered column(s)")),
+             qPrintable(lines.first()));
+}
+
 void TestFeatures::featureOutcome_data()
 {
     QTest::addColumn<QString>("fixture");
@@ -172,6 +187,13 @@ void TestFeatures::featureOutcome_data()
     // sheet of this workbook named with '%', to a place beyond ASCII.
     QTest::newRow("hyperlinks' places") << "link-places" << "hyperlink" << "Links" << "kept" << false;
     QTest::newRow("link places: nothing refused") << "link-places" << "refused" << "" << "absent" << false;
+    // Sheets' own autofilters without their "_xlnm._FilterDatabase" name
+    // (one named without the prefix, one not at all), which the office's
+    // import drops; one filters a column.
+    QTest::newRow("autofilter without its name") << "sheet-autofilter" << "autofilter" << "Plain" << "kept" << false;
+    QTest::newRow("autofilter with criteria, without its name") << "sheet-autofilter" << "autofilter" << "Criteria" << "kept"
+                                                                << false;
+    QTest::newRow("autofilters: nothing refused") << "sheet-autofilter" << "refused" << "" << "absent" << false;
 
     // Conditional formats: classic rules, a "time period" rule, data bars,
     // icon sets, colour scales, a number format inside a rule.

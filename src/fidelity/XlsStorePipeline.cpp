@@ -8,6 +8,7 @@
 #include "fidelity/FontSubstitutes.h"
 #include "fidelity/MergedRangeCheck.h"
 #include "fidelity/PivotOutput.h"
+#include "fidelity/SheetAutoFilters.h"
 #include "fidelity/SheetFeatureLosses.h"
 #include "fidelity/LoneSurrogateRepair.h"
 #include "fidelity/WindowSettings.h"
@@ -227,6 +228,13 @@ public:
     void run(Workbook& w) { w.losses += w.tables.keep(w.doc, *w.package, w.sheets); }
 };
 
+// A sheet's own autofilter the import dropped, once the tables' filters
+// have taken their sheets'.
+class KeepDroppedAutoFilters {
+public:
+    void run(Workbook& w) { w.losses += KeepSheetAutoFilters(w.doc, w.sheets, w.features); }
+};
+
 // The sheets' states and the workbook's protection, last.
 class KeepWorkbookGlobals {
 public:
@@ -425,6 +433,7 @@ QList<ContentLoss> XlsStorePipeline::readyForStore()
         {
             StageTimer kept("tables-globals", m.target);
             KeepTables().run(m);
+            KeepDroppedAutoFilters().run(m);
             KeepWorkbookGlobals().run(m);
         }
         m.package = nullptr;

@@ -412,6 +412,14 @@ void SheetFeatures::see(QXmlStreamReader& xml, const PackageStyles& styles)
     } else if (IsSpreadsheetElement(xml, "sheetView")) {
         if (xml.attributes().value(QLatin1String("view")) == QLatin1String("pageLayout"))
             pageLayoutView = true;
+    } else if (IsSpreadsheetElement(xml, "autoFilter") && !autoFilter && !customViewsSeen) {
+        const QList<QRect> at = ParseRangeList(xml.attributes().value(QLatin1String("ref")));
+        if (!at.isEmpty())
+            autoFilter = at.first();
+    } else if (IsSpreadsheetElement(xml, "filterColumn") && autoFilter && !customViewsSeen) {
+        ++autoFilterColumns;
+    } else if (IsSpreadsheetElement(xml, "customSheetViews")) {
+        customViewsSeen = true; // their autofilters are the views' own
     } else if (IsSpreadsheetElement(xml, "sheetProtection")) {
         const QXmlStreamAttributes a = xml.attributes();
         protectionWithoutLegacyHash = isTrue(a.value(QLatin1String("sheet")))

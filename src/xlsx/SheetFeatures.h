@@ -67,6 +67,11 @@ struct SheetFeatures {
     std::optional<Margins> margins;
 
     bool chartSheet = false;
+    // The sheet's own autofilter (not a table's), its range and how many of
+    // its columns filter.
+    std::optional<QRect> autoFilter;
+    int autoFilterColumns = 0;
+    bool customViewsSeen = false;
     bool pageLayoutView = false;
     bool headerFooterPictures = false;
     // The header and footer of the sheet's pages (of every page, or the
