@@ -131,7 +131,8 @@ void TestFeatures::everyFixtureConvertedAndCompared()
 }
 
 // An autofilter made again keeps its buttons, not its criteria: that is
-// said once, on its sheet, and nothing of the other sheet's.
+// said once, on its sheet, and nothing of the other sheet's (whose print
+// area, "#REF!", is of no cells).
 void TestFeatures::droppedFilterCriteriaNamed()
 {
     QStringList lines;

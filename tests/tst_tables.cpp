@@ -136,6 +136,9 @@ void TestTables::readsTablesAndWorkbookFacts()
     QVERIFY(sha.lock.modernHash);
     QCOMPARE(sha.lock.modernAlgorithm, QStringLiteral("SHA-512"));
     QCOMPARE(sha.lock.legacyHash, quint16(0));
+    // A print area of a broken reference alone ("#REF!", as some writers
+    // leave one) is of no cells.
+    QVERIFY(XlsxPackage(fixture(QStringLiteral("sheet-autofilter.xlsx"))).workbook().facts.printAreas.isEmpty());
 }
 
 void TestTables::passwordOfLegacyHash_data()

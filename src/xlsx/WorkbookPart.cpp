@@ -79,8 +79,13 @@ WorkbookPart ReadWorkbookPart(const XlsxPackage& package)
             bool local = false;
             const int sheetIndex = a.value(QLatin1String("localSheetId")).toInt(&local);
             if (a.value(QLatin1String("name")).compare(QLatin1String("_xlnm.Print_Area"), Qt::CaseInsensitive) == 0
-                && local && sheetIndex >= 0)
-                out.facts.printAreas.insert(sheetIndex, xml.readElementText());
+                && local && sheetIndex >= 0) {
+                // A print area of a broken reference alone is of no cells:
+                // there is nothing to keep.
+                const QString text = xml.readElementText().trimmed();
+                if (text != QLatin1String("#REF!") && !(text.endsWith(QLatin1String("!#REF!")) && !text.contains(QLatin1Char(','))))
+                    out.facts.printAreas.insert(sheetIndex, text);
+            }
         } else if (IsSpreadsheetElement(xml, "calcPr")) {
             factsRead = true;
         }
