@@ -165,6 +165,23 @@ QString BiffReader::unicodeString(bool shortCount)
     return text;
 }
 
+bool SheetRecordWalk::next(BiffRecord& record)
+{
+    if (m_leaving) {
+        --m_depth;
+        m_leaving = false;
+    }
+    if (!m_records.next(record))
+        return false;
+    if (record.type == Bof) {
+        if (m_depth++ == 0)
+            ++m_sheet;
+    } else if (record.type == Eof && m_depth > 0) {
+        m_leaving = true;
+    }
+    return true;
+}
+
 QByteArray WholeRecord(quint16 type, const QByteArray& data)
 {
     QByteArray r(4, '\0');

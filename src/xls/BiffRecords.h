@@ -44,6 +44,30 @@ private:
     qsizetype m_at;
 };
 
+// Walks the records of a workbook stream from its start, as BiffRecords
+// does, telling for each the part of the workbook it belongs to: the
+// globals (sheet -1) or a sheet (0-based, in the order of their
+// substreams), and how deep it lies: 1 for the part's own records, more
+// for those of a chart embedded in it. A BOF counts as within what it
+// begins, an EOF as within what it ends.
+class SheetRecordWalk {
+public:
+    explicit SheetRecordWalk(const QByteArray& stream) : m_records(stream, 0) {}
+    bool next(BiffRecord& record);
+    int sheet() const { return m_sheet; }
+    int depth() const { return m_depth; }
+    // Whether the record is the globals' or a sheet's own, neither BOF nor EOF.
+    bool own(const BiffRecord& record) const { return m_depth == 1 && record.type != Bof && record.type != Eof; }
+
+    static constexpr quint16 Bof = 0x0809, Eof = 0x000A;
+
+private:
+    BiffRecords m_records;
+    int m_sheet = -2;
+    int m_depth = 0;
+    bool m_leaving = false; // the last record was an EOF
+};
+
 // Reads the data of a record and the CONTINUE records after it as one,
 // by the rules of the format: numbers and other data simply go on in the
 // next record, while the characters of a string split there go on after a

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr quint16 Bof = 0x0809, Eof = 0x000A, BoundSheet = 0x0085, Index = 0x020B, ExtSst = 0x00FF;
+constexpr quint16 BoundSheet = 0x0085, Index = 0x020B, ExtSst = 0x00FF;
 
 } // namespace
 
@@ -24,19 +24,14 @@ std::optional<QByteArray> WithRecordsInserted(const QByteArray& stream, QList<Re
     QList<qsizetype> positions; // of the stream positions that records hold (u32 fields)
     QSet<qsizetype> boundaries{0};
     try {
-        int depth = 0, sheet = -2;
-        BiffRecords records(stream, 0);
+        SheetRecordWalk records(stream);
         BiffRecord r;
         while (records.next(r)) {
             const qsizetype data = r.offset + 4, end = data + r.size;
+            const int sheet = records.sheet();
             boundaries.insert(end);
-            if (r.type == Bof) {
-                if (depth++ == 0)
-                    ++sheet;
-            } else if (r.type == Eof && depth > 0) {
-                --depth;
-            } else if (depth != 1) {
-                continue; // an embedded chart's records
+            if (!records.own(r)) {
+                continue; // BOF, EOF and an embedded chart's records
             } else if (sheet < 0 && r.type == BoundSheet) {
                 if (r.size < 4)
                     return failed("a sheet's record is too short");

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr quint16 Bof = 0x0809, Eof = 0x000A, Header = 0x0014, Footer = 0x0015;
+constexpr quint16 Header = 0x0014, Footer = 0x0015;
 
 // A HEADER or FOOTER record's text: none for an empty record; nothing when
 // it cannot be read as one.
@@ -85,20 +85,11 @@ std::optional<QByteArray> XlsHeaderFooter::applyTo(const QByteArray& stream)
 {
     QList<RecordInsertion> changes;
     try {
-        int depth = 0, sheet = -2;
-        BiffRecords records(stream, 0);
+        SheetRecordWalk records(stream);
         BiffRecord r;
         while (records.next(r)) {
-            if (r.type == Bof) {
-                if (depth++ == 0)
-                    ++sheet;
-                continue;
-            }
-            if (r.type == Eof) {
-                depth = qMax(0, depth - 1);
-                continue;
-            }
-            if (depth != 1 || sheet < 0 || (r.type != Header && r.type != Footer))
+            const int sheet = records.sheet();
+            if (!records.own(r) || sheet < 0 || (r.type != Header && r.type != Footer))
                 continue;
             const auto texts = m_texts.constFind(sheet);
             if (texts == m_texts.constEnd())

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr quint16 Bof = 0x0809, Eof = 0x000A, HLink = 0x01B8;
+constexpr quint16 HLink = 0x01B8;
 constexpr int MostRecordData = 8224;
 constexpr int MostMarkCharacters = 255; // what the export writes, and what an older Excel takes
 
@@ -223,20 +223,11 @@ std::optional<QByteArray> XlsHyperlinkMarks::applyTo(const QByteArray& stream)
     // Per sheet, the wanted links found (by index) and those not to be kept.
     QHash<int, QSet<qsizetype>> found, failed;
     try {
-        int depth = 0, sheet = -2;
-        BiffRecords records(stream, 0);
+        SheetRecordWalk records(stream);
         BiffRecord r;
         while (records.next(r)) {
-            if (r.type == Bof) {
-                if (depth++ == 0)
-                    ++sheet;
-                continue;
-            }
-            if (r.type == Eof && depth > 0) {
-                --depth;
-                continue;
-            }
-            if (depth != 1 || sheet < 0 || r.type != HLink || r.size < 8)
+            const int sheet = records.sheet();
+            if (!records.own(r) || sheet < 0 || r.type != HLink || r.size < 8)
                 continue;
             const auto wants = m_wants.constFind(sheet);
             if (wants == m_wants.constEnd())

@@ -51,7 +51,7 @@ std::optional<QByteArray> WithWindowRecords(const QByteArray& stream, const QMap
     QByteArray out = stream;
     // What each sheet's window lacks, right after its window record.
     QList<RecordInsertion> insertions;
-    int depth = 0, sheet = -2;
+    int sheet = -2;
     bool windowSeen = false, hasScl = false, hasPane = false;
     qsizetype windowEnd = -1, windowFlags = -1;
     auto closeSheet = [&] {
@@ -70,25 +70,21 @@ std::optional<QByteArray> WithWindowRecords(const QByteArray& stream, const QMap
             insertions.append({windowEnd, records});
     };
     try {
-        BiffRecords records(stream, 0);
+        SheetRecordWalk records(stream);
         BiffRecord r;
         while (records.next(r)) {
             const quint16 type = r.type;
             const int length = r.size;
             const qsizetype data = r.offset + 4, end = data + length;
-            if (type == Bof) {
-                if (depth++ == 0) {
-                    ++sheet;
-                    windowSeen = hasScl = hasPane = false;
-                    windowEnd = windowFlags = -1;
-                }
-            } else if (type == Eof && depth > 0) {
-                if (--depth == 0 && sheet >= 0)
+            sheet = records.sheet();
+            if (type == Bof && records.depth() == 1) {
+                windowSeen = hasScl = hasPane = false;
+                windowEnd = windowFlags = -1;
+            } else if (type == Eof && records.depth() == 1) {
+                if (sheet >= 0)
                     closeSheet();
-            } else if (depth != 1) {
-                continue; // an embedded chart's records
-            } else if (sheet < 0) {
-                continue;
+            } else if (!records.own(r) || sheet < 0) {
+                continue; // the globals, and an embedded chart's records
             } else if (type == Window2 && !windowSeen) {
                 windowSeen = true;
                 windowEnd = end;
