@@ -38,6 +38,7 @@ format cannot hold ("cannot" in CLASSES), "lost" is what is expected and
 only "named" matters.
 """
 import colorsys
+import hashlib
 import os
 import urllib.parse
 import re
@@ -428,7 +429,8 @@ class Sheet:
         self.hyperlinks = []    # (area, target, location)
         self.margins = None
         self.header_footer = {}
-        self.header_picture = False
+        self.header_picture = None  # the relationship id of its header-and-footer drawing
+        self.hf_pictures = {}       # place ("LH", "CF"...) -> MD5 of its image
         self.tables = []        # (name, area, has autofilter, style)
         self.sparklines = None  # first range
         self.cells = {}         # (r, c) -> style index, cells with a style
@@ -467,6 +469,26 @@ class Source:
                 root = self.pkg.xml(s.part)
                 self._read_views(s, root)
                 self._read_chart_page(s, root)
+            if s.header_picture:
+                s.hf_pictures = self._hf_pictures(s)
+
+    def _hf_pictures(self, sheet):
+        """Each shape of the sheet's header-and-footer drawing (VML): its
+        name, which tells its place, and the MD5 of its image."""
+        vml = next((t for rid, _, t in self.pkg.rels(sheet.part) if rid == sheet.header_picture), None)
+        root = self.pkg.xml(vml) if vml else None
+        if root is None:
+            return {}
+        images = {rid: t for rid, _, t in self.pkg.rels(vml)}
+        out = {}
+        for shape in root.iter():
+            if local(shape.tag) != 'shape':
+                continue
+            data = next((e for e in shape.iter() if local(e.tag) == 'imagedata'), None)
+            rid = next((v for k, v in data.attrib.items() if local(k) == 'relid'), None) if data is not None else None
+            f = self.pkg.part(images[rid]) if rid in images else None
+            out[shape.get('id', '')] = hashlib.md5(f.read()).hexdigest() if f is not None else None
+        return out
 
     def _has_checkbox(self):
         for n, real in self.pkg.names.items():
@@ -528,7 +550,7 @@ class Source:
                 if (c.text or '').strip():
                     sheet.header_footer[local(c.tag)] = c.text
         elif name == 'legacyDrawingHF':
-            sheet.header_picture = True
+            sheet.header_picture = next((v for k, v in e.attrib.items() if local(k) == 'id'), '') or '?'
         else:
             return False
         return True
@@ -706,6 +728,83 @@ def ref8_list(data, pos, count):
     return out, pos
 
 
+def art_records(data, start=0, end=None):
+    """The OfficeArt records from `start` to `end`: (type, instance, body start, body end)."""
+    end = len(data) if end is None else end
+    pos = start
+    while pos + 8 <= end:
+        vi, rtype, size = struct.unpack_from('<HHI', data, pos)
+        if pos + 8 + size > end:
+            return
+        yield rtype, vi >> 4, pos + 8, pos + 8 + size
+        pos += 8 + size
+
+
+def hf_blips(group):
+    """The MD5 of each picture of a drawing group's blip store, in order
+    (None for an entry without its picture)."""
+    out = []
+    for rtype, _, start, end in art_records(group):
+        if rtype != 0xF000:
+            continue
+        for t, _, s, e in art_records(group, start, end):
+            if t != 0xF001:
+                continue
+            for bse, _, bs, be in art_records(group, s, e):
+                blip = next(art_records(group, bs + 36, be), None) if bse == 0xF007 else None
+                if blip is None or blip[0] not in (0xF01D, 0xF01E):
+                    out.append(None)
+                    continue
+                skip = 17 if blip[1] in (0x46A, 0x6E0) else 33  # one MD4 or two, and a tag
+                out.append(hashlib.md5(group[blip[2] + skip:blip[3]]).hexdigest())
+    return out
+
+
+def hf_shapes(drawing):
+    """Each picture shape of a drawing: its name, the index of its blip."""
+    out = {}
+
+    def walk(start, end):
+        for rtype, instance, s, e in art_records(drawing, start, end):
+            if rtype in (0xF002, 0xF003):
+                walk(s, e)
+            elif rtype == 0xF004:
+                options = next((r for r in art_records(drawing, s, e) if r[0] == 0xF00B), None)
+                if options is None:
+                    continue
+                _, count, os_, oe = options
+                name, pib, extra = None, 0, os_ + 6 * count
+                for i in range(count):
+                    opid, value = struct.unpack_from('<HI', drawing, os_ + 6 * i)
+                    if opid & 0x8000:
+                        if opid & 0x3FFF == 0x0380:
+                            name = drawing[extra:extra + value].decode('utf-16-le', 'replace').rstrip('\x00')
+                        extra += value
+                    elif opid & 0x3FFF == 0x0104:
+                        pib = value
+                if name:
+                    out[name] = pib
+
+    walk(0, len(drawing))
+    return out
+
+
+def picture_sections(text):
+    """The sections ("L", "C", "R") of a header's text that show a picture (&G)."""
+    out, section, i = set(), 'C', 0
+    while i < len(text or ''):
+        if text[i] == '&' and i + 1 < len(text):
+            code = text[i + 1]
+            if code in 'LCR':
+                section = code
+            elif code == 'G':
+                out.add(section)
+            i += 2
+            continue
+        i += 1
+    return out
+
+
 class XlsSheet:
     def __init__(self, name, state, kind):
         self.name, self.state, self.kind = name, state, kind
@@ -720,6 +819,7 @@ class XlsSheet:
         self.validations = [] # (type, areas)
         self.header = self.footer = None
         self.hf_picture = False
+        self.hf_drawing = b''  # the OfficeArt drawing of its HFPICTURE records
         self.margins = {}
         self.charts = 0       # chart substreams inside the sheet's
         self.chart_stream = False  # the sheet's own substream is a chart's (BOF of a chart)
@@ -743,7 +843,12 @@ class Biff:
         self.externsheets = []
         self.protect = self.window_protect = False
         self.password = 0
+        self.hf_group = b''   # the OfficeArt drawing group of the globals' HFPICTURE records
         self._walk()
+        blips = hf_blips(self.hf_group)
+        for sheet in self.sheets:
+            sheet.hf_pictures = {name: blips[pib - 1] if 0 < pib <= len(blips) else None
+                                 for name, pib in hf_shapes(sheet.hf_drawing).items()}
 
     def _properties(self, ole):
         out = {}
@@ -813,7 +918,9 @@ class Biff:
                 self._sheet(current, rid, body)
 
     def _global(self, rid, body, bounds, by_offset):
-        if rid == 0x0085 and len(body) >= 8:
+        if rid == 0x0866:
+            self.hf_group += body[14:]
+        elif rid == 0x0085 and len(body) >= 8:
             pos, state, kind = struct.unpack_from('<IBB', body, 0)
             name, _ = xl_string(body, 6, 1)
             s = XlsSheet(name, state & 3, kind)
@@ -905,6 +1012,7 @@ class Biff:
             s.footer = xl_string(body, 0)[0] if body else ''
         elif rid == 0x0866:
             s.hf_picture = True
+            s.hf_drawing += body[14:]
         elif rid in (0x0026, 0x0027, 0x0028, 0x0029) and len(body) >= 8:
             key = {0x26: 'left', 0x27: 'right', 0x28: 'top', 0x29: 'bottom'}[rid]
             s.margins[key] = struct.unpack_from('<d', body)[0]
@@ -1348,8 +1456,18 @@ class Comparison:
 
     def page(self, sheet, target):
         if sheet.header_picture:
-            self.emit('header picture', sheet.name, 'kept' if target.hf_picture else 'lost', '',
-                      'header/footer picture' + ('' if target.hf_picture else '; top margin %s' % fmt_margin(target.margins.get('top'))))
+            want, have = sheet.hf_pictures, target.hf_pictures
+            shown = {'H': picture_sections(target.header), 'F': picture_sections(target.footer)}
+            wrong = sorted(place for place, image in want.items()
+                           if have.get(place) != image or image is None
+                           or len(place) != 2 or place[0] not in shown[place[1]])
+            if not have:
+                status, detail = 'lost', 'header/footer picture; top margin %s' % fmt_margin(target.margins.get('top'))
+            elif wrong or set(have) - set(want):
+                status, detail = 'changed', 'header/footer pictures: %s not as in the workbook' % ', '.join(wrong or sorted(set(have) - set(want)))
+            else:
+                status, detail = 'kept', 'header/footer pictures ' + ', '.join(sorted(want))
+            self.emit('header picture', sheet.name, status, '', detail)
         if sheet.margins:
             defaults = {'left': 0.75, 'right': 0.75, 'top': 1.0, 'bottom': 1.0, 'header': 0.5, 'footer': 0.5}
             diffs = []

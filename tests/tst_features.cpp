@@ -220,8 +220,15 @@ void TestFeatures::featureOutcome_data()
     QTest::newRow("chart: nothing refused") << "chart-sheet-properties" << "refused" << "" << "absent" << false;
     QTest::newRow("chart sheet's zoom") << "chart-sheet-zoom" << "view: zoom" << "Chart" << "kept" << false;
 
-    // A picture in the header beside its text; a font no machine has.
-    QTest::newRow("header picture") << "header-picture" << "header picture" << "Letter" << "lost" << true;
+    // A picture in the header beside its text; a font no machine has. On
+    // another sheet, pictures in the header and both sides of the footer:
+    // the first one's again, a JPEG, and one too large for a record. A GIF,
+    // which the .xls format does not hold, on a third.
+    QTest::newRow("header picture") << "header-picture" << "header picture" << "Letter" << "kept" << false;
+    QTest::newRow("pictures in header and footer") << "header-picture" << "header picture" << "Logos" << "kept" << false;
+    QTest::newRow("their texts") << "header-picture" << "header/footer text" << "Logos" << "kept" << false;
+    QTest::newRow("a GIF in the header") << "header-picture" << "header picture" << "Animated" << "lost" << true;
+    QTest::newRow("header pictures: nothing refused") << "header-picture" << "refused" << "" << "absent" << false;
     QTest::newRow("header text beside the picture") << "header-picture" << "header/footer text" << "Letter" << "kept" << false;
     QTest::newRow("margins under the picture") << "header-picture" << "margins" << "Letter" << "kept" << false;
     QTest::newRow("a font not installed") << "header-picture" << "font" << "Letter" << "kept" << false;

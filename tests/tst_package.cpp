@@ -5,6 +5,7 @@
 // strict alike.
 #include "xlsx/CachedCellValues.h"
 #include "xlsx/CellRanges.h"
+#include "xlsx/HeaderFooterPictures.h"
 #include "xlsx/LoneSurrogates.h"
 #include "xlsx/MergedRanges.h"
 #include "xlsx/PivotTableParts.h"
@@ -12,6 +13,7 @@
 #include "xlsx/SheetValues.h"
 #include "xlsx/WorkbookPart.h"
 #include "xlsx/LoneSurrogateFinds.h"
+#include "fidelity/HeaderFooterPicturesForXls.h"
 #include "fidelity/SheetFeatureLosses.h"
 #include "fidelity/SpillingArrayLosses.h"
 #include "fidelity/WrittenXlsCheck.h"
@@ -54,6 +56,7 @@ private Q_SLOTS:
     void cellLooksRead();
     void linkPlacesRead_data();
     void linkPlacesRead();
+    void headerFooterPicturesRead();
 };
 
 void TestPackage::spillingArrays_data()
@@ -566,6 +569,54 @@ void TestPackage::cellLooksRead()
             kept.insert(at);
     QCOMPARE(said(kept, {QPoint(0, 4)}), (QStringList{"A3 1 cell(s) are filled with a pattern, whi",
                                                       "A5 1 cell(s) are filled with a pattern whos"}));
+}
+
+// The pictures of a sheet's header and footer: each shape's place, image,
+// title, size (in points, in whatever unit the drawing gives it) and
+// locks; and as the .xls is to be given them, in pixels. A sheet whose
+// pictures cannot all be written (a GIF) gives none, and is named.
+void TestPackage::headerFooterPicturesRead()
+{
+    const XlsxPackage package(OfficeTesting::fixture(QStringLiteral("header-picture.xlsx")));
+    const PackageValues values = ReadPackageValues(package);
+    const QString logos = QStringLiteral("xl/worksheets/sheet2.xml"), animated = QStringLiteral("xl/worksheets/sheet3.xml");
+    const SheetFeatures features = values.sheets.value(logos).features;
+    QVERIFY(features.headerFooterPictures);
+    QCOMPARE(features.headerFooterDrawing, QStringLiteral("rId1"));
+
+    bool whole = false;
+    const QList<HeaderFooterPicture> read = ReadHeaderFooterPictures(package, logos, features.headerFooterDrawing, &whole);
+    QVERIFY(whole);
+    QStringList seen;
+    for (const HeaderFooterPicture& p : read)
+        seen << QStringLiteral("%1 %2 %3x%4 %5 aspect %6 rotation %7")
+                    .arg(p.place, p.title)
+                    .arg(p.width)
+                    .arg(p.height)
+                    .arg(p.image.startsWith("\x89PNG") ? QStringLiteral("png") : p.image.startsWith("\xFF\xD8") ? QStringLiteral("jpeg") : QStringLiteral("?"))
+                    .arg(p.lockAspectRatio ? (*p.lockAspectRatio ? "on" : "off") : "-")
+                    .arg(p.lockRotation ? (*p.lockRotation ? "on" : "off") : "-");
+    QCOMPARE(seen, (QStringList{QStringLiteral("CH banner 36x18 jpeg aspect - rotation on"),
+                                QStringLiteral("LF logo 24x24 png aspect - rotation on"),
+                                QStringLiteral("RF noise 72x72 png aspect off rotation -")}));
+
+    const auto forXls = HeaderFooterPicturesForXls(package, logos, features);
+    QVERIFY(forXls && forXls->size() == 3);
+    QCOMPARE(QSize(forXls->at(0).width, forXls->at(0).height), QSize(48, 24));
+    QCOMPARE(QSize(forXls->at(2).width, forXls->at(2).height), QSize(96, 96));
+    QCOMPARE(forXls->at(1).data, read.at(1).image);
+
+    // A GIF is read, but the .xls is given none of the sheet's pictures.
+    const SheetFeatures gif = values.sheets.value(animated).features;
+    QCOMPARE(ReadHeaderFooterPictures(package, animated, gif.headerFooterDrawing, &whole).size(), 1);
+    QVERIFY(whole);
+    QVERIFY(!HeaderFooterPicturesForXls(package, animated, gif));
+    QCOMPARE(SheetFeatureLosses(gif, QStringLiteral("Animated")).size(), 1);
+    QVERIFY(SheetFeatureLosses(features, QStringLiteral("Logos"), {}, {}, {}, false, true).isEmpty());
+
+    // A drawing the sheet does not have.
+    QVERIFY(ReadHeaderFooterPictures(package, logos, QStringLiteral("rId9"), &whole).isEmpty());
+    QVERIFY(!whole);
 }
 
 QTEST_GUILESS_MAIN(TestPackage)

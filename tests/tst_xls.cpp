@@ -7,6 +7,7 @@
 #include "xls/XlsChartSheets.h"
 #include "xls/XlsFontNames.h"
 #include "xls/XlsHeaderFooter.h"
+#include "xls/XlsHeaderFooterPictures.h"
 #include "xls/XlsHyperlinkMarks.h"
 #include "xls/XlsWorkbookLock.h"
 #include "xls/XlsSheetPatch.h"
@@ -15,6 +16,7 @@
 #include "xls/XlsWorkbook.h"
 #include "XlsBytes.h"
 
+#include <QCryptographicHash>
 #include <QTemporaryDir>
 
 #include <QRandomGenerator>
@@ -67,6 +69,9 @@ private Q_SLOTS:
     void chartSheetsMade();
     void headerAndFooterTexts_data();
     void headerAndFooterTexts();
+    void headerFooterPicturesGiven();
+    void headerFooterPicturesRefused_data();
+    void headerFooterPicturesRefused();
     void workbookLocked_data();
     void workbookLocked();
 };
@@ -1411,6 +1416,9 @@ void TestXls::headerAndFooterTexts_data()
         << headerRecord(0x14, QStringLiteral("&C") + QString(253, QChar(0x17D))) + plainFooter;
     QTest::newRow("none in the workbook: the export's stays")
         << headerRecord(0x14, QStringLiteral("&CQ")) + plainFooter << QStringLiteral("-") << QByteArray();
+    QTest::newRow("a picture's code kept where its picture is")
+        << headerRecord(0x14, QStringLiteral("&CR")) + plainFooter << QStringLiteral("+&L&G&CR")
+        << headerRecord(0x14, QStringLiteral("&L&G&CR")) + plainFooter;
 }
 
 // A header the export wrote otherwise than the workbook gets the
@@ -1421,6 +1429,10 @@ void TestXls::headerAndFooterTexts()
     QFETCH(QString, header);
     QFETCH(QByteArray, expected);
     XlsHeaderFooter texts;
+    if (header.startsWith(QLatin1Char('+'))) { // the sheet's pictures were written
+        header.remove(0, 1);
+        texts.setPicturesKept({0});
+    }
     texts.set(0, header == QLatin1String("-") ? std::nullopt : std::optional<QString>(header), std::nullopt);
     const QByteArray footer = headerRecord(0x15, QStringLiteral("&RPage &P"));
     const QByteArray stream = pagedStream(written.left(written.size() - footer.size()), footer);
@@ -1430,6 +1442,229 @@ void TestXls::headerAndFooterTexts()
     const XlsWorkbook book = XlsWorkbook::fromStream(*out);
     QVERIFY2(book.ok(), qPrintable(book.error()));
     QVERIFY(book.sheets.at(1).cell(0, 0) && book.sheets.at(1).cell(0, 0)->number == 7);
+}
+
+namespace {
+
+// An OfficeArt record as read back: its type, instance and body.
+struct ArtRecord {
+    quint16 type = 0;
+    int instance = 0;
+    QByteArray body;
+};
+
+// The OfficeArt records of `data`, containers' children after them, in order.
+QList<ArtRecord> artRecords(const QByteArray& data)
+{
+    QList<ArtRecord> out;
+    qsizetype at = 0;
+    while (at + 8 <= data.size()) {
+        const quint16 head = qFromLittleEndian<quint16>(data.constData() + at);
+        const quint32 size = qFromLittleEndian<quint32>(data.constData() + at + 4);
+        if (at + 8 + qsizetype(size) > data.size())
+            return {}; // a length past the data: broken
+        const ArtRecord r{qFromLittleEndian<quint16>(data.constData() + at + 2), head >> 4, data.mid(at + 8, size)};
+        out << r;
+        if ((head & 0xF) == 0xF)
+            out += artRecords(r.body);
+        else if (r.type == 0xF007) // a blip store entry holds its blip after 36 bytes
+            out += artRecords(r.body.mid(36));
+        at += 8 + size;
+    }
+    return out;
+}
+
+quint32 u32Of(const QByteArray& d, int at)
+{
+    return qFromLittleEndian<quint32>(d.constData() + at);
+}
+
+// A complex property's text (UTF-16, ended by a zero) of a shape's
+// properties (FOPT), or its value when it is a simple one.
+QString optionText(const ArtRecord& options, quint16 id)
+{
+    qsizetype complex = 6 * options.instance;
+    for (int i = 0; i < options.instance; ++i) {
+        const quint16 opid = qFromLittleEndian<quint16>(options.body.constData() + 6 * i);
+        const quint32 value = u32Of(options.body, 6 * i + 2);
+        if ((opid & 0x3FFF) == id)
+            return (opid & 0x8000) ? QString::fromUtf16(reinterpret_cast<const char16_t*>(options.body.constData() + complex),
+                                                        value / 2 - 1)
+                                   : QString::number(value);
+        if (opid & 0x8000)
+            complex += value;
+    }
+    return QString();
+}
+
+// One part's HFPICTURE records (-1 the globals, else the sheet): their
+// data joined, each one's flags, and the type of the record after them.
+struct PictureRecords {
+    QByteArray art;
+    QList<int> flags;
+    QList<int> sizes;
+    quint16 next = 0;
+};
+
+PictureRecords pictureRecordsOf(const QByteArray& stream, int part)
+{
+    PictureRecords out;
+    SheetRecordWalk walk(stream);
+    BiffRecord r;
+    bool in = false;
+    while (walk.next(r)) {
+        if (walk.sheet() != part || walk.depth() != 1)
+            continue;
+        if (r.type == 0x0866) {
+            in = true;
+            out.art += QByteArray(reinterpret_cast<const char*>(r.data) + 14, r.size - 14);
+            out.flags << r.data[12];
+            out.sizes << r.size;
+        } else if (in) {
+            out.next = r.type;
+            in = false;
+        }
+    }
+    return out;
+}
+
+QByteArray noise(const QByteArray& head, int size, quint32 seed)
+{
+    QByteArray out = head;
+    QRandomGenerator rng(seed);
+    while (out.size() < size)
+        out.append(char(rng.generate() & 0xFF));
+    return out;
+}
+
+} // namespace
+
+// The pictures go in as the format keeps them: one drawing group in the
+// globals, before the shared strings, holding each image once (with how
+// many shapes show it) and going on in further records where one is full;
+// a drawing in each sheet, after its cells in a worksheet, before its page
+// setup in a chart sheet, with a shape per place named after it. Every
+// sheet behind them still reads.
+void TestXls::headerFooterPicturesGiven()
+{
+    const QByteArray png = noise("\x89PNG\r\n\x1a\n", 20000, 7), jpeg = noise("\xFF\xD8\xFF\xE0", 300, 9);
+    const QByteArray chartWindow = record(0x023E, u16(0x06A0) + u16(0) + u16(0) + u16(64) + u16(0));
+    const QByteArray stream =
+        workbook(record(0x0022, u16(0)) + formats() + sharedStrings(),
+                 {{QStringLiteral("Data"), number(0, 0, 1) + window2(0x06B6)},
+                  {QStringLiteral("Chart"), pageSetup() + chartHead() + chartRecords() + chartWindow, 0, 2},
+                  {QStringLiteral("More"), number(0, 0, 7) + window2(0x06B6)}});
+    XlsHeaderFooterPictures pictures;
+    pictures.give(0, {{QStringLiteral("LH"), png, QStringLiteral("logo"), 32, 32, std::nullopt, true},
+                      {QStringLiteral("RF"), jpeg, QString(), 48, 24, false, std::nullopt}});
+    pictures.give(1, {{QStringLiteral("CH"), png, QStringLiteral("logo"), 96, 64}});
+    const std::optional<QByteArray> out = pictures.applyTo(stream);
+    QVERIFY2(out, qPrintable(pictures.error()));
+    QCOMPARE(pictures.kept(), (QSet<int>{0, 1}));
+
+    const XlsWorkbook book = XlsWorkbook::fromStream(*out);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    QCOMPARE(book.sheets.at(1).type, XlsSheet::Type::Chart);
+    QVERIFY(book.sheets.at(2).cell(0, 0) && book.sheets.at(2).cell(0, 0)->number == 7);
+
+    // The drawing group: before the shared strings, split into full records.
+    const PictureRecords group = pictureRecordsOf(*out, -1);
+    QCOMPARE(group.next, quint16(0x00FC));
+    QVERIFY(group.flags.size() >= 3);
+    QCOMPARE(group.flags.first(), 0x02);
+    for (int i = 1; i < group.flags.size(); ++i)
+        QCOMPARE(group.flags.at(i), 0x06);
+    for (int i = 0; i < group.sizes.size() - 1; ++i)
+        QCOMPARE(group.sizes.at(i), XlsHeaderFooterPictures::MostRecordData);
+    const QList<ArtRecord> groupArt = artRecords(group.art);
+    QVERIFY(!groupArt.isEmpty());
+    QCOMPARE(groupArt.first().type, quint16(0xF000));
+    QCOMPARE(groupArt.first().body.size() + 8, group.art.size());
+    const auto find = [](const QList<ArtRecord>& art, quint16 type, int nth = 0) {
+        for (const ArtRecord& r : art)
+            if (r.type == type && nth-- == 0)
+                return r;
+        return ArtRecord{};
+    };
+    const ArtRecord fdgg = find(groupArt, 0xF006);
+    // The largest identifier in use, clusters and one more, shapes, drawings;
+    // then each cluster's drawing and count.
+    QCOMPARE(fdgg.body, u32(2048 + 1 + 1) + u32(3) + u32(5) + u32(2) + u32(1) + u32(3) + u32(2) + u32(2));
+    QCOMPARE(find(groupArt, 0xF001).instance, 2);
+    const ArtRecord pngEntry = find(groupArt, 0xF007, 0), jpegEntry = find(groupArt, 0xF007, 1);
+    QCOMPARE(pngEntry.instance, 6);
+    QCOMPARE(u32Of(pngEntry.body, 24), 2u); // shown twice
+    QCOMPARE(pngEntry.body.mid(2, 16), QCryptographicHash::hash(png, QCryptographicHash::Md4));
+    QCOMPARE(jpegEntry.instance, 5);
+    QCOMPARE(u32Of(jpegEntry.body, 24), 1u);
+    const ArtRecord pngBlip = find(groupArt, 0xF01E), jpegBlip = find(groupArt, 0xF01D);
+    QCOMPARE(pngBlip.body.mid(17), png);
+    QCOMPARE(jpegBlip.body.mid(17), jpeg);
+    QCOMPARE(u32Of(pngEntry.body, 20), quint32(pngBlip.body.size() + 8));
+
+    // The worksheet's drawing: after its cells, before its window.
+    const PictureRecords data = pictureRecordsOf(*out, 0);
+    QCOMPARE(data.next, quint16(0x023E));
+    QCOMPARE(data.flags, QList<int>{0x01});
+    const QList<ArtRecord> dataArt = artRecords(data.art);
+    QCOMPARE(find(dataArt, 0xF008).instance, 1);
+    QCOMPARE(find(dataArt, 0xF008).body, u32(3) + u32(1024 + 2));
+    QCOMPARE(find(dataArt, 0xF00A, 0).body, u32(1024) + u32(0x05)); // the group
+    QCOMPARE(find(dataArt, 0xF00A, 1).instance, 75);                // a picture frame
+    QCOMPARE(find(dataArt, 0xF00A, 2).body, u32(1024 + 2) + u32(0x0A00));
+    const ArtRecord lh = find(dataArt, 0xF00B, 0), rf = find(dataArt, 0xF00B, 1);
+    QCOMPARE(optionText(lh, 0x0380), QStringLiteral("LH"));
+    QCOMPARE(optionText(lh, 0x0104), QStringLiteral("1"));
+    QCOMPARE(optionText(lh, 0x0105), QStringLiteral("logo"));
+    QCOMPARE(optionText(lh, 0x007F), QString::number(0x01000100));
+    QCOMPARE(optionText(rf, 0x0380), QStringLiteral("RF"));
+    QCOMPARE(optionText(rf, 0x0104), QStringLiteral("2"));
+    QCOMPARE(optionText(rf, 0x0105), QString());
+    QCOMPARE(optionText(rf, 0x007F), QString::number(0x00800000));
+    QCOMPARE(find(dataArt, 0xF010, 1).body, u32(48) + u32(24));
+
+    // The chart sheet's: before its page setup.
+    const PictureRecords chart = pictureRecordsOf(*out, 1);
+    QCOMPARE(chart.next, quint16(0x0014));
+    const QList<ArtRecord> chartArt = artRecords(chart.art);
+    QCOMPARE(find(chartArt, 0xF008).instance, 2);
+    QCOMPARE(optionText(find(chartArt, 0xF00B), 0x0380), QStringLiteral("CH"));
+    QCOMPARE(optionText(find(chartArt, 0xF00B), 0x0104), QStringLiteral("1"));
+    QCOMPARE(find(chartArt, 0xF010).body, u32(96) + u32(64));
+    QVERIFY(pictureRecordsOf(*out, 2).art.isEmpty());
+}
+
+void TestXls::headerFooterPicturesRefused_data()
+{
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<QByteArray>("image");
+    QTest::addColumn<int>("sheet");
+    QTest::addColumn<bool>("holdsPictures"); // the file has pictures of its own already
+
+    const QByteArray png("\x89PNG\r\n\x1a\n....");
+    QTest::newRow("a GIF") << QStringLiteral("LH") << QByteArray("GIF89a....") << 0 << false;
+    QTest::newRow("the first page's place") << QStringLiteral("LHFIRST") << png << 0 << false;
+    QTest::newRow("a sheet the file has not") << QStringLiteral("LH") << png << 3 << false;
+    QTest::newRow("pictures there already") << QStringLiteral("LH") << png << 0 << true;
+}
+
+// What cannot be written leaves the file as it was, all of it.
+void TestXls::headerFooterPicturesRefused()
+{
+    QFETCH(QString, place);
+    QFETCH(QByteArray, image);
+    QFETCH(int, sheet);
+    QFETCH(bool, holdsPictures);
+    const QByteArray own = holdsPictures ? record(0x0866, u16(0x0866) + QByteArray(10, '\0') + u16(1)) : QByteArray();
+    const QByteArray stream = workbook(record(0x0022, u16(0)) + formats(),
+                                       {{QStringLiteral("Data"), number(0, 0, 1) + own + window2(0x06B6)},
+                                        {QStringLiteral("More"), number(0, 0, 7) + window2(0x06B6)}});
+    XlsHeaderFooterPictures pictures;
+    pictures.give(1, {{QStringLiteral("CF"), QByteArray("\xFF\xD8\xFF...."), QString(), 10, 10}});
+    pictures.give(sheet, {{place, image, QString(), 10, 10}});
+    QVERIFY(!pictures.applyTo(stream));
+    QVERIFY(!pictures.error().isEmpty());
+    QVERIFY(pictures.kept().isEmpty());
 }
 
 void TestXls::workbookLocked_data()

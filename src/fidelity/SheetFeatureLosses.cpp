@@ -4,7 +4,7 @@
 
 QList<ContentLoss> SheetFeatureLosses(const SheetFeatures& features, const QString& sheet,
                                       const QSet<QPoint>& looksKept, const QSet<QPoint>& coloursNear,
-                                      const QList<QRect>& linkPlacesKept, bool chartSheetKept)
+                                      const QList<QRect>& linkPlacesKept, bool chartSheetKept, bool picturesKept)
 {
     QList<ContentLoss> out;
     // The links to a place the export writes otherwise that were not given it back.
@@ -33,13 +33,14 @@ QList<ContentLoss> SheetFeatureLosses(const SheetFeatures& features, const QStri
         out << ContentLoss{QString(), sheet, QString(),
                            QStringLiteral("The chart sheet is written as a worksheet that holds its chart: LibreOffice "
                                           "writes no chart sheets.")};
-    if (features.headerFooterPictures)
+    if (features.headerFooterPictures && !picturesKept)
         out << ContentLoss{QString(), sheet, QString(),
                            QStringLiteral("The pictures in the sheet's header or footer cannot be kept; the header and "
                                           "footer keep their text.")};
     for (const auto& [text, what] : {std::pair{&features.oddHeader, QStringLiteral("header")},
                                      std::pair{&features.oddFooter, QStringLiteral("footer")}})
-        if (*text && XlsHeaderFooter::WithoutPictures(**text).size() > XlsHeaderFooter::MostCharacters)
+        if (*text && (picturesKept ? **text : XlsHeaderFooter::WithoutPictures(**text)).size()
+                         > XlsHeaderFooter::MostCharacters)
             out << ContentLoss{QString(), sheet, QString(),
                                QStringLiteral("The sheet's %1 is longer than the 255 characters that the .xls format "
                                               "holds; it is cut there.")

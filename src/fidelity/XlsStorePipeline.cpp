@@ -6,6 +6,7 @@
 #include "fidelity/EastAsianFonts.h"
 #include "fidelity/ExportLimits.h"
 #include "fidelity/FontSubstitutes.h"
+#include "fidelity/HeaderFooterPicturesForXls.h"
 #include "fidelity/MergedRangeCheck.h"
 #include "fidelity/PivotOutput.h"
 #include "fidelity/SheetAutoFilters.h"
@@ -196,8 +197,9 @@ public:
 // What the sheets' features need in the written file: fill patterns and
 // centre across the selection in their cells' formats, the places within
 // their targets that hyperlinks lead to, chart sheets, the header and
-// footer texts, protection without a legacy password hash, the margins. What they lose is named after the
-// store (NameSheetFeatureLosses).
+// footer texts and pictures, protection without a legacy password hash,
+// the margins. What they lose is named after the store
+// (NameSheetFeatureLosses).
 class KeepSheetFeatures {
 public:
     void run(Workbook& w)
@@ -212,6 +214,9 @@ public:
                 if (w.features[i]->chartSheet)
                     w.chartSheets.make(int(i));
                 w.headerFooter.set(int(i), w.features[i]->oddHeader, w.features[i]->oddFooter);
+                if (const auto pictures =
+                        HeaderFooterPicturesForXls(*w.package, w.sheets.parts.at(qsizetype(i)).part, *w.features[i]))
+                    w.headerFooterPictures.give(int(i), *pictures);
                 for (const SheetFeatures::LinkPlace& place : w.features[i]->linkPlaces)
                     w.linkPlaces.want(int(i), place.cells, place.location);
                 if (w.features[i]->protectionWithoutLegacyHash)
@@ -335,13 +340,28 @@ public:
     }
 };
 
+// The pictures of headers and footers, which the export leaves out; after
+// the chart sheets are made, whose pictures go into their own substreams.
+// Should that fail, they are named.
+class GiveHeadersAndFootersTheirPictures {
+public:
+    void run(Workbook& w)
+    {
+        if (!w.headerFooterPictures.isEmpty() && !w.headerFooterPictures.apply(w.target))
+            qWarning("The pictures of the headers and footers of %s are left out: %s", qPrintable(w.target),
+                     qPrintable(w.headerFooterPictures.error()));
+    }
+};
+
 // The header and footer texts the workbook has, where the export wrote
 // others (with codes of fonts and colours added, which may push a long
-// text's end past the format's limit). Should that fail, the export's stay.
+// text's end past the format's limit); with the codes of the pictures
+// that were written. Should that fail, the export's stay.
 class GiveHeadersAndFootersTheirTexts {
 public:
     void run(Workbook& w)
     {
+        w.headerFooter.setPicturesKept(w.headerFooterPictures.kept());
         if (!w.headerFooter.isEmpty() && !w.headerFooter.apply(w.target))
             qWarning("The headers and footers of %s stay as LibreOffice wrote them: %s", qPrintable(w.target),
                      qPrintable(w.headerFooter.error()));
@@ -387,7 +407,8 @@ public:
             if (w.features[i])
                 losses += SheetFeatureLosses(*w.features[i], w.sheets.parts.at(qsizetype(i)).name,
                                              w.cellLooks.kept(int(i)), w.cellLooks.approximated(int(i)),
-                                             w.linkPlaces.kept(int(i)), w.chartSheets.made().contains(int(i)));
+                                             w.linkPlaces.kept(int(i)), w.chartSheets.made().contains(int(i)),
+                                             w.headerFooterPictures.kept().contains(int(i)));
     }
 };
 
@@ -452,8 +473,9 @@ XlsStorePipeline::Patched XlsStorePipeline::patchWrittenFile()
     GiveCellLooks().run(m);
     GiveLinksTheirPlaces().run(m);
     GiveFontsTheirNames().run(m);
-    GiveHeadersAndFootersTheirTexts().run(m);
     MakeChartSheets().run(m);
+    GiveHeadersAndFootersTheirPictures().run(m);
+    GiveHeadersAndFootersTheirTexts().run(m);
     WriteBuiltInProperties().run(m);
     return patched;
 }

@@ -9,6 +9,7 @@
 #include "xls/XlsChartSheets.h"
 #include "xls/XlsFontNames.h"
 #include "xls/XlsHeaderFooter.h"
+#include "xls/XlsHeaderFooterPictures.h"
 #include "xls/XlsHyperlinkMarks.h"
 #include "xls/XlsSheetPatch.h"
 #include "xls/XlsWindowRecords.h"
@@ -96,8 +97,10 @@ public:
         // Hyperlinks given back the places within their targets that the
         // export escapes, after the store.
         XlsHyperlinkMarks linkPlaces;
-        // The sheets' header and footer texts as the workbook has them.
+        // The sheets' header and footer texts as the workbook has them,
+        // and their pictures.
         XlsHeaderFooter headerFooter;
+        XlsHeaderFooterPictures headerFooterPictures;
         // Chart sheets, which the export writes as worksheets holding
         // their chart, made again after the store.
         XlsChartSheets chartSheets;

@@ -64,9 +64,9 @@ QString XlsHeaderFooter::WithoutPictures(const QString& text)
     return out;
 }
 
-QString XlsHeaderFooter::AsXlsText(const QString& text)
+QString XlsHeaderFooter::AsXlsText(const QString& text, bool withPictures)
 {
-    const QString out = WithoutPictures(text);
+    const QString out = withPictures ? text : WithoutPictures(text);
     // Not in the middle of a pair of UTF-16 units.
     qsizetype cut = qMin<qsizetype>(out.size(), MostCharacters);
     if (cut < out.size() && out.at(cut - 1).isHighSurrogate())
@@ -77,8 +77,7 @@ QString XlsHeaderFooter::AsXlsText(const QString& text)
 void XlsHeaderFooter::set(int sheet, const std::optional<QString>& header, const std::optional<QString>& footer)
 {
     if (sheet >= 0 && (header || footer))
-        m_texts.insert(sheet, {header ? std::optional<QString>(AsXlsText(*header)) : std::nullopt,
-                               footer ? std::optional<QString>(AsXlsText(*footer)) : std::nullopt});
+        m_texts.insert(sheet, {header, footer});
 }
 
 std::optional<QByteArray> XlsHeaderFooter::applyTo(const QByteArray& stream)
@@ -94,16 +93,17 @@ std::optional<QByteArray> XlsHeaderFooter::applyTo(const QByteArray& stream)
             const auto texts = m_texts.constFind(sheet);
             if (texts == m_texts.constEnd())
                 continue;
-            const std::optional<QString>& wanted = r.type == Header ? texts->header : texts->footer;
-            if (!wanted)
+            const std::optional<QString>& given = r.type == Header ? texts->header : texts->footer;
+            if (!given)
                 continue;
+            const QString wanted = AsXlsText(*given, m_withPictures.contains(sheet));
             const std::optional<QString> written = textOf(r);
             if (!written) {
                 m_error = QStringLiteral("a sheet's header or footer cannot be read");
                 return std::nullopt;
             }
-            if (*written != *wanted)
-                changes.append({r.offset, textRecord(r.type, *wanted), 4 + qsizetype(r.size)});
+            if (*written != wanted)
+                changes.append({r.offset, textRecord(r.type, wanted), 4 + qsizetype(r.size)});
         }
     } catch (const BiffError& e) {
         m_error = QString::fromUtf8(e.what());

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -14,6 +15,8 @@
 // FOOTER record that differs from the workbook's text is written anew with
 // it, which changes its size and moves every later record (see
 // WithRecordsInserted). A text longer than the format holds is cut there.
+// The codes of pictures (&G) stay only on the sheets whose pictures the
+// file was given (see XlsHeaderFooterPictures).
 // The file is read as untrusted: a damaged or unexpected file is left as
 // it was.
 class XlsHeaderFooter {
@@ -21,13 +24,15 @@ public:
     // The texts of a sheet (0-based, in the workbook's order); none leaves
     // the export's as it is.
     void set(int sheet, const std::optional<QString>& header, const std::optional<QString>& footer);
+    // The sheets whose texts keep their pictures' codes.
+    void setPicturesKept(const QSet<int>& sheets) { m_withPictures = sheets; }
     bool isEmpty() const { return m_texts.isEmpty(); }
 
-    // The text without the codes of pictures (&G), which are not kept.
+    // The text without the codes of pictures (&G).
     static QString WithoutPictures(const QString& text);
-    // The text as the .xls file can hold it: without pictures, and cut to
-    // the format's 255 characters.
-    static QString AsXlsText(const QString& text);
+    // The text as the .xls file can hold it: without pictures unless they
+    // are kept, and cut to the format's 255 characters.
+    static QString AsXlsText(const QString& text, bool withPictures = false);
     static constexpr int MostCharacters = 255;
 
     std::optional<QByteArray> applyTo(const QByteArray& stream);
@@ -38,6 +43,7 @@ private:
     struct Texts {
         std::optional<QString> header, footer;
     };
-    QHash<int, Texts> m_texts;
+    QHash<int, Texts> m_texts; // as the workbook has them
+    QSet<int> m_withPictures;
     QString m_error;
 };

@@ -391,6 +391,9 @@ void SheetFeatures::see(QXmlStreamReader& xml, const PackageStyles& styles)
         margins = m;
     } else if (IsSpreadsheetElement(xml, "legacyDrawingHF")) {
         headerFooterPictures = true;
+        for (const QXmlStreamAttribute& attribute : xml.attributes())
+            if (attribute.name() == QLatin1String("id") && !attribute.namespaceUri().isEmpty())
+                headerFooterDrawing = attribute.value().toString();
     } else if (IsSpreadsheetElement(xml, "oddHeader")) {
         oddHeader = DecodeXlsxString(xml.readElementText());
     } else if (IsSpreadsheetElement(xml, "oddFooter")) {

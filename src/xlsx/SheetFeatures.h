@@ -74,6 +74,7 @@ struct SheetFeatures {
     bool customViewsSeen = false;
     bool pageLayoutView = false;
     bool headerFooterPictures = false;
+    QString headerFooterDrawing; // the relationship of the part to its header-and-footer drawing
     // The header and footer of the sheet's pages (of every page, or the
     // odd ones), in the codes of both formats ("&CPage &P"), as written.
     std::optional<QString> oddHeader, oddFooter;

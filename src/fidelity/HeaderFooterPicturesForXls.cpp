@@ -1,0 +1,34 @@
+#include "fidelity/HeaderFooterPicturesForXls.h"
+
+#include "xlsx/HeaderFooterPictures.h"
+#include "xlsx/SheetFeatures.h"
+
+#include <cmath>
+
+std::optional<QList<XlsHeaderFooterPictures::Picture>> HeaderFooterPicturesForXls(const XlsxPackage& package,
+                                                                                  const QString& sheetPart,
+                                                                                  const SheetFeatures& features)
+{
+    if (!features.headerFooterPictures || features.headerFooterDrawing.isEmpty())
+        return std::nullopt;
+    bool whole = false;
+    const QList<HeaderFooterPicture> read =
+        ReadHeaderFooterPictures(package, sheetPart, features.headerFooterDrawing, &whole);
+    if (!whole || read.isEmpty())
+        return std::nullopt;
+    QList<XlsHeaderFooterPictures::Picture> out;
+    for (const HeaderFooterPicture& p : read) {
+        XlsHeaderFooterPictures::Picture picture;
+        picture.place = p.place;
+        picture.data = p.image;
+        picture.title = p.title;
+        picture.width = int(std::lround(p.width * 96 / 72));
+        picture.height = int(std::lround(p.height * 96 / 72));
+        picture.lockAspectRatio = p.lockAspectRatio;
+        picture.lockRotation = p.lockRotation;
+        if (!XlsHeaderFooterPictures::Writable(picture))
+            return std::nullopt;
+        out.append(picture);
+    }
+    return out;
+}
