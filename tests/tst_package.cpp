@@ -21,6 +21,7 @@
 #include "xls/XlsWorkbook.h"
 #include "OfficeTesting.h"
 #include "TestFiles.h"
+#include "XlsBytes.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -57,6 +58,7 @@ private Q_SLOTS:
     void linkPlacesRead_data();
     void linkPlacesRead();
     void headerFooterPicturesRead();
+    void unwrittenHeaderFooterPicturesNamed();
 };
 
 void TestPackage::spillingArrays_data()
@@ -617,6 +619,26 @@ void TestPackage::headerFooterPicturesRead()
     // A drawing the sheet does not have.
     QVERIFY(ReadHeaderFooterPictures(package, logos, QStringLiteral("rId9"), &whole).isEmpty());
     QVERIFY(!whole);
+}
+
+// A sheet said to be given its pictures whose written file, read back,
+// does not show them is named once; one that shows them is not.
+void TestPackage::unwrittenHeaderFooterPicturesNamed()
+{
+    using namespace XlsBytes;
+    const QByteArray stream = workbook(record(0x0022, u16(0)),
+                                       {{QStringLiteral("Data"), number(0, 0, 1) + window2(0x06B6)},
+                                        {QStringLiteral("More"), number(0, 0, 7) + window2(0x06B6)}});
+    XlsHeaderFooterPictures pictures;
+    pictures.give(1, {{QStringLiteral("LH"), QByteArray("\x89PNG\r\n\x1a\n...."), QString(), 8, 8},
+                      {QStringLiteral("CF"), QByteArray("\xFF\xD8\xFF...."), QString(), 8, 8}});
+    const std::optional<QByteArray> out = pictures.applyTo(stream);
+    QVERIFY2(out, qPrintable(pictures.error()));
+    const QStringList names{QStringLiteral("Data"), QStringLiteral("More")};
+    QVERIFY(HeaderFooterPicturesNotWritten(pictures, XlsWorkbook::fromStream(*out), names).isEmpty());
+    const QList<ContentLoss> lines = HeaderFooterPicturesNotWritten(pictures, XlsWorkbook::fromStream(stream), names);
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines.first().sheet, QStringLiteral("More"));
 }
 
 QTEST_GUILESS_MAIN(TestPackage)

@@ -1566,6 +1566,10 @@ void TestXls::headerFooterPicturesGiven()
     QVERIFY2(book.ok(), qPrintable(book.error()));
     QCOMPARE(book.sheets.at(1).type, XlsSheet::Type::Chart);
     QVERIFY(book.sheets.at(2).cell(0, 0) && book.sheets.at(2).cell(0, 0)->number == 7);
+    // Our reader of written files finds them, each place showing an image.
+    QCOMPARE(book.sheets.at(0).headerFooterPictures, (QStringList{QStringLiteral("LH"), QStringLiteral("RF")}));
+    QCOMPARE(book.sheets.at(1).headerFooterPictures, QStringList{QStringLiteral("CH")});
+    QVERIFY(book.sheets.at(2).headerFooterPictures.isEmpty());
 
     // The drawing group: before the shared strings, split into full records.
     const PictureRecords group = pictureRecordsOf(*out, -1);
@@ -1632,6 +1636,36 @@ void TestXls::headerFooterPicturesGiven()
     QCOMPARE(optionText(find(chartArt, 0xF00B), 0x0104), QStringLiteral("1"));
     QCOMPARE(find(chartArt, 0xF010).body, u32(96) + u32(64));
     QVERIFY(pictureRecordsOf(*out, 2).art.isEmpty());
+
+    // Damage within the pictures' records (not their headers): the reader
+    // never crashes, and finds no picture whose image is not there.
+    QList<qsizetype> at;
+    SheetRecordWalk walk(*out);
+    BiffRecord r;
+    while (walk.next(r))
+        if (r.type == 0x0866)
+            for (int i = 4 + 12; i < 4 + r.size; ++i)
+                at << r.offset + i;
+    QRandomGenerator rng(11);
+    for (int round = 0; round < 300; ++round) {
+        QByteArray damaged = *out;
+        for (int n = 0; n < 4; ++n)
+            damaged[at.at(rng.bounded(int(at.size())))] = char(rng.generate());
+        const XlsWorkbook read = XlsWorkbook::fromStream(damaged);
+        if (read.ok())
+            for (const XlsSheet& sheet : read.sheets)
+                QVERIFY(sheet.headerFooterPictures.size() <= 2);
+    }
+    // Without the drawing group, no sheet shows a picture.
+    QByteArray noGroup = *out;
+    SheetRecordWalk globals(*out);
+    while (globals.next(r))
+        if (r.type == 0x0866 && globals.sheet() < 0)
+            noGroup[r.offset + 4 + 12] = char(0x00); // neither a drawing nor a group
+    const XlsWorkbook withoutGroup = XlsWorkbook::fromStream(noGroup);
+    QVERIFY2(withoutGroup.ok(), qPrintable(withoutGroup.error()));
+    for (const XlsSheet& sheet : withoutGroup.sheets)
+        QVERIFY(sheet.headerFooterPictures.isEmpty());
 }
 
 void TestXls::headerFooterPicturesRefused_data()

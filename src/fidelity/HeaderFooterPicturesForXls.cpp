@@ -1,5 +1,6 @@
 #include "fidelity/HeaderFooterPicturesForXls.h"
 
+#include "xls/XlsWorkbook.h"
 #include "xlsx/HeaderFooterPictures.h"
 #include "xlsx/SheetFeatures.h"
 
@@ -29,6 +30,23 @@ std::optional<QList<XlsHeaderFooterPictures::Picture>> HeaderFooterPicturesForXl
         if (!XlsHeaderFooterPictures::Writable(picture))
             return std::nullopt;
         out.append(picture);
+    }
+    return out;
+}
+
+QList<ContentLoss> HeaderFooterPicturesNotWritten(const XlsHeaderFooterPictures& pictures, const XlsWorkbook& book,
+                                                  const QStringList& sheetNames)
+{
+    QList<ContentLoss> out;
+    for (int sheet : pictures.kept()) {
+        const QStringList shown = sheet < book.sheets.size() ? book.sheets.at(sheet).headerFooterPictures : QStringList();
+        for (const QString& place : pictures.placesOf(sheet))
+            if (!shown.contains(place)) {
+                out << ContentLoss{QString(), sheetNames.value(sheet), QString(),
+                                   QStringLiteral("The pictures in the sheet's header or footer were not written to the "
+                                                  ".xls file; the header and footer keep their text.")};
+                break;
+            }
     }
     return out;
 }

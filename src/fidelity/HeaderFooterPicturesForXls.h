@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ContentLoss.h"
 #include "xls/XlsHeaderFooterPictures.h"
 
 #include <QList>
@@ -7,6 +8,7 @@
 
 #include <optional>
 
+class XlsWorkbook;
 class XlsxPackage;
 struct SheetFeatures;
 
@@ -21,3 +23,8 @@ struct SheetFeatures;
 std::optional<QList<XlsHeaderFooterPictures::Picture>> HeaderFooterPicturesForXls(const XlsxPackage& package,
                                                                                   const QString& sheetPart,
                                                                                   const SheetFeatures& features);
+
+// The sheets given their pictures whose pictures the written file, read
+// back, does not show, one line each; `sheetNames` in the workbook's order.
+QList<ContentLoss> HeaderFooterPicturesNotWritten(const XlsHeaderFooterPictures& pictures, const XlsWorkbook& book,
+                                                  const QStringList& sheetNames);

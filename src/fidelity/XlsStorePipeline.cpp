@@ -487,8 +487,13 @@ QList<ContentLoss> XlsStorePipeline::checkWrittenFile(const std::function<void()
     QList<ContentLoss> unwritten;
     QList<ContentLoss> losses = CheckWrittenFile(m.doc, m.sheets, m.values, m.windows, m.target, storeAgain,
                                                  [&](const XlsWorkbook& book) {
+                                                     QStringList names;
+                                                     for (const XlsxPackage::Sheet& sheet : m.sheets.parts)
+                                                         names << sheet.name;
                                                      unwritten = m.tables.checkWritten(book) +
-                                                                 m.globals.checkWritten(book);
+                                                                 m.globals.checkWritten(book) +
+                                                                 HeaderFooterPicturesNotWritten(
+                                                                     m.headerFooterPictures, book, names);
                                                  });
     return losses + unwritten;
 }

@@ -244,6 +244,14 @@ void XlsHeaderFooterPictures::give(int sheet, const QList<Picture>& pictures)
         m_pictures.insert(sheet, pictures);
 }
 
+QStringList XlsHeaderFooterPictures::placesOf(int sheet) const
+{
+    QStringList places;
+    for (const Picture& p : m_pictures.value(sheet))
+        places << p.place;
+    return places;
+}
+
 bool XlsHeaderFooterPictures::Writable(const Picture& p)
 {
     static const QStringList places{QStringLiteral("LH"), QStringLiteral("CH"), QStringLiteral("RH"),

@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -48,6 +49,8 @@ public:
     QString error() const { return m_error; }
     // After `apply`: the sheets given their pictures.
     QSet<int> kept() const { return m_kept; }
+    // The places of the pictures a sheet is given.
+    QStringList placesOf(int sheet) const;
 
     // Records whose data is longer than this go on in further records.
     static constexpr int MostRecordData = 8224;

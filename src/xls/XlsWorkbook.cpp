@@ -1,6 +1,7 @@
 #include "xls/XlsWorkbook.h"
 
 #include "xls/BiffRecords.h"
+#include "xls/HeaderFooterDrawing.h"
 #include "xls/CompoundFile.h"
 
 #include <QFile>
@@ -25,6 +26,7 @@ enum : quint16 {
     RecDateMode = 0x0022,
     RecFilePass = 0x002F,
     RecBoundSheet = 0x0085,
+    RecHfPicture = 0x0866,
     RecFilterMode = 0x009B,
     RecAutoFilterInfo = 0x009D,
     RecAutoFilter = 0x009E,
@@ -227,9 +229,14 @@ void XlsWorkbook::parse(const QByteArray& stream)
     if (u16(r, 0) != 0x0600 || u16(r, 2) != 0x0005)
         throw BiffError("it is not a BIFF8 workbook");
     QList<qsizetype> offsets;
+    QByteArray pictureGroup;
     bool ended = false;
     while (!ended && records.next(r)) {
         switch (r.type) {
+        case RecHfPicture:
+            if (r.size > 14 && (r.data[12] & 0x02))
+                pictureGroup.append(reinterpret_cast<const char*>(r.data) + 14, r.size - 14);
+            break;
         case RecEof:
             ended = true;
             break;
@@ -316,6 +323,7 @@ void XlsWorkbook::parse(const QByteArray& stream)
     }
     if (!ended)
         throw BiffError("its workbook records end before their end record");
+    m_headerFooterBlips = HeaderFooterDrawing::BlipsOf(pictureGroup);
     resolveNameSheets();
     // Each sheet's records are read once: sheets that overlap (a damaged or
     // hostile file) would make the time and memory grow with their number.
@@ -343,6 +351,17 @@ qsizetype XlsWorkbook::parseSheet(const QByteArray& stream, qsizetype offset, Xl
     if (u16(r, 0) != 0x0600)
         throw BiffError("a sheet is not written in BIFF8");
     int depth = 1;         // embedded charts are streams of their own within the sheet's
+    QByteArray pictures;   // the sheet's header and footer pictures' drawing
+    const auto seePictures = [&](const BiffRecord& p) {
+        if (p.size > 14 && (p.data[12] & 0x01))
+            pictures.append(reinterpret_cast<const char*>(p.data) + 14, p.size - 14);
+    };
+    const auto keepPictures = [&]() {
+        const QMap<QString, int> shown = HeaderFooterDrawing::PicturesOf(pictures);
+        for (auto it = shown.cbegin(); it != shown.cend(); ++it)
+            if (it.value() >= 1 && it.value() <= m_headerFooterBlips)
+                sheet.headerFooterPictures << it.key();
+    };
     // A chart sheet's records are its chart's, which hold no cells of the
     // sheet (the values of its series are the chart's own): only its
     // window is read.
@@ -354,9 +373,12 @@ qsizetype XlsWorkbook::parseSheet(const QByteArray& stream, qsizetype offset, Xl
                 ++depth;
             else if (r.type == RecEof)
                 --depth;
+            else if (depth == 1 && r.type == RecHfPicture)
+                seePictures(r);
             else if (depth == 1)
                 parseViewRecord(r, sheet.view);
         }
+        keepPictures();
         return records.position();
     }
     qsizetype pendingString = -1; // the formula whose text result comes next
@@ -398,6 +420,9 @@ qsizetype XlsWorkbook::parseSheet(const QByteArray& stream, qsizetype offset, Xl
         if (parseViewRecord(r, sheet.view))
             continue;
         switch (r.type) {
+        case RecHfPicture:
+            seePictures(r);
+            break;
         case RecCondFmt:
             need(r, 2);
             conditionsDue = u16(r, 0);
@@ -528,6 +553,7 @@ qsizetype XlsWorkbook::parseSheet(const QByteArray& stream, qsizetype offset, Xl
     }
     if (pendingString >= 0)
         throw BiffError("a formula's text result is missing");
+    keepPictures();
     // By row, then column; where a place was written twice, the last counts.
     // A writer writes them so: then there is nothing to do.
     const auto before = [](const XlsCell& a, const XlsCell& b) {

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <utility>
 #include <vector>
@@ -53,6 +54,9 @@ struct XlsSheet {
     QList<QRect> merges;       // x: column, y: row
     std::vector<XlsCell> cells; // by row, then column; one per place
     XlsSheetView view;
+    // The pictures of the sheet's header and footer (HFPICTURE): each
+    // one's place ("LH"…), those whose image the workbook holds.
+    QStringList headerFooterPictures;
 
     // The sheet's autofilter: AUTOFILTERINFO (its buttons, one per column
     // from the range's first), FILTERMODE (rows are filtered) and one
@@ -148,5 +152,6 @@ private:
     QStringList m_strings;           // the shared strings
     QHash<int, QString> m_formats;   // format index -> code
     QList<quint16> m_xfFormats;      // format record -> format index
+    int m_headerFooterBlips = 0;     // images in the drawing group of headers' and footers' pictures
     mutable QHash<int, bool> m_dateFormats; // format index -> is a date
 };
