@@ -189,3 +189,21 @@ QByteArray WholeRecord(quint16 type, const QByteArray& data)
     put16(r, 2, quint16(data.size()));
     return r + data;
 }
+
+bool IsPageSetupRecord(quint16 type)
+{
+    switch (type) {
+    case 0x0014: // HEADER
+    case 0x0015: // FOOTER
+    case 0x0083: // HCENTER
+    case 0x0084: // VCENTER
+    case 0x0026: // LEFTMARGIN
+    case 0x0027: // RIGHTMARGIN
+    case 0x0028: // TOPMARGIN
+    case 0x0029: // BOTTOMMARGIN
+    case 0x00A1: // SETUP
+        return true;
+    default:
+        return false;
+    }
+}

@@ -23,6 +23,10 @@ struct BiffRecord {
 // A whole record as a stream holds it: its type, its data's length, its data.
 QByteArray WholeRecord(quint16 type, const QByteArray& data);
 
+// Whether a record is of a sheet's page setup: header and footer, centring,
+// margins, the printer's settings and the page's.
+bool IsPageSetupRecord(quint16 type);
+
 // Walks the records of a workbook stream from an offset; every length is
 // checked against the stream and against the format's largest record.
 class BiffRecords {

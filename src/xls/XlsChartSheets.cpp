@@ -44,26 +44,6 @@ bool holdsMore(quint16 type)
     }
 }
 
-// The records of a sheet's page setup: header and footer, centring,
-// margins, the printer's settings and the page's.
-bool isPageSetup(quint16 type)
-{
-    switch (type) {
-    case 0x0014: // HEADER
-    case 0x0015: // FOOTER
-    case 0x0083: // HCENTER
-    case 0x0084: // VCENTER
-    case 0x0026: // LEFTMARGIN
-    case 0x0027: // RIGHTMARGIN
-    case 0x0028: // TOPMARGIN
-    case 0x0029: // BOTTOMMARGIN
-    case 0x00A1: // SETUP
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The records of a sheet's protection: its lock, of scenarios, of objects,
 // the password's hash.
 bool isProtection(quint16 type)
@@ -131,7 +111,7 @@ std::optional<QByteArray> XlsChartSheets::applyTo(const QByteArray& stream)
             const qsizetype data = r.offset + 4;
             // The embedded chart's own page setup leads its records; the
             // sheet's takes its place.
-            if (depth == 2 && current && current->chartBody < 0 && r.type != Bof && !isPageSetup(r.type))
+            if (depth == 2 && current && current->chartBody < 0 && r.type != Bof && !IsPageSetupRecord(r.type))
                 current->chartBody = r.offset;
             if (r.type == Bof) {
                 ++depth;
@@ -176,7 +156,7 @@ std::optional<QByteArray> XlsChartSheets::applyTo(const QByteArray& stream)
             }
             if (!current)
                 continue;
-            if (isPageSetup(r.type))
+            if (IsPageSetupRecord(r.type))
                 current->pageSetup += stream.mid(r.offset, 4 + r.size);
             else if (r.type == Window2 && current->window.isEmpty())
                 current->window = stream.mid(data, r.size);

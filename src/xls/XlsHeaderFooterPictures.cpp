@@ -66,22 +66,7 @@ bool followsSheetPictures(quint16 type)
 // A chart sheet's records from its page setup on, which its pictures precede.
 bool beginsChartPageSetup(quint16 type)
 {
-    switch (type) {
-    case 0x0014: // HEADER
-    case 0x0015: // FOOTER
-    case 0x0083: // HCENTER
-    case 0x0084: // VCENTER
-    case 0x0026: // LEFTMARGIN
-    case 0x0027: // RIGHTMARGIN
-    case 0x0028: // TOPMARGIN
-    case 0x0029: // BOTTOMMARGIN
-    case 0x00A1: // SETUP
-    case 0x0033: // PRINTSIZE
-    case Eof:
-        return true;
-    default:
-        return false;
-    }
+    return IsPageSetupRecord(type) || type == 0x0033 /* PRINTSIZE */ || type == Eof;
 }
 
 QByteArray numbers(std::initializer_list<quint32> values)
