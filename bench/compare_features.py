@@ -50,7 +50,7 @@ import xml.etree.ElementTree as ET
 import olefile
 import xlrd
 
-from compare_values import Package as PackageParts, cell_name
+from compare_values import Package as PackageParts, cell_name, cell_ref
 
 warnings.simplefilter('ignore')
 
@@ -78,6 +78,7 @@ CLASSES = {
     'chart sheet': ('keep', ('chart sheet',)),
     'header picture': ('keep', (('picture', 'header'), ('picture', 'footer'))),
     'font': ('keep', ('font',)),
+    'note font': ('keep', (('note', 'font'),)),
     'font of East Asian text': ('keep', ('font',)),
     'fill pattern': ('keep', ('fill', 'pattern')),
     'centre across selection': ('keep', ('centre across', 'center across', 'alignment')),
@@ -431,6 +432,7 @@ class Sheet:
         self.header_footer = {}
         self.header_picture = None  # the relationship id of its header-and-footer drawing
         self.hf_pictures = {}       # place ("LH", "CF"...) -> MD5 of its image
+        self.notes = {}             # (r, c) -> [(text, font, size, bold, italic)] of the note's runs
         self.tables = []        # (name, area, has autofilter, style)
         self.sparklines = None  # first range
         self.cells = {}         # (r, c) -> style index, cells with a style
@@ -471,6 +473,36 @@ class Source:
                 self._read_chart_page(s, root)
             if s.header_picture:
                 s.hf_pictures = self._hf_pictures(s)
+            if s.part:
+                s.notes = self._notes(s)
+
+    def _notes(self, sheet):
+        """Each note of the sheet with its text's runs and their look."""
+        part = next((t for _, kind, t in self.pkg.rels(sheet.part) if kind == 'comments'), None)
+        root = self.pkg.xml(part) if part else None
+        out = {}
+        if root is None:
+            return out
+        for comment in root.iter():
+            if local(comment.tag) != 'comment':
+                continue
+            try:
+                r, c = cell_ref(comment.get('ref', ''))
+            except AttributeError:
+                continue
+            text = next((e for e in comment if local(e.tag) == 'text'), None)
+            runs = []
+            for e in (text if text is not None else []):
+                if local(e.tag) == 't':
+                    runs.append((decode(e.text or ''), None, None, False, False))
+                elif local(e.tag) == 'r':
+                    props = {local(p.tag): p.get('val') for q in e if local(q.tag) == 'rPr' for p in q}
+                    t = ''.join(decode(x.text or '') for x in e if local(x.tag) == 't')
+                    size = props.get('sz')
+                    runs.append((t, props.get('rFont'), float(size) if size else None,
+                                 'b' in props and truth(props['b'], True), 'i' in props and truth(props['i'], True)))
+            out[(r, c)] = runs
+        return out
 
     def _hf_pictures(self, sheet):
         """Each shape of the sheet's header-and-footer drawing (VML): its
@@ -1118,6 +1150,7 @@ class Comparison:
             xs = self.xlrd_sheet(sheet.name)
             if xs is not None:
                 self.hyperlinks(sheet, xs)
+                self.note_fonts(sheet, xs)
                 self.cell_formats(sheet, xs)
                 self.row_heights(sheet, xs)
 
@@ -1539,6 +1572,36 @@ class Comparison:
                 statuses.append('kept')
         if statuses:
             self.emit('hyperlink', sheet.name, worst(statuses), first or '', '; '.join(details[:3]) or '%d kept' % len(statuses))
+
+    def note_fonts(self, sheet, xs):
+        """The look of each run of a note's text that the workbook states:
+        the font, size, bold and italic of the .xls note's run there."""
+        statuses, first = [], None
+        for (r, c), runs in sorted(sheet.notes.items()):
+            if not any(run[1] or run[2] for run in runs):
+                continue
+            note = xs.cell_note_map.get((r, c))
+            if note is None:
+                continue  # the note itself: a class of its own
+            at, status = 0, 'kept'
+            for text, font, size, bold, italic in runs:
+                text = text.replace('\r', '')
+                # a line break holds no look of its own in the .xls: it is the line's end
+                start, at = at + len(text) - len(text.lstrip('\n')), at + len(text)
+                if not text.strip('\n') or not (font or size):
+                    continue
+                index = next((fi for offset, fi in reversed(note.rich_text_runlist or [(0, 0)]) if offset <= start), 0)
+                got = self.book.font_list[index] if index < len(self.book.font_list) else None
+                want = (font.lower() if font else None, size, bold, italic)
+                have = (got.name.lower(), got.height / 20.0, got.weight >= 700, bool(got.italic)) if got else None
+                if have is None or any(w is not None and w != h for w, h in zip(want, have)):
+                    status = 'changed'
+                    if first is None:
+                        first = ((r, c), '%s became %s' % (want, have))
+            statuses.append(status)
+        if statuses:
+            where, what = (cell_name(*first[0]), first[1]) if first else ('', '%d notes' % len(statuses))
+            self.emit('note font', sheet.name, worst(statuses), where, what)
 
     def cell_formats(self, sheet, xs):
         styles, book = self.src.styles, self.book

@@ -22,7 +22,8 @@ const QStringList Fixtures{QStringLiteral("view-settings"),          QStringLite
                            QStringLiteral("chart-sheet-zoom"),       QStringLiteral("header-picture"),
                            QStringLiteral("cannot-hold"),            QStringLiteral("pivot-table"),
                            QStringLiteral("cell-looks"),             QStringLiteral("cell-looks-near"),
-                           QStringLiteral("link-places"),            QStringLiteral("sheet-autofilter")};
+                           QStringLiteral("link-places"),            QStringLiteral("sheet-autofilter"),
+                           QStringLiteral("note-looks")};
 
 struct Outcome {
     QString status; // kept, changed, lost; "absent" when the comparer found no such feature
@@ -232,6 +233,11 @@ void TestFeatures::featureOutcome_data()
     QTest::newRow("header text beside the picture") << "header-picture" << "header/footer text" << "Letter" << "kept" << false;
     QTest::newRow("margins under the picture") << "header-picture" << "margins" << "Letter" << "kept" << false;
     QTest::newRow("a font not installed") << "header-picture" << "font" << "Letter" << "kept" << false;
+
+    // Notes whose text has runs of their own fonts, sizes, bold, italic,
+    // colour and strike-through, which the office's import drops; one plain.
+    QTest::newRow("fonts of notes' text") << "note-looks" << "note font" << "Notes" << "kept" << false;
+    QTest::newRow("notes: nothing refused") << "note-looks" << "refused" << "" << "absent" << false;
 
     // A pivot table kept as the cells of its output: their number formats.
     QTest::newRow("pivot output number formats") << "pivot-table" << "number format" << "Pivot" << "kept" << false;

@@ -6,6 +6,7 @@
 #include "xlsx/CachedCellValues.h"
 #include "xlsx/CellRanges.h"
 #include "xlsx/HeaderFooterPictures.h"
+#include "xlsx/NoteRuns.h"
 #include "xlsx/LoneSurrogates.h"
 #include "xlsx/MergedRanges.h"
 #include "xlsx/PivotTableParts.h"
@@ -59,6 +60,7 @@ private Q_SLOTS:
     void linkPlacesRead();
     void headerFooterPicturesRead();
     void unwrittenHeaderFooterPicturesNamed();
+    void noteRunsRead();
 };
 
 void TestPackage::spillingArrays_data()
@@ -639,6 +641,32 @@ void TestPackage::unwrittenHeaderFooterPicturesNamed()
     const QList<ContentLoss> lines = HeaderFooterPicturesNotWritten(pictures, XlsWorkbook::fromStream(stream), names);
     QCOMPARE(lines.size(), 1);
     QCOMPARE(lines.first().sheet, QStringLiteral("More"));
+}
+
+// The runs of notes' text with their looks: the font, size, bold, italic,
+// underline, strike-through and colour each states (a colour of the
+// system's, as Excel gives notes, is automatic); a text without runs is
+// one run that states nothing.
+void TestPackage::noteRunsRead()
+{
+    const XlsxPackage package(OfficeTesting::fixture(QStringLiteral("note-looks.xlsx")));
+    const QList<PackageNote> notes = ReadNoteRuns(package, QStringLiteral("xl/worksheets/sheet1.xml"));
+    QStringList seen;
+    for (const PackageNote& note : notes)
+        for (const NoteRun& r : note.runs)
+            seen << QStringLiteral("%1 %2|%3|%4|%5%6%7%8|%9")
+                        .arg(CellName(note.column, note.row), r.text, r.font)
+                        .arg(r.size)
+                        .arg(r.bold ? "b" : "", r.italic ? "i" : "", r.underline ? "u" : "", r.strike ? "s" : "")
+                        .arg(r.colour ? QString::number(*r.colour, 16) : QStringLiteral("auto"));
+    QCOMPARE(seen, (QStringList{QStringLiteral("A1 Ann:|Tahoma|9|b|auto"),
+                                QStringLiteral("A1 \nCheck this |Tahoma|9||c00000"),
+                                QStringLiteral("A1 twice|Courier New|12|iu|auto"),
+                                QStringLiteral("B3 A plain note||0||auto"),
+                                QStringLiteral("C5 Struck|Georgia|14|s|auto")}));
+    QVERIFY(notes.at(0).styled() && !notes.at(1).styled());
+    QCOMPARE(notes.at(0).text(), QStringLiteral("Ann:\nCheck this twice"));
+    QVERIFY(ReadNoteRuns(package, QStringLiteral("xl/worksheets/sheet9.xml")).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestPackage)

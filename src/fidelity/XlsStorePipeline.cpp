@@ -8,6 +8,7 @@
 #include "fidelity/FontSubstitutes.h"
 #include "fidelity/HeaderFooterPicturesForXls.h"
 #include "fidelity/MergedRangeCheck.h"
+#include "fidelity/NoteLooks.h"
 #include "fidelity/PivotOutput.h"
 #include "fidelity/SheetAutoFilters.h"
 #include "fidelity/SheetFeatureLosses.h"
@@ -57,6 +58,13 @@ public:
         w.documentSheets = SheetsOf(w.doc);
         w.sheets = MatchPackageSheets(w.documentSheets, *w.package);
     }
+};
+
+// The notes' fonts and the rest of their text's look, which the import
+// drops; after the text is mended.
+class KeepNoteFonts {
+public:
+    void run(Workbook& w) { KeepNoteLooks(*w.package, w.sheets); }
 };
 
 // The sheets' window settings: those the office keeps set in the document,
@@ -440,6 +448,7 @@ QList<ContentLoss> XlsStorePipeline::readyForStore()
         m.package = m_opened ? m_opened : &*opened;
         ReadBuiltInProperties().run(m);
         MatchSheetsToPackage().run(m);
+        KeepNoteFonts().run(m);
         KeepSheetWindows().run(m);
         ReadValuesToCheck().run(m);
         KeepFontNames().run(m);
