@@ -15,6 +15,7 @@
 #include "xlsx/WorkbookPart.h"
 #include "xlsx/LoneSurrogateFinds.h"
 #include "fidelity/HeaderFooterPicturesForXls.h"
+#include "fidelity/NoteRunsForXls.h"
 #include "fidelity/SheetFeatureLosses.h"
 #include "fidelity/SpillingArrayLosses.h"
 #include "fidelity/WrittenXlsCheck.h"
@@ -667,6 +668,18 @@ void TestPackage::noteRunsRead()
     QVERIFY(notes.at(0).styled() && !notes.at(1).styled());
     QCOMPARE(notes.at(0).text(), QStringLiteral("Ann:\nCheck this twice"));
     QVERIFY(ReadNoteRuns(package, QStringLiteral("xl/worksheets/sheet9.xml")).isEmpty());
+
+    // As the .xls is to be given them: the text as the office writes it,
+    // without carriage returns, and where each run begins in it.
+    PackageNote crlf;
+    crlf.runs = {NoteRun{QStringLiteral("Ann:"), QStringLiteral("Tahoma")}, NoteRun{QStringLiteral("\r\nline")},
+                 NoteRun{QString()}, NoteRun{QStringLiteral("\r\nend"), QString(), 12}};
+    QList<XlsNoteRuns::Run> runs;
+    QCOMPARE(NoteTextForXls(crlf, &runs), QStringLiteral("Ann:\nline\nend"));
+    QCOMPARE(runs.size(), 3);
+    QCOMPARE(runs.at(1).start, 4);
+    QCOMPARE(runs.at(2).start, 9);
+    QCOMPARE(runs.at(2).look.size, 12.0);
 }
 
 QTEST_GUILESS_MAIN(TestPackage)

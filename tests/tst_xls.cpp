@@ -9,6 +9,7 @@
 #include "xls/XlsHeaderFooter.h"
 #include "xls/XlsHeaderFooterPictures.h"
 #include "xls/XlsHyperlinkMarks.h"
+#include "xls/XlsNoteRuns.h"
 #include "xls/XlsWorkbookLock.h"
 #include "xls/XlsSheetPatch.h"
 #include "xls/XlsWindowRecords.h"
@@ -72,6 +73,8 @@ private Q_SLOTS:
     void headerFooterPicturesGiven();
     void headerFooterPicturesRefused_data();
     void headerFooterPicturesRefused();
+    void noteRunsGiven();
+    void noteRunsRefused();
     void workbookLocked_data();
     void workbookLocked();
 };
@@ -1699,6 +1702,135 @@ void TestXls::headerFooterPicturesRefused()
     QVERIFY(!pictures.applyTo(stream));
     QVERIFY(!pictures.error().isEmpty());
     QVERIFY(pictures.kept().isEmpty());
+}
+
+namespace {
+
+QByteArray fontRecord(const QString& name, int height, int weight = 400)
+{
+    return record(0x0031, u16(height) + u16(0) + u16(0x7FFF) + u16(weight) + u16(0) + u8(0) + u8(0) + u8(0) + u8(0)
+                              + u8(int(name.size())) + u8(0) + chars(name, false));
+}
+
+// A note's object as the export writes it: its drawing, its object, its
+// text object with the text and one run of font 0.
+QByteArray noteObject(int id, const QString& text)
+{
+    const int count = int(text.size());
+    return record(0x00EC, QByteArray(8, '\x0F'))
+        + record(0x005D, u16(0x15) + u16(0x12) + u16(0x19) + u16(id) + u16(0x4011) + QByteArray(12, '\0') + u32(0))
+        + record(0x00EC, QByteArray(8, '\0'))
+        + record(0x01B6, u16(0x0212) + u16(0) + QByteArray(6, '\0') + u16(count) + u16(16) + u16(0) + u32(0))
+        + record(0x003C, u8(0) + chars(text, false)) + record(0x003C, u16(0) + u16(0) + u32(0) + u16(count) + u16(0) + u32(0));
+}
+
+QByteArray noteRecord(int row, int column, int id)
+{
+    return record(0x001C, u16(row) + u16(column) + u16(0) + u16(id) + string16(QStringLiteral("Ann")));
+}
+
+QByteArray notedStream(const QString& firstText)
+{
+    QByteArray globals = record(0x0022, u16(0));
+    globals += fontRecord(QStringLiteral("Calibri"), 220);
+    for (int i = 0; i < 3; ++i)
+        globals += fontRecord(QStringLiteral("Arial"), 200);
+    return workbook(globals + formats(),
+                    {{QStringLiteral("Notes"), number(0, 0, 1) + noteObject(1, firstText) + noteObject(2, QStringLiteral("As the file has it"))
+                                                   + noteRecord(0, 0, 1) + noteRecord(1, 1, 2) + window2(0x06B6)},
+                     {QStringLiteral("More"), number(0, 0, 7) + window2(0x06B6)}});
+}
+
+// Each text object's runs (first character, font) in the sheet, by its object's identifier.
+QMap<int, QList<QPair<int, int>>> textRuns(const QByteArray& stream)
+{
+    QMap<int, QList<QPair<int, int>>> out;
+    SheetRecordWalk walk(stream);
+    BiffRecord r;
+    int object = -1, continues = 0;
+    while (walk.next(r)) {
+        if (r.type == 0x005D)
+            object = qFromLittleEndian<quint16>(r.data + 6);
+        else if (r.type == 0x01B6)
+            continues = 2;
+        else if (r.type == 0x003C && continues > 0 && --continues == 0)
+            for (int at = 0; at + 8 <= r.size; at += 8)
+                out[object] << qMakePair(int(qFromLittleEndian<quint16>(r.data + at)), int(qFromLittleEndian<quint16>(r.data + at + 2)));
+    }
+    return out;
+}
+
+// The FONT records: name, height, bold, italic, colour.
+QStringList fontsOf(const QByteArray& stream)
+{
+    QStringList out;
+    SheetRecordWalk walk(stream);
+    BiffRecord r;
+    while (walk.next(r))
+        if (r.type == 0x0031 && walk.sheet() < 0) {
+            const int count = r.data[14];
+            const bool wide = r.data[15] & 1;
+            QString name;
+            for (int i = 0; i < count; ++i)
+                name += wide ? QChar(qFromLittleEndian<quint16>(r.data + 16 + 2 * i)) : QChar(r.data[16 + i]);
+            out << QStringLiteral("%1 %2%3%4%5 %6")
+                       .arg(name)
+                       .arg(qFromLittleEndian<quint16>(r.data) / 20.0)
+                       .arg(qFromLittleEndian<quint16>(r.data + 6) >= 700 ? " bold" : "")
+                       .arg((r.data[2] & 0x02) ? " italic" : "")
+                       .arg(r.data[10] ? " underlined" : "")
+                       .arg(qFromLittleEndian<quint16>(r.data + 4));
+        }
+    return out;
+}
+
+} // namespace
+
+// A note whose text is the workbook's gets its runs, in fonts added after
+// the workbook's own (their indexes skip 4), each look once; a note whose
+// text differs keeps the export's run; the sheet behind still reads.
+void TestXls::noteRunsGiven()
+{
+    const QByteArray stream = notedStream(QStringLiteral("Ann:\nhi there"));
+    XlsNoteRuns notes;
+    XlsNoteRuns::Look author{QStringLiteral("Tahoma"), 9, true};
+    XlsNoteRuns::Look body{QStringLiteral("Tahoma"), 9};
+    body.colour = 0xFE0101; // nearest the palette's red
+    XlsNoteRuns::Look stressed{QString(), 0, false, true, true};
+    notes.give(0, 0, 0, QStringLiteral("Ann:\nhi there"), {{0, author}, {4, body}, {8, stressed}, {11, author}});
+    notes.give(0, 1, 1, QStringLiteral("Not the file's text"), {{0, author}});
+    notes.give(1, 5, 5, QStringLiteral("No note there"), {{0, author}});
+    const std::optional<QByteArray> out = notes.applyTo(stream);
+    QVERIFY2(out, qPrintable(notes.error()));
+    QCOMPARE(notes.given(), 1);
+    const QMap<int, QList<QPair<int, int>>> runs = textRuns(*out);
+    QCOMPARE(runs.value(1), (QList<QPair<int, int>>{{0, 5}, {4, 6}, {8, 7}, {11, 5}, {13, 0}}));
+    QCOMPARE(runs.value(2), (QList<QPair<int, int>>{{0, 0}, {18, 0}}));
+    QCOMPARE(fontsOf(*out).mid(4), (QStringList{QStringLiteral("Tahoma 9 bold 32767"), QStringLiteral("Tahoma 9 10"),
+                                                QStringLiteral("Calibri 11 italic underlined 32767")}));
+    const XlsWorkbook book = XlsWorkbook::fromStream(*out);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    QVERIFY(book.sheets.at(1).cell(0, 0) && book.sheets.at(1).cell(0, 0)->number == 7);
+}
+
+// What cannot be read as a writer writes it is left as it was.
+void TestXls::noteRunsRefused()
+{
+    XlsNoteRuns notes;
+    notes.give(0, 0, 0, QStringLiteral("Ann: hi"), {{0, {QStringLiteral("Tahoma"), 9, true}}});
+    // A text object whose runs are missing: that note is left.
+    QByteArray cut = notedStream(QStringLiteral("Ann: hi"));
+    const QByteArray runs = record(0x003C, u16(0) + u16(0) + u32(0) + u16(7) + u16(0) + u32(0));
+    cut.replace(cut.indexOf(runs), runs.size(), record(0x0012, u16(0)));
+    std::optional<QByteArray> out = notes.applyTo(cut);
+    QVERIFY(out && *out == cut);
+    QCOMPARE(notes.given(), 0);
+    // Fewer fonts than any writer writes: nothing is given.
+    QByteArray fewFonts = notedStream(QStringLiteral("Ann: hi"));
+    const QByteArray arial = fontRecord(QStringLiteral("Arial"), 200);
+    fewFonts.remove(fewFonts.indexOf(arial), arial.size());
+    QVERIFY(!notes.applyTo(fewFonts));
+    QVERIFY(!notes.error().isEmpty());
 }
 
 void TestXls::workbookLocked_data()

@@ -8,7 +8,7 @@
 #include "fidelity/FontSubstitutes.h"
 #include "fidelity/HeaderFooterPicturesForXls.h"
 #include "fidelity/MergedRangeCheck.h"
-#include "fidelity/NoteLooks.h"
+#include "fidelity/NoteRunsForXls.h"
 #include "fidelity/PivotOutput.h"
 #include "fidelity/SheetAutoFilters.h"
 #include "fidelity/SheetFeatureLosses.h"
@@ -61,10 +61,10 @@ public:
 };
 
 // The notes' fonts and the rest of their text's look, which the import
-// drops; after the text is mended.
+// drops, to be given to the notes after the store.
 class KeepNoteFonts {
 public:
-    void run(Workbook& w) { KeepNoteLooks(*w.package, w.sheets); }
+    void run(Workbook& w) { NoteRunsForXls(*w.package, w.sheets, w.noteRuns); }
 };
 
 // The sheets' window settings: those the office keeps set in the document,
@@ -361,6 +361,19 @@ public:
     }
 };
 
+// The notes' runs in the fonts of the workbook's, where the export wrote
+// every note in the default font; after the fonts are given their names,
+// which the added fonts have already. Should that fail, the notes keep the
+// default font.
+class GiveNotesTheirLooks {
+public:
+    void run(Workbook& w)
+    {
+        if (!w.noteRuns.isEmpty() && !w.noteRuns.apply(w.target))
+            qWarning("The notes of %s keep LibreOffice's font: %s", qPrintable(w.target), qPrintable(w.noteRuns.error()));
+    }
+};
+
 // The header and footer texts the workbook has, where the export wrote
 // others (with codes of fonts and colours added, which may push a long
 // text's end past the format's limit); with the codes of the pictures
@@ -482,6 +495,7 @@ XlsStorePipeline::Patched XlsStorePipeline::patchWrittenFile()
     GiveCellLooks().run(m);
     GiveLinksTheirPlaces().run(m);
     GiveFontsTheirNames().run(m);
+    GiveNotesTheirLooks().run(m);
     MakeChartSheets().run(m);
     GiveHeadersAndFootersTheirPictures().run(m);
     GiveHeadersAndFootersTheirTexts().run(m);

@@ -10,6 +10,7 @@
 #include "xls/XlsFontNames.h"
 #include "xls/XlsHeaderFooter.h"
 #include "xls/XlsHeaderFooterPictures.h"
+#include "xls/XlsNoteRuns.h"
 #include "xls/XlsHyperlinkMarks.h"
 #include "xls/XlsSheetPatch.h"
 #include "xls/XlsWindowRecords.h"
@@ -101,6 +102,8 @@ public:
         // and their pictures.
         XlsHeaderFooter headerFooter;
         XlsHeaderFooterPictures headerFooterPictures;
+        // The looks of the notes' text, given to the notes after the store.
+        XlsNoteRuns noteRuns;
         // Chart sheets, which the export writes as worksheets holding
         // their chart, made again after the store.
         XlsChartSheets chartSheets;

@@ -207,3 +207,30 @@ bool IsPageSetupRecord(quint16 type)
         return false;
     }
 }
+
+std::optional<QString> FontRecordName(const BiffRecord& r)
+{
+    if (r.size < FontRecordHead + 2)
+        return std::nullopt;
+    const int count = r.data[FontRecordHead];
+    const bool wide = r.data[FontRecordHead + 1] & 0x01;
+    if ((r.data[FontRecordHead + 1] & ~0x01) != 0 || FontRecordHead + 2 + count * (wide ? 2 : 1) != r.size)
+        return std::nullopt;
+    QString name;
+    for (int i = 0; i < count; ++i)
+        name += wide ? QChar(qFromLittleEndian<quint16>(r.data + FontRecordHead + 2 + 2 * i))
+                     : QChar(r.data[FontRecordHead + 2 + i]);
+    return name;
+}
+
+QByteArray FontRecord(const QByteArray& head, const QString& name)
+{
+    const QString kept = name.left(255);
+    QByteArray data = head.left(FontRecordHead);
+    data.append(char(kept.size())).append(char(1));
+    for (QChar c : kept) {
+        const quint16 u = c.unicode();
+        data.append(char(u & 0xFF)).append(char(u >> 8));
+    }
+    return WholeRecord(0x0031, data);
+}

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
 #include <stdexcept>
 
 // A damaged BIFF stream: what is wrong, in a few words.
@@ -22,6 +23,17 @@ struct BiffRecord {
 
 // A whole record as a stream holds it: its type, its data's length, its data.
 QByteArray WholeRecord(quint16 type, const QByteArray& data);
+
+// A FONT record's parts: the 14 bytes before its name (height, flags,
+// colour, weight, script, underline, family, character set, a reserved
+// byte), then its name: a count of characters, a byte of flags (bit 0:
+// two bytes wide), the characters.
+constexpr int FontRecordHead = 14;
+// The font's name; nothing when the record holds no such name.
+std::optional<QString> FontRecordName(const BiffRecord& record);
+// A whole FONT record of that head and name (written two bytes wide, cut
+// to the 255 characters a count holds).
+QByteArray FontRecord(const QByteArray& head, const QString& name);
 
 // Whether a record is of a sheet's page setup: header and footer, centring,
 // margins, the printer's settings and the page's.

@@ -2,6 +2,7 @@
 
 #include "xls/BiffRecords.h"
 #include "xls/LittleEndian.h"
+#include "xls/XlsPalette.h"
 #include "xls/RecordInsertion.h"
 #include "xls/WorkbookStreamRewrite.h"
 
@@ -28,16 +29,7 @@ constexpr quint8 CentreAcross = 6, SetsAlignment = 0x10, SetsFill = 0x40;
 // The default cell format, which every cell without a record shows in.
 constexpr int DefaultCellFormat = 15;
 // The palette's entries, and the automatic colours of a pattern.
-constexpr int FirstEntry = 8, Entries = 56, AutomaticFore = 64, AutomaticBack = 65;
-
-// The palette a workbook without a PALETTE record has, entries 8 to 63.
-constexpr std::array<quint32, Entries> DefaultPalette{
-    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x800000, 0x008000,
-    0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080, 0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF,
-    0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF, 0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000,
-    0x008080, 0x0000FF, 0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
-    0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696, 0x003366, 0x339966,
-    0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333};
+constexpr int FirstEntry = XlsPalette::FirstEntry, Entries = XlsPalette::Entries, AutomaticFore = 64, AutomaticBack = 65;
 
 quint32 key(int row, int column)
 {
@@ -72,13 +64,6 @@ void giveLook(QByteArray& s, qsizetype at, const PaletteLook& look)
               quint16((u16At(s, at + XfFillColours) & ~0x3FFF) | (look.fore & 0x7F) | (look.back & 0x7F) << 7));
         s[at + XfUsed] = char(quint8(s[at + XfUsed]) | SetsFill);
     }
-}
-
-int distance(quint32 a, quint32 b)
-{
-    const int r = int(a >> 16 & 0xFF) - int(b >> 16 & 0xFF), g = int(a >> 8 & 0xFF) - int(b >> 8 & 0xFF),
-              l = int(a & 0xFF) - int(b & 0xFF);
-    return r * r + g * g + l * l;
 }
 
 } // namespace
@@ -233,7 +218,7 @@ std::optional<QByteArray> XlsCellFormats::applyTo(const QByteArray& stream)
 
     QByteArray out = stream;
     // The palette and the entries that formats and fonts use.
-    std::array<quint32, Entries> colours = DefaultPalette;
+    XlsPalette::Colours colours = XlsPalette::Default;
     for (int i = 0; i < paletteEntries; ++i)
         colours[size_t(i)] = quint32(quint8(out[palette + 4 * i])) << 16 | quint32(quint8(out[palette + 4 * i + 1])) << 8
             | quint8(out[palette + 4 * i + 2]);
@@ -270,11 +255,7 @@ std::optional<QByteArray> XlsCellFormats::applyTo(const QByteArray& stream)
                     return FirstEntry + i;
                 }
         approximate = true;
-        int nearest = 0;
-        for (int i = 1; i < Entries; ++i)
-            if (distance(colours[size_t(i)], rgb) < distance(colours[size_t(nearest)], rgb))
-                nearest = i;
-        return FirstEntry + nearest;
+        return XlsPalette::Nearest(colours, rgb);
     };
     QHash<int, PaletteLook> looks; // only those that some cell with a record wants
     for (const LookedCell& c : std::as_const(looked))

@@ -1,0 +1,33 @@
+#include "fidelity/NoteRunsForXls.h"
+
+#include "fidelity/PackageSheets.h"
+#include "xlsx/NoteRuns.h"
+
+QString NoteTextForXls(const PackageNote& note, QList<XlsNoteRuns::Run>* runs)
+{
+    QString text;
+    for (const NoteRun& run : note.runs) {
+        QString part = run.text;
+        part.remove(QLatin1Char('\r'));
+        if (part.isEmpty())
+            continue;
+        if (runs)
+            runs->append({int(text.size()), {run.font, run.size, run.bold, run.italic, run.underline, run.strike, run.colour}});
+        text += part;
+    }
+    return text;
+}
+
+void NoteRunsForXls(const XlsxPackage& package, const PackageSheets& sheets, XlsNoteRuns& runs)
+{
+    if (!sheets.matched())
+        return;
+    for (qsizetype i = 0; i < sheets.parts.size(); ++i)
+        for (const PackageNote& note : ReadNoteRuns(package, sheets.parts.at(i).part)) {
+            if (!note.styled())
+                continue;
+            QList<XlsNoteRuns::Run> looks;
+            const QString text = NoteTextForXls(note, &looks);
+            runs.give(int(i), note.row, note.column, text, looks);
+        }
+}
