@@ -680,6 +680,15 @@ void TestPackage::noteRunsRead()
     QCOMPARE(runs.at(1).start, 4);
     QCOMPARE(runs.at(2).start, 9);
     QCOMPARE(runs.at(2).look.size, 12.0);
+
+    // Notes that were not given their runs are named, once per sheet.
+    XlsNoteRuns unwritten;
+    unwritten.give(0, 4, 2, QStringLiteral("late"), runs);
+    unwritten.give(0, 1, 3, QStringLiteral("early"), runs);
+    const QList<ContentLoss> lines = NoteRunsNotGiven(unwritten, {QStringLiteral("Notes")});
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines.first().cell, QStringLiteral("D2"));
+    QVERIFY2(lines.first().what.startsWith(QLatin1String("2 note(s)")), qPrintable(lines.first().what));
 }
 
 QTEST_GUILESS_MAIN(TestPackage)

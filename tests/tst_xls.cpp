@@ -1803,6 +1803,8 @@ void TestXls::noteRunsGiven()
     const std::optional<QByteArray> out = notes.applyTo(stream);
     QVERIFY2(out, qPrintable(notes.error()));
     QCOMPARE(notes.given(), 1);
+    QCOMPARE(notes.notGiven(0), QList<QPoint>{QPoint(1, 1)});
+    QCOMPARE(notes.notGiven(1), QList<QPoint>{QPoint(5, 5)});
     const QMap<int, QList<QPair<int, int>>> runs = textRuns(*out);
     QCOMPARE(runs.value(1), (QList<QPair<int, int>>{{0, 5}, {4, 6}, {8, 7}, {11, 5}, {13, 0}}));
     QCOMPARE(runs.value(2), (QList<QPair<int, int>>{{0, 0}, {18, 0}}));
@@ -1831,6 +1833,7 @@ void TestXls::noteRunsRefused()
     fewFonts.remove(fewFonts.indexOf(arial), arial.size());
     QVERIFY(!notes.applyTo(fewFonts));
     QVERIFY(!notes.error().isEmpty());
+    QCOMPARE(notes.notGiven(0), QList<QPoint>{QPoint(0, 0)});
 }
 
 void TestXls::workbookLocked_data()

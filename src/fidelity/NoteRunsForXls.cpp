@@ -3,6 +3,8 @@
 #include "fidelity/PackageSheets.h"
 #include "xlsx/NoteRuns.h"
 
+#include <algorithm>
+
 QString NoteTextForXls(const PackageNote& note, QList<XlsNoteRuns::Run>* runs)
 {
     QString text;
@@ -30,4 +32,18 @@ void NoteRunsForXls(const XlsxPackage& package, const PackageSheets& sheets, Xls
             const QString text = NoteTextForXls(note, &looks);
             runs.give(int(i), note.row, note.column, text, looks);
         }
+}
+
+QList<ContentLoss> NoteRunsNotGiven(const XlsNoteRuns& runs, const QStringList& sheetNames)
+{
+    QList<ContentLoss> out;
+    QList<int> sheets = runs.sheets();
+    std::sort(sheets.begin(), sheets.end());
+    for (int sheet : sheets)
+        if (const QList<QPoint> cells = runs.notGiven(sheet); !cells.isEmpty())
+            out << ContentLoss{QString(), sheetNames.value(sheet), CellName(cells.first().x(), cells.first().y()),
+                               QStringLiteral("%1 note(s) are written in LibreOffice's default font: the fonts of their "
+                                              "text could not be written to the .xls file.")
+                                   .arg(cells.size())};
+    return out;
 }

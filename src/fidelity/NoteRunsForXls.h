@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ContentLoss.h"
 #include "xls/XlsNoteRuns.h"
 
 #include <QList>
@@ -13,5 +14,8 @@ struct PackageSheets;
 // from its comments part, their text as the office writes it (without
 // carriage returns) and where each run begins in it.
 void NoteRunsForXls(const XlsxPackage& package, const PackageSheets& sheets, XlsNoteRuns& runs);
+// The notes that were not given their runs, one line per sheet, with the
+// first one's cell; `sheetNames` in the workbook's order.
+QList<ContentLoss> NoteRunsNotGiven(const XlsNoteRuns& runs, const QStringList& sheetNames);
 // One note's text and runs.
 QString NoteTextForXls(const PackageNote& note, QList<XlsNoteRuns::Run>* runs);

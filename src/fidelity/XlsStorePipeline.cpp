@@ -525,6 +525,10 @@ QList<ContentLoss> XlsStorePipeline::sheetFeatureLosses()
 {
     QList<ContentLoss> losses;
     NameSheetFeatureLosses().run(m, losses);
+    QStringList names;
+    for (const XlsxPackage::Sheet& sheet : m.sheets.parts)
+        names << sheet.name;
+    losses += NoteRunsNotGiven(m.noteRuns, names);
     if (m.fontNamesFailed)
         losses += m.fontNamesUnkept;
     return losses;

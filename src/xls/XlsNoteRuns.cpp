@@ -6,6 +6,7 @@
 #include "xls/WorkbookStreamRewrite.h"
 #include "xls/XlsPalette.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -79,9 +80,21 @@ void XlsNoteRuns::give(int sheet, int row, int column, const QString& text, cons
         m_notes[sheet].insert(QPoint(column, row), {text, runs});
 }
 
+QList<QPoint> XlsNoteRuns::notGiven(int sheet) const
+{
+    QList<QPoint> out;
+    const QList<QPoint> given = m_givenCells.value(sheet);
+    for (auto it = m_notes.value(sheet).cbegin(); it != m_notes.value(sheet).cend(); ++it)
+        if (!given.contains(it.key()))
+            out << it.key();
+    std::sort(out.begin(), out.end(), [](QPoint a, QPoint b) { return std::pair(a.y(), a.x()) < std::pair(b.y(), b.x()); });
+    return out;
+}
+
 std::optional<QByteArray> XlsNoteRuns::applyTo(const QByteArray& stream)
 {
     m_given = 0;
+    m_givenCells.clear();
     int fonts = 0;
     qsizetype fontsEnd = -1;
     DefaultFont base;
@@ -188,12 +201,14 @@ std::optional<QByteArray> XlsNoteRuns::applyTo(const QByteArray& stream)
             put16(txo, 12, quint16(runs.size()));
             changes.append({t.start, WholeRecord(Txo, txo) + t.textRecords + WholeRecord(Continue, runs), t.end - t.start});
             ++m_given;
+            m_givenCells[sheet.key()] << *cell;
         }
     }
     if (changes.isEmpty())
         return stream;
     if (fonts + looks.size() > MostFonts) {
         m_given = 0;
+        m_givenCells.clear();
         m_error = QStringLiteral("the workbook has no room for more fonts");
         return std::nullopt;
     }
@@ -202,8 +217,10 @@ std::optional<QByteArray> XlsNoteRuns::applyTo(const QByteArray& stream)
         added += fontRecord(look, base, palette, charset);
     changes.append({fontsEnd, added, 0});
     std::optional<QByteArray> out = WithRecordsInserted(stream, changes, &m_error);
-    if (!out)
+    if (!out) {
         m_given = 0;
+        m_givenCells.clear();
+    }
     return out;
 }
 
@@ -212,5 +229,6 @@ bool XlsNoteRuns::apply(const QString& path)
     if (RewriteWorkbookStreamWith(path, *this, &m_error))
         return true;
     m_given = 0;
+    m_givenCells.clear();
     return false;
 }

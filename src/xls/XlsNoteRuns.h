@@ -42,8 +42,11 @@ public:
     std::optional<QByteArray> applyTo(const QByteArray& stream);
     bool apply(const QString& path);
     QString error() const { return m_error; }
-    // After `apply`: how many notes were given their runs.
+    // After `apply`: how many notes were given their runs, and the cells
+    // of a sheet's notes that were not (all of them when it failed).
     int given() const { return m_given; }
+    QList<QPoint> notGiven(int sheet) const;
+    QList<int> sheets() const { return m_notes.keys(); }
 
 private:
     struct Note {
@@ -51,6 +54,7 @@ private:
         QList<Run> runs;
     };
     QHash<int, QHash<QPoint, Note>> m_notes; // by sheet, then cell (x: column, y: row)
+    QHash<int, QList<QPoint>> m_givenCells;  // by sheet
     QString m_error;
     int m_given = 0;
 };
