@@ -433,6 +433,16 @@ public:
     }
 };
 
+// The sheets' names, in the workbook's order, for the lines of the steps
+// that name sheets by number.
+QStringList sheetNames(const PackageSheets& sheets)
+{
+    QStringList names;
+    for (const XlsxPackage::Sheet& sheet : sheets.parts)
+        names << sheet.name;
+    return names;
+}
+
 } // namespace
 
 XlsStorePipeline::XlsStorePipeline(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
@@ -510,9 +520,7 @@ QList<ContentLoss> XlsStorePipeline::checkWrittenFile(const std::function<void()
     QList<ContentLoss> unwritten;
     QList<ContentLoss> losses = CheckWrittenFile(m.doc, m.sheets, m.values, m.windows, m.target, storeAgain,
                                                  [&](const XlsWorkbook& book) {
-                                                     QStringList names;
-                                                     for (const XlsxPackage::Sheet& sheet : m.sheets.parts)
-                                                         names << sheet.name;
+                                                     const QStringList names = sheetNames(m.sheets);
                                                      unwritten = m.tables.checkWritten(book) +
                                                                  m.globals.checkWritten(book) +
                                                                  HeaderFooterPicturesNotWritten(
@@ -525,10 +533,7 @@ QList<ContentLoss> XlsStorePipeline::sheetFeatureLosses()
 {
     QList<ContentLoss> losses;
     NameSheetFeatureLosses().run(m, losses);
-    QStringList names;
-    for (const XlsxPackage::Sheet& sheet : m.sheets.parts)
-        names << sheet.name;
-    losses += NoteRunsNotGiven(m.noteRuns, names);
+    losses += NoteRunsNotGiven(m.noteRuns, sheetNames(m.sheets));
     if (m.fontNamesFailed)
         losses += m.fontNamesUnkept;
     return losses;
