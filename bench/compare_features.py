@@ -430,6 +430,7 @@ class Sheet:
         self.hyperlinks = []    # (area, target, location)
         self.margins = None
         self.header_footer = {}
+        self.hf_flags = {}          # the attributes of <headerFooter> (differentFirst, differentOddEven...)
         self.header_picture = None  # the relationship id of its header-and-footer drawing
         self.hf_pictures = {}       # place ("LH", "CF"...) -> MD5 of its image
         self.notes = {}             # (r, c) -> [(text, font, size, bold, italic)] of the note's runs
@@ -578,6 +579,7 @@ class Source:
             except ValueError:
                 sheet.margins = None
         elif name == 'headerFooter':
+            sheet.hf_flags = {local(k): v for k, v in e.attrib.items()}
             for c in e:
                 if (c.text or '').strip():
                     sheet.header_footer[local(c.tag)] = c.text
@@ -850,6 +852,7 @@ class XlsSheet:
         self.condfmts = []    # [areas, [(record, ct, cce1)]]
         self.validations = [] # (type, areas)
         self.header = self.footer = None
+        self.other_pages = {}  # evenHeader, evenFooter, firstHeader, firstFooter of a HEADERFOOTER record
         self.hf_picture = False
         self.hf_drawing = b''  # the OfficeArt drawing of its HFPICTURE records
         self.margins = {}
@@ -1042,6 +1045,21 @@ class Biff:
             s.header = xl_string(body, 0)[0] if body else ''
         elif rid == 0x0015:
             s.footer = xl_string(body, 0)[0] if body else ''
+        elif rid == 0x089C and len(body) >= 38:
+            flags = struct.unpack_from('<H', body, 28)[0]
+            counts = struct.unpack_from('<4H', body, 30)
+            pos = 38
+            for key, count, shown in zip(('evenHeader', 'evenFooter', 'firstHeader', 'firstFooter'), counts,
+                                         (flags & 1, flags & 1, flags & 2, flags & 2)):
+                if not count:
+                    continue
+                if pos + 3 > len(body):
+                    break
+                n, wide = struct.unpack_from('<HB', body, pos)
+                text = body[pos + 3:pos + 3 + n * (2 if wide & 1 else 1)]
+                pos += 3 + len(text)
+                if shown and n == count:
+                    s.other_pages[key] = text.decode('utf-16-le' if wide & 1 else 'latin-1', 'replace')
         elif rid == 0x0866:
             s.hf_picture = True
             s.hf_drawing += body[14:]
@@ -1513,7 +1531,12 @@ class Comparison:
             self.emit('margins', sheet.name, 'kept' if not diffs else 'changed', '', '; '.join(diffs) or 'margins')
         if sheet.header_footer:
             statuses, details = [], []
-            for key, xls_text in (('oddHeader', target.header), ('oddFooter', target.footer)):
+            pages = [('oddHeader', target.header), ('oddFooter', target.footer)]
+            if truth(sheet.hf_flags.get('differentOddEven'), False):
+                pages += [(k, target.other_pages.get(k)) for k in ('evenHeader', 'evenFooter')]
+            if truth(sheet.hf_flags.get('differentFirst'), False):
+                pages += [(k, target.other_pages.get(k)) for k in ('firstHeader', 'firstFooter')]
+            for key, xls_text in pages:
                 want = sheet.header_footer.get(key)
                 if not want or not hf_text(want):
                     continue

@@ -181,6 +181,8 @@ void TestFeatures::featureOutcome_data()
     QTest::newRow("hyperlinks") << "print-validation-links" << "hyperlink" << "Data" << "changed" << true;
     QTest::newRow("custom row height") << "print-validation-links" << "row height" << "Data" << "kept" << false;
     QTest::newRow("fill pattern") << "print-validation-links" << "fill pattern" << "Data" << "kept" << false;
+    // The header and footer of every page, of even pages and of the first
+    // page, which the export does not write.
     QTest::newRow("header and footer texts") << "print-validation-links" << "header/footer text" << "Data" << "kept" << false;
     QTest::newRow("margins") << "print-validation-links" << "margins" << "Data" << "kept" << false;
     QTest::newRow("links: nothing refused") << "print-validation-links" << "refused" << "" << "absent" << false;

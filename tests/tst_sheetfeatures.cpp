@@ -182,6 +182,9 @@ void TestSheetFeatures::namedOnce_data()
     QTest::newRow("password") << "unkept-features" << "sheet \"Dates\": The sheet's protection password" << "stays protected";
     QTest::newRow("long header") << "unkept-features" << "sheet \"Layout\": The sheet's header is longer than the 255 characters"
                                  << "cut there";
+    QTest::newRow("long first page's footer")
+        << "unkept-features" << "sheet \"Layout\": The sheet's first page's footer is longer than the 255 characters"
+        << "cut there";
     QTest::newRow("page layout") << "unkept-features" << "sheet \"Layout\": The sheet is shown in the page layout view"
                                  << "normal view";
     QTest::newRow("rich value") << "unkept-features" << "sheet \"Layout\", D1: 1 cell(s) hold a picture" << "cannot hold";
@@ -213,7 +216,7 @@ void TestSheetFeatures::namedOnce()
     int total = 0;
     for (const QString& line : m_said.split(QLatin1Char('\n')))
         total += line.contains(source(name) + QStringLiteral(", sheet "));
-    QCOMPARE(total, name == QLatin1String("unkept-features") ? 10 : 4);
+    QCOMPARE(total, name == QLatin1String("unkept-features") ? 11 : 4);
 }
 
 // Cells given a pattern or centre across the selection after the store

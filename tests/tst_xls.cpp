@@ -70,6 +70,8 @@ private Q_SLOTS:
     void chartSheetsMade();
     void headerAndFooterTexts_data();
     void headerAndFooterTexts();
+    void otherPagesWritten_data();
+    void otherPagesWritten();
     void headerFooterPicturesGiven();
     void headerFooterPicturesRefused_data();
     void headerFooterPicturesRefused();
@@ -1445,6 +1447,59 @@ void TestXls::headerAndFooterTexts()
     const XlsWorkbook book = XlsWorkbook::fromStream(*out);
     QVERIFY2(book.ok(), qPrintable(book.error()));
     QVERIFY(book.sheets.at(1).cell(0, 0) && book.sheets.at(1).cell(0, 0)->number == 7);
+}
+
+void TestXls::otherPagesWritten_data()
+{
+    QTest::addColumn<QByteArray>("before"); // the sheet's records up to its page setup's end
+    QTest::addColumn<QByteArray>("after");  // and those after it
+    QTest::addColumn<QByteArray>("own");    // a HEADERFOOTER record the sheet has already
+
+    const QByteArray setup = record(0x00A1, u16(9) + QByteArray(32, '\0'));
+    const QByteArray head = headerRecord(0x14, QStringLiteral("&CQ")) + headerRecord(0x15, QString()) + setup;
+    QTest::newRow("after the page setup") << head << number(0, 0, 1) + window2(0x06B6) << QByteArray();
+    QTest::newRow("after the print size that follows it") << head + record(0x0033, u16(3)) << number(0, 0, 1) + window2(0x06B6)
+                                                          << QByteArray();
+    QTest::newRow("in place of the sheet's own")
+        << head << number(0, 0, 1) + window2(0x06B6)
+        << record(0x089C, u16(0x089C) + QByteArray(26, '\0') + u16(0x0C) + QByteArray(8, '\0'));
+}
+
+// The headers and footers of the first page and of even pages go into a
+// HEADERFOOTER record after the page setup: its flags, the four texts'
+// lengths, then each text there is with a count of its own; a text of
+// pages that do not differ is left out.
+void TestXls::otherPagesWritten()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QFETCH(QByteArray, own);
+    auto stream = [&](const QByteArray& middle) {
+        return workbook(record(0x0022, u16(0)) + formats(),
+                        {{QStringLiteral("Data"), before + middle + after}, {QStringLiteral("More"), number(0, 0, 7)}});
+    };
+    XlsHeaderFooter texts;
+    XlsHeaderFooter::OtherPages pages;
+    pages.differentFirst = true;
+    pages.alignWithMargins = false;
+    pages.evenHeader = QStringLiteral("&CEven"); // even pages do not differ: left out
+    pages.firstHeader = QStringLiteral("&CFirst &D");
+    pages.firstFooter = QStringLiteral("&R") + QString(300, QChar(0x17D)); // cut to 255 characters
+    texts.setOtherPages(0, pages);
+    const std::optional<QByteArray> out = texts.applyTo(stream(own));
+    QVERIFY2(out, qPrintable(texts.error()));
+    const QString footer = QStringLiteral("&R") + QString(253, QChar(0x17D));
+    const QByteArray expected = record(0x089C, u16(0x089C) + QByteArray(26, '\0') + u16(0x02 | 0x04) + u16(0) + u16(0)
+                                                   + u16(10) + u16(255) + u16(10) + u8(1) + chars(QStringLiteral("&CFirst &D"), true)
+                                                   + u16(255) + u8(1) + chars(footer, true));
+    QCOMPARE(*out, stream(expected));
+    const XlsWorkbook book = XlsWorkbook::fromStream(*out);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    QVERIFY(book.sheets.at(1).cell(0, 0) && book.sheets.at(1).cell(0, 0)->number == 7);
+    // Where no page differs, nothing is written.
+    XlsHeaderFooter same;
+    same.setOtherPages(0, {});
+    QVERIFY(same.isEmpty());
 }
 
 namespace {

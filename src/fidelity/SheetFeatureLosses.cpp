@@ -2,6 +2,8 @@
 
 #include "xls/XlsHeaderFooter.h"
 
+#include <tuple>
+
 QList<ContentLoss> SheetFeatureLosses(const SheetFeatures& features, const QString& sheet,
                                       const QSet<QPoint>& looksKept, const QSet<QPoint>& coloursNear,
                                       const QList<QRect>& linkPlacesKept, bool chartSheetKept, bool picturesKept)
@@ -37,9 +39,20 @@ QList<ContentLoss> SheetFeatureLosses(const SheetFeatures& features, const QStri
         out << ContentLoss{QString(), sheet, QString(),
                            QStringLiteral("The pictures in the sheet's header or footer cannot be kept; the header and "
                                           "footer keep their text.")};
-    for (const auto& [text, what] : {std::pair{&features.oddHeader, QStringLiteral("header")},
-                                     std::pair{&features.oddFooter, QStringLiteral("footer")}})
-        if (*text && (picturesKept ? **text : XlsHeaderFooter::WithoutPictures(**text)).size()
+    const SheetFeatures::OtherPages& pages = features.otherPages;
+    const std::optional<QString> none;
+    const std::optional<QString> evenHeader = pages.differentOddEven ? std::optional(pages.evenHeader) : none,
+                                 evenFooter = pages.differentOddEven ? std::optional(pages.evenFooter) : none,
+                                 firstHeader = pages.differentFirst ? std::optional(pages.firstHeader) : none,
+                                 firstFooter = pages.differentFirst ? std::optional(pages.firstFooter) : none;
+    for (const auto& [text, what, withPictures] :
+         {std::tuple{&features.oddHeader, QStringLiteral("header"), picturesKept},
+          std::tuple{&features.oddFooter, QStringLiteral("footer"), picturesKept},
+          std::tuple{&evenHeader, QStringLiteral("even pages' header"), false},
+          std::tuple{&evenFooter, QStringLiteral("even pages' footer"), false},
+          std::tuple{&firstHeader, QStringLiteral("first page's header"), false},
+          std::tuple{&firstFooter, QStringLiteral("first page's footer"), false}})
+        if (*text && (withPictures ? **text : XlsHeaderFooter::WithoutPictures(**text)).size()
                          > XlsHeaderFooter::MostCharacters)
             out << ContentLoss{QString(), sheet, QString(),
                                QStringLiteral("The sheet's %1 is longer than the 255 characters that the .xls format "

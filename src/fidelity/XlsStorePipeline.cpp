@@ -222,6 +222,10 @@ public:
                 if (w.features[i]->chartSheet)
                     w.chartSheets.make(int(i));
                 w.headerFooter.set(int(i), w.features[i]->oddHeader, w.features[i]->oddFooter);
+                const SheetFeatures::OtherPages& pages = w.features[i]->otherPages;
+                w.headerFooter.setOtherPages(int(i), {pages.differentOddEven, pages.differentFirst, pages.scaleWithDoc,
+                                                      pages.alignWithMargins, pages.evenHeader, pages.evenFooter,
+                                                      pages.firstHeader, pages.firstFooter});
                 if (const auto pictures =
                         HeaderFooterPicturesForXls(*w.package, w.sheets.parts.at(qsizetype(i)).part, *w.features[i]))
                     w.headerFooterPictures.give(int(i), *pictures);

@@ -7,9 +7,11 @@
 
 #include <QList>
 
+#include <utility>
+
 namespace {
 
-constexpr quint16 Header = 0x0014, Footer = 0x0015;
+constexpr quint16 Header = 0x0014, Footer = 0x0015, Setup = 0x00A1, PrintSize = 0x0033, HeaderFooter = 0x089C;
 
 // A HEADER or FOOTER record's text: none for an empty record; nothing when
 // it cannot be read as one.
@@ -43,7 +45,38 @@ QByteArray textRecord(quint16 type, const QString& text)
     return WholeRecord(type, data);
 }
 
+// A HEADERFOOTER record: its future record's header, the sheet's view (none:
+// the sheet itself), the flags, the four texts' lengths, then each text
+// that is not empty, as a string with a count of its own.
+QByteArray otherPagesRecord(const XlsHeaderFooter::OtherPages& p)
+{
+    QByteArray data(12 + 16 + 2 + 8, '\0');
+    put16(data, 0, HeaderFooter);
+    put16(data, 28, quint16((p.differentOddEven ? 0x01 : 0) | (p.differentFirst ? 0x02 : 0) | (p.scaleWithDoc ? 0x04 : 0)
+                            | (p.alignWithMargins ? 0x08 : 0)));
+    const QString texts[] = {p.differentOddEven ? XlsHeaderFooter::AsXlsText(p.evenHeader) : QString(),
+                             p.differentOddEven ? XlsHeaderFooter::AsXlsText(p.evenFooter) : QString(),
+                             p.differentFirst ? XlsHeaderFooter::AsXlsText(p.firstHeader) : QString(),
+                             p.differentFirst ? XlsHeaderFooter::AsXlsText(p.firstFooter) : QString()};
+    for (int i = 0; i < 4; ++i) {
+        put16(data, 30 + 2 * i, quint16(texts[i].size()));
+        if (texts[i].isEmpty())
+            continue;
+        // A string with its own count, then a byte of flags: two bytes wide.
+        data.append(char(texts[i].size() & 0xFF)).append(char(texts[i].size() >> 8)).append(char(1));
+        for (QChar c : texts[i])
+            data.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    }
+    return WholeRecord(HeaderFooter, data);
+}
+
 } // namespace
+
+void XlsHeaderFooter::setOtherPages(int sheet, const OtherPages& pages)
+{
+    if (sheet >= 0 && (pages.differentOddEven || pages.differentFirst))
+        m_otherPages.insert(sheet, pages);
+}
 
 QString XlsHeaderFooter::WithoutPictures(const QString& text)
 {
@@ -83,12 +116,28 @@ void XlsHeaderFooter::set(int sheet, const std::optional<QString>& header, const
 std::optional<QByteArray> XlsHeaderFooter::applyTo(const QByteArray& stream)
 {
     QList<RecordInsertion> changes;
+    QHash<int, qsizetype> otherPagesAt; // after the page setup, where the record goes
+    QSet<int> otherPagesWritten;
     try {
         SheetRecordWalk records(stream);
         BiffRecord r;
+        quint16 previous = 0;
         while (records.next(r)) {
             const int sheet = records.sheet();
-            if (!records.own(r) || sheet < 0 || (r.type != Header && r.type != Footer))
+            const quint16 before = std::exchange(previous, records.own(r) ? r.type : quint16(0));
+            if (!records.own(r) || sheet < 0)
+                continue;
+            if (m_otherPages.contains(sheet)) {
+                if (r.type == HeaderFooter && !otherPagesWritten.contains(sheet)) {
+                    changes.append({r.offset, otherPagesRecord(m_otherPages.value(sheet)), 4 + qsizetype(r.size)});
+                    otherPagesWritten.insert(sheet);
+                    otherPagesAt.remove(sheet);
+                } else if (!otherPagesWritten.contains(sheet)
+                           && (r.type == Setup || (r.type == PrintSize && before == Setup))) {
+                    otherPagesAt.insert(sheet, r.offset + 4 + r.size);
+                }
+            }
+            if (r.type != Header && r.type != Footer)
                 continue;
             const auto texts = m_texts.constFind(sheet);
             if (texts == m_texts.constEnd())
@@ -109,6 +158,9 @@ std::optional<QByteArray> XlsHeaderFooter::applyTo(const QByteArray& stream)
         m_error = QString::fromUtf8(e.what());
         return std::nullopt;
     }
+    for (auto it = otherPagesAt.cbegin(); it != otherPagesAt.cend(); ++it)
+        if (!otherPagesWritten.contains(it.key()))
+            changes.append({it.value(), otherPagesRecord(m_otherPages.value(it.key())), 0});
     if (changes.isEmpty())
         return stream;
     return WithRecordsInserted(stream, changes, &m_error);

@@ -16,7 +16,9 @@
 // it, which changes its size and moves every later record (see
 // WithRecordsInserted). A text longer than the format holds is cut there.
 // The codes of pictures (&G) stay only on the sheets whose pictures the
-// file was given (see XlsHeaderFooterPictures).
+// file was given (see XlsHeaderFooterPictures). The headers and footers of
+// a sheet's first page and even pages, which the export does not write,
+// are written in a HEADERFOOTER record after the sheet's page setup.
 // The file is read as untrusted: a damaged or unexpected file is left as
 // it was.
 class XlsHeaderFooter {
@@ -24,9 +26,17 @@ public:
     // The texts of a sheet (0-based, in the workbook's order); none leaves
     // the export's as it is.
     void set(int sheet, const std::optional<QString>& header, const std::optional<QString>& footer);
+    // The headers and footers of other pages (texts in the same codes);
+    // written where the first page or even pages differ.
+    struct OtherPages {
+        bool differentOddEven = false, differentFirst = false;
+        bool scaleWithDoc = true, alignWithMargins = true;
+        QString evenHeader, evenFooter, firstHeader, firstFooter;
+    };
+    void setOtherPages(int sheet, const OtherPages& pages);
     // The sheets whose texts keep their pictures' codes.
     void setPicturesKept(const QSet<int>& sheets) { m_withPictures = sheets; }
-    bool isEmpty() const { return m_texts.isEmpty(); }
+    bool isEmpty() const { return m_texts.isEmpty() && m_otherPages.isEmpty(); }
 
     // The text without the codes of pictures (&G).
     static QString WithoutPictures(const QString& text);
@@ -45,5 +55,6 @@ private:
     };
     QHash<int, Texts> m_texts; // as the workbook has them
     QSet<int> m_withPictures;
+    QHash<int, OtherPages> m_otherPages;
     QString m_error;
 };

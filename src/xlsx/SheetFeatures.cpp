@@ -340,6 +340,24 @@ void SheetFeatures::see(QXmlStreamReader& xml, const PackageStyles& styles)
         for (const QXmlStreamAttribute& attribute : xml.attributes())
             if (attribute.name() == QLatin1String("id") && !attribute.namespaceUri().isEmpty())
                 headerFooterDrawing = attribute.value().toString();
+    } else if (IsSpreadsheetElement(xml, "headerFooter")) {
+        const QXmlStreamAttributes a = xml.attributes();
+        const auto flag = [&](const char* name, bool otherwise) {
+            const QStringView v = a.value(QLatin1String(name));
+            return v.isEmpty() ? otherwise : isTrue(v);
+        };
+        otherPages.differentOddEven = flag("differentOddEven", false);
+        otherPages.differentFirst = flag("differentFirst", false);
+        otherPages.scaleWithDoc = flag("scaleWithDoc", true);
+        otherPages.alignWithMargins = flag("alignWithMargins", true);
+    } else if (IsSpreadsheetElement(xml, "evenHeader")) {
+        otherPages.evenHeader = DecodeXlsxString(xml.readElementText());
+    } else if (IsSpreadsheetElement(xml, "evenFooter")) {
+        otherPages.evenFooter = DecodeXlsxString(xml.readElementText());
+    } else if (IsSpreadsheetElement(xml, "firstHeader")) {
+        otherPages.firstHeader = DecodeXlsxString(xml.readElementText());
+    } else if (IsSpreadsheetElement(xml, "firstFooter")) {
+        otherPages.firstFooter = DecodeXlsxString(xml.readElementText());
     } else if (IsSpreadsheetElement(xml, "oddHeader")) {
         oddHeader = DecodeXlsxString(xml.readElementText());
     } else if (IsSpreadsheetElement(xml, "oddFooter")) {

@@ -78,6 +78,13 @@ struct SheetFeatures {
     // The header and footer of the sheet's pages (of every page, or the
     // odd ones), in the codes of both formats ("&CPage &P"), as written.
     std::optional<QString> oddHeader, oddFooter;
+    // Other headers and footers of the first page and of even pages, where
+    // the sheet has them (<headerFooter differentFirst differentOddEven>).
+    struct OtherPages {
+        bool differentOddEven = false, differentFirst = false;
+        bool scaleWithDoc = true, alignWithMargins = true;
+        QString evenHeader, evenFooter, firstHeader, firstFooter;
+    } otherPages;
     // Sheet protection whose password is kept only as a hash of a kind the
     // .xls format has not (SHA-512 and the like), with no legacy hash.
     bool protectionWithoutLegacyHash = false;
