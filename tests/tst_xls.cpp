@@ -1493,9 +1493,16 @@ void TestXls::otherPagesWritten()
                                                    + u16(10) + u16(255) + u16(10) + u8(1) + chars(QStringLiteral("&CFirst &D"), true)
                                                    + u16(255) + u8(1) + chars(footer, true));
     QCOMPARE(*out, stream(expected));
+    QCOMPARE(texts.otherPagesWritten(), QSet<int>{0});
     const XlsWorkbook book = XlsWorkbook::fromStream(*out);
     QVERIFY2(book.ok(), qPrintable(book.error()));
     QVERIFY(book.sheets.at(1).cell(0, 0) && book.sheets.at(1).cell(0, 0)->number == 7);
+    // A sheet without a page setup is not given them, and says so.
+    XlsHeaderFooter nowhere;
+    nowhere.setOtherPages(1, pages);
+    QVERIFY(nowhere.applyTo(stream(own)));
+    QVERIFY(nowhere.otherPagesWritten().isEmpty());
+    QCOMPARE(nowhere.otherPagesWanted(), QList<int>{1});
     // Where no page differs, nothing is written.
     XlsHeaderFooter same;
     same.setOtherPages(0, {});

@@ -537,7 +537,15 @@ QList<ContentLoss> XlsStorePipeline::sheetFeatureLosses()
 {
     QList<ContentLoss> losses;
     NameSheetFeatureLosses().run(m, losses);
-    losses += NoteRunsNotGiven(m.noteRuns, sheetNames(m.sheets));
+    const QStringList names = sheetNames(m.sheets);
+    losses += NoteRunsNotGiven(m.noteRuns, names);
+    // The headers and footers of first and even pages the file was not given.
+    const QSet<int> otherPages = m.headerFooter.otherPagesWritten();
+    for (int sheet : m.headerFooter.otherPagesWanted())
+        if (!otherPages.contains(sheet))
+            losses << ContentLoss{QString(), names.value(sheet), QString(),
+                                  QStringLiteral("The headers and footers of the sheet's first page or even pages could "
+                                                 "not be written to the .xls file; every page shows the sheet's own.")};
     if (m.fontNamesFailed)
         losses += m.fontNamesUnkept;
     return losses;

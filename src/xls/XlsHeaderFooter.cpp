@@ -115,6 +115,7 @@ void XlsHeaderFooter::set(int sheet, const std::optional<QString>& header, const
 
 std::optional<QByteArray> XlsHeaderFooter::applyTo(const QByteArray& stream)
 {
+    m_otherPagesWritten.clear();
     QList<RecordInsertion> changes;
     QHash<int, qsizetype> otherPagesAt; // after the page setup, where the record goes
     QSet<int> otherPagesWritten;
@@ -159,14 +160,22 @@ std::optional<QByteArray> XlsHeaderFooter::applyTo(const QByteArray& stream)
         return std::nullopt;
     }
     for (auto it = otherPagesAt.cbegin(); it != otherPagesAt.cend(); ++it)
-        if (!otherPagesWritten.contains(it.key()))
+        if (!otherPagesWritten.contains(it.key())) {
             changes.append({it.value(), otherPagesRecord(m_otherPages.value(it.key())), 0});
+            otherPagesWritten.insert(it.key());
+        }
     if (changes.isEmpty())
         return stream;
-    return WithRecordsInserted(stream, changes, &m_error);
+    std::optional<QByteArray> out = WithRecordsInserted(stream, changes, &m_error);
+    if (out)
+        m_otherPagesWritten = otherPagesWritten;
+    return out;
 }
 
 bool XlsHeaderFooter::apply(const QString& path)
 {
-    return RewriteWorkbookStreamWith(path, *this, &m_error);
+    if (RewriteWorkbookStreamWith(path, *this, &m_error))
+        return true;
+    m_otherPagesWritten.clear();
+    return false;
 }

@@ -34,6 +34,10 @@ public:
         QString evenHeader, evenFooter, firstHeader, firstFooter;
     };
     void setOtherPages(int sheet, const OtherPages& pages);
+    // The sheets whose other pages were asked for; after `apply`, those
+    // the file was given them.
+    QList<int> otherPagesWanted() const { return m_otherPages.keys(); }
+    QSet<int> otherPagesWritten() const { return m_otherPagesWritten; }
     // The sheets whose texts keep their pictures' codes.
     void setPicturesKept(const QSet<int>& sheets) { m_withPictures = sheets; }
     bool isEmpty() const { return m_texts.isEmpty() && m_otherPages.isEmpty(); }
@@ -56,5 +60,6 @@ private:
     QHash<int, Texts> m_texts; // as the workbook has them
     QSet<int> m_withPictures;
     QHash<int, OtherPages> m_otherPages;
+    QSet<int> m_otherPagesWritten;
     QString m_error;
 };

@@ -84,7 +84,8 @@ QList<QPoint> XlsNoteRuns::notGiven(int sheet) const
 {
     QList<QPoint> out;
     const QList<QPoint> given = m_givenCells.value(sheet);
-    for (auto it = m_notes.value(sheet).cbegin(); it != m_notes.value(sheet).cend(); ++it)
+    const QHash<QPoint, Note> wanted = m_notes.value(sheet);
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
         if (!given.contains(it.key()))
             out << it.key();
     std::sort(out.begin(), out.end(), [](QPoint a, QPoint b) { return std::pair(a.y(), a.x()) < std::pair(b.y(), b.x()); });
@@ -165,10 +166,11 @@ std::optional<QByteArray> XlsNoteRuns::applyTo(const QByteArray& stream)
     QList<Look> looks;
     QList<RecordInsertion> changes;
     for (auto sheet = texts.cbegin(); sheet != texts.cend(); ++sheet) {
-        const QHash<QPoint, Note>& wanted = m_notes.value(sheet.key());
+        const QHash<QPoint, Note> wanted = m_notes.value(sheet.key());
+        const QHash<int, QPoint> cells = notes.value(sheet.key());
         for (const TextObject& t : *sheet) {
-            const auto cell = notes.value(sheet.key()).constFind(t.object);
-            if (cell == notes.value(sheet.key()).cend())
+            const auto cell = cells.constFind(t.object);
+            if (cell == cells.cend())
                 continue;
             const auto note = wanted.constFind(*cell);
             if (note == wanted.cend() || note->text != t.text)
