@@ -46,6 +46,8 @@ private Q_SLOTS:
     void isoDates_data();
     void isoDates();
     void sheetValuesToCheck();
+    void pastTheGridTallied_data();
+    void pastTheGridTallied();
     void plainValuesHeldAgainstWrittenFile();
     void damagedPartEndsTheReading();
     void pivotTablesRead();
@@ -324,6 +326,45 @@ void TestPackage::sheetValuesToCheck()
     QCOMPARE(strict.cells.size(), 7); // six dates and a formula
     QCOMPARE(strict.cells.at(2).origin, SheetValues::Origin::Date);
     QVERIFY(qAbs(strict.cells.at(2).value.number - (12 * 3600 + 1.25) / 86400) < 1e-12);
+}
+
+// What the .xls grid cannot hold, tallied in the values' pass, with the
+// plain values read or not: long texts within the grid by place and length
+// (a shared string, an inline one, a formula's text result and its shared
+// string result; not a text of just 32,767 characters), and the last row
+// and column that hold a value or a format of their own.
+void TestPackage::pastTheGridTallied_data()
+{
+    QTest::addColumn<QString>("part");
+    QTest::addColumn<bool>("everyValue");
+    QTest::addColumn<int>("lastRow");
+    QTest::addColumn<int>("lastColumn");
+    QTest::addColumn<QStringList>("longTexts");
+    const QStringList longs{"A1 32768", "A2 32770", "A3 32769", "A4 32768"};
+    for (bool every : {false, true}) {
+        const char* how = every ? "every value" : "checked values";
+        QTest::addRow("long texts, %s", how) << "xl/worksheets/sheet1.xml" << every << 3 << 1 << longs;
+        // IW1 has the default format, JA1 and A70000 nothing, IZ3 and B70000
+        // a bold font alone; IX2 a fill, C66002 a line; B66000's long text
+        // is past the grid.
+        QTest::addRow("past the grid, %s", how) << "xl/worksheets/sheet2.xml" << every << 66001 << 257 << QStringList();
+    }
+}
+
+void TestPackage::pastTheGridTallied()
+{
+    QFETCH(QString, part);
+    QFETCH(bool, everyValue);
+    XlsxPackage package(OfficeTesting::fixture(QStringLiteral("past-the-grid.xlsx")));
+    const PackageValues values = ReadPackageValues(package, nullptr, everyValue);
+    QVERIFY(values.read);
+    const SheetValues& sheet = values.sheets[part];
+    QTEST(sheet.lastRow, "lastRow");
+    QTEST(sheet.lastColumn, "lastColumn");
+    QStringList longTexts;
+    for (const auto& [place, length] : sheet.longTexts)
+        longTexts << QStringLiteral("%1%2 %3").arg(QChar('A' + place.first)).arg(place.second + 1).arg(length);
+    QTEST(longTexts, "longTexts");
 }
 
 // With every value, the plain ones are read too, each of its kind (a

@@ -29,6 +29,7 @@ private Q_SLOTS:
     void volatileResultsKept();
     void textKept();
     void manyEscapesKept();
+    void pastTheGridNamed();
     void errorResultsKept();
     void resultsCheckedAgainstWorkbook();
     void arraysKeptWhole();
@@ -70,7 +71,7 @@ const QStringList Fixtures{
     QStringLiteral("unknown-function.xlsx"),       QStringLiteral("text-formatted-formula.xlsx"),
     QStringLiteral("legacy-array.xlsx"),           QStringLiteral("dynamic-array.xlsx"),
     QStringLiteral("merged-far.xlsx"),             QStringLiteral("merged-kept.xlsx"),
-    QStringLiteral("lone-surrogate.xlsx"),
+    QStringLiteral("lone-surrogate.xlsx"),         QStringLiteral("past-the-grid.xlsx"),
 };
 
 // A printed loss line of `source` read back as the loss it says: the
@@ -297,6 +298,27 @@ void TestValues::manyEscapesKept()
     QCOMPARE(c.said,
              QStringList({"sheet \"Values\", A2: 32801 characters of text; the .xls format holds 32,767 in a cell, so "
                           "the rest was cut."}));
+}
+
+// What the format cannot hold is named once each, read from the package:
+// texts longer than a cell holds, constants (shared, inline) and formulas'
+// results (a text, a shared string) alike, and a text just within the
+// limit not; rows and columns past the grid up to the last cell that holds
+// a value or shows a fill or a line (not one of the default format, nor of
+// a font alone, nor an empty one); a long text past the grid only by its
+// rows.
+void TestValues::pastTheGridNamed()
+{
+    const Converted& c = converted(QStringLiteral("past-the-grid.xlsx"));
+    QVERIFY2(c.failure.isEmpty(), qPrintable(c.failure));
+    const QString cut = QStringLiteral(" characters of text; the .xls format holds 32,767 in a cell, so the rest was cut.");
+    QCOMPARE(c.said, QStringList({"sheet \"Long\", A1: 32768" + cut, "sheet \"Long\", A2: 32770" + cut,
+                                  "sheet \"Long\", A3: 32769" + cut, "sheet \"Long\", A4: 32768" + cut,
+                                  "sheet \"Far\", A65537: 66002 rows; the .xls format holds 65,536, so the rows "
+                                  "below row 65,536 were cut.",
+                                  "sheet \"Far\", IW1: 258 columns; the .xls format holds 256, so the columns right "
+                                  "of column IV were cut."}));
+    QCOMPARE(c.values.value(QStringLiteral("B2")).size(), 32767 + 5); // "text:" and the text, whole
 }
 
 // Formulas the office calculates into errors where the workbook holds

@@ -31,14 +31,39 @@ using com::sun::star::uno::UNO_QUERY_THROW;
 
 namespace {
 
-constexpr sal_Int32 TextLimit = 32767;
+constexpr sal_Int32 TextLimit = XlsGrid::CellText;
 // Up to this many long texts are named one by one, each with its length.
 constexpr int ListedOneByOne = 20;
 
-QString longTextLoss(sal_Int32 length)
+QString longTextLoss(qsizetype length)
 {
     return QStringLiteral("%1 characters of text; the .xls format holds 32,767 in a cell, so the rest was cut.")
         .arg(length);
+}
+
+// The sheet's last row and column with something in them (0-based) past
+// the grid, one loss each.
+void nameCutRowsAndColumns(const QString& name, qint64 lastRow, qint64 lastColumn, QList<ContentLoss>& losses)
+{
+    if (lastRow >= XlsGrid::Rows)
+        losses << ContentLoss{QString(), name, cellName(0, XlsGrid::Rows),
+                              QStringLiteral("%1 rows; the .xls format holds 65,536, so the rows below row "
+                                             "65,536 were cut.")
+                                  .arg(lastRow + 1)};
+    if (lastColumn >= XlsGrid::Columns)
+        losses << ContentLoss{QString(), name, cellName(XlsGrid::Columns, 0),
+                              QStringLiteral("%1 columns; the .xls format holds 256, so the columns right of "
+                                             "column IV were cut.")
+                                  .arg(lastColumn + 1)};
+}
+
+// Too many long texts to name one by one: one loss at the first.
+ContentLoss manyLongTexts(const QString& name, qsizetype count, int column, int row)
+{
+    return ContentLoss{QString(), name, cellName(column, row),
+                       QStringLiteral("%1 cells hold more than 32,767 characters of text; the .xls format "
+                                      "holds 32,767 in a cell, so the rest of each was cut.")
+                           .arg(count)};
 }
 
 // The text constants longer than the format holds, found by the office's
@@ -73,10 +98,7 @@ bool searchLongTexts(const Reference<sheet::XSpreadsheet>& sheet, const Referenc
     }
     std::sort(cells.begin(), cells.end());
     if (cells.size() > size_t(ListedOneByOne)) {
-        losses << ContentLoss{QString(), name, cellName(cells.front().second, cells.front().first),
-                              QStringLiteral("%1 cells hold more than 32,767 characters of text; the .xls format "
-                                             "holds 32,767 in a cell, so the rest of each was cut.")
-                                  .arg(cells.size())};
+        losses << manyLongTexts(name, qsizetype(cells.size()), cells.front().second, cells.front().first);
         return true;
     }
     for (const auto& [row, column] : cells) {
@@ -175,17 +197,23 @@ QList<ContentLoss> ExportLimitLosses(const Reference<lang::XComponent>& doc)
         used->gotoEndOfUsedArea(false);
         const table::CellRangeAddress end = address->getRangeAddress();
         const QString name = toQ(Reference<container::XNamed>(sheet, UNO_QUERY_THROW)->getName());
-        if (end.EndRow >= XlsGrid::Rows)
-            losses << ContentLoss{QString(), name, cellName(0, XlsGrid::Rows),
-                                  QStringLiteral("%1 rows; the .xls format holds 65,536, so the rows below row "
-                                                 "65,536 were cut.")
-                                      .arg(end.EndRow + 1)};
-        if (end.EndColumn >= XlsGrid::Columns)
-            losses << ContentLoss{QString(), name, cellName(XlsGrid::Columns, 0),
-                                  QStringLiteral("%1 columns; the .xls format holds 256, so the columns right of "
-                                                 "column IV were cut.")
-                                      .arg(end.EndColumn + 1)};
+        nameCutRowsAndColumns(name, end.EndRow, end.EndColumn, losses);
         findLongTexts(sheet, name, losses);
     }
+    return losses;
+}
+
+QList<ContentLoss> ExportLimitLosses(const SheetValues& values, const QString& sheetName)
+{
+    QList<ContentLoss> losses;
+    nameCutRowsAndColumns(sheetName, values.lastRow, values.lastColumn, losses);
+    // A part's cells come by row, then column: the order the lines want.
+    if (values.longTexts.size() > ListedOneByOne) {
+        const CellPlace first = values.longTexts.front().first;
+        losses << manyLongTexts(sheetName, values.longTexts.size(), first.first, first.second);
+        return losses;
+    }
+    for (const auto& [place, length] : values.longTexts)
+        losses << ContentLoss{QString(), sheetName, cellName(place.first, place.second), longTextLoss(length)};
     return losses;
 }

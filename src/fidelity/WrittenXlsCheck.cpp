@@ -1,6 +1,7 @@
 #include "fidelity/WrittenXlsCheck.h"
 
 #include "fidelity/LostWindowSettings.h"
+#include "xls/XlsGrid.h"
 #include "xls/XlsWorkbook.h"
 
 #include <QMap>
@@ -13,7 +14,7 @@
 
 namespace {
 
-constexpr int XlsTextLimit = 32767;
+constexpr int XlsTextLimit = XlsGrid::CellText;
 constexpr double Days1904 = 1462;
 
 bool sameNumber(double a, double b)

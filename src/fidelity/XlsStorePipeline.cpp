@@ -258,7 +258,9 @@ public:
     void run(Workbook& w) { w.losses += w.globals.prepare(w.doc, *w.package, w.sheets); }
 };
 
-// Rows, columns and text beyond what the format holds.
+// Rows, columns and text beyond what the format holds: read from the
+// package's sheet parts, which their values' pass went over already, or
+// asked of the office for a workbook that is no package.
 class NameExportLimitLosses {
 public:
     void run(Workbook& w)
@@ -266,7 +268,13 @@ public:
         if (!w.checkExportLimits)
             return;
         StageTimer timer("limits", w.target);
-        w.losses += ExportLimitLosses(w.doc);
+        if (!w.sheets.matched() || !w.values.read) {
+            w.losses += ExportLimitLosses(w.doc);
+            return;
+        }
+        for (const XlsxPackage::Sheet& part : std::as_const(w.sheets.parts))
+            if (const auto values = w.values.sheets.constFind(part.part); values != w.values.sheets.constEnd())
+                w.losses += ExportLimitLosses(*values, part.name);
     }
 };
 

@@ -6,5 +6,6 @@ namespace XlsGrid {
 
 constexpr int Rows = 65536;
 constexpr int Columns = 256;
+constexpr int CellText = 32767; // characters of text in one cell
 
 } // namespace XlsGrid

@@ -181,9 +181,10 @@ PackageStyles ReadPackageStyles(const XlsxPackage& package)
                 checkboxes = bag->readAll().contains("\"Checkbox\"");
         }
     QXmlStreamReader xml(device.get());
-    enum class In { Nothing, Fonts, Fills, CellFormats, Dxfs } in = In::Nothing;
-    int fill = -1, xf = -1, dxf = -1;
+    enum class In { Nothing, Fonts, Fills, Borders, CellFormats, Dxfs } in = In::Nothing;
+    int fill = -1, border = -1, xf = -1, dxf = -1;
     QSet<int> gradientFills, patternFills;
+    QSet<int> shownFills, shownBorders; // those that show on an empty cell
     struct StatedFill {
         QString pattern;
         StatedColour fore, back;
@@ -195,8 +196,8 @@ PackageStyles ReadPackageStyles(const XlsxPackage& package)
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isEndElement()) {
-            if (IsSpreadsheetElement(xml, "fonts") || IsSpreadsheetElement(xml, "fills") || IsSpreadsheetElement(xml, "cellXfs")
-                || IsSpreadsheetElement(xml, "dxfs"))
+            if (IsSpreadsheetElement(xml, "fonts") || IsSpreadsheetElement(xml, "fills") || IsSpreadsheetElement(xml, "borders")
+                || IsSpreadsheetElement(xml, "cellXfs") || IsSpreadsheetElement(xml, "dxfs"))
                 in = In::Nothing;
             continue;
         }
@@ -210,6 +211,15 @@ PackageStyles ReadPackageStyles(const XlsxPackage& package)
                 styles.fontNames << name;
         } else if (IsSpreadsheetElement(xml, "fills")) {
             in = In::Fills;
+        } else if (in == In::Nothing && IsSpreadsheetElement(xml, "borders")) {
+            in = In::Borders;
+        } else if (in == In::Borders && IsSpreadsheetElement(xml, "border")) {
+            ++border;
+        } else if (in == In::Borders && xml.attributes().hasAttribute(QLatin1String("style"))) {
+            // A side (left, start, top, …, diagonal) drawn in some style.
+            const QStringView style = xml.attributes().value(QLatin1String("style"));
+            if (!style.isEmpty() && style != QLatin1String("none"))
+                shownBorders.insert(border);
         } else if (IsSpreadsheetElement(xml, "cellXfs")) {
             in = In::CellFormats;
         } else if (IsSpreadsheetElement(xml, "dxfs")) {
@@ -218,8 +228,11 @@ PackageStyles ReadPackageStyles(const XlsxPackage& package)
             ++fill;
         } else if (in == In::Fills && IsSpreadsheetElement(xml, "gradientFill")) {
             gradientFills.insert(fill);
+            shownFills.insert(fill);
         } else if (in == In::Fills && IsSpreadsheetElement(xml, "patternFill")) {
             const QStringView pattern = xml.attributes().value(QLatin1String("patternType"));
+            if (!pattern.isEmpty() && pattern != QLatin1String("none"))
+                shownFills.insert(fill);
             // The second fill (gray125) is one every workbook lists and no cell uses.
             if (fill > 1 && !pattern.isEmpty() && pattern != QLatin1String("none") && pattern != QLatin1String("solid")) {
                 patternFills.insert(fill);
@@ -249,6 +262,10 @@ PackageStyles ReadPackageStyles(const XlsxPackage& package)
             if (ok && patternFills.contains(id) && a.value(QLatin1String("applyFill")) != QLatin1String("0"))
                 styles.patternCells.insert(xf);
             cellFills << (ok ? id : -1);
+            if ((ok && shownFills.contains(id) && a.value(QLatin1String("applyFill")) != QLatin1String("0"))
+                || (shownBorders.contains(a.value(QLatin1String("borderId")).toInt(&ok)) && ok
+                    && a.value(QLatin1String("applyBorder")) != QLatin1String("0")))
+                styles.shownEmpty.insert(xf);
             styles.cellNumberFormats << a.value(QLatin1String("numFmtId")).toInt();
         } else if (in == In::CellFormats && IsSpreadsheetElement(xml, "alignment")) {
             if (xml.attributes().value(QLatin1String("horizontal")) == QLatin1String("centerContinuous"))

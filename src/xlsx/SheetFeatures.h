@@ -37,6 +37,7 @@ struct PackageStyles {
     QList<int> cellNumberFormats;   // each cell format's number format id, by the format's index
     QHash<int, QString> numberFormatCodes; // the workbook's own number formats, by id
     QStringList fontNames; // the fonts the cell formats may name (<fonts>), each once
+    QSet<int> shownEmpty;  // cell formats that show on an empty cell: a fill or a line
 
     // The number format code of a cell format, a built-in one's as Excel
     // writes it in English; empty for General (or one not known).

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -47,6 +48,7 @@ private:
 // the text of <v> goes into the same buffer cell after cell.
 struct RawCell {
     bool formula = false;
+    bool valueGiven = false; // a <v>, read or not
     bool hasValue = false;
     QString value;      // <v> as written
     bool hasInline = false;
@@ -76,7 +78,7 @@ template <class NeedsValue>
 void readCell(QXmlStreamReader& xml, QList<QRect>& arrays, OpenRanges& openArrays, OpenRanges& tables,
               NeedsValue needsValue, RawCell& cell)
 {
-    cell.formula = cell.hasValue = cell.hasInline = cell.inlineEscaped = false;
+    cell.formula = cell.valueGiven = cell.hasValue = cell.hasInline = cell.inlineEscaped = false;
     cell.inlineText = QString();
     while (!xml.atEnd()) {
         xml.readNext();
@@ -99,9 +101,14 @@ void readCell(QXmlStreamReader& xml, QList<QRect>& arrays, OpenRanges& openArray
                 }
             }
             xml.skipCurrentElement();
-        } else if (IsSpreadsheetElement(xml, "v") && needsValue(cell.formula)) { // <f> comes first
-            readTextInto(xml, cell.value);
-            cell.hasValue = true;
+        } else if (IsSpreadsheetElement(xml, "v")) {
+            cell.valueGiven = true;
+            if (needsValue(cell.formula)) { // <f> comes first
+                readTextInto(xml, cell.value);
+                cell.hasValue = true;
+            } else {
+                xml.skipCurrentElement();
+            }
         } else if (IsSpreadsheetElement(xml, "is")) {
             cell.inlineText = StringItemText(xml, &cell.inlineEscaped);
             cell.hasInline = true;
@@ -167,9 +174,27 @@ bool plainValue(const RawCell& raw, const QString& type, qsizetype sharedCount, 
     return true;
 }
 
+// A text longer than an .xls cell holds, noted with its length: a shared
+// string's by its index, an inline one's or a formula's text result as
+// written.
+void noteLongText(SheetValues& out, CellPlace place, const RawCell& raw, const QString& type,
+                  const QHash<int, qsizetype>& longStrings)
+{
+    qsizetype length = 0;
+    if (type == QLatin1String("s") && raw.hasValue && !longStrings.isEmpty())
+        length = longStrings.value(QStringView(raw.value).trimmed().toInt(), 0);
+    else if (type == QLatin1String("inlineStr") && raw.hasInline)
+        length = raw.inlineText.size();
+    else if (type == QLatin1String("str") && raw.hasValue && raw.value.size() > XlsGrid::CellText)
+        length = DecodeXlsxString(raw.value).size();
+    if (length > XlsGrid::CellText)
+        out.longTexts.append({place, length});
+}
+
 } // namespace
 
-QHash<int, QString> MarkedSharedStrings(const XlsxPackage& package, QStringList* all)
+QHash<int, QString> MarkedSharedStrings(const XlsxPackage& package, QStringList* all,
+                                        QHash<int, qsizetype>* longLengths)
 {
     QHash<int, QString> texts;
     const QString part = package.relationship(package.workbookPart(), QStringLiteral("sharedStrings")).target;
@@ -179,6 +204,8 @@ QHash<int, QString> MarkedSharedStrings(const XlsxPackage& package, QStringList*
         const QString text = StringItemText(xml, &escaped);
         if (marked(text, escaped))
             texts.insert(index, text);
+        if (longLengths && text.size() > XlsGrid::CellText)
+            longLengths->insert(index, text.size());
         if (all)
             *all << text;
         return true;
@@ -188,7 +215,8 @@ QHash<int, QString> MarkedSharedStrings(const XlsxPackage& package, QStringList*
 
 SheetValues ReadSheetValues(const XlsxPackage& package, const QString& sheetPart,
                             const QHash<int, QString>& markedStrings, bool dates1904, const std::atomic<bool>* stop,
-                            const QStringList* allStrings, const PackageStyles& styles)
+                            const QStringList* allStrings, const PackageStyles& styles,
+                            const QHash<int, qsizetype>& longStrings)
 {
     SheetValues out;
     std::unique_ptr<QIODevice> device = package.openPart(sheetPart);
@@ -235,15 +263,20 @@ SheetValues ReadSheetValues(const XlsxPackage& package, const QString& sheetPart
         const bool inArray = arrays.find(column, row) >= 0;
         const bool inTable = tables.find(column, row) >= 0;
         const bool textOrDate = type == QLatin1String("str") || type == QLatin1String("d")
-            || (type == QLatin1String("s") && !markedStrings.isEmpty());
+            || (type == QLatin1String("s") && (!markedStrings.isEmpty() || !longStrings.isEmpty()));
         // What lies beyond the .xls grid is cut (and said) by the export's
         // limits: nothing of it is kept here.
         const bool beyond = row >= XlsGrid::Rows || column >= XlsGrid::Columns;
         readCell(
             xml, out.arrays, arrays, tables,
             [&](bool formula) { return !beyond && (allStrings || formula || inArray || inTable || textOrDate); }, raw);
+        if (raw.formula || raw.valueGiven || raw.hasInline || styles.shownEmpty.contains(at.style())) {
+            out.lastRow = std::max(out.lastRow, row);
+            out.lastColumn = std::max(out.lastColumn, column);
+        }
         if (beyond)
             continue;
+        noteLongText(out, {column, row}, raw, type, longStrings);
         cell.array = arrays.find(column, row); // an array's first cell too, now its formula was read
         if (raw.formula || cell.array >= 0 || inTable) {
             if (type == QLatin1String("s") && raw.hasValue) { // a result that is a shared string
@@ -308,7 +341,8 @@ PackageValues ReadPackageValues(const XlsxPackage& package, const std::atomic<bo
     if (!package.isOpen() || !package.workbookPart().endsWith(QLatin1String(".xml")))
         return values;
     QStringList& all = values.strings;
-    const QHash<int, QString> marked = MarkedSharedStrings(package, everyValue ? &all : nullptr);
+    QHash<int, qsizetype> longStrings;
+    const QHash<int, QString> marked = MarkedSharedStrings(package, everyValue ? &all : nullptr, &longStrings);
     for (QString& text : all)
         text = WithoutLoneSurrogates(std::move(text)); // as the office holds such text
     const bool dates1904 = package.workbook().dates1904;
@@ -319,7 +353,7 @@ PackageValues ReadPackageValues(const XlsxPackage& package, const std::atomic<bo
     for (const XlsxPackage::Sheet& sheet : package.sheets())
         if (!sheet.part.isEmpty() && !values.sheets.contains(sheet.part))
             values.sheets.insert(sheet.part, ReadSheetValues(package, sheet.part, marked, dates1904, stop,
-                                                             everyValue ? &all : nullptr, styles));
+                                                             everyValue ? &all : nullptr, styles, longStrings));
     values.read = !(stop && stop->load());
     return values;
 }

@@ -46,22 +46,34 @@ struct SheetValues {
     QList<Plain> plain;
     QStringList texts;      // the texts and errors of `plain` that the part holds itself
     SheetFeatures features; // read in the same pass
+    // What the .xls grid cannot hold, seen in the same pass: the last row
+    // and column (0-based, -1 for none) of a cell that holds or shows
+    // anything (a value, a formula, a format with a fill or a line: not a
+    // font alone, which shows nothing on an empty cell), and the texts
+    // within the grid, constants and results, longer than one of its cells
+    // holds, each with its length, in the part's order.
+    int lastRow = -1;
+    int lastColumn = -1;
+    QList<QPair<CellPlace, qsizetype>> longTexts;
 
     // A plain cell's value, its text looked up.
     CachedCellValue value(const Plain& cell, const QStringList& sharedStrings) const;
 };
 
 // The texts of the workbook's shared strings that hold an escape or a CR,
-// by index; read once per package. `all`, when given, gets every text.
-QHash<int, QString> MarkedSharedStrings(const XlsxPackage& package, QStringList* all = nullptr);
+// by index; read once per package. `all`, when given, gets every text;
+// `longLengths` the length of each text longer than an .xls cell holds.
+QHash<int, QString> MarkedSharedStrings(const XlsxPackage& package, QStringList* all = nullptr,
+                                        QHash<int, qsizetype>* longLengths = nullptr);
 
 // A sheet part's values as above, in one pass over the part; with
 // `allStrings` (every shared string, as the office holds it) the plain
-// cells too.
+// cells too. `longStrings`: the lengths of the shared strings longer than
+// an .xls cell holds, by index.
 SheetValues ReadSheetValues(const XlsxPackage& package, const QString& sheetPart,
                             const QHash<int, QString>& markedStrings, bool dates1904,
                             const std::atomic<bool>* stop = nullptr, const QStringList* allStrings = nullptr,
-                            const PackageStyles& styles = {});
+                            const PackageStyles& styles = {}, const QHash<int, qsizetype>& longStrings = {});
 
 // The values to check of every sheet part of a package, by part name;
 // read while the office loads the workbook.
