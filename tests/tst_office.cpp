@@ -53,6 +53,7 @@ private Q_SLOTS:
     void openFailures_data();
     void openFailures();
     void emptyFileIsNoWorkbook();
+    void packageOfAnotherKindRefusedAfterAWorkbook();
     void saveFailures();
     void saveIntoUnwritableFolder();
     void killedBetweenWorkbooks();
@@ -207,6 +208,23 @@ void TestOffice::openFailures()
     const QString target = m_dir.filePath(name + QStringLiteral(".xls"));
     QVERIFY(!failureOf([&] { app->saveActiveWorkbookAs(target, SpreadsheetApp::BinaryWorkbookFormat); }).isEmpty());
     QVERIFY(!QFileInfo::exists(target));
+}
+
+// A package's type is detected once per kind of package: a document
+// package named like a workbook, alike in all but its main part's content
+// type, is still refused after a workbook was opened, and a workbook of the
+// kind met before opens again.
+void TestOffice::packageOfAnotherKindRefusedAfterAWorkbook()
+{
+    auto app = m_backend->createInstance();
+    const QString workbook = m_dir.filePath(QStringLiteral("kind-workbook.xlsx"));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("text-escapes.xlsx")), workbook));
+    QCOMPARE(failureOf([&] { app->openWorkbook(workbook); }), QString());
+    const QString letter = m_dir.filePath(QStringLiteral("kind-letter.xlsx"));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("word-document.xlsx")), letter));
+    const QString refused = failureOf([&] { app->openWorkbook(letter); });
+    QVERIFY2(refused.contains(QStringLiteral("it is not a workbook that LibreOffice can read.")), qPrintable(refused));
+    QCOMPARE(failureOf([&] { app->openWorkbook(workbook); }), QString());
 }
 
 // The office would open it as a new, empty workbook and save that.

@@ -19,6 +19,7 @@
 #include "fidelity/SheetFeatureLosses.h"
 #include "fidelity/SpillingArrayLosses.h"
 #include "fidelity/WrittenXlsCheck.h"
+#include "xlsx/PackageSignature.h"
 #include "xlsx/XlsxPackage.h"
 #include "xls/XlsWorkbook.h"
 #include "OfficeTesting.h"
@@ -39,6 +40,7 @@ private Q_SLOTS:
     void sheetsInWorkbookOrder();
     void notAPackage_data();
     void notAPackage();
+    void signatures();
     void escapesDecoded_data();
     void escapesDecoded();
     void cachedValuesRead_data();
@@ -130,6 +132,38 @@ void TestPackage::notAPackage()
     QVERIFY(package.sheets().isEmpty());
     QVERIFY(SpillingArrayLosses(package).isEmpty());
     QVERIFY(!XlsxPackage(dir.filePath(QStringLiteral("missing.xlsx"))).isOpen());
+}
+
+// Packages alike in all the type detection reads share a signature; one
+// that differs in any of it (the relationship's flavour, the main part's
+// content type, the writer's versions, the file's extension) has its own,
+// and a file that is no package none.
+void TestPackage::signatures()
+{
+    QTemporaryDir dir;
+    auto signature = [&](const QString& fixture, const QString& as = QString()) {
+        QString path = OfficeTesting::fixture(fixture);
+        if (!as.isEmpty()) {
+            const QString copy = dir.filePath(as);
+            QFile::copy(path, copy);
+            path = copy;
+        }
+        return PackageSignature(XlsxPackage(path), path);
+    };
+    const QString workbook = signature(QStringLiteral("text-escapes.xlsx"));
+    QVERIFY(!workbook.isEmpty());
+    QCOMPARE(signature(QStringLiteral("past-the-grid.xlsx")), workbook); // another workbook of that writer
+    QCOMPARE(signature(QStringLiteral("text-escapes.xlsx"), QStringLiteral("Renamed.XLSX")), workbook);
+    const QStringList others{signature(QStringLiteral("dates-strict.xlsx")),        // strict
+                             signature(QStringLiteral("word-document.xlsx")),       // a document's package
+                             signature(QStringLiteral("plain.xlsx")),               // written by another
+                             signature(QStringLiteral("text-escapes.xlsx"), QStringLiteral("as.xlsm"))};
+    for (const QString& other : others) {
+        QVERIFY(!other.isEmpty());
+        QVERIFY2(other != workbook, qPrintable(other));
+    }
+    QCOMPARE(QSet<QString>(others.begin(), others.end()).size(), others.size());
+    QCOMPARE(signature(QStringLiteral("source/plain.fods")), QString());
 }
 
 void TestPackage::escapesDecoded_data()

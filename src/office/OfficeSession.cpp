@@ -2,6 +2,7 @@
 
 #include "fidelity/SpillingArrayLosses.h"
 #include "fidelity/WrittenXlsCheck.h"
+#include "xlsx/PackageSignature.h"
 #include "xlsx/XlsxPackage.h"
 #include "core/AppError.h"
 #include "office/OfficeBackend.h"
@@ -35,7 +36,9 @@ QList<ContentLoss> OfficeSession::saveActiveWorkbookAs(const QString& fileName, 
     checkSameOffice();
     // What the source itself says (text the office could not pass back, the
     // values to check), read while the office loaded it.
-    PackageReading read = m_reading.valid() ? m_reading.get() : readPackage(m_source, std::atomic<bool>(false));
+    PackageReading read = m_reading.valid()
+        ? m_reading.get()
+        : readPackage(std::make_shared<const XlsxPackage>(m_source), std::atomic<bool>(false));
     QList<ContentLoss> losses =
         m_core->call(m_core->callTimeoutMs(), QStringLiteral("saving \"%1\"").arg(fileName),
                      [doc = m_doc, fileName, package = read.package, mends = std::move(read.mends),
@@ -45,9 +48,9 @@ QList<ContentLoss> OfficeSession::saveActiveWorkbookAs(const QString& fileName, 
     return losses + read.spilling;
 }
 
-OfficeSession::PackageReading OfficeSession::readPackage(const QString& path, const std::atomic<bool>& stop)
+OfficeSession::PackageReading OfficeSession::readPackage(std::shared_ptr<const XlsxPackage> package,
+                                                        const std::atomic<bool>& stop)
 {
-    auto package = std::make_shared<const XlsxPackage>(path);
     PackageReading read;
     read.package = package;
     read.mends = FindLoneSurrogates(*package);
@@ -69,14 +72,17 @@ void OfficeSession::open(const QString& path, bool editable)
     if (m_doc.is())
         closeDocument();
     stopReading();
-    // What the package holds is read meanwhile: the load keeps this thread
+    // The package is opened here, for what the office's type detection
+    // would read of it, then read on while the load keeps this thread
     // waiting on the office.
+    auto package = std::make_shared<const XlsxPackage>(path);
+    const QString signature = PackageSignature(*package, path);
     auto stop = std::make_shared<std::atomic<bool>>(false);
     m_stopReading = stop;
-    m_reading = std::async(std::launch::async, [path, stop] { return readPackage(path, *stop); });
+    m_reading = std::async(std::launch::async, [package, stop] { return readPackage(package, *stop); });
     try {
         m_doc = m_core->call(m_core->callTimeoutMs(), QStringLiteral("opening \"%1\"").arg(path),
-                             [path, editable](OfficeWorker& w) { return w.load(path, editable); });
+                             [path, editable, signature](OfficeWorker& w) { return w.load(path, editable, signature); });
     } catch (...) {
         stopReading(); // nothing will use it
         throw;

@@ -47,7 +47,7 @@ private:
         PackageValues values;
         QList<ContentLoss> spilling;
     };
-    static PackageReading readPackage(const QString& path, const std::atomic<bool>& stop);
+    static PackageReading readPackage(std::shared_ptr<const XlsxPackage> package, const std::atomic<bool>& stop);
     void stopReading();
     std::future<PackageReading> m_reading;
     std::shared_ptr<std::atomic<bool>> m_stopReading; // set: the read ends early

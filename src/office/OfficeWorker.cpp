@@ -37,7 +37,7 @@ void OfficeWorker::officeGone(const QString& what)
     throw AppError(QStringLiteral("LibreOffice ended unexpectedly while %1.").arg(what));
 }
 
-Reference<lang::XComponent> OfficeWorker::load(const QString& path, bool editable)
+Reference<lang::XComponent> OfficeWorker::load(const QString& path, bool editable, const QString& signature)
 {
     if (const QString reason = OfficeMessages::unopenableReason(path); !reason.isEmpty())
         throw AppError(QStringLiteral("LibreOffice could not open \"%1\": %2").arg(path, reason));
@@ -62,7 +62,7 @@ Reference<lang::XComponent> OfficeWorker::load(const QString& path, bool editabl
         // over, a fresh office takes it.
         bool retry = false;
         try {
-            doc = loadModel(path, args, *handler);
+            doc = loadModel(path, args, *handler, signature);
         } catch (const lang::DisposedException&) {
             if (m_loadBegun)
                 throw;
@@ -75,7 +75,7 @@ Reference<lang::XComponent> OfficeWorker::load(const QString& path, bool editabl
         if (retry) {
             supervisor.kill();
             supervisor.ensureOffice();
-            doc = loadModel(path, args, *handler);
+            doc = loadModel(path, args, *handler, signature);
         }
     } catch (const lang::DisposedException&) {
         officeGone(QStringLiteral("opening \"%1\"").arg(path));
@@ -94,9 +94,10 @@ Reference<lang::XComponent> OfficeWorker::load(const QString& path, bool editabl
 // frame, a window or a view: nothing is laid out for a screen that no one
 // sees, which makes a load about twice as fast as through the desktop.
 // The type is detected first (deeply, as the desktop does), and only a
-// spreadsheet filter may load it.
+// spreadsheet filter may load it. A package whose signature was detected
+// before takes the type found then: the detection reads nothing else of it.
 Reference<lang::XComponent> OfficeWorker::loadModel(const QString& path, std::vector<beans::PropertyValue> args,
-                                                    QuietInteractionHandler& handler)
+                                                    QuietInteractionHandler& handler, const QString& signature)
 {
     m_loadBegun = false;
     std::optional<StageTimer> detecting(std::in_place, "detect", path);
@@ -110,20 +111,27 @@ Reference<lang::XComponent> OfficeWorker::loadModel(const QString& path, std::ve
         m_servicesGeneration = supervisor.generation();
     }
     args.push_back(prop("URL", uno::Any(fileUrl(path))));
-    uno::Sequence<beans::PropertyValue> descriptor = props(args);
-    const OUString type = m_detection->queryTypeByDescriptor(descriptor, true);
-    if (type.isEmpty())
-        throw AppError(OfficeMessages::openFailure(path, QStringLiteral("type detection failed"), handler.types()));
-    OUString filter;
-    for (const beans::PropertyValue& p : std::as_const(descriptor))
-        if (p.Name == "FilterName")
-            p.Value >>= filter;
-    if (filter.isEmpty()) {
-        uno::Sequence<beans::PropertyValue> typeProps;
-        Reference<container::XNameAccess>(m_detection, UNO_QUERY_THROW)->getByName(type) >>= typeProps;
-        for (const beans::PropertyValue& p : std::as_const(typeProps))
-            if (p.Name == "PreferredFilter")
+    OUString type, filter;
+    if (const auto known = m_detectedTypes.constFind(signature); !signature.isEmpty() && known != m_detectedTypes.cend()) {
+        type = toOU(known->type);
+        filter = toOU(known->filter);
+    } else {
+        uno::Sequence<beans::PropertyValue> descriptor = props(args);
+        type = m_detection->queryTypeByDescriptor(descriptor, true);
+        if (type.isEmpty())
+            throw AppError(OfficeMessages::openFailure(path, QStringLiteral("type detection failed"), handler.types()));
+        for (const beans::PropertyValue& p : std::as_const(descriptor))
+            if (p.Name == "FilterName")
                 p.Value >>= filter;
+        if (filter.isEmpty()) {
+            uno::Sequence<beans::PropertyValue> typeProps;
+            Reference<container::XNameAccess>(m_detection, UNO_QUERY_THROW)->getByName(type) >>= typeProps;
+            for (const beans::PropertyValue& p : std::as_const(typeProps))
+                if (p.Name == "PreferredFilter")
+                    p.Value >>= filter;
+        }
+        if (!signature.isEmpty())
+            m_detectedTypes.insert(signature, {toQ(type), toQ(filter)});
     }
     // Which document a filter makes is the same for every office of the
     // installation: asked once per filter.

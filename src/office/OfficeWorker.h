@@ -36,7 +36,11 @@ public:
     TaskThread thread; // last: joined first, while the supervisor still exists
 
     // ---- the worker's thread only ----
-    com::sun::star::uno::Reference<com::sun::star::lang::XComponent> load(const QString& path, bool editable);
+    // `signature`: what the type detection reads of the file, when it is a
+    // package (PackageSignature); a file of a signature met before is not
+    // detected again.
+    com::sun::star::uno::Reference<com::sun::star::lang::XComponent> load(const QString& path, bool editable,
+                                                                        const QString& signature = {});
     // Stores the document in the binary format, the texts its source said
     // it must mend mended first, and the values it holds checked against
     // those of its source (`source`: the file the document was loaded from;
@@ -59,7 +63,7 @@ public:
 private:
     com::sun::star::uno::Reference<com::sun::star::lang::XComponent>
     loadModel(const QString& path, std::vector<com::sun::star::beans::PropertyValue> args,
-              QuietInteractionHandler& handler);
+              QuietInteractionHandler& handler, const QString& signature);
     [[noreturn]] void officeGone(const QString& what);
     static QString describeSaveFailure(const QString& target, const QString& officeMessage);
 
@@ -69,6 +73,10 @@ private:
     com::sun::star::uno::Reference<com::sun::star::lang::XMultiComponentFactory> m_factory;
     com::sun::star::uno::Reference<com::sun::star::document::XTypeDetection> m_detection;
     QHash<QString, QString> m_filterServices; // filter -> the document service it loads into
+    struct DetectedType {
+        QString type, filter;
+    };
+    QHash<QString, DetectedType> m_detectedTypes; // by package signature
     std::unique_ptr<FontSubstitutes> m_fonts; // of the office the services belong to
     std::mutex m_storeMutex;
     PartialStore m_partial; // the store under way, guarded by m_storeMutex

@@ -63,6 +63,9 @@ WorkbookPart ReadWorkbookPart(const XlsxPackage& package)
                 out.facts.veryHiddenSheets << int(out.sheets.size() - 1);
         } else if (IsSpreadsheetElement(xml, "sheets")) {
             sheetsBegun = true;
+        } else if (!sheetsBegun && out.fileVersion.isEmpty() && IsSpreadsheetElement(xml, "fileVersion")) {
+            out.fileVersion = a.value(QLatin1String("lastEdited")).toString() + QLatin1Char(' ')
+                + a.value(QLatin1String("lowestEdited")).toString();
         } else if (!sheetsBegun && !viewSeen && IsSpreadsheetElement(xml, "workbookView")) {
             viewSeen = true;
             bool ok = false;

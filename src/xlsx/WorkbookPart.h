@@ -14,6 +14,9 @@ struct WorkbookPart {
     QList<XlsxPackage::Sheet> sheets; // worksheets and others alike
     int activeTab = 0;                // the first <workbookView>'s, by index, not yet held to the sheets
     bool dates1904 = false;           // dates count from 1904
+    // The versions of the program that wrote it, as <fileVersion> gives
+    // them: "lastEdited lowestEdited"; empty when it has none.
+    QString fileVersion;
     XlsxWorkbookFacts facts;
 };
 

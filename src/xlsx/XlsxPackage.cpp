@@ -135,6 +135,7 @@ QList<XlsxPackage::Relationship> XlsxPackage::readRelationships(const QString& p
         r.id = a.value(QLatin1String("Id")).toString();
         const QStringView type = a.value(QLatin1String("Type"));
         r.type = type.mid(type.lastIndexOf(QLatin1Char('/')) + 1).toString();
+        r.typeUri = type.toString();
         if (a.value(QLatin1String("TargetMode")) != QLatin1String("External"))
             r.target = resolvePart(base, a.value(QLatin1String("Target")).toString());
         else

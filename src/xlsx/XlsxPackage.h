@@ -25,6 +25,7 @@ public:
     struct Relationship {
         QString id;
         QString type;   // the last segment of the type, the same in both flavours: "worksheet"
+        QString typeUri; // the type as written
         QString target; // the part it points to; empty for an external target
         QString external; // an external target as written (a URL, say)
     };
