@@ -221,7 +221,7 @@ void TestOffice::packageOfAnotherKindRefusedAfterAWorkbook()
     QVERIFY(QFile::copy(fixture(QStringLiteral("text-escapes.xlsx")), workbook));
     QCOMPARE(failureOf([&] { app->openWorkbook(workbook); }), QString());
     const QString letter = m_dir.filePath(QStringLiteral("kind-letter.xlsx"));
-    QVERIFY(QFile::copy(fixture(QStringLiteral("word-document.xlsx")), letter));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("word-document.docx")), letter));
     const QString refused = failureOf([&] { app->openWorkbook(letter); });
     QVERIFY2(refused.contains(QStringLiteral("it is not a workbook that LibreOffice can read.")), qPrintable(refused));
     QCOMPARE(failureOf([&] { app->openWorkbook(workbook); }), QString());

@@ -154,10 +154,12 @@ void TestPackage::signatures()
     QVERIFY(!workbook.isEmpty());
     QCOMPARE(signature(QStringLiteral("past-the-grid.xlsx")), workbook); // another workbook of that writer
     QCOMPARE(signature(QStringLiteral("text-escapes.xlsx"), QStringLiteral("Renamed.XLSX")), workbook);
-    const QStringList others{signature(QStringLiteral("dates-strict.xlsx")),        // strict
-                             signature(QStringLiteral("word-document.xlsx")),       // a document's package
-                             signature(QStringLiteral("plain.xlsx")),               // written by another
-                             signature(QStringLiteral("text-escapes.xlsx"), QStringLiteral("as.xlsm"))};
+    const QStringList others{
+        signature(QStringLiteral("dates-strict.xlsx")),                                // strict
+        signature(QStringLiteral("word-document.docx"), QStringLiteral("letter.xlsx")), // a document
+        signature(QStringLiteral("plain.xlsx")),                                       // written by another
+        signature(QStringLiteral("text-escapes.xlsx"), QStringLiteral("as.xlsm")),
+    };
     for (const QString& other : others) {
         QVERIFY(!other.isEmpty());
         QVERIFY2(other != workbook, qPrintable(other));
