@@ -306,19 +306,23 @@ void TestValues::manyEscapesKept()
 // limit not; rows and columns past the grid up to the last cell that holds
 // a value or shows a fill or a line (not one of the default format, nor of
 // a font alone, nor an empty one); a long text past the grid only by its
-// rows.
+// rows; a note past the grid left out and named, one within it kept (a
+// sheet with a comments part is asked for its notes).
 void TestValues::pastTheGridNamed()
 {
     const Converted& c = converted(QStringLiteral("past-the-grid.xlsx"));
     QVERIFY2(c.failure.isEmpty(), qPrintable(c.failure));
     const QString cut = QStringLiteral(" characters of text; the .xls format holds 32,767 in a cell, so the rest was cut.");
-    QCOMPARE(c.said, QStringList({"sheet \"Long\", A1: 32768" + cut, "sheet \"Long\", A2: 32770" + cut,
+    QCOMPARE(c.said, QStringList({"sheet \"Far\", C70001: 1 note(s) beyond row 65,536 or column IV; the .xls format "
+                                  "cannot hold them, so they were left out.",
+                                  "sheet \"Long\", A1: 32768" + cut, "sheet \"Long\", A2: 32770" + cut,
                                   "sheet \"Long\", A3: 32769" + cut, "sheet \"Long\", A4: 32768" + cut,
                                   "sheet \"Far\", A65537: 66002 rows; the .xls format holds 65,536, so the rows "
                                   "below row 65,536 were cut.",
                                   "sheet \"Far\", IW1: 258 columns; the .xls format holds 256, so the columns right "
                                   "of column IV were cut."}));
     QCOMPARE(c.values.value(QStringLiteral("B2")).size(), 32767 + 5); // "text:" and the text, whole
+    QCOMPARE(XlsCachedValues::note(c.target, QStringLiteral("B2"), 1), QStringLiteral("Within the grid."));
 }
 
 // Formulas the office calculates into errors where the workbook holds

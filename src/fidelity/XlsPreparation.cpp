@@ -67,11 +67,11 @@ QString unknownFunctionsLine(const FirstFound& finding)
 
 class SheetPreparation {
 public:
-    SheetPreparation(const Reference<sheet::XSpreadsheet>& sheet, sal_Int32 index,
-                     const Reference<util::XNumberFormats>& formats, const std::function<void()>& allowChanges,
-                     VolatileFormulaResults& cached)
-        : m_sheet(sheet), m_index(index), m_formats(formats), m_allowChanges(allowChanges), m_cached(&cached),
-          m_textResults(sheet, allowChanges)
+    SheetPreparation(const Reference<sheet::XSpreadsheet>& sheet, sal_Int32 index, SheetContents contents,
+                     const std::function<Reference<util::XNumberFormats>()>& formats,
+                     const std::function<void()>& allowChanges, VolatileFormulaResults& cached)
+        : m_sheet(sheet), m_index(index), m_contents(contents), m_formats(formats), m_allowChanges(allowChanges),
+          m_cached(&cached), m_textResults(sheet, allowChanges)
     {
     }
 
@@ -81,7 +81,7 @@ public:
     sal_Int32 index() const { return m_index; }
 
     // Every sheet is scanned before any is prepared.
-    void scan() { m_hasFormulas = findFormulaLosses(); }
+    void scan() { m_hasFormulas = m_contents.formulas && findFormulaLosses(); }
 
     // After every sheet was prepared: the results kept from the file that
     // were calculated anew all the same.
@@ -96,7 +96,8 @@ public:
             m_cached->calculateMissing(m_index);
             keepTextResults();
         }
-        removeNotesBeyondLimits();
+        if (m_contents.notes)
+            removeNotesBeyondLimits();
         return report();
     }
 
@@ -191,7 +192,8 @@ private:
     // is done: noted, range by range, to be kept as a value.
     void noteTextFormatted(const Reference<table::XCellRange>& cells, const table::CellRangeAddress& range)
     {
-        if (!m_formats.is())
+        const Reference<util::XNumberFormats> formats = m_formats();
+        if (!formats.is())
             return;
         const qint64 count = qint64(range.EndRow - range.StartRow + 1) * (range.EndColumn - range.StartColumn + 1);
         auto isText = [&](const Reference<beans::XPropertySet>& props) {
@@ -199,7 +201,7 @@ private:
             if (!(props->getPropertyValue(OUString("NumberFormat")) >>= key))
                 return false;
             sal_Int16 type = 0;
-            m_formats->getByKey(key)->getPropertyValue(OUString("Type")) >>= type;
+            formats->getByKey(key)->getPropertyValue(OUString("Type")) >>= type;
             return (type & util::NumberFormat::TEXT) != 0;
         };
         if (count > 64) { // one format for the whole range, or none said
@@ -237,20 +239,24 @@ private:
         }
     }
 
+    // The sheet's name is asked for only when there is something to say.
     QList<ContentLoss> report() const
     {
-        QList<ContentLoss> losses;
-        const QString sheet = sheetName();
-        losses += m_textResults.report(sheet);
+        QList<ContentLoss> losses = m_textResults.report(QString());
         auto add = [&](const FirstFound& finding, const QString& what) {
             if (finding.count)
-                losses << ContentLoss{QString(), sheet, finding.cell, what};
+                losses << ContentLoss{QString(), QString(), finding.cell, what};
         };
         if (!m_unknownLater)
             add(m_unknown, unknownFunctionsLine(m_unknown));
         add(m_notes, QStringLiteral("%1 note(s) beyond row 65,536 or column IV; the .xls format cannot hold them, so "
                                     "they were left out.")
                          .arg(m_notes.count));
+        if (!losses.isEmpty()) {
+            const QString sheet = sheetName();
+            for (ContentLoss& loss : losses)
+                loss.sheet = sheet;
+        }
         return losses;
     }
 
@@ -258,7 +264,8 @@ private:
 
     Reference<sheet::XSpreadsheet> m_sheet;
     sal_Int32 m_index = 0;
-    Reference<util::XNumberFormats> m_formats;
+    SheetContents m_contents;
+    std::function<Reference<util::XNumberFormats>()> m_formats; // asked for at the first text result
     std::function<void()> m_allowChanges; // before the first change to the document
     VolatileFormulaResults* m_cached;
     bool m_hasFormulas = false;
@@ -312,19 +319,27 @@ DocumentSheets SheetsOf(const Reference<lang::XComponent>& doc)
 }
 
 QList<ContentLoss> PrepareForXls(const Reference<lang::XComponent>& doc, const DocumentSheets& sheets,
-                                 ResultsChecked checked, QList<sal_Int32>* unknownFunctionSheets)
+                                 ResultsChecked checked, QList<sal_Int32>* unknownFunctionSheets,
+                                 const std::vector<SheetContents>& contents)
 {
     QList<ContentLoss> losses;
     if (sheets.empty())
         return losses;
     const std::function<void()> allowChanges = AllowChangesOnce(doc);
-    Reference<util::XNumberFormatsSupplier> supplier(doc, UNO_QUERY);
-    const Reference<util::XNumberFormats> formats = supplier.is() ? supplier->getNumberFormats() : nullptr;
+    const std::function<Reference<util::XNumberFormats>()> formats =
+        [doc, known = std::make_shared<std::optional<Reference<util::XNumberFormats>>>()] {
+            if (!*known) {
+                Reference<util::XNumberFormatsSupplier> supplier(doc, UNO_QUERY);
+                *known = supplier.is() ? supplier->getNumberFormats() : nullptr;
+            }
+            return **known;
+        };
     VolatileFormulaResults cached(doc, allowChanges);
     std::vector<SheetPreparation> preparations;
     for (sal_Int32 i = 0; i < sal_Int32(sheets.size()); ++i)
         if (sheets[i].is())
-            preparations.emplace_back(sheets[i], i, formats, allowChanges, cached);
+            preparations.emplace_back(sheets[i], i, contents.size() == sheets.size() ? contents[size_t(i)] : SheetContents(),
+                                      formats, allowChanges, cached);
     {
         StageTimer timer("prepare-scan", QString());
         for (SheetPreparation& p : preparations)

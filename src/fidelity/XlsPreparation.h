@@ -29,11 +29,20 @@
 // formulas any more.
 enum class ResultsChecked { Not, After };
 using DocumentSheets = std::vector<com::sun::star::uno::Reference<com::sun::star::sheet::XSpreadsheet>>;
+// What a sheet may hold, as the part it was loaded from tells: a sheet
+// that cannot hold formulas or notes is not asked for them. True where
+// nothing is known.
+struct SheetContents {
+    bool formulas = true;
+    bool notes = true;
+};
 // The document's sheets in its order, asked for once for all that work on them.
 DocumentSheets SheetsOf(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc);
+// `contents`: one for each sheet, or none.
 QList<ContentLoss> PrepareForXls(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
                                  const DocumentSheets& sheets, ResultsChecked checked,
-                                 QList<sal_Int32>* unknownFunctionSheets = nullptr);
+                                 QList<sal_Int32>* unknownFunctionSheets = nullptr,
+                                 const std::vector<SheetContents>& contents = {});
 QList<ContentLoss> UnknownFunctionLosses(const DocumentSheets& sheets, const QList<sal_Int32>& sheetIndices);
 
 // The document is loaded read-only (so that no lock is taken); changes to

@@ -152,7 +152,25 @@ public:
     {
         w.losses += PrepareForXls(w.doc, w.documentSheets,
                                   w.sheets.matched() ? ResultsChecked::After : ResultsChecked::Not,
-                                  &w.unknownFunctions);
+                                  &w.unknownFunctions, contentsOf(w));
+    }
+
+private:
+    // A sheet whose part has no formula has none in the document either,
+    // and one without a comments part no notes.
+    static std::vector<SheetContents> contentsOf(const Workbook& w)
+    {
+        std::vector<SheetContents> contents;
+        if (!w.sheets.matched() || !w.values.read)
+            return contents;
+        for (const XlsxPackage::Sheet& part : w.sheets.parts) {
+            const auto values = w.values.sheets.constFind(part.part);
+            SheetContents c;
+            c.formulas = values == w.values.sheets.constEnd() || values->formulas;
+            c.notes = !w.package->relationship(part.part, QStringLiteral("comments")).target.isEmpty();
+            contents.push_back(c);
+        }
+        return contents;
     }
 };
 

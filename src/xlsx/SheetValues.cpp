@@ -270,6 +270,7 @@ SheetValues ReadSheetValues(const XlsxPackage& package, const QString& sheetPart
         readCell(
             xml, out.arrays, arrays, tables,
             [&](bool formula) { return !beyond && (allStrings || formula || inArray || inTable || textOrDate); }, raw);
+        out.formulas = out.formulas || raw.formula;
         if (raw.formula || raw.valueGiven || raw.hasInline || styles.shownEmpty.contains(at.style())) {
             out.lastRow = std::max(out.lastRow, row);
             out.lastColumn = std::max(out.lastColumn, column);

@@ -54,6 +54,7 @@ struct SheetValues {
     // holds, each with its length, in the part's order.
     int lastRow = -1;
     int lastColumn = -1;
+    bool formulas = false; // a cell of the part has a formula (<f>)
     QList<QPair<CellPlace, qsizetype>> longTexts;
 
     // A plain cell's value, its text looked up.

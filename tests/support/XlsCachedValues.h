@@ -55,19 +55,19 @@ for r in range(sheet.nrows):
     return values;
 }
 
-// The text of the note at `cell` ("A1") on the first sheet; empty when
-// there is none or the file cannot be read.
-inline QString note(const QString& xls, const QString& cell)
+// The text of the note at `cell` ("A1") on the sheet of that index (the
+// first by default); empty when there is none or the file cannot be read.
+inline QString note(const QString& xls, const QString& cell, int sheetIndex = 0)
 {
     static const char* script = R"(
 import sys, xlrd
 book = xlrd.open_workbook(sys.argv[1])
-sheet = book.sheet_by_index(0)
+sheet = book.sheet_by_index(int(sys.argv[3]))
 for (r, c), n in sheet.cell_note_map.items():
     if xlrd.formula.cellname(r, c) == sys.argv[2]:
         sys.stdout.write(n.text)
 )";
-    return runScript(script, {xls, cell}).value_or(QString());
+    return runScript(script, {xls, cell, QString::number(sheetIndex)}).value_or(QString());
 }
 
 // The parts of the text at `cell` ("A1") on the first sheet that are set
