@@ -208,6 +208,8 @@ void TestFeatures::featureOutcome_data()
     QTest::newRow("icon set") << "conditional-formats" << "icon set" << "Rules" << "lost" << true;
     QTest::newRow("colour scale") << "conditional-formats" << "colour scale" << "Rules" << "lost" << true;
     QTest::newRow("number format in a rule") << "conditional-formats" << "number format in conditional format" << "Rules" << "lost" << true;
+    // On a sheet of its own, an icon set written only in the extension.
+    QTest::newRow("icon set only in the extension") << "conditional-formats" << "icon set" << "Extended" << "lost" << true;
 
     // A sheet protected with a SHA-512 hash, one with the old password.
     QTest::newRow("SHA-512 password") << "sha512-protected" << "SHA-512 sheet password" << "Locked" << "lost" << true;

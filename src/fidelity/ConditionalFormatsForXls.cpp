@@ -382,6 +382,8 @@ QList<ContentLoss> ReadyConditionalFormats(const Reference<lang::XComponent>& do
     for (size_t index = 0; index < sheets.size(); ++index) {
         const Reference<sheet::XSpreadsheet>& sheet = sheets[index];
         const SheetFeatures* sheetFeatures = index < features.size() ? features[index] : nullptr;
+        if (sheetFeatures && !sheetFeatures->conditionalFormats)
+            continue; // its part has none: the office holds none either
         Reference<beans::XPropertySet> sheetProps(sheet, UNO_QUERY);
         if (!sheetProps.is())
             continue;

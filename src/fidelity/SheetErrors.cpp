@@ -52,6 +52,9 @@ bool SheetErrors::findErrors()
 {
     m_places.clear();
     m_arrays.clear();
+    if (!m_values.formulas)
+        return false; // a sheet whose part has no formula has no formula errors
+
     m_errorRanges = Reference<sheet::XCellRangesQuery>(m_sheet, UNO_QUERY_THROW)
                         ->queryFormulaCells(sheet::FormulaResult::ERROR);
     const uno::Sequence<table::CellRangeAddress> ranges = m_errorRanges->getRangeAddresses();

@@ -7,6 +7,9 @@
 #include "xls/XlsWorkbookLock.h"
 
 #include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/sheet/XSpreadsheet.hpp>
+
+#include <vector>
 
 class XlsWorkbook;
 
@@ -45,8 +48,11 @@ private:
     void keepPrintAreas(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
                         const PackageSheets& sheets);
 
+    // A sheet's name for a line, asked of the office only when there is one.
+    QString sheetName(int index) const;
+
     XlsxWorkbookFacts m_facts;
-    QStringList m_sheetNames;
+    std::vector<com::sun::star::uno::Reference<com::sun::star::sheet::XSpreadsheet>> m_sheets;
     XlsGlobalsPatch m_patch;
     bool m_patchFailed = false;
     XlsWorkbookLock m_lock;

@@ -96,6 +96,8 @@ void readExtensions(QXmlStreamReader& xml, SheetFeatures& features)
         const QStringView name = xml.name();
         if (name == QLatin1String("sparkline")) {
             inSparkline = true;
+        } else if (name == QLatin1String("conditionalFormatting")) {
+            features.conditionalFormats = true;
         } else if (name == QLatin1String("sqref") && inSparkline) {
             addAt(features.sparklines, elementText(xml));
             --depth; // read to its end
@@ -409,6 +411,7 @@ void SheetFeatures::see(QXmlStreamReader& xml, const PackageStyles& styles)
         protectionWithoutLegacyHash = isTrue(a.value(QLatin1String("sheet")))
             && !a.value(QLatin1String("hashValue")).isEmpty() && a.value(QLatin1String("password")).isEmpty();
     } else if (IsSpreadsheetElement(xml, "conditionalFormatting")) {
+        conditionalFormats = true;
         readConditionalFormatting(xml, *this, styles);
     } else if (IsSpreadsheetElement(xml, "dataValidations")) {
         readValidations(xml, *this);

@@ -60,6 +60,7 @@ struct SheetFeatures {
         QStringList periods; // "today", "last7Days", …
     };
     QList<TimePeriods> timePeriods;
+    bool conditionalFormats = false; // any, of either kind (<conditionalFormatting> or an extension's)
 
     // The sheet's page margins, inches (<pageMargins>), when it states them.
     struct Margins {
