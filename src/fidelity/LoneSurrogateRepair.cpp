@@ -55,8 +55,10 @@ void mendNote(const Reference<sheet::XSpreadsheet>& sheet, const TextMend& mend)
 QList<ContentLoss> MendText(const Reference<lang::XComponent>& doc, const LoneSurrogateFinds& found)
 {
     QList<ContentLoss> losses;
+    if (found.places.isEmpty())
+        return losses; // the office is not asked at all
     Reference<sheet::XSpreadsheetDocument> spreadsheet(doc, UNO_QUERY);
-    if (found.places.isEmpty() || !spreadsheet.is())
+    if (!spreadsheet.is())
         return losses;
     Reference<container::XIndexAccess> sheets(spreadsheet->getSheets(), UNO_QUERY_THROW);
     if (sheets->getCount() != found.sheetCount)
