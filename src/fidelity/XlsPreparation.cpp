@@ -24,6 +24,7 @@
 #include <com/sun/star/sheet/XSheetCellRanges.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/sheet/XSpreadsheets.hpp>
 #include <com/sun/star/table/CellAddress.hpp>
 #include <com/sun/star/util/NumberFormat.hpp>
 #include <com/sun/star/util/XNumberFormatTypes.hpp>
@@ -305,16 +306,18 @@ std::function<sal_Int32()> BooleanFormatOnce(const Reference<lang::XComponent>& 
     };
 }
 
+// The sheets' names come in their order, and each sheet by its name: one
+// call fewer than by index, which needs the sheets asked for another
+// interface and their count.
 DocumentSheets SheetsOf(const Reference<lang::XComponent>& doc)
 {
     DocumentSheets all;
     Reference<sheet::XSpreadsheetDocument> spreadsheet(doc, UNO_QUERY);
     if (!spreadsheet.is())
         return all;
-    Reference<container::XIndexAccess> sheets(spreadsheet->getSheets(), UNO_QUERY_THROW);
-    const sal_Int32 count = sheets->getCount();
-    for (sal_Int32 i = 0; i < count; ++i)
-        all.emplace_back(sheets->getByIndex(i), UNO_QUERY);
+    const Reference<sheet::XSpreadsheets> sheets = spreadsheet->getSheets();
+    for (const OUString& name : sheets->getElementNames())
+        all.emplace_back(sheets->getByName(name), UNO_QUERY);
     return all;
 }
 

@@ -23,7 +23,6 @@
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
-#include <com/sun/star/util/XCloseable.hpp>
 
 using namespace com::sun::star;
 using com::sun::star::uno::Reference;
@@ -261,16 +260,11 @@ void OfficeWorker::close(const Reference<lang::XComponent>& doc)
     if (!doc.is())
         return;
     StageTimer timer("close", QString());
+    // A document model disposed before it was closed closes itself (as by
+    // close(true)): one call, where asking for its closing interface first
+    // would take two.
     try {
-        Reference<util::XCloseable> closeable(doc, UNO_QUERY);
-        if (closeable.is())
-            closeable->close(true);
-        else
-            doc->dispose();
+        doc->dispose();
     } catch (const uno::Exception&) {
-        try {
-            doc->dispose();
-        } catch (const uno::Exception&) {
-        }
     }
 }
