@@ -2,11 +2,13 @@
 // behind, stale profiles, and time limits that hold even when a process
 // cannot be ended. Against the real office, except where a fake is the point.
 #include "convert/WorkbookConversion.h"
+#include "office/FormulaNameTable.h"
 #include "office/OfficeBackend.h"
 #include "office/OfficeCore.h"
 #include "office/OfficeMemory.h"
 #include "office/OfficeProcess.h"
 #include "office/OfficeProfiles.h"
+#include "office/OfficeSupervisor.h"
 #include "OfficeTesting.h"
 #include "ScriptedDialogService.h"
 #include "TestFiles.h"
@@ -125,6 +127,7 @@ private Q_SLOTS:
     void diedBetweenOpenAndSave();
     void startAndEndLeaveNothingInTmp_data();
     void startAndEndLeaveNothingInTmp();
+    void formulaNamesKeptFromTheStart();
     void sweepRemovesDeadCopiesOnly();
     void sweepNeverFollowsLinks();
     void warningsOfTheStoreAreNoLoss();
@@ -369,6 +372,20 @@ void TestSupervision::startAndEndLeaveNothingInTmp()
             left << path;
     QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
     QCOMPARE(runtimeEntries(), runtimeBefore);
+}
+
+// Every office keeps its table of formula names from its start: the
+// spreadsheet that makes it, loaded from memory, loads in this office, and
+// it writes nothing into the office's folder for temporary files.
+void TestSupervision::formulaNamesKeptFromTheStart()
+{
+    OfficeSupervisor supervisor{OfficeOptions()};
+    supervisor.ensureOffice();
+    QVERIFY(supervisor.formulaNamesKept());
+    const QStringList temporaries = entries(supervisor.tempFolder());
+    QVERIFY(FormulaNameTable::keepInOffice(supervisor.remote())); // again, on a running office
+    QCOMPARE(entries(supervisor.tempFolder()), temporaries);
+    supervisor.release();
 }
 
 // What a copy of the program that was killed left: its profile, and the

@@ -2,6 +2,7 @@
 
 #include "core/AppError.h"
 #include "core/Timing.h"
+#include "office/FormulaNameTable.h"
 #include "office/OfficeMessages.h"
 #include "office/OfficeProfiles.h"
 #include "office/UnoRuntime.h"
@@ -188,6 +189,7 @@ void OfficeSupervisor::startOffice()
             m_bridgeState->generation.store(generation);
             connectBridge(conn);
             turnOffDocumentLocking();
+            m_formulaNamesKept = FormulaNameTable::keepInOffice(m_remote);
             m_loadsSinceStart = 0;
             m_openDocuments = 0;
             // The pipe sockets it made in /tmp, to remove when it ends.

@@ -47,6 +47,9 @@ public:
     // after its share.
     int loadsSinceStart() const { return m_loadsSinceStart.load(); }
     int generation() const { return m_generation.load(); }
+    // Whether the office keeps its table of formula names from its start
+    // (see FormulaNameTable): every workbook loads faster then.
+    bool formulaNamesKept() const { return m_formulaNamesKept.load(); }
     // How the last office of this supervisor ended: it ended when asked,
     // or was killed after it was asked and did not end in time, or was
     // killed without being asked (busy, dead or stuck).
@@ -103,4 +106,5 @@ private:
     com::sun::star::uno::Reference<com::sun::star::frame::XComponentLoader> m_loader;
     std::atomic<int> m_loadsSinceStart{0};
     int m_openDocuments = 0;
+    std::atomic<bool> m_formulaNamesKept{false};
 };
