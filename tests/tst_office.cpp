@@ -18,6 +18,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <future>
+#include <mutex>
 #include <unistd.h>
 
 namespace {
@@ -54,6 +55,8 @@ private Q_SLOTS:
     void openFailures();
     void emptyFileIsNoWorkbook();
     void packageOfAnotherKindRefusedAfterAWorkbook();
+    void loadedWithoutSignatureCheck_data();
+    void loadedWithoutSignatureCheck();
     void saveFailures();
     void saveIntoUnwritableFolder();
     void killedBetweenWorkbooks();
@@ -228,6 +231,66 @@ void TestOffice::packageOfAnotherKindRefusedAfterAWorkbook()
 }
 
 // The office would open it as a new, empty workbook and save that.
+namespace {
+
+// The filters the office loaded workbooks with, from the program's
+// diagnostic lines.
+struct LoadFilters {
+    static inline std::mutex mutex;
+    static inline QStringList lines;
+    static inline QtMessageHandler previous = nullptr;
+
+    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (context.category && qstrcmp(context.category, "pelorin.timing") == 0) {
+            if (message.startsWith(QLatin1String("filter "))) {
+                std::lock_guard lock(mutex);
+                lines << message;
+            }
+            return;
+        }
+        previous(type, context, message);
+    }
+};
+
+} // namespace
+
+void TestOffice::loadedWithoutSignatureCheck_data()
+{
+    QTest::addColumn<QString>("workbook");
+    QTest::addColumn<QString>("filter");
+    // Detected as Excel 2007-365: loaded by the same import without the
+    // check of digital signatures.
+    QTest::newRow(".xlsx") << fixture(QStringLiteral("plain.xlsx")) << QStringLiteral("Calc Office Open XML");
+    QTest::newRow(".xlsx, strict") << fixture(QStringLiteral("dates-strict.xlsx"))
+                                   << QStringLiteral("Calc Office Open XML");
+    // Any other kind keeps the filter the detection gave it: here an .xls
+    // the office wrote a moment before.
+    QTest::newRow(".xls") << QStringLiteral("written.xls") << QStringLiteral("MS Excel 97");
+}
+
+void TestOffice::loadedWithoutSignatureCheck()
+{
+    QFETCH(QString, workbook);
+    QFETCH(QString, filter);
+    if (workbook.endsWith(QLatin1String(".xls"))) {
+        workbook = m_dir.filePath(workbook);
+        if (!QFileInfo::exists(workbook))
+            convert(*m_backend, fixture(QStringLiteral("plain.xlsx")), workbook);
+    }
+    const QString target = m_dir.filePath(QFileInfo(workbook).completeBaseName() + QStringLiteral("-filter.xls"));
+    LoadFilters::lines.clear();
+    QLoggingCategory::setFilterRules(QStringLiteral("pelorin.timing.debug=true"));
+    LoadFilters::previous = qInstallMessageHandler(&LoadFilters::handler);
+    const QString failure = failureOf([&] { convert(*m_backend, workbook, target); });
+    qInstallMessageHandler(LoadFilters::previous);
+    QLoggingCategory::setFilterRules(QString());
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY(WorkbookChecks::isBinaryWorkbook(target));
+    std::lock_guard lock(LoadFilters::mutex);
+    QCOMPARE(LoadFilters::lines, QStringList{QStringLiteral("filter %1 %2").arg(filter, workbook)});
+}
+
 void TestOffice::emptyFileIsNoWorkbook()
 {
     const QString source = m_dir.filePath(QStringLiteral("empty.xlsx"));

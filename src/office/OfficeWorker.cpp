@@ -30,6 +30,12 @@ using com::sun::star::uno::UNO_QUERY;
 using com::sun::star::uno::UNO_QUERY_THROW;
 using rtl::OUString;
 
+namespace {
+
+const QString SpreadsheetService = QStringLiteral("com.sun.star.sheet.SpreadsheetDocument");
+
+} // namespace
+
 void OfficeWorker::officeGone(const QString& what)
 {
     supervisor.kill();
@@ -132,24 +138,15 @@ Reference<lang::XComponent> OfficeWorker::loadModel(const QString& path, std::ve
         if (!signature.isEmpty())
             m_detectedTypes.insert(signature, {toQ(type), toQ(filter)});
     }
-    // Which document a filter makes is the same for every office of the
-    // installation: asked once per filter.
-    const QString filterName = toQ(filter);
-    if (!filter.isEmpty() && !m_filterServices.contains(filterName)) {
-        Reference<container::XNameAccess> filters(
-            m_factory->createInstanceWithContext(OUString("com.sun.star.document.FilterFactory"), remote),
-            UNO_QUERY_THROW);
-        uno::Sequence<beans::PropertyValue> filterProps;
-        if (filters->hasByName(filter))
-            filters->getByName(filter) >>= filterProps;
-        OUString documentService;
-        for (const beans::PropertyValue& p : std::as_const(filterProps))
-            if (p.Name == "DocumentService")
-                p.Value >>= documentService;
-        m_filterServices.insert(filterName, toQ(documentService));
-    }
-    const QString service = m_filterServices.value(filterName);
-    if (service != QLatin1String("com.sun.star.sheet.SpreadsheetDocument"))
+    // The filter the detection names for Excel 2007-365 workbooks makes the
+    // office check the package's digital signatures after every load, for
+    // nothing here: the .xls keeps none, and no one sees the check's
+    // result. Its filter for Office Open XML spreadsheets runs the same
+    // import without that check (its other difference, the dialect it
+    // writes, is for an export to .xlsx), when the office has it.
+    if (filter == "Calc MS Excel 2007 XML" && documentServiceOf(OUString("Calc Office Open XML")) == SpreadsheetService)
+        filter = OUString("Calc Office Open XML");
+    if (documentServiceOf(filter) != SpreadsheetService)
         throw AppError(
             QStringLiteral("LibreOffice could not open \"%1\": it is not a workbook that LibreOffice can read.").arg(path));
     // Text (a .csv among them) needs import settings that only a person
@@ -160,6 +157,7 @@ Reference<lang::XComponent> OfficeWorker::loadModel(const QString& path, std::ve
     Reference<frame::XLoadable> model(
         m_factory->createInstanceWithContext(OUString("com.sun.star.sheet.SpreadsheetDocument"), remote), UNO_QUERY_THROW);
     args.push_back(prop("FilterName", uno::Any(filter)));
+    qCDebug(lcTiming, "filter %s %s", qPrintable(toQ(filter)), qPrintable(path));
     detecting.reset();
     m_loadBegun = true;
     try {
@@ -169,6 +167,27 @@ Reference<lang::XComponent> OfficeWorker::loadModel(const QString& path, std::ve
         throw;
     }
     return Reference<lang::XComponent>(model, UNO_QUERY_THROW);
+}
+
+// Which document a filter makes is the same for every office of the
+// installation: asked once per filter.
+QString OfficeWorker::documentServiceOf(const OUString& filter)
+{
+    const QString name = toQ(filter);
+    if (filter.isEmpty() || m_filterServices.contains(name))
+        return m_filterServices.value(name);
+    Reference<container::XNameAccess> filters(
+        m_factory->createInstanceWithContext(OUString("com.sun.star.document.FilterFactory"), supervisor.remote()),
+        UNO_QUERY_THROW);
+    uno::Sequence<beans::PropertyValue> filterProps;
+    if (filters->hasByName(filter))
+        filters->getByName(filter) >>= filterProps;
+    OUString documentService;
+    for (const beans::PropertyValue& p : std::as_const(filterProps))
+        if (p.Name == "DocumentService")
+            p.Value >>= documentService;
+    m_filterServices.insert(name, toQ(documentService));
+    return toQ(documentService);
 }
 
 QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, const QString& target,

@@ -64,6 +64,9 @@ private:
     com::sun::star::uno::Reference<com::sun::star::lang::XComponent>
     loadModel(const QString& path, std::vector<com::sun::star::beans::PropertyValue> args,
               QuietInteractionHandler& handler, const QString& signature);
+    // The document service a filter loads into, asked of the office once per
+    // filter; empty for a filter the office does not know.
+    QString documentServiceOf(const rtl::OUString& filter);
     [[noreturn]] void officeGone(const QString& what);
     static QString describeSaveFailure(const QString& target, const QString& officeMessage);
 
