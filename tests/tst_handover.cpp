@@ -52,6 +52,23 @@ QStringList servicesOf(const QString& runtime)
     return found;
 }
 
+// The pipes in /tmp that offices of copies run with `runtime` noted in
+// their profiles there, and that are still there.
+QStringList pipesLeft(const QString& runtime)
+{
+    QStringList left;
+    QDirIterator it(runtime + QStringLiteral("/pelorin-downgrade"), {QStringLiteral("sockets")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile list(it.next());
+        if (list.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : list.readAll().split('\n'))
+                if (!line.isEmpty() && QFileInfo::exists(QFile::decodeName(line)))
+                    left << QFile::decodeName(line);
+    }
+    return left;
+}
+
 struct Ran {
     int status = -1;
     QByteArray errors;
@@ -125,6 +142,7 @@ private:
     QProcessEnvironment environment(const QString& runtime) const;
     Ran run(const QString& program, const QStringList& arguments, const QString& runtime);
     void startWindow();
+    void nextStartRemovesPipesLeft(const QString& runtime);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QTemporaryDir m_windowRuntime;
@@ -181,6 +199,20 @@ Ran TestHandOver::run(const QString& program, const QStringList& arguments, cons
     ran.errors = p.readAllStandardError();
     ran.output = p.readAllStandardOutput();
     return ran;
+}
+
+// A copy killed with its offices leaves their pipes in /tmp; the next copy
+// that starts an office with the same runtime folder removes them.
+void TestHandOver::nextStartRemovesPipesLeft(const QString& runtime)
+{
+    const QStringList left = pipesLeft(runtime);
+    const QString workbook = m_dir->filePath(QStringLiteral("next-start.xlsx"));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("plain.xlsx")), workbook));
+    const Ran next = run(CommandProcess::program(), {workbook}, runtime);
+    QCOMPARE(next.status, 0);
+    for (const QString& pipe : left)
+        QVERIFY2(!QFileInfo::exists(pipe), qPrintable(pipe));
+    QCOMPARE(pipesLeft(runtime), QStringList());
 }
 
 // The real window, offscreen, once for the tests that use it; ready once
@@ -319,6 +351,7 @@ void TestHandOver::windowKilledMidJob()
     QVERIFY(m_window->waitForFinished(10000));
     m_window.reset();
     QTRY_VERIFY_WITH_TIMEOUT(processesNaming(m_windowRuntime.path()).isEmpty(), 20000);
+    nextStartRemovesPipesLeft(m_windowRuntime.path());
 }
 
 // Without a window, --warm starts the service; two commands that start it
@@ -415,6 +448,7 @@ void TestHandOver::serviceKilledMidJob()
     QVERIFY2(notWhole.isEmpty(), qPrintable(notWhole));
     QCOMPARE(allFiles(in).size(), Count);
     QTRY_VERIFY_WITH_TIMEOUT(processesNaming(runtime.path()).isEmpty(), 20000);
+    nextStartRemovesPipesLeft(runtime.path());
 }
 
 // A program of another user that reaches the socket (here made open to

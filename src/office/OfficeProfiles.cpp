@@ -1,6 +1,7 @@
 #include "office/OfficeProfiles.h"
 
 #include "core/AppError.h"
+#include "core/ProcessEnded.h"
 #include "core/RuntimeFolder.h"
 #include "office/PreparedProfile.h"
 
@@ -21,11 +22,6 @@ namespace OfficeProfiles {
 namespace {
 
 const QString SocketList = QStringLiteral("sockets");
-
-bool processAlive(long pid)
-{
-    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
-}
 
 } // namespace
 
@@ -113,7 +109,9 @@ void removeStale()
     for (const QString& name : names) {
         bool ok = false;
         const long pid = name.section(QLatin1Char('-'), 1, 1).toLong(&ok);
-        if (ok && pid != ::getpid() && !processAlive(pid))
+        // A copy killed a moment ago may wait for its parent to reap it:
+        // it has ended all the same.
+        if (ok && pid != ::getpid() && ProcessEnded(pid))
             remove(base + QLatin1Char('/') + name);
     }
 }
