@@ -483,9 +483,16 @@ void TestHandOver::anotherUserIsNeverServed()
     int mostJobs = 0;
     connect(&server, &JobServer::jobsChanged, this, [&mostJobs](int jobs) { mostJobs = std::max(mostJobs, jobs); });
 
+    // The other user's runtime folder, so that its Qt makes none in /tmp.
+    const QString runtime = open.filePath(QStringLiteral("runtime"));
+    QVERIFY(QDir().mkdir(runtime));
+    QVERIFY(::chown(QFile::encodeName(runtime).constData(), 65534, 65534) == 0);
+    ::chmod(QFile::encodeName(runtime).constData(), 0700);
+
     QProcess other;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PELORIN_TEST_FOREIGN_SOCKET"), path);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     other.setProcessEnvironment(env);
     other.setProcessChannelMode(QProcess::MergedChannels);
     other.start(QStringLiteral("setpriv"),
