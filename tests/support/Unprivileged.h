@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <unistd.h>
 
@@ -13,7 +14,13 @@
     do {                                                                                                        \
         if (geteuid() != 0)                                                                                     \
             break;                                                                                              \
+        /* The user's own runtime folder, so that nothing of it is made in /tmp. */                             \
+        QTemporaryDir userRuntime;                                                                              \
+        QVERIFY(::chown(QFile::encodeName(userRuntime.path()).constData(), 65534, 65534) == 0);                 \
+        QProcessEnvironment userEnvironment = QProcessEnvironment::systemEnvironment();                         \
+        userEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), userRuntime.path());                          \
         QProcess p;                                                                                             \
+        p.setProcessEnvironment(userEnvironment);                                                               \
         p.setProcessChannelMode(QProcess::MergedChannels);                                                      \
         p.start(QStringLiteral("setpriv"),                                                                      \
                 {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"), \
