@@ -11,9 +11,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 
-#include <cerrno>
 #include <mutex>
-#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
