@@ -29,6 +29,8 @@ private Q_SLOTS:
     void sourceChangedWhileRead_data();
     void sourceChangedWhileRead();
     void targetOpenedWhileCopyWaited();
+    void lockThatSaysNothingIsHonoured_data();
+    void lockThatSaysNothingIsHonoured();
 };
 
 void TestUserFiles::sourceChangedWhileRead_data()
@@ -112,6 +114,51 @@ void TestUserFiles::targetOpenedWhileCopyWaited()
                               .arg(target)}));
     QCOMPARE(TestFiles::read(target), QByteArray("the colleague's open file"));
     QVERIFY(!QFileInfo::exists(temporary));
+}
+
+void TestUserFiles::lockThatSaysNothingIsHonoured_data()
+{
+    QTest::addColumn<QByteArray>("lock");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("empty") << QByteArray() << QStringLiteral("does not say who has it open");
+    QTest::newRow("not an office's entry") << QByteArray("\x01\x02garbage") << QStringLiteral("does not say who has it open");
+    QTest::newRow("no login or machine") << QByteArray(",,,,;") << QStringLiteral("does not say who has it open");
+}
+
+// A lock beside the target that names no one cannot be judged stale: the
+// office that wrote it may still hold the file. The target stays, and the
+// user is told whose lock file it is and what to do.
+void TestUserFiles::lockThatSaysNothingIsHonoured()
+{
+    QFETCH(QByteArray, lock);
+    QFETCH(QString, why);
+    FakeSpreadsheetFactory app;
+    ScriptedDialogService dialogs;
+    InFlightFiles inFlight;
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("Book.xlsx"));
+    const QString target = dir.filePath(QStringLiteral("Book.xls"));
+    const QString lockFile = dir.filePath(QStringLiteral(".~lock.Book.xls#"));
+    writeFile(source, "source");
+    writeFile(target, "the colleague's open file");
+    writeFile(lockFile, lock);
+    ConversionOutcome outcome = ConvertWorkbook(source, target, app, inFlight);
+    FinishConversion(outcome, dialogs, inFlight);
+    const QStringList reports = dialogs.errorReports();
+    QCOMPARE(reports.size(), 1);
+    QVERIFY2(reports.front().startsWith(QStringLiteral("\"%1\" was not replaced: it may be open in LibreOffice, and its "
+                                                       "lock file (%2), owned by ")
+                                            .arg(target, lockFile)),
+             qPrintable(reports.front()));
+    QVERIFY2(reports.front().endsWith(QStringLiteral("%1. If no one has it open, remove the lock file and convert it "
+                                                     "again.@126")
+                                          .arg(why)),
+             qPrintable(reports.front()));
+    QVERIFY(!outcome.placed);
+    QCOMPARE(TestFiles::read(target), QByteArray("the colleague's open file"));
+    QCOMPARE(TestFiles::read(lockFile), lock);
+    QCOMPARE(TestFiles::sorted(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)),
+             TestFiles::sorted({QStringLiteral(".~lock.Book.xls#"), QStringLiteral("Book.xls"), QStringLiteral("Book.xlsx")}));
 }
 
 QTEST_GUILESS_MAIN(TestUserFiles)

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace TargetLock {
@@ -49,7 +50,8 @@ struct LockFields {
     QString host;
     QString date;
     QString profileUrl;
-    bool complete = false;
+    bool readable = false; // the file could be opened and read
+    bool complete = false;  // and holds an office's entry
 };
 
 QStringList splitLockEntry(const QString& text)
@@ -75,8 +77,12 @@ LockFields readLock(const QString& lockFile)
     QFile f(lockFile);
     if (!f.open(QIODevice::ReadOnly))
         return lock;
-    const QStringList fields = splitLockEntry(QString::fromUtf8(f.read(4096)).trimmed());
-    if (fields.size() < 5)
+    const QByteArray text = f.read(4096);
+    if (f.error() != QFileDevice::NoError)
+        return lock;
+    lock.readable = true;
+    const QStringList fields = splitLockEntry(QString::fromUtf8(text).trimmed());
+    if (fields.size() < 5 || fields.at(1).trimmed().isEmpty() || fields.at(2).trimmed().isEmpty())
         return lock;
     lock.systemUser = fields.at(1).trimmed();
     lock.user = fields.at(0).trimmed().isEmpty() ? lock.systemUser : fields.at(0).trimmed();
@@ -87,6 +93,17 @@ LockFields readLock(const QString& lockFile)
     return lock;
 }
 
+// The login of the lock file's owner, as the file system has it.
+QString ownerOf(const QString& file)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(file).constData(), &st) != 0)
+        return QString();
+    if (const struct passwd* entry = ::getpwuid(st.st_uid); entry && entry->pw_name)
+        return QString::fromLocal8Bit(entry->pw_name);
+    return QStringLiteral("user %1").arg(st.st_uid);
+}
+
 } // namespace
 
 bool isStale(const QString& lockFile)
@@ -94,8 +111,12 @@ bool isStale(const QString& lockFile)
     const LockFields lock = readLock(lockFile);
     if (!QFileInfo(lockFile).isFile())
         return false;
+    // A lock that cannot be read, or that holds no office's entry, tells
+    // nothing of who holds it: with a umask of 077 every other user's lock
+    // is unreadable to us, and the office writes its entry whole. It is
+    // somebody's until they remove it.
     if (!lock.complete)
-        return true; // not something an office could still be holding
+        return false;
     // Only our own locks can be judged from here: another machine's
     // processes cannot be seen, and another user's may hold the file
     // through a profile or a process we are not allowed to look at.
@@ -139,6 +160,15 @@ void clearOrRefuse(const QString& target)
                            .arg(target, lockFile));
     }
     const LockFields lock = readLock(lockFile);
+    if (!lock.complete) {
+        const QString owner = ownerOf(lockFile);
+        const QString whose = owner.isEmpty() ? QString() : QStringLiteral(", owned by %1,").arg(owner);
+        const QString why = lock.readable ? QStringLiteral("does not say who has it open")
+                                          : QStringLiteral("could not be read");
+        throw AppError(QStringLiteral("\"%1\" was not replaced: it may be open in LibreOffice, and its lock file (%2)%3 "
+                                      "%4. If no one has it open, remove the lock file and convert it again.")
+                           .arg(target, lockFile, whose, why));
+    }
     const QString user = lock.user.isEmpty() ? QStringLiteral("an unknown user") : lock.user;
     const QString host = lock.host.isEmpty() ? QStringLiteral("an unknown machine") : lock.host;
     const QString since = lock.date.isEmpty() ? QString() : QStringLiteral(" since %1").arg(lock.date);

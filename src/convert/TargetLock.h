@@ -13,14 +13,15 @@ namespace TargetLock {
 QString lockFileOf(const QString& file);
 
 // Throws AppError when a living office holds `target`, naming who holds it
-// and since when; removes a stale lock. The target itself is not touched.
+// and since when, or when its lock cannot be read or understood, naming the
+// lock file's owner; removes a stale lock. The target itself is not touched.
 void clearOrRefuse(const QString& target);
 
 // Whether the office that wrote the lock file is gone: a lock naming this
 // user on this machine, written by one of ours whose process ended, or by
 // an office whose profile no running office of this user uses. A lock from
-// another machine, or from another user of this one, is never taken as
-// stale.
+// another machine, from another user of this one, or one that cannot be
+// read or holds no office's entry, is never taken as stale.
 bool isStale(const QString& lockFile);
 
 } // namespace TargetLock
