@@ -15,6 +15,7 @@
 #include <QSysInfo>
 #include <QtTest>
 #include <csignal>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -65,6 +66,7 @@ private Q_SLOTS:
     void cleanup();
     void growingOfficeFailsAloneWithinItsShare();
     void anotherUsersLockIsHonoured();
+    void anotherUsersUnreadableLockIsHonoured();
     void killedProgramsPartialSaveGoesAtNextStart();
     void twoSourcesOneTargetIsToldOnce();
     void privateFolderOfAnotherUserIsNamed();
@@ -190,6 +192,59 @@ void TestBounds::anotherUsersLockIsHonoured()
     QCOMPARE(TestFiles::read(target), QByteArray("their open file"));
     QVERIFY(QFileInfo::exists(lock));
     QCOMPARE(allEntries(out), TestFiles::sorted({QStringLiteral(".~lock.report.xls#"), QStringLiteral("report.xls")}));
+}
+
+// With a umask of 077 another user's lock file is unreadable to us: it
+// still is theirs. Made as root's lock (mode 600) beside a target, then
+// converted as an ordinary user: the target stays, the lock stays, and the
+// user hears whose lock it is.
+void TestBounds::anotherUsersUnreadableLockIsHonoured()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs a second user: run as root, which runs the program as 'nobody'");
+    auto giveToNobody = [](const QString& path, mode_t mode) {
+        return ::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0
+            && ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+    };
+    QVERIFY(::chmod(QFile::encodeName(m_dir->path()).constData(), 0755) == 0);
+    const QString runtime = m_dir->filePath(QStringLiteral("runtime"));
+    const QString out = m_dir->filePath(QStringLiteral("out"));
+    const QString sources = m_dir->filePath(QStringLiteral("sources"));
+    for (const QString& folder : {runtime, out, sources})
+        QVERIFY(QDir().mkpath(folder));
+    QVERIFY(giveToNobody(runtime, 0700) && giveToNobody(out, 0755) && giveToNobody(sources, 0755));
+    const QString source = sources + QStringLiteral("/report.xlsx");
+    QVERIFY(QFile::copy(fixture(QStringLiteral("plain.xlsx")), source));
+    QVERIFY(giveToNobody(source, 0644));
+    const QString target = out + QStringLiteral("/report.xls");
+    QVERIFY(TestFiles::write(target, "root's open file"));
+    QVERIFY(giveToNobody(target, 0644));
+    const QString lock = out + QStringLiteral("/.~lock.report.xls#");
+    QVERIFY(TestFiles::write(lock, QStringLiteral("Root,root,%1,13.12.2026 11:40,file:///root/.config/libreoffice/4;")
+                                       .arg(QSysInfo::machineHostName())
+                                       .toUtf8()));
+    QVERIFY(::chmod(QFile::encodeName(lock).constData(), 0600) == 0);
+
+    m_process = std::make_unique<QProcess>();
+    QProcessEnvironment env = CommandProcess::environment(runtime);
+    env.insert(QStringLiteral("HOME"), runtime);
+    m_process->setProcessEnvironment(env);
+    m_process->start(QStringLiteral("setpriv"),
+                     {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                      QStringLiteral("--"), CommandProcess::program(), QStringLiteral("--convert"),
+                      QStringLiteral("--to"), out, source});
+    if (!m_process->waitForStarted())
+        QSKIP("setpriv is missing");
+    const QString errors = errorsOf(*m_process);
+    QCOMPARE(m_process->exitCode(), 2);
+    QVERIFY2(errors.contains(QStringLiteral("\"%1\" was not replaced: it may be open in LibreOffice, and its lock file "
+                                            "(%2), owned by root, could not be read.")
+                                 .arg(target, lock)),
+             qPrintable(errors));
+    QCOMPARE(TestFiles::read(target), QByteArray("root's open file"));
+    QVERIFY(QFileInfo::exists(lock));
+    QCOMPARE(allEntries(out), TestFiles::sorted({QStringLiteral(".~lock.report.xls#"), QStringLiteral("report.xls")}));
+    QTRY_VERIFY_WITH_TIMEOUT(processesNaming(runtime).isEmpty(), 10000);
 }
 
 // Killed while the office writes its copy: the office's half-written file

@@ -221,6 +221,10 @@ void TestConvertCommand::interruptedMidRun()
         QCOMPARE(row.section(QLatin1Char('\t'), 2, 2), QStringLiteral("converted"));
     // The offices are gone with the program.
     QTRY_VERIFY_WITH_TIMEOUT(processesNaming(m_runtime->path()).isEmpty(), 10000);
+    // And its journal of temporaries, which names nothing left.
+    QDirIterator journals(m_runtime->path(), {QStringLiteral("temporaries-*")}, QDir::Files | QDir::Hidden,
+                          QDirIterator::Subdirectories);
+    QVERIFY2(!journals.hasNext(), qPrintable(journals.hasNext() ? journals.next() : QString()));
 }
 
 void TestConvertCommand::usageErrorsWithoutADisplay_data()

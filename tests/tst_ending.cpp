@@ -230,6 +230,8 @@ void TestEnding::signalsEndLikeTheCloseButton()
         QTRY_COMPARE_WITH_TIMEOUT(ended, 1, 10000);
         QVERIFY(!OfficeTesting::processAlive(pid));
         QCOMPARE(entries(folder), QStringList{QStringLiteral("tall.xlsx")});
+        // Nothing it names is left, so the journal is gone too.
+        QVERIFY2(!QFileInfo::exists(TemporaryJournal::file()), qPrintable(journalEntries().join(QLatin1Char(' '))));
     }
     QCOMPARE(entries(folder), QStringList{QStringLiteral("tall.xlsx")});
     QCOMPARE(entries(OfficeProfiles::baseFolder()).filter(QStringLiteral("office-")), profilesBefore);

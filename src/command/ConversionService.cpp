@@ -101,6 +101,7 @@ int run(int argc, char* argv[])
     idle.start();
     app.exec();
     factory->shutdown();
+    TemporaryJournal::finish();
     return 0;
 }
 

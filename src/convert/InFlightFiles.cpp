@@ -2,7 +2,7 @@
 
 #include "core/TemporaryJournal.h"
 
-#include <QFile>
+#include <QFileInfo>
 
 void InFlightFiles::add(const QString& path)
 {
@@ -25,4 +25,11 @@ void InFlightFiles::removeAll()
     std::lock_guard lock(m_mutex);
     for (const QString& path : std::as_const(m_paths))
         TemporaryJournal::removeTemporary(path);
+}
+
+InFlightFiles::~InFlightFiles()
+{
+    for (const QString& path : std::as_const(m_paths))
+        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+            TemporaryJournal::remove(path);
 }

@@ -12,6 +12,13 @@
 // Thread-safe.
 class InFlightFiles {
 public:
+    InFlightFiles() = default;
+    InFlightFiles(const InFlightFiles&) = delete;
+    InFlightFiles& operator=(const InFlightFiles&) = delete;
+    // Those of its files that are gone leave the journal; any still there
+    // stay noted for the process's end or the next start.
+    ~InFlightFiles();
+
     // Registers a path before its file is made.
     void add(const QString& path);
     void remove(const QString& path); // forgets it; the file stays

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -140,6 +141,22 @@ void remove(const QString& path)
     std::lock_guard lock(mutex);
     if (noted.remove(path))
         writeJournal();
+}
+
+void finish()
+{
+    std::lock_guard lock(mutex);
+    for (auto it = noted.begin(); it != noted.end();) {
+        struct stat st {};
+        const QByteArray native = QFile::encodeName(*it);
+        if (::lstat(native.constData(), &st) == 0)
+            removeTemporary(*it);
+        if (::lstat(native.constData(), &st) != 0 && errno == ENOENT)
+            it = noted.erase(it);
+        else
+            ++it;
+    }
+    writeJournal();
 }
 
 QString file()

@@ -25,6 +25,10 @@ void remove(const QString& path);
 // our temporaries, or such a folder with the regular files in it; never a
 // link, never anything a link points to. True when it is gone.
 bool removeTemporary(const QString& path);
+// At this process's end, once nothing writes its temporaries any more:
+// those still there are removed, and the note goes when nothing it names
+// is left (else it stays for the next start).
+void finish();
 // The files that copies gone before left, removed by start(); for tests.
 QStringList removeLeftovers(const QString& folder);
 // This process's note, empty before start(); for tests.

@@ -1,5 +1,7 @@
 #include "gui/Form1.h"
 
+#include "core/TemporaryJournal.h"
+
 #include "convert/ConversionRun.h"
 #include "convert/ExcelChecks.h"
 #include "convert/SpreadsheetApp.h"
@@ -10,6 +12,7 @@
 #include "core/ProgramFolder.h"
 #include "core/SettingsStore.h"
 #include "core/StepTrap.h"
+#include "core/TemporaryJournal.h"
 #include "gui/FileListView.h"
 #include "gui/ProgramIcon.h"
 #include "gui/ReadableColours.h"
@@ -171,6 +174,8 @@ void Form1::endNow()
     if (m_services.spreadsheet)
         m_services.spreadsheet->shutdown();
     m_run->abort();
+    // Nothing writes our temporaries any more: the journal goes with them.
+    TemporaryJournal::finish();
     if (m_services.endProgram)
         m_services.endProgram();
 }
