@@ -135,6 +135,7 @@ private Q_SLOTS:
     void stoppedJobLeavesTheWindowsOffices();
     void windowKilledMidJob();
     void serviceStartedOnDemandServesAndEndsWhenIdle();
+    void serviceKilledMidJob_data();
     void serviceKilledMidJob();
     void anotherUserIsNeverServed();
 
@@ -411,42 +412,86 @@ void TestHandOver::serviceStartedOnDemandServesAndEndsWhenIdle()
     QCOMPARE(allFiles(m_dir->path()), QStringList({"a.xls", "a.xlsx", "b.xls", "b.xlsx", "c.xls", "c.xlsx"}));
 }
 
-// The service dies in the middle of a job: the command says so in one
-// line and exits 2; what was put in place is whole, nothing else is left.
+void TestHandOver::serviceKilledMidJob_data()
+{
+    QTest::addColumn<int>("after");      // results seen before the kill
+    QTest::addColumn<bool>("holdStill"); // stopped first, or killed as it runs
+    QTest::newRow("held still after the first") << 1 << true;
+    QTest::newRow("as it runs, after the first") << 1 << false;
+    QTest::newRow("as it runs, after the fifth") << 5 << false;
+}
+
+// The service dies in the middle of a job: the command says so, lists
+// what was converted before and what was not, writes the report of every
+// workbook, and exits 2. Every target replaced is among those converted,
+// whole; nothing else is left.
 void TestHandOver::serviceKilledMidJob()
 {
+    QFETCH(int, after);
+    QFETCH(bool, holdStill);
     QTemporaryDir runtime;
     const QString in = bigJobIn(m_dir->path(), BigJob);
     const QString out = m_dir->filePath(QStringLiteral("out"));
+    const QString report = m_dir->filePath(QStringLiteral("report.tsv"));
     QVERIFY(!in.isEmpty());
     constexpr int Count = BigJob;
     QProcess p;
     p.setProcessEnvironment(environment(runtime.path()));
     p.start(CommandProcess::program(), {QStringLiteral("--convert"), QStringLiteral("--warm"), QStringLiteral("--to"),
-                                        out, in});
+                                        out, QStringLiteral("--report"), report, in});
     QByteArray errors;
-    while (!errors.contains("[1/") && p.state() != QProcess::NotRunning) {
+    const QByteArray seen = "[" + QByteArray::number(after) + "/";
+    while (!errors.contains(seen) && p.state() != QProcess::NotRunning) {
         p.waitForReadyRead(1000);
         errors += p.readAllStandardError();
     }
     const QStringList service = servicesOf(runtime.path());
     QCOMPARE(service.size(), 1);
-    // Held still first, so the job is surely in the middle when it dies.
-    const bool midJob = holdStillMidJob(p, service.constFirst().toLong(), errors);
+    if (holdStill) {
+        // Held still first, so the job is surely in the middle when it dies.
+        const bool midJob = holdStillMidJob(p, service.constFirst().toLong(), errors);
+        QVERIFY2(midJob, errors.constData());
+    }
     ::kill(pid_t(service.constFirst().toLong()), SIGKILL);
-    QVERIFY2(midJob, errors.constData());
     QVERIFY(p.waitForFinished(60000));
     errors += p.readAllStandardError();
     QCOMPARE(p.exitCode(), 2);
-    const QStringList said = QString::fromUtf8(errors).split(QLatin1Char('\n')).filter(QStringLiteral("ended in the middle"));
-    QCOMPARE(said.size(), 1);
-    QVERIFY2(said.constFirst().startsWith(QStringLiteral("pelorin-downgrade: The conversion service ended")),
+    const QString said = QString::fromUtf8(errors);
+    const QStringList ended = said.split(QLatin1Char('\n')).filter(QStringLiteral("ended in the middle"));
+    QCOMPARE(ended.size(), 1);
+    QVERIFY2(ended.constFirst().startsWith(QStringLiteral("pelorin-downgrade: The conversion service ended")),
              errors.constData());
     const QStringList results = allFiles(out);
     QVERIFY2(results.size() < Count, qPrintable(results.join(QLatin1Char(' '))));
     const QString notWhole = notWholeAmong(out, results);
     QVERIFY2(notWhole.isEmpty(), qPrintable(notWhole));
     QCOMPARE(allFiles(in).size(), Count);
+
+    // The last words count the targets replaced, and name each.
+    QVERIFY2(said.contains(QStringLiteral("pelorin-downgrade: Converted before it ended: %1 workbook(s)")
+                               .arg(results.size())),
+             errors.constData());
+    QVERIFY2(said.contains(QStringLiteral("pelorin-downgrade: Not converted: %1 workbook(s):")
+                               .arg(Count - results.size())),
+             errors.constData());
+    for (const QString& name : results)
+        QVERIFY2(said.contains(QStringLiteral(" -> %1/%2\n").arg(out, name)), qPrintable(name));
+    // The report has a line for every workbook: converted exactly where a
+    // target was replaced, the rest not converted.
+    QStringList rows = QString::fromUtf8(TestFiles::read(report)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY(!rows.isEmpty());
+    QCOMPARE(rows.takeFirst(), QStringLiteral("source\ttarget\tresult\tmessage"));
+    QCOMPARE(rows.size(), Count);
+    QStringList convertedTargets;
+    for (const QString& row : std::as_const(rows)) {
+        const QString result = row.section(QLatin1Char('\t'), 2, 2);
+        if (result == QLatin1String("converted"))
+            convertedTargets << QFileInfo(row.section(QLatin1Char('\t'), 1, 1)).fileName();
+        else
+            QVERIFY2(result == QLatin1String("failed") && row.contains(QStringLiteral("Not converted")), qPrintable(row));
+    }
+    convertedTargets.sort();
+    QCOMPARE(convertedTargets, results);
     QTRY_VERIFY_WITH_TIMEOUT(processesNaming(runtime.path()).isEmpty(), 20000);
     nextStartRemovesPipesLeft(runtime.path());
 }

@@ -2,15 +2,21 @@
 // runs on the window's offices next to the window's own run, each with its
 // own results; a job stopped, or whose command goes away, leaves the offices
 // running.
+#include "command/JobClient.h"
 #include "command/JobMessages.h"
 #include "command/JobServer.h"
 #include "FormHarness.h"
 #include "TestFiles.h"
 
 #include <QLineEdit>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QtTest>
 #include <csignal>
+#include <cstdio>
+#include <sys/stat.h>
+
+using JobMessages::Placement;
 
 namespace {
 
@@ -47,6 +53,17 @@ struct CommandEnd {
     }
 };
 
+// The identity of a file, as a placement names it.
+bool identityOf(const QString& path, quint64& device, quint64& inode)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    device = quint64(st.st_dev);
+    inode = quint64(st.st_ino);
+    return true;
+}
+
 } // namespace
 
 class TestJobServer : public QObject {
@@ -56,6 +73,8 @@ private Q_SLOTS:
     void jobRunsBesideTheWindowsOwnRun();
     void stoppedJobKeepsTheOffices_data();
     void stoppedJobKeepsTheOffices();
+    void lostConverterLeavesWhatItPlaced_data();
+    void lostConverterLeavesWhatItPlaced();
 };
 
 void TestJobServer::jobRunsBesideTheWindowsOwnRun()
@@ -112,6 +131,88 @@ void TestJobServer::jobRunsBesideTheWindowsOwnRun()
     QVERIFY(h.reports().isEmpty());
     QCOMPARE(h.spreadsheet.state->shutdowns, 0);
     QTRY_COMPARE(server.jobs(), 0);
+
+    // What the command needs should the window die: the workbooks first;
+    // then, for each, the placement before its target is replaced, naming
+    // the file that is now the target, and its line before the next one is
+    // placed.
+    QStringList order;
+    for (const auto& [kind, data] : command.frames) {
+        if (kind == JobMessages::Workbooks) {
+            QCOMPARE(JobMessages::decodeWorkbooks(data).value_or(QStringList()), QStringList({c1, c2}));
+            order << QStringLiteral("workbooks");
+        } else if (kind == JobMessages::Placing) {
+            const std::optional<Placement> placement = JobMessages::decodePlacement(data);
+            QVERIFY(placement);
+            quint64 device = 0, inode = 0;
+            QVERIFY(identityOf(placement->entry.target, device, inode));
+            QCOMPARE(placement->device, device);
+            QCOMPARE(placement->inode, inode);
+            order << QStringLiteral("placing %1 %2").arg(QFileInfo(placement->entry.source).fileName(),
+                                                          placement->entry.result);
+        } else if (kind == JobMessages::Reported) {
+            const std::optional<ReportEntry> entry = JobMessages::decodeEntry(data);
+            QVERIFY(entry);
+            order << QStringLiteral("reported %1 %2").arg(QFileInfo(entry->source).fileName(), entry->result);
+        }
+    }
+    QCOMPARE(order, QStringList({"workbooks", "placing c1.xlsx converted", "reported c1.xlsx converted",
+                                 "placing c2.xlsx lossy", "reported c2.xlsx lossy"}));
+}
+
+void TestJobServer::lostConverterLeavesWhatItPlaced_data()
+{
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("died after replacing the target") << true;
+    QTest::newRow("died before replacing it") << false;
+}
+
+// The converter dies between telling a placement and reporting it: the
+// command tells from the target itself whether it was replaced, and knows
+// every workbook reported before and the workbooks it never came to.
+void TestJobServer::lostConverterLeavesWhatItPlaced()
+{
+    QFETCH(bool, replaced);
+    QTemporaryDir folder;
+    const QString a = folder.filePath(QStringLiteral("a.xlsx"));
+    const QString b = folder.filePath(QStringLiteral("b.xlsx"));
+    const QString c = folder.filePath(QStringLiteral("c.xlsx"));
+    const QString copy = folder.filePath(QStringLiteral(".pelorin-AbCdEf/converted.xls"));
+    const QString bTarget = folder.filePath(QStringLiteral("b.xls"));
+    QVERIFY(TestFiles::write(copy, "the converted copy") && TestFiles::write(bTarget, "the old target"));
+    quint64 device = 0, inode = 0;
+    QVERIFY(identityOf(copy, device, inode));
+    if (replaced)
+        QVERIFY(std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(bTarget).constData()) == 0);
+
+    QLocalServer converter;
+    QVERIFY(converter.listen(folder.filePath(QStringLiteral("jobs"))));
+    const ReportEntry aLine{a, folder.filePath(QStringLiteral("a.xls")), QStringLiteral("converted"), QString()};
+    const ReportEntry bLine{b, bTarget, QStringLiteral("lossy"), QStringLiteral("Some text was cut.")};
+    connect(&converter, &QLocalServer::newConnection, this, [&] {
+        QLocalSocket* socket = converter.nextPendingConnection();
+        socket->write(JobMessages::frame(JobMessages::Accepted));
+        socket->write(JobMessages::frame(JobMessages::Workbooks, JobMessages::encodeWorkbooks({a, b, c})));
+        socket->write(JobMessages::frame(JobMessages::Placing, JobMessages::encodePlacement({aLine, 1, 1})));
+        socket->write(JobMessages::frame(JobMessages::Reported, JobMessages::encodeEntry(aLine)));
+        socket->write(JobMessages::frame(JobMessages::Placing, JobMessages::encodePlacement({bLine, device, inode})));
+        socket->flush();
+        socket->abort(); // killed
+    });
+    JobClient client;
+    QVERIFY(client.connectTo(folder.filePath(QStringLiteral("jobs"))));
+    JobClient::Outcome outcome = JobClient::Outcome::Served;
+    bool ended = false;
+    connect(&client, &JobClient::finished, this, [&](JobClient::Outcome how) {
+        outcome = how;
+        ended = true;
+    });
+    client.send(JobMessages::JobRequest{});
+    QTRY_VERIFY_WITH_TIMEOUT(ended, 10000);
+    QCOMPARE(outcome, JobClient::Outcome::Lost);
+    QVERIFY(client.workbooksTold());
+    QCOMPARE(client.workbooks(), QStringList({a, b, c}));
+    QCOMPARE(client.settled(), replaced ? QList<ReportEntry>({aLine, bLine}) : QList<ReportEntry>({aLine}));
 }
 
 void TestJobServer::stoppedJobKeepsTheOffices_data()

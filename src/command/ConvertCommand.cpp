@@ -2,6 +2,7 @@
 
 #include "command/CommandWorkbooks.h"
 #include "command/JobHandOver.h"
+#include "command/JobProgressListener.h"
 #include "command/ProgressLines.h"
 #include "core/ContentLoss.h"
 #include "convert/ConversionJob.h"
@@ -17,9 +18,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QSaveFile>
 #include <QTimer>
 #include <cstdio>
 #include <sys/stat.h>
@@ -28,24 +26,6 @@
 namespace {
 
 const QString Prefix = QStringLiteral("pelorin-downgrade: ");
-
-// One field of a tab-separated line, escaped so that a field holds no tab
-// or line end and every name can be read back exactly: \\, \t, \n, \r.
-QString field(const QString& text)
-{
-    QString escaped;
-    escaped.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '\\': escaped += QStringLiteral("\\\\"); break;
-        case '\t': escaped += QStringLiteral("\\t"); break;
-        case '\n': escaped += QStringLiteral("\\n"); break;
-        case '\r': escaped += QStringLiteral("\\r"); break;
-        default: escaped += c;
-        }
-    }
-    return escaped;
-}
 
 // The modification time of `path`; false when it cannot be read.
 bool modified(const QString& path, timespec& time)
@@ -65,7 +45,8 @@ ConvertCommand::ConvertCommand(ConvertRequest request, SpreadsheetAppFactory& fa
       m_request(std::move(request)),
       m_factory(factory),
       m_progress(progress),
-      m_dialogs([this](const QString& text, bool errorReport) { told(text, errorReport); })
+      m_dialogs([this](const QString& text, bool errorReport) { told(text, errorReport); }),
+      m_report(m_request.reportFormat)
 {
 }
 
@@ -77,8 +58,7 @@ void ConvertCommand::start()
     if (!found.unaddable.isEmpty()) {
         m_progress.line(Prefix + UnaddableNamesMessage(found.unaddable).simplified());
         for (const QString& path : found.unaddable)
-            m_results.append({path, QString(), QStringLiteral("failed"),
-                              QStringLiteral("The name is not valid UTF-8.")});
+            report({path, QString(), QStringLiteral("failed"), QStringLiteral("The name is not valid UTF-8.")});
         m_counts.failed += int(found.unaddable.size());
     }
     takeTold(false); // what the scan said
@@ -96,6 +76,8 @@ void ConvertCommand::start()
         return;
     }
     leaveOutUpToDate();
+    if (m_listener)
+        m_listener->workbooks(m_workbooks);
     if (m_workbooks.isEmpty()) {
         runFinished();
         return;
@@ -147,7 +129,7 @@ bool ConvertCommand::officeStarts()
         const QString message = QStringLiteral("The program's private folder cannot be used: %1").arg(e.description());
         m_progress.line(Prefix + message);
         for (const QString& path : std::as_const(m_workbooks))
-            m_results.append({path, QString(), QStringLiteral("failed"), message});
+            report({path, QString(), QStringLiteral("failed"), message});
         writeReport();
         end(ExitStatus::Unavailable);
         return false;
@@ -167,7 +149,7 @@ bool ConvertCommand::officeStarts()
                     + QStringLiteral("Install it with the Debian package libreoffice-calc-nogui (or "
                                      "libreoffice-calc, with its windows), then run the command again."));
     for (const QString& path : std::as_const(m_workbooks))
-        m_results.append({path, QString(), QStringLiteral("failed"), message});
+        report({path, QString(), QStringLiteral("failed"), message});
     writeReport();
     end(ExitStatus::Unavailable);
     return false;
@@ -193,8 +175,7 @@ void ConvertCommand::leaveOutUpToDate()
             left << source;
             continue;
         }
-        m_results.append({source, target, QStringLiteral("skipped"),
-                          QStringLiteral("The result is at least as new as the workbook.")});
+        report({source, target, QStringLiteral("skipped"), QStringLiteral("The result is at least as new as the workbook.")});
         ++m_skipped;
     }
     m_workbooks = left;
@@ -254,8 +235,37 @@ void ConvertCommand::workbookFinished(int position, const ConversionOutcome& out
     }
     if (!m_request.quiet)
         m_progress.workbookDone(position, outcome.source, result);
-    m_results.append({outcome.source, outcome.target, result, takeTold(failed)});
+    report({outcome.source, outcome.target, result, takeTold(failed)});
     workingOn(position + 1);
+}
+
+// What the workbook's line will say once its copy is in place, told before
+// it is put there: a process that dies in between leaves the command the
+// means to tell whether it was.
+void ConvertCommand::placing(int, const ConversionOutcome& outcome, const QString& temporary)
+{
+    if (!m_listener)
+        return;
+    struct stat st {};
+    if (::stat(QFile::encodeName(temporary).constData(), &st) != 0)
+        return;
+    QStringList lines;
+    for (const StepFailure& failure : outcome.failures)
+        lines << failure.description.simplified();
+    for (const ContentLoss& loss : outcome.losses)
+        lines << LossLine(loss).simplified();
+    const QString result = !outcome.failures.isEmpty() ? QStringLiteral("failed")
+        : !outcome.losses.isEmpty()                    ? QStringLiteral("lossy")
+                                                       : QStringLiteral("converted");
+    m_listener->placing({outcome.source, outcome.target, result, lines.join(QLatin1Char('\n'))}, quint64(st.st_dev),
+                        quint64(st.st_ino));
+}
+
+void ConvertCommand::report(const ReportEntry& entry)
+{
+    m_report.append(entry);
+    if (m_listener)
+        m_listener->reported(entry);
 }
 
 void ConvertCommand::runFinished()
@@ -307,32 +317,10 @@ void ConvertCommand::stopped(int signalNumber)
 {
     m_progress.finish();
     m_progress.line(QStringLiteral("Stopped: %1 of %2 workbook(s) done.")
-                        .arg(m_results.size())
+                        .arg(m_report.entries().size())
                         .arg(m_workbooks.size() + m_skipped));
     writeReport();
     end(128 + signalNumber);
-}
-
-QByteArray ConvertCommand::reportText() const
-{
-    QByteArray text;
-    if (m_request.reportFormat == ReportFormat::Tsv)
-        text = "source\ttarget\tresult\tmessage\n";
-    for (const Result& r : std::as_const(m_results)) {
-        if (m_request.reportFormat == ReportFormat::JsonLines) {
-            const QJsonObject line{{QStringLiteral("source"), r.source},
-                                   {QStringLiteral("target"), r.target},
-                                   {QStringLiteral("result"), r.result},
-                                   {QStringLiteral("message"), r.message}};
-            text += QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
-        } else {
-            text += QStringList{field(r.source), field(r.target), r.result, field(r.message)}
-                        .join(QLatin1Char('\t'))
-                        .append(QLatin1Char('\n'))
-                        .toUtf8();
-        }
-    }
-    return text;
 }
 
 bool ConvertCommand::writeReport()
@@ -340,27 +328,8 @@ bool ConvertCommand::writeReport()
     if (m_request.reportFile.isEmpty())
         return true;
     QString error;
-    if (m_request.reportFile == QLatin1String("-") && m_standardOutput) {
-        if (m_standardOutput(reportText()))
-            return true;
-        error = QStringLiteral("the output was closed.");
-    } else if (m_request.reportFile == QLatin1String("-")) {
-        QFile out;
-        if (out.open(stdout, QIODevice::WriteOnly)) {
-            const QByteArray text = reportText();
-            if (out.write(text) == text.size() && out.flush())
-                return true;
-        }
-        error = out.errorString();
-    } else {
-        QSaveFile report(m_request.reportFile);
-        if (report.open(QIODevice::WriteOnly)) {
-            report.write(reportText());
-            if (report.commit())
-                return true;
-        }
-        error = report.errorString();
-    }
+    if (m_report.write(m_request.reportFile, m_standardOutput, &error))
+        return true;
     m_progress.line(Prefix + QStringLiteral("The report \"%1\" could not be written: %2")
                                  .arg(m_request.reportFile == QLatin1String("-")
                                           ? QStringLiteral("(standard output)")
@@ -411,5 +380,6 @@ int RunConvertCommand(int argc, char* argv[], CommandLine& commandLine)
         factory->shutdown(); // before the run waits for the conversions still out
     }
     factory->shutdown();
+    TemporaryJournal::finish();
     return status;
 }

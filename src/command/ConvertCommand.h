@@ -1,6 +1,7 @@
 #pragma once
 
 #include "command/CommandDialogs.h"
+#include "command/ConversionReport.h"
 #include "convert/RunObserver.h"
 #include "core/CommandLine.h"
 #include "core/ListLock.h"
@@ -12,6 +13,7 @@
 
 class CommandLine;
 class ConversionRun;
+class JobProgressListener;
 class ProgressLines;
 class SpreadsheetAppFactory;
 struct ConversionOutcome;
@@ -48,25 +50,22 @@ public:
     void keepOfficesOnStop() { m_keepOffices = true; }
     // Where `--report -` goes instead of this process's standard output;
     // false when it could not be written there.
-    using OutputWriter = std::function<bool(const QByteArray&)>;
+    using OutputWriter = ConversionReport::OutputWriter;
     void setStandardOutput(OutputWriter write) { m_standardOutput = std::move(write); }
+    // Told of each workbook as it is settled; set before start().
+    void setListener(JobProgressListener* listener) { m_listener = listener; }
 
 Q_SIGNALS:
     void finished(int exitStatus);
 
 private:
-    struct Result {
-        QString source;
-        QString target;
-        QString result; // converted, lossy, failed, skipped
-        QString message;
-    };
     enum class Told { Failure, Other };
 
     void told(const QString& text, bool errorReport);
     // How the run goes, printed.
     void working(bool) override {}
     void runStarted(int total) override;
+    void placing(int position, const ConversionOutcome& outcome, const QString& temporary) override;
     void workbookFinished(int position, const ConversionOutcome& outcome) override;
     void progressed(int) override {}
     void progressCleared() override {}
@@ -80,8 +79,8 @@ private:
     // it as one message.
     QString takeTold(bool failed);
     void info(const QString& text);
+    void report(const ReportEntry& entry);
     bool writeReport();
-    QByteArray reportText() const;
     void end(int status);
     void stopped(int signalNumber);
 
@@ -93,13 +92,14 @@ private:
     QStringList m_workbooks;
     std::unique_ptr<ConversionRun> m_run;
     QList<QPair<Told, QString>> m_told; // what the run said since the last workbook
-    QList<Result> m_results;
+    ConversionReport m_report;
     RunCounts m_counts; // names that could not be added, then the run's once it ended
     int m_skipped = 0;
     bool m_ended = false;
     bool m_stopping = false;
     bool m_keepOffices = false;
     OutputWriter m_standardOutput;
+    JobProgressListener* m_listener = nullptr;
 };
 
 // The whole of `pelorin-downgrade --convert ...`, without a display, on a

@@ -2,9 +2,11 @@
 
 #include "command/UserSockets.h"
 
+#include <QFile>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -68,6 +70,20 @@ void JobClient::readAll()
     while (!m_ended && JobMessages::takeFrame(m_socket, kind, data, broken)) {
         switch (kind) {
         case JobMessages::Accepted: m_accepted = true; break;
+        case JobMessages::Workbooks:
+            if (const auto sources = JobMessages::decodeWorkbooks(data)) {
+                m_workbooks = *sources;
+                m_workbooksTold = true;
+            }
+            break;
+        case JobMessages::Placing: m_placing = JobMessages::decodePlacement(data); break;
+        case JobMessages::Reported:
+            if (const auto entry = JobMessages::decodeEntry(data)) {
+                if (m_placing && m_placing->entry.source == entry->source && m_placing->entry.target == entry->target)
+                    m_placing.reset();
+                m_reported.append(*entry);
+            }
+            break;
         case JobMessages::Errors: writeAll(stderr, data); break;
         case JobMessages::Output:
             if (!writeAll(stdout, data) && m_outputError.isEmpty())
@@ -93,6 +109,19 @@ void JobClient::readAll()
         m_socket.abort();
         lost();
     }
+}
+
+QList<ReportEntry> JobClient::settled() const
+{
+    QList<ReportEntry> entries = m_reported;
+    if (m_placing) {
+        // A rename keeps the copy's file: the target is it once replaced.
+        struct stat st {};
+        if (::stat(QFile::encodeName(m_placing->entry.target).constData(), &st) == 0
+            && quint64(st.st_dev) == m_placing->device && quint64(st.st_ino) == m_placing->inode)
+            entries.append(m_placing->entry);
+    }
+    return entries;
 }
 
 void JobClient::lost()

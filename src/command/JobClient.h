@@ -3,6 +3,8 @@
 #include "command/JobMessages.h"
 
 #include <QLocalSocket>
+#include <QStringList>
+#include <optional>
 #include <QObject>
 #include <sys/types.h>
 
@@ -34,6 +36,14 @@ public:
     int status() const { return m_status; }
     pid_t peer() const { return m_peer; }
 
+    // What the converter told of the job before it was lost: the sources
+    // it was to convert (empty when it did not say), and each workbook's
+    // line of the report, with the one whose target it was replacing when
+    // it died, when the target shows that it was replaced.
+    const QStringList& workbooks() const { return m_workbooks; }
+    bool workbooksTold() const { return m_workbooksTold; }
+    QList<ReportEntry> settled() const;
+
 Q_SIGNALS:
     void finished(JobClient::Outcome outcome);
 
@@ -49,4 +59,8 @@ private:
     int m_stopSignal = 0;
     int m_status = 0;
     QString m_outputError; // why the report could not go to the standard output
+    QStringList m_workbooks;
+    bool m_workbooksTold = false;
+    QList<ReportEntry> m_reported;
+    std::optional<JobMessages::Placement> m_placing; // told, not yet reported
 };

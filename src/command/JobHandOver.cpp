@@ -1,5 +1,6 @@
 #include "command/JobHandOver.h"
 
+#include "command/ConversionReport.h"
 #include "command/ConversionService.h"
 #include "command/JobClient.h"
 #include "command/JobServer.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -61,6 +63,72 @@ bool reachService(JobClient& client)
     return false;
 }
 
+void say(const QString& text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+}
+
+// The command's last words when the process converting its job died: what
+// was converted before, what was not, and the report of what it told.
+void tellLostJob(const JobClient& client, const ConvertRequest& request, Server server, bool terminal)
+{
+    const QString prefix = QStringLiteral("pelorin-downgrade: ");
+    const QString who = server == Server::Window ? QStringLiteral("The window that was converting the workbooks")
+                                                 : QStringLiteral("The conversion service");
+    // On a terminal the progress line is ended first.
+    if (terminal)
+        say(QStringLiteral("\n"));
+    if (!client.workbooksTold()) {
+        // A converter of an older version tells only its lines.
+        say(prefix + who + QStringLiteral(" ended in the middle of the job; what it was writing was removed, and the "
+                                          "workbooks not reported above were not converted.\n"));
+        std::fflush(stderr);
+        return;
+    }
+    const QList<ReportEntry> settled = client.settled();
+    QList<ReportEntry> report = settled;
+    QStringList converted;
+    QStringList notConverted;
+    QList<ReportEntry> unclaimed = settled;
+    for (const QString& source : client.workbooks()) {
+        const auto it = std::find_if(unclaimed.begin(), unclaimed.end(),
+                                     [&source](const ReportEntry& e) { return e.source == source; });
+        if (it != unclaimed.end()) {
+            unclaimed.erase(it);
+            continue;
+        }
+        notConverted << source;
+        report.append({source, QString(), QStringLiteral("failed"),
+                       QStringLiteral("Not converted: %1 ended before it came to this workbook.").arg(who.toLower())});
+    }
+    for (const ReportEntry& entry : settled)
+        if (entry.result == QLatin1String("converted") || entry.result == QLatin1String("lossy"))
+            converted << QStringLiteral("    %1 -> %2\n").arg(entry.source, entry.target);
+    say(prefix + who + QStringLiteral(" ended in the middle of the job; what it was writing was removed.\n"));
+    say(prefix + QStringLiteral("Converted before it ended: %1 workbook(s)%2\n")
+                     .arg(converted.size())
+                     .arg(converted.isEmpty() ? QStringLiteral(".") : QStringLiteral(":")));
+    say(converted.join(QString()));
+    say(prefix + QStringLiteral("Not converted: %1 workbook(s)%2\n")
+                     .arg(notConverted.size())
+                     .arg(notConverted.isEmpty() ? QStringLiteral(".") : QStringLiteral(":")));
+    for (const QString& source : std::as_const(notConverted))
+        say(QStringLiteral("    %1\n").arg(source));
+    if (!request.reportFile.isEmpty()) {
+        ConversionReport written(request.reportFormat);
+        for (const ReportEntry& entry : std::as_const(report))
+            written.append(entry);
+        QString error;
+        if (!written.write(request.reportFile, {}, &error))
+            say(prefix + QStringLiteral("The report \"%1\" could not be written: %2\n")
+                             .arg(request.reportFile == QLatin1String("-") ? QStringLiteral("(standard output)")
+                                                                            : request.reportFile,
+                                  error));
+    }
+    std::fflush(stderr);
+}
+
 } // namespace
 
 int HandOverJob(const ConvertRequest& request, TerminationSignals& stopSignals)
@@ -102,14 +170,10 @@ int HandOverJob(const ConvertRequest& request, TerminationSignals& stopSignals)
         if (outcome == JobClient::Outcome::Served)
             return client.status();
         if (outcome == JobClient::Outcome::Lost) {
-            // On a terminal the progress line is ended first.
-            std::fprintf(stderr, "%spelorin-downgrade: %s ended in the middle of the job; what it was writing "
-                                 "was removed, and the workbooks not reported above were not converted.\n",
-                         job.terminal ? "\n" : "",
-                         server == Server::Window ? "The window that was converting the workbooks"
-                                                  : "The conversion service");
-            std::fflush(stderr);
+            // Gone for good before its targets are looked at: nothing is
+            // replaced after this.
             removeWhatTheDeadLeft(client.peer());
+            tellLostJob(client, request, server, job.terminal);
             return 2;
         }
     }

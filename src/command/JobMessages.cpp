@@ -53,6 +53,60 @@ std::optional<JobRequest> decodeJob(const QByteArray& data)
     return job;
 }
 
+QByteArray encodeWorkbooks(const QStringList& sources)
+{
+    QByteArray data;
+    QDataStream out(&data, QIODevice::WriteOnly);
+    out << sources;
+    return data;
+}
+
+std::optional<QStringList> decodeWorkbooks(const QByteArray& data)
+{
+    QDataStream in(data);
+    QStringList sources;
+    in >> sources;
+    if (in.status() != QDataStream::Ok)
+        return std::nullopt;
+    return sources;
+}
+
+QByteArray encodePlacement(const Placement& placement)
+{
+    QByteArray data;
+    QDataStream out(&data, QIODevice::WriteOnly);
+    out << placement.entry << placement.device << placement.inode;
+    return data;
+}
+
+std::optional<Placement> decodePlacement(const QByteArray& data)
+{
+    QDataStream in(data);
+    Placement placement;
+    in >> placement.entry >> placement.device >> placement.inode;
+    if (in.status() != QDataStream::Ok)
+        return std::nullopt;
+    return placement;
+}
+
+QByteArray encodeEntry(const ReportEntry& entry)
+{
+    QByteArray data;
+    QDataStream out(&data, QIODevice::WriteOnly);
+    out << entry;
+    return data;
+}
+
+std::optional<ReportEntry> decodeEntry(const QByteArray& data)
+{
+    QDataStream in(data);
+    ReportEntry entry;
+    in >> entry;
+    if (in.status() != QDataStream::Ok)
+        return std::nullopt;
+    return entry;
+}
+
 QByteArray encodeInt(int value)
 {
     QByteArray bytes(4, Qt::Uninitialized);

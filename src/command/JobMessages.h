@@ -1,5 +1,6 @@
 #pragma once
 
+#include "command/ConversionReport.h"
 #include "core/CommandLine.h"
 
 #include <QByteArray>
@@ -22,6 +23,12 @@ constexpr char Stop = 'S';    // a signal's number: stop as Ctrl-C stops
 constexpr char Accepted = 'A'; // the job is taken: from now on it is done there
 constexpr char Errors = 'E';   // bytes for the standard error output
 constexpr char Output = 'O';   // bytes for the standard output
+// What the command needs to tell which targets were replaced, should the
+// converter die in the middle of the job; each is on its way before the
+// next target is replaced.
+constexpr char Workbooks = 'L'; // the sources the run converts, in order
+constexpr char Placing = 'P';   // a target about to be replaced: its line, and the copy's identity
+constexpr char Reported = 'R';  // a workbook through: its line of the report
 constexpr char Finished = 'F'; // the exit status; the last message
 
 // What a command sends with its job: its request, with every path made
@@ -35,6 +42,20 @@ struct JobRequest {
 QByteArray frame(char kind, const QByteArray& data = QByteArray());
 QByteArray encodeJob(const JobRequest& job);
 std::optional<JobRequest> decodeJob(const QByteArray& data);
+QByteArray encodeWorkbooks(const QStringList& sources);
+std::optional<QStringList> decodeWorkbooks(const QByteArray& data);
+
+// A target about to be replaced by the copy whose file has this identity.
+struct Placement {
+    ReportEntry entry;
+    quint64 device = 0;
+    quint64 inode = 0;
+};
+QByteArray encodePlacement(const Placement& placement);
+std::optional<Placement> decodePlacement(const QByteArray& data);
+QByteArray encodeEntry(const ReportEntry& entry);
+std::optional<ReportEntry> decodeEntry(const QByteArray& data);
+
 QByteArray encodeInt(int value);
 int decodeInt(const QByteArray& data);
 

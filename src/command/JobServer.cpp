@@ -2,10 +2,12 @@
 
 #include "command/ConvertCommand.h"
 #include "command/JobMessages.h"
+#include "command/JobProgressListener.h"
 #include "command/ProgressLines.h"
 #include "command/UserSockets.h"
 #include "core/RuntimeFolder.h"
 
+#include <QDeadlineTimer>
 #include <QLocalSocket>
 #include <QTimer>
 #include <csignal>
@@ -23,7 +25,11 @@ QString runtimeSocket(const QString& name)
 
 } // namespace
 
-struct JobServer::Session {
+// A command's connection and its job. What the command needs to know which
+// targets were replaced goes out before the next target is replaced: once
+// in the kernel's buffer of a local socket, it reaches the command even if
+// this process is killed at once.
+struct JobServer::Session : JobProgressListener {
     QLocalSocket* socket = nullptr;
     std::unique_ptr<ProgressLines> progress;
     std::unique_ptr<ConvertCommand> command;
@@ -31,7 +37,32 @@ struct JobServer::Session {
     bool finished = false; // the exit status went back
     bool ending = false;   // going away once the event loop comes back
 
-    ~Session()
+    void workbooks(const QStringList& sources) override
+    {
+        sendNow(JobMessages::Workbooks, JobMessages::encodeWorkbooks(sources));
+    }
+    void placing(const ReportEntry& entry, quint64 device, quint64 inode) override
+    {
+        sendNow(JobMessages::Placing, JobMessages::encodePlacement({entry, device, inode}));
+    }
+    void reported(const ReportEntry& entry) override
+    {
+        sendNow(JobMessages::Reported, JobMessages::encodeEntry(entry));
+    }
+
+    void sendNow(char kind, const QByteArray& data)
+    {
+        if (!socket || socket->state() != QLocalSocket::ConnectedState)
+            return;
+        socket->write(JobMessages::frame(kind, data));
+        socket->flush();
+        // A command that reads slowly holds the run up briefly, not forever.
+        const QDeadlineTimer deadline(2000);
+        while (socket->bytesToWrite() > 0 && socket->state() == QLocalSocket::ConnectedState && !deadline.hasExpired())
+            socket->waitForBytesWritten(int(std::max<qint64>(1, deadline.remainingTime())));
+    }
+
+    ~Session() override
     {
         command.reset(); // before the lines it writes to
         progress.reset();
@@ -136,6 +167,7 @@ void JobServer::startJob(Session* session, const QByteArray& data)
         job->terminal, [session] { return session->columns; });
     session->command = std::make_unique<ConvertCommand>(job->request, m_factory, *session->progress);
     session->command->keepOfficesOnStop();
+    session->command->setListener(session);
     session->command->setStandardOutput([socket](const QByteArray& text) {
         if (socket->state() != QLocalSocket::ConnectedState)
             return false;

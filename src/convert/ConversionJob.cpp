@@ -190,7 +190,8 @@ ConversionOutcome ConvertWorkbook(const QString& source, const QString& target, 
     return outcome;
 }
 
-void FinishConversion(ConversionOutcome& outcome, DialogService& dialogs, InFlightFiles& inFlight)
+void FinishConversion(ConversionOutcome& outcome, DialogService& dialogs, InFlightFiles& inFlight,
+                      const std::function<void(const QString& temporary)>& beforePlacing)
 {
     auto report = [&](int step, const QString& description) {
         try {
@@ -218,6 +219,8 @@ void FinishConversion(ConversionOutcome& outcome, DialogService& dialogs, InFlig
             return;
         }
         giveAccessRights(temporary, outcome.target);
+        if (beforePlacing)
+            beforePlacing(temporary);
         const bool renamed = std::rename(QFile::encodeName(temporary).constData(),
                                          QFile::encodeName(outcome.target).constData())
             == 0;

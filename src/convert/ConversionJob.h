@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 class DialogService;
 class InFlightFiles;
@@ -45,5 +46,7 @@ ConversionOutcome ConvertWorkbook(const QString& source, const QString& target, 
 // in place of the target (an existing target is replaced only by a
 // complete new file, keeping its access rights). What did not fit is left
 // in the outcome's losses for the caller to list; they are cleared when
-// the target was not written. Throws nothing.
-void FinishConversion(ConversionOutcome& outcome, DialogService& dialogs, InFlightFiles& inFlight);
+// the target was not written. `beforePlacing` is told the copy just before
+// it replaces the target. Throws nothing.
+void FinishConversion(ConversionOutcome& outcome, DialogService& dialogs, InFlightFiles& inFlight,
+                      const std::function<void(const QString& temporary)>& beforePlacing = {});

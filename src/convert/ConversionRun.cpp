@@ -187,7 +187,9 @@ void ConversionRun::takeResults()
         if (!item.skipped)
             trap.run(122, [&] {
                 StageTimer timer("place", item.source);
-                FinishConversion(item.outcome, *m_env.dialogs, m_inFlight);
+                FinishConversion(item.outcome, *m_env.dialogs, m_inFlight, [&](const QString& temporary) {
+                    m_env.observer->placing(position, item.outcome, temporary);
+                });
                 if (item.outcome.placed)
                     notePlaced(item.outcome);
                 m_losses += item.outcome.losses;

@@ -1,5 +1,6 @@
 #pragma once
 
+class QString;
 struct ConversionOutcome;
 
 // How the workbooks of a run ended, counted as they are taken.
@@ -24,6 +25,9 @@ public:
     virtual void working(bool busy) = 0;
     // The run goes over `total` workbooks, the first of them now.
     virtual void runStarted(int total) = 0;
+    // The workbook at `position` (1-based) is about to replace its target
+    // with its converted copy `temporary`; its reports are not given yet.
+    virtual void placing(int /*position*/, const ConversionOutcome& /*outcome*/, const QString& /*temporary*/) {}
     // The workbook at `position` (1-based) is through, its reports given.
     virtual void workbookFinished(int position, const ConversionOutcome& outcome) = 0;
     // `done` workbooks of the run are through; 0 once the run is over.
