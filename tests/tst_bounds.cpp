@@ -16,6 +16,7 @@
 #include <QtTest>
 #include <csignal>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <thread>
 #include <unistd.h>
 
@@ -67,6 +68,8 @@ private Q_SLOTS:
     void growingOfficeFailsAloneWithinItsShare();
     void anotherUsersLockIsHonoured();
     void anotherUsersUnreadableLockIsHonoured();
+    void fullDiskIsToldInWords_data();
+    void fullDiskIsToldInWords();
     void killedProgramsPartialSaveGoesAtNextStart();
     void twoSourcesOneTargetIsToldOnce();
     void privateFolderOfAnotherUserIsNamed();
@@ -245,6 +248,73 @@ void TestBounds::anotherUsersUnreadableLockIsHonoured()
     QVERIFY(QFileInfo::exists(lock));
     QCOMPARE(allEntries(out), TestFiles::sorted({QStringLiteral(".~lock.report.xls#"), QStringLiteral("report.xls")}));
     QTRY_VERIFY_WITH_TIMEOUT(processesNaming(runtime).isEmpty(), 10000);
+}
+
+void TestBounds::fullDiskIsToldInWords_data()
+{
+    QTest::addColumn<int>("spare");        // bytes left free beyond the whole result
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("during the office's store") << -1 << 2 << "LibreOffice could not save \"%1\": the disk is full.";
+    // Room for the office's file and one patched copy beside it, not for
+    // the next: a patch after the first cannot be written.
+    QTest::newRow("during a patch of the written file")
+        << 8192 << 1 << "could not be written to the .xls file: the disk is full.";
+}
+
+// The disk fills while a workbook is saved: the user reads that the disk is
+// full, in the words of the feature that could not be written when the
+// office's store went through, never a code or the name of a temporary
+// file; the file placed is whole, and nothing else is left.
+void TestBounds::fullDiskIsToldInWords()
+{
+    QFETCH(int, spare);
+    QFETCH(int, status);
+    QFETCH(QString, told);
+    if (::geteuid() != 0)
+        QSKIP("needs a small disk of its own: run as root, which mounts a tmpfs");
+    const QString source = m_dir->filePath(QStringLiteral("header-picture.xlsx"));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("header-picture.xlsx")), source));
+    // The whole result's size, from a disk with room.
+    const QString roomy = m_dir->filePath(QStringLiteral("roomy"));
+    QVERIFY(QDir().mkpath(roomy));
+    QProcess& first = *start({QStringLiteral("--to"), roomy, source});
+    QVERIFY2(errorsOf(first).contains(QStringLiteral("lossy")), "the workbook was not converted on a roomy disk");
+    const qint64 whole = QFileInfo(roomy + QStringLiteral("/header-picture.xls")).size();
+    QVERIFY(whole > 16384);
+
+    const QString disk = m_dir->filePath(QStringLiteral("disk"));
+    QVERIFY(QDir().mkpath(disk));
+    if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                     QStringLiteral("size=1m"), QStringLiteral("tmpfs"), disk})
+        != 0)
+        QSKIP("cannot mount a tmpfs here");
+    struct Unmount {
+        QString path;
+        ~Unmount() { QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), path}); }
+    } unmount{disk};
+    // Filled up to what the row leaves free.
+    struct statvfs fs {};
+    QVERIFY(::statvfs(QFile::encodeName(disk).constData(), &fs) == 0);
+    const qint64 free = qint64(fs.f_bavail) * qint64(fs.f_frsize);
+    const qint64 wanted = spare < 0 ? 4096 : whole + spare;
+    QVERIFY(free > wanted);
+    QVERIFY(TestFiles::write(disk + QStringLiteral("/filler"), QByteArray(int(free - wanted), 'x')));
+
+    QProcess& p = *start({QStringLiteral("--to"), disk, source});
+    const QString errors = errorsOf(p);
+    const QString target = disk + QStringLiteral("/header-picture.xls");
+    QCOMPARE(p.exitCode(), status);
+    QVERIFY2(errors.contains(told.contains(QLatin1String("%1")) ? told.arg(target) : told), qPrintable(errors));
+    QVERIFY2(!errors.contains(QStringLiteral(".pelorin-")) && !errors.contains(QStringLiteral("Unknown error"))
+                 && !errors.contains(QStringLiteral("0x")),
+             qPrintable(errors));
+    if (status == 2) {
+        QCOMPARE(allEntries(disk), QStringList{QStringLiteral("filler")});
+        return;
+    }
+    QVERIFY(WorkbookChecks::isBinaryWorkbook(target));
+    QCOMPARE(allEntries(disk), TestFiles::sorted({QStringLiteral("filler"), QStringLiteral("header-picture.xls")}));
 }
 
 // Killed while the office writes its copy: the office's half-written file

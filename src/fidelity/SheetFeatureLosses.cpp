@@ -6,7 +6,8 @@
 
 QList<ContentLoss> SheetFeatureLosses(const SheetFeatures& features, const QString& sheet,
                                       const QSet<QPoint>& looksKept, const QSet<QPoint>& coloursNear,
-                                      const QList<QRect>& linkPlacesKept, bool chartSheetKept, bool picturesKept)
+                                      const QList<QRect>& linkPlacesKept, bool chartSheetKept, bool picturesKept,
+                                      bool picturesNamed)
 {
     QList<ContentLoss> out;
     // The links to a place the export writes otherwise that were not given it back.
@@ -35,7 +36,7 @@ QList<ContentLoss> SheetFeatureLosses(const SheetFeatures& features, const QStri
         out << ContentLoss{QString(), sheet, QString(),
                            QStringLiteral("The chart sheet is written as a worksheet that holds its chart: LibreOffice "
                                           "writes no chart sheets.")};
-    if (features.headerFooterPictures && !picturesKept)
+    if (features.headerFooterPictures && !picturesKept && !picturesNamed)
         out << ContentLoss{QString(), sheet, QString(),
                            QStringLiteral("The pictures in the sheet's header or footer cannot be kept; the header and "
                                           "footer keep their text.")};

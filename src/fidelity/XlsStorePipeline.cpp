@@ -298,6 +298,15 @@ public:
 
 // ---- after each store, in the written file ----
 
+// A patch that could not be written: what the .xls lacks, in the words of
+// its feature, with the cause ("the disk is full"), and what it shows.
+void unpatched(Workbook& w, const QString& what, const QString& cause, const QString& instead)
+{
+    w.unpatched << ContentLoss{QString(), QString(), QString(),
+                               QStringLiteral("%1 could not be written to the .xls file: %2. %3")
+                                   .arg(what, cause.isEmpty() ? QStringLiteral("no reason was given") : cause, instead)};
+}
+
 // Locks, window settings and margins. A sheet said to stay protected must
 // not be written without a password; a window or margin not set is named
 // by the read-back, or only logged.
@@ -312,8 +321,8 @@ public:
             *lockFailure = w.sheetPatch.error();
             return false;
         }
-        qWarning("The window settings and margins of %s could not be written: %s", qPrintable(w.target),
-                 qPrintable(w.sheetPatch.error()));
+        unpatched(w, QStringLiteral("The sheets' window settings and margins"), w.sheetPatch.error(),
+                  QStringLiteral("They are as LibreOffice wrote them."));
         return true;
     }
 };
@@ -331,7 +340,8 @@ public:
     {
         QString why;
         if (!w.panes.isEmpty() && !WriteWindowRecords(w.target, w.panes, &why))
-            qWarning("The panes and zooms of %s could not be written: %s", qPrintable(w.target), qPrintable(why));
+            unpatched(w, QStringLiteral("The sheets' frozen panes and zoom"), why,
+                      QStringLiteral("They are as LibreOffice wrote them."));
     }
 };
 
@@ -346,8 +356,8 @@ public:
             return;
         StageTimer looks("looks", w.target);
         if (!w.cellLooks.apply(w.target))
-            qWarning("The fill patterns and alignments of %s stay as LibreOffice wrote them: %s", qPrintable(w.target),
-                     qPrintable(w.cellLooks.error()));
+            unpatched(w, QStringLiteral("The cells' fill patterns and centring across the selection"),
+                      w.cellLooks.error(), QStringLiteral("The cells look as LibreOffice wrote them."));
     }
 };
 
@@ -358,8 +368,8 @@ public:
     void run(Workbook& w)
     {
         if (!w.linkPlaces.isEmpty() && !w.linkPlaces.apply(w.target))
-            qWarning("The hyperlinks of %s lead where LibreOffice wrote them: %s", qPrintable(w.target),
-                     qPrintable(w.linkPlaces.error()));
+            unpatched(w, QStringLiteral("The places within their targets that the hyperlinks lead to"),
+                      w.linkPlaces.error(), QStringLiteral("The links lead where LibreOffice wrote them."));
     }
 };
 
@@ -373,8 +383,8 @@ public:
             return;
         w.fontNamesFailed = !w.fontNames.apply(w.target);
         if (w.fontNamesFailed)
-            qWarning("The fonts of %s keep the names LibreOffice wrote: %s", qPrintable(w.target),
-                     qPrintable(w.fontNames.error()));
+            unpatched(w, QStringLiteral("The fonts' own names"), w.fontNames.error(),
+                      QStringLiteral("The fonts keep the names LibreOffice wrote."));
     }
 };
 
@@ -385,9 +395,11 @@ class GiveHeadersAndFootersTheirPictures {
 public:
     void run(Workbook& w)
     {
-        if (!w.headerFooterPictures.isEmpty() && !w.headerFooterPictures.apply(w.target))
-            qWarning("The pictures of the headers and footers of %s are left out: %s", qPrintable(w.target),
-                     qPrintable(w.headerFooterPictures.error()));
+        if (!w.headerFooterPictures.isEmpty() && !w.headerFooterPictures.apply(w.target)) {
+            w.picturesUnpatched = true;
+            unpatched(w, QStringLiteral("The pictures in the headers and footers"), w.headerFooterPictures.error(),
+                      QStringLiteral("The headers and footers keep their text."));
+        }
     }
 };
 
@@ -400,7 +412,8 @@ public:
     void run(Workbook& w)
     {
         if (!w.noteRuns.isEmpty() && !w.noteRuns.apply(w.target))
-            qWarning("The notes of %s keep LibreOffice's font: %s", qPrintable(w.target), qPrintable(w.noteRuns.error()));
+            unpatched(w, QStringLiteral("The look of the notes' text"), w.noteRuns.error(),
+                      QStringLiteral("The notes are in LibreOffice's default font."));
     }
 };
 
@@ -414,8 +427,8 @@ public:
     {
         w.headerFooter.setPicturesKept(w.headerFooterPictures.kept());
         if (!w.headerFooter.isEmpty() && !w.headerFooter.apply(w.target))
-            qWarning("The headers and footers of %s stay as LibreOffice wrote them: %s", qPrintable(w.target),
-                     qPrintable(w.headerFooter.error()));
+            unpatched(w, QStringLiteral("The headers and footers as the workbook has them"), w.headerFooter.error(),
+                      QStringLiteral("They are as LibreOffice wrote them."));
     }
 };
 
@@ -425,9 +438,11 @@ class MakeChartSheets {
 public:
     void run(Workbook& w)
     {
-        if (!w.chartSheets.isEmpty() && !w.chartSheets.apply(w.target))
-            qWarning("The chart sheets of %s stay worksheets: %s", qPrintable(w.target),
-                     qPrintable(w.chartSheets.error()));
+        if (!w.chartSheets.isEmpty() && !w.chartSheets.apply(w.target)) {
+            w.chartSheetsUnpatched = true;
+            unpatched(w, QStringLiteral("The chart sheets"), w.chartSheets.error(),
+                      QStringLiteral("They are worksheets that hold their charts."));
+        }
     }
 };
 
@@ -441,8 +456,8 @@ public:
     {
         QString why;
         if (!w.summary.isEmpty() && WriteDocumentSummary(w.target, w.summary, &why) < 0)
-            qWarning("The document properties of %s stay user-defined ones: %s", qPrintable(w.target),
-                     qPrintable(why));
+            unpatched(w, QStringLiteral("The document's built-in properties"), why,
+                      QStringLiteral("They are kept as user-defined properties."));
     }
 };
 
@@ -458,8 +473,9 @@ public:
             if (w.features[i])
                 losses += SheetFeatureLosses(*w.features[i], w.sheets.parts.at(qsizetype(i)).name,
                                              w.cellLooks.kept(int(i)), w.cellLooks.approximated(int(i)),
-                                             w.linkPlaces.kept(int(i)), w.chartSheets.made().contains(int(i)),
-                                             w.headerFooterPictures.kept().contains(int(i)));
+                                             w.linkPlaces.kept(int(i)),
+                                             w.chartSheets.made().contains(int(i)) || w.chartSheetsUnpatched,
+                                             w.headerFooterPictures.kept().contains(int(i)), w.picturesUnpatched);
     }
 };
 
@@ -528,6 +544,8 @@ QList<ContentLoss> XlsStorePipeline::readyForStore()
 XlsStorePipeline::Patched XlsStorePipeline::patchWrittenFile()
 {
     Patched patched;
+    m.unpatched.clear();
+    m.chartSheetsUnpatched = m.picturesUnpatched = false;
     if (!PatchSheets().run(m, &patched.lockFailure))
         return patched;
     PatchWorkbookGlobals().run(m, patched.losses);
@@ -574,5 +592,6 @@ QList<ContentLoss> XlsStorePipeline::sheetFeatureLosses()
                                                  "not be written to the .xls file; every page shows the sheet's own.")};
     if (m.fontNamesFailed)
         losses += m.fontNamesUnkept;
+    losses += m.unpatched;
     return losses;
 }

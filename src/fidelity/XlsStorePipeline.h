@@ -115,6 +115,11 @@ public:
         bool fontNamesFailed = false;
         DocumentSummary summary;
         QList<ContentLoss> losses;
+        // What the patches after the last store could not write, each in
+        // its feature's words with the cause; named once, at the end.
+        QList<ContentLoss> unpatched;
+        bool chartSheetsUnpatched = false;
+        bool picturesUnpatched = false;
     };
 
 private:

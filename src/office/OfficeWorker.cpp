@@ -2,6 +2,7 @@
 
 #include "core/AppError.h"
 #include "core/Timing.h"
+#include "core/WholeFile.h"
 #include "fidelity/XlsStorePipeline.h"
 #include "office/OfficeMessages.h"
 #include "office/QuietInteractionHandler.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <unistd.h>
@@ -239,10 +241,10 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
         removePartialStore();
         if (!supervisor.bridgeAlive())
             officeGone(QStringLiteral("saving \"%1\"").arg(target));
-        throw AppError(describeSaveFailure(target, toQ(e.Message)));
+        throw AppError(describeSaveFailure(target, source, toQ(e.Message)));
     } catch (const uno::Exception& e) {
         removePartialStore();
-        throw AppError(describeSaveFailure(target, toQ(e.Message)));
+        throw AppError(describeSaveFailure(target, source, toQ(e.Message)));
     }
     // What the office asked during the store was answered; a question is
     // no finding of content that did not fit, so it is only logged.
@@ -252,13 +254,19 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
     return losses;
 }
 
-// The office reports a folder it may not write to as a plain write error;
-// the folder itself tells the real reason.
-QString OfficeWorker::describeSaveFailure(const QString& target, const QString& officeMessage)
+// The office reports a folder it may not write to as a plain write error,
+// and a full disk often as an internal code ("0x11b(Error Area:Io
+// Class:Abort Code:27)"); the folder itself tells the real reason. Room
+// for about twice the workbook is asked for by writing it: a folder that
+// cannot take that is the cause, whatever the office says.
+QString OfficeWorker::describeSaveFailure(const QString& target, const QString& source, const QString& officeMessage)
 {
-    const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
-    if (::access(folder.constData(), W_OK) != 0 && errno == EACCES)
+    const QString folder = QFileInfo(target).absolutePath();
+    if (::access(QFile::encodeName(folder).constData(), W_OK) != 0 && errno == EACCES)
         return QStringLiteral("LibreOffice could not save \"%1\": permission denied.").arg(target);
+    const qint64 room = std::clamp<qint64>(2 * QFileInfo(source).size(), 64 << 10, 64 << 20);
+    if (const QString cause = WholeFile::roomFor(folder, room); !cause.isEmpty())
+        return QStringLiteral("LibreOffice could not save \"%1\": %2.").arg(target, cause);
     return OfficeMessages::saveFailure(target, officeMessage);
 }
 

@@ -68,7 +68,7 @@ private:
     // filter; empty for a filter the office does not know.
     QString documentServiceOf(const rtl::OUString& filter);
     [[noreturn]] void officeGone(const QString& what);
-    static QString describeSaveFailure(const QString& target, const QString& officeMessage);
+    static QString describeSaveFailure(const QString& target, const QString& source, const QString& officeMessage);
 
     // ---- the worker's thread only ----
     bool m_loadBegun = false; // the workbook was handed to the office

@@ -1,9 +1,8 @@
 #include "xls/CompoundFileWriter.h"
 
+#include "core/WholeFile.h"
 #include "xls/CompoundFile.h"
 #include "xls/LittleEndian.h"
-
-#include <QSaveFile>
 
 namespace {
 
@@ -196,11 +195,5 @@ bool CompoundFileWriter::write(const QString& path)
     const std::optional<QByteArray> data = bytes();
     if (!data)
         return false;
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*data) != data->size() || !file.commit()) {
-        m_error = file.errorString();
-        return false;
-    }
-    return true;
+    return WholeFile::write(path, *data, &m_error);
 }
