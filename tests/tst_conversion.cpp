@@ -38,8 +38,8 @@ private Q_SLOTS:
     void failedSaveStillQuits();
     void failureAfterWritingKeepsOldTarget();
     void readOnlyOldTargetReplaced();
+    void sameFileNeverLost_data();
     void sameFileNeverLost();
-    void sameFileReplacedOnSuccess();
     void lossesListedAfterSave();
     void runningChecks();
     void runEmptyList();
@@ -186,40 +186,43 @@ void TestConversion::readOnlyOldTargetReplaced()
     QCOMPARE(TestFiles::read(source), QByteArray("source"));
 }
 
+// An .xls whose result takes its own name, beside it or through a folder
+// link that names the same file: the office's copy would replace the
+// user's workbook, with whatever the office cannot carry. It fails with
+// words before anything is opened or written, whether its save would have
+// gone through or not.
+void TestConversion::sameFileNeverLost_data()
+{
+    QTest::addColumn<bool>("saveFails");
+    QTest::newRow("the save would fail") << true;
+    QTest::newRow("the save would succeed") << false;
+}
+
 void TestConversion::sameFileNeverLost()
 {
+    QFETCH(bool, saveFails);
     Converter c;
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("Old.xls"));
     writeFile(source, "the user's only copy");
-    c.app.failAt(QStringLiteral("save"), QStringLiteral("the save broke"));
-    // Beside the source, and through a folder link that names the same file.
+    const auto perms = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QFile::setPermissions(source, perms);
+    if (saveFails)
+        c.app.failAt(QStringLiteral("save"), QStringLiteral("the save broke"));
     c.choice = {false, QString(), true};
     c(source);
     QVERIFY(QFile::link(dir.path(), dir.filePath(QStringLiteral("link"))));
     c.choice = {true, dir.filePath(QStringLiteral("link")), false};
     c(source);
-    QCOMPARE(c.dialogs.errorReports(), QStringList({"the save broke@126", "the save broke@126"}));
+    const QString refused = QStringLiteral("\"%1\" was not converted: its converted copy would replace the workbook "
+                                           "itself. Convert it into another folder.@126")
+                                .arg(source);
+    QCOMPARE(c.dialogs.errorReports(), QStringList({refused, refused}));
+    QVERIFY(c.app.calls().isEmpty());
     QCOMPARE(TestFiles::read(source), QByteArray("the user's only copy"));
+    QCOMPARE(QFile::permissions(source) & 0xf0ff, perms);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
              QStringList({"Old.xls", "link"})); // no temporary copy left behind
-}
-
-void TestConversion::sameFileReplacedOnSuccess()
-{
-    Converter c;
-    QTemporaryDir dir;
-    const QString source = dir.filePath(QStringLiteral("Old.xls"));
-    writeFile(source, "binary source");
-    const auto perms = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    QFile::setPermissions(source, perms);
-    c.choice = {false, QString(), true};
-    c(source);
-    QVERIFY(c.dialogs.shown.empty());
-    QCOMPARE(TestFiles::read(source), QByteArray("converted"));
-    QCOMPARE(QFile::permissions(source) & 0xf0ff, perms); // owner, group, others; not the user bits
-    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList({"Old.xls"}));
-    QVERIFY(c.app.calls().at(3).startsWith(QStringLiteral("save ") + dir.path() + QStringLiteral("/.pelorin-")));
 }
 
 // What did not fit is no failure: listed in one window once the file is in

@@ -48,6 +48,8 @@ private Q_SLOTS:
     void unreadableWorkbooksToldOnceReportOnStandardOutput();
     void filesFromStandardInput();
     void newerConvertsOnlyTheChangedWorkbook();
+    void sourceBesideItselfIsNeverReplaced_data();
+    void sourceBesideItselfIsNeverReplaced();
     void withoutLibreOffice();
     void progressLineFitsTheTerminal();
 
@@ -345,6 +347,41 @@ void TestConvertCommand::filesFromStandardInput()
 
 // A tree converted once, then again with --newer after one workbook
 // changed: only that one is converted again; --quiet says nothing.
+void TestConvertCommand::sourceBesideItselfIsNeverReplaced_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("every file of the folder") << QStringList{"--extension", "*"};
+    QTest::newRow("only those not up to date") << QStringList{"--extension", "*", "--newer"};
+}
+
+// A folder holding an .xls, converted beside its sources with every file
+// taken: the .xls would be its own target. It fails with words, and stays
+// byte for byte; the others are converted.
+void TestConvertCommand::sourceBesideItselfIsNeverReplaced()
+{
+    QFETCH(QStringList, options);
+    const QString folder = m_dir->filePath(QStringLiteral("books"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString old = folder + QStringLiteral("/Old.xls");
+    const QByteArray original("the user's own .xls, with what the office cannot carry");
+    QVERIFY(TestFiles::write(old, original));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("plain.xlsx")), folder + QStringLiteral("/New.xlsx")));
+    const QString report = m_dir->filePath(QStringLiteral("report.tsv"));
+    QProcess& p = *start(options + QStringList{QStringLiteral("--report"), report, folder});
+    finish(p);
+    const QString errors = QString::fromUtf8(p.readAllStandardError());
+    QCOMPARE(p.exitCode(), 2);
+    QVERIFY2(errors.contains(QStringLiteral("pelorin-downgrade: \"%1\" was not converted: its converted copy would "
+                                            "replace the workbook itself. Convert it into another folder.")
+                                 .arg(old)),
+             qPrintable(errors));
+    QCOMPARE(TestFiles::read(old), original);
+    QCOMPARE(allFiles(folder), QStringList({"New.xls", "New.xlsx", "Old.xls"}));
+    QVERIFY(WorkbookChecks::isBinaryWorkbook(folder + QStringLiteral("/New.xls")));
+    const QString rows = QString::fromUtf8(TestFiles::read(report));
+    QVERIFY2(rows.contains(old + QLatin1Char('\t') + old + QStringLiteral("\tfailed\t")), qPrintable(rows));
+}
+
 void TestConvertCommand::newerConvertsOnlyTheChangedWorkbook()
 {
     const QString in = m_dir->filePath(QStringLiteral("in"));

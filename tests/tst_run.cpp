@@ -136,8 +136,8 @@ void TestRun::itemsSharingATargetConvertInListOrder()
     QVERIFY(h.reports().isEmpty());
 }
 
-// The second item converts the first one's result: while the first one's
-// report box is open (its result not yet in place), the second waits.
+// The second item's result takes the first one's place: while the first
+// one's report box is open (its result not yet in place), the second waits.
 void TestRun::laterItemWaitsWhileEarlierOneReports()
 {
     FormHarness h;
@@ -147,8 +147,7 @@ void TestRun::laterItemWaitsWhileEarlierOneReports()
     h.spreadsheet.state->capacity = 2;
     h.spreadsheet.failAt(QStringLiteral("alerts"), QStringLiteral("alerts stayed on")); // a report before the save is put in place
     const QString first = QStringLiteral("/in/book.xlsx");
-    const QString second = out.filePath(QStringLiteral("book.xls"));
-    QVERIFY(TestFiles::write(second, "last year's result"));
+    const QString second = QStringLiteral("/in/again/book.xlsx");
     f.fileList().AddFileToList(first);
     f.fileList().AddFileToList(second);
     bool secondOpenedDuringBox = true;

@@ -168,7 +168,8 @@ void ConvertCommand::leaveOutUpToDate()
         const QString target = TargetPathFor(source, choice);
         timespec sourceTime {};
         timespec targetTime {};
-        const bool upToDate = modified(source, sourceTime) && modified(target, targetTime)
+        // A workbook that is its own target is never up to date: it fails.
+        const bool upToDate = !TargetIsSource(source, target) && modified(source, sourceTime) && modified(target, targetTime)
             && (targetTime.tv_sec > sourceTime.tv_sec
                 || (targetTime.tv_sec == sourceTime.tv_sec && targetTime.tv_nsec >= sourceTime.tv_nsec));
         if (!upToDate) {

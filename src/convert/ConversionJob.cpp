@@ -104,6 +104,13 @@ void giveAccessRights(const QString& temporary, const QString& target)
     ::chmod(QFile::encodeName(temporary).constData(), mode);
 }
 
+QString replacesItself(const QString& source)
+{
+    return QStringLiteral("\"%1\" was not converted: its converted copy would replace the workbook itself. Convert "
+                          "it into another folder.")
+        .arg(source);
+}
+
 // What tells that a file was written: its identity, size and time.
 struct FileStamp {
     bool exists = false;
@@ -134,6 +141,13 @@ struct FileStamp {
 
 } // namespace
 
+bool TargetIsSource(const QString& source, const QString& target)
+{
+    if (source.isEmpty() || target.isEmpty())
+        return false;
+    return SameFile(source, target) || QFileInfo(source).absoluteFilePath() == QFileInfo(target).absoluteFilePath();
+}
+
 QString NoInstanceDescription()
 {
     return QStringLiteral("Object variable not set: no spreadsheet application instance.");
@@ -145,6 +159,13 @@ ConversionOutcome ConvertWorkbook(const QString& source, const QString& target, 
     ConversionOutcome outcome;
     outcome.source = source;
     outcome.target = target;
+    // An .xls converted beside itself, or into a folder that is its own
+    // through a link: its copy would replace the user's workbook. Nothing
+    // is opened, nothing written.
+    if (TargetIsSource(source, target)) {
+        outcome.failures.append({126, replacesItself(source)});
+        return outcome;
+    }
     std::unique_ptr<SpreadsheetApp> app;
     auto requireApp = [&]() -> SpreadsheetApp& {
         if (!app)
@@ -216,6 +237,13 @@ void FinishConversion(ConversionOutcome& outcome, DialogService& dialogs, InFlig
             dropTemporary(temporary, inFlight);
             outcome.losses.clear(); // nothing was placed, so nothing was lost
             report(126, description);
+            return;
+        }
+        if (TargetIsSource(outcome.source, outcome.target)) {
+            // A link made meanwhile: the workbook is never replaced.
+            dropTemporary(temporary, inFlight);
+            outcome.losses.clear();
+            report(126, replacesItself(outcome.source));
             return;
         }
         giveAccessRights(temporary, outcome.target);
