@@ -256,10 +256,10 @@ void TestBounds::fullDiskIsToldInWords_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("told");
     QTest::newRow("during the office's store") << -1 << 2 << "LibreOffice could not save \"%1\": the disk is full.";
-    // Room for the office's file and one patched copy beside it, not for
-    // the next: a patch after the first cannot be written.
+    // Room for the office's file (without the pictures), not for the
+    // patched file beside it: the patches cannot be written.
     QTest::newRow("during a patch of the written file")
-        << 8192 << 1 << "could not be written to the .xls file: the disk is full.";
+        << 2048 << 1 << "could not be written to the .xls file: the disk is full.";
 }
 
 // The disk fills while a workbook is saved: the user reads that the disk is

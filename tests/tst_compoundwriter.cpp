@@ -7,6 +7,7 @@
 #include "xls/CompoundFile.h"
 #include "xls/CompoundFileWriter.h"
 #include "xls/DocumentSummary.h"
+#include "xls/XlsFile.h"
 #include "XlsBytes.h"
 
 #include <QCryptographicHash>
@@ -286,9 +287,13 @@ void TestCompoundWriter::damagedSourceIsRefused()
     QVERIFY(!writer.error().isEmpty());
     QVERIFY(readFile(path) == source);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("damaged.xls")});
+    // Read once, given its properties in memory, written once: refused.
+    XlsFile file;
     QString error;
-    QCOMPARE(WriteDocumentSummary(path, {QStringLiteral("c"), {}, {}}, &error), -1);
-    QVERIFY(!error.isEmpty());
+    const bool written = file.read(path) && WriteDocumentSummary(file, {QStringLiteral("c"), {}, {}}, &error) >= 0
+        && file.write(path);
+    QVERIFY(!written);
+    QVERIFY(!error.isEmpty() || !file.error().isEmpty());
     QVERIFY(readFile(path) == source);
 }
 
@@ -475,9 +480,12 @@ void TestCompoundWriter::summaryRewrite()
                                          {Summary, summaryStream(codePage, properties)}});
     const QString path = m_dir.filePath(QStringLiteral("summary.xls"));
     QVERIFY(writeFile(path, source));
+    XlsFile file;
+    QVERIFY2(file.read(path), qPrintable(file.error()));
     QString error;
-    QCOMPARE(WriteDocumentSummary(path, {package.at(0), package.at(1), package.at(2)}, &error), moved);
+    QCOMPARE(WriteDocumentSummary(file, {package.at(0), package.at(1), package.at(2)}, &error), moved);
     QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY2(file.write(path), qPrintable(file.error()));
     const QByteArray written = readFile(path);
     if (moved == 0)
         QVERIFY(written == source);

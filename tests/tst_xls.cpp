@@ -14,6 +14,7 @@
 #include "xls/XlsSheetPatch.h"
 #include "xls/XlsWindowRecords.h"
 #include "xls/XlsGlobalsPatch.h"
+#include "xls/XlsFile.h"
 #include "xls/XlsWorkbook.h"
 #include "XlsBytes.h"
 
@@ -82,6 +83,24 @@ private Q_SLOTS:
 };
 
 namespace {
+
+// A patch applied to the .xls at `path` as the program applies it: the file
+// read once, patched in memory, written once. When the file cannot be read
+// or written, nothing of the patch is kept.
+template <class Patch>
+bool applyToFile(Patch& patch, const QString& path, QString* error = nullptr)
+{
+    XlsFile file;
+    const bool done = file.read(path) && patch.apply(file) && file.write(path);
+    if (!done) {
+        if constexpr (requires { patch.notWritten(); })
+            patch.notWritten();
+        if (error)
+            *error = file.error().isEmpty() ? patch.error() : file.error();
+    }
+    return done;
+}
+
 
 // The shared strings: a plain one; one whose characters go on in a
 // CONTINUE record two bytes wide; one with rich text runs split across
@@ -652,15 +671,21 @@ void TestXls::lockedSheetGetsUnknownPassword()
     XlsSheetPatch patch;
     for (int sheet : {0, 1, 2})
         patch.lockWithUnknownPassword(sheet);
-    QVERIFY2(patch.apply(path), qPrintable(patch.error()));
+    QVERIFY2(applyToFile(patch, path), qPrintable(patch.error()));
     QCOMPARE(patch.locked(), 1);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray after = f.readAll();
     f.close();
-    QCOMPARE(after.size(), bytes.size());
+    // Only the hash's bytes of the workbook stream change; the file is
+    // written anew around it.
+    CompoundFile read, reread;
+    QVERIFY(read.open(bytes) && reread.open(after));
+    const QByteArray streamBefore = *read.stream(QStringLiteral("Workbook"));
+    const QByteArray streamAfter = *reread.stream(QStringLiteral("Workbook"));
+    QCOMPARE(streamAfter.size(), streamBefore.size());
     qsizetype changed = 0;
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        changed += bytes.at(i) != after.at(i);
+    for (qsizetype i = 0; i < streamBefore.size(); ++i)
+        changed += streamBefore.at(i) != streamAfter.at(i);
     QVERIFY(changed >= 1 && changed <= 2);
     // Where the change is: the first sheet's own PASSWORD record, read back.
     const XlsWorkbook book = XlsWorkbook::fromBytes(after);
@@ -678,8 +703,9 @@ void TestXls::lockedSheetGetsUnknownPassword()
     QCOMPARE(written.count(emptyHash), stream.count(emptyHash) - 1);
     QVERIFY(written.contains(record(0x0013, u16(0xCC1A))));
 
-    QVERIFY(!patch.apply(dir.filePath(QStringLiteral("missing.xls"))));
-    QVERIFY(!patch.error().isEmpty());
+    QString error;
+    QVERIFY(!applyToFile(patch, dir.filePath(QStringLiteral("missing.xls")), &error));
+    QVERIFY(!error.isEmpty());
 }
 
 // Each sheet's window record gets the settings asked for, read back as a
@@ -706,7 +732,7 @@ void TestXls::windowsSetInPlace()
 
     XlsSheetPatch tooFar;
     tooFar.setWindow(5, {});
-    QVERIFY(!tooFar.apply(path));
+    QVERIFY(!applyToFile(tooFar, path));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), bytes);
     f.close();
@@ -720,7 +746,7 @@ void TestXls::windowsSetInPlace()
     w.zoom = 85;
     patch.setWindow(0, w);
     patch.setMargins(0, {0.7, 0.7, 0.75, 1.25, 0.3, 0.35});
-    QVERIFY2(patch.apply(path), qPrintable(patch.error()));
+    QVERIFY2(applyToFile(patch, path), qPrintable(patch.error()));
     const XlsWorkbook book = XlsWorkbook::read(path);
     QVERIFY2(book.ok(), qPrintable(book.error()));
     const XlsSheetView& data = book.sheets.at(0).view;
@@ -1003,7 +1029,7 @@ void TestXls::cellLooksInAFile()
     file.close();
     XlsCellFormats looks;
     looks.give(0, 0, 0, {17, std::nullopt, std::nullopt, false});
-    QVERIFY2(looks.apply(path), qPrintable(looks.error()));
+    QVERIFY2(applyToFile(looks, path), qPrintable(looks.error()));
     QCOMPARE(looks.kept(0), QSet<QPoint>{QPoint(0, 0)});
     const XlsWorkbook book = XlsWorkbook::read(path);
     QVERIFY2(book.ok(), qPrintable(book.error()));
@@ -1016,7 +1042,7 @@ void TestXls::cellLooksInAFile()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(damaged);
     file.close();
-    QVERIFY(!looks.apply(path));
+    QVERIFY(!applyToFile(looks, path));
     QVERIFY(looks.kept(0).isEmpty());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), damaged);
@@ -1189,7 +1215,7 @@ void TestXls::linkPlacesInAFile()
     QVERIFY(write(compoundFile(linkedStream(linkRecord(1, 0, web, QStringLiteral("part%23two"))))));
     XlsHyperlinkMarks marks;
     marks.want(0, QRect(0, 1, 1, 1), QStringLiteral("part#two"));
-    QVERIFY2(marks.apply(path), qPrintable(marks.error()));
+    QVERIFY2(applyToFile(marks, path), qPrintable(marks.error()));
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     CompoundFile container;
@@ -1207,7 +1233,7 @@ void TestXls::linkPlacesInAFile()
     damaged.replace(at + 2, 2, u16(9000));
     const QByteArray file = compoundFile(damaged);
     QVERIFY(write(file));
-    QVERIFY(!marks.apply(path));
+    QVERIFY(!applyToFile(marks, path));
     QVERIFY(marks.kept(0).isEmpty());
     QFile g(path);
     QVERIFY(g.open(QIODevice::ReadOnly));
@@ -2048,14 +2074,20 @@ void TestXls::patchesGlobalsInPlace()
     }
     XlsGlobalsPatch patch;
     patch.setSheetState(1, XlsGlobalsPatch::VeryHidden);
-    QVERIFY2(patch.apply(path), qPrintable(patch.error()));
+    QVERIFY2(applyToFile(patch, path), qPrintable(patch.error()));
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray patched = f.readAll();
-    QCOMPARE(patched.size(), original.size());
+    // One byte of the workbook stream changes; the file is written anew
+    // around it.
+    CompoundFile read, reread;
+    QVERIFY(read.open(original) && reread.open(patched));
+    const QByteArray before = *read.stream(QStringLiteral("Workbook"));
+    const QByteArray after = *reread.stream(QStringLiteral("Workbook"));
+    QCOMPARE(after.size(), before.size());
     int changed = 0;
-    for (qsizetype i = 0; i < patched.size(); ++i)
-        changed += patched.at(i) != original.at(i);
+    for (qsizetype i = 0; i < before.size(); ++i)
+        changed += before.at(i) != after.at(i);
     QCOMPARE(changed, 1);
     const XlsWorkbook book = XlsWorkbook::fromBytes(patched);
     QVERIFY2(book.ok(), qPrintable(book.error()));
@@ -2077,11 +2109,12 @@ void TestXls::patchRefusesWhatItCannotDo()
         out.close();
         XlsGlobalsPatch patch;
         ask(patch);
-        const bool applied = patch.apply(path);
+        QString error;
+        const bool applied = applyToFile(patch, path, &error);
         QFile in(path);
         if (!in.open(QIODevice::ReadOnly) || in.readAll() != file)
             return QStringLiteral("(changed)");
-        return applied ? QString() : patch.error();
+        return applied ? QString() : error;
     };
     const QByteArray plain = compoundFile(workbook({}, {{QStringLiteral("A"), number(0, 0, 1)}}));
     const QByteArray encrypted = compoundFile(workbook(record(0x002F, u16(1)), {{QStringLiteral("A"), {}}}));
@@ -2091,8 +2124,8 @@ void TestXls::patchRefusesWhatItCannotDo()
                 .contains(QLatin1String("fewer sheets")));
     QVERIFY(attempt(QByteArray(3000, 'x'), [](XlsGlobalsPatch& p) { p.setSheetState(0, XlsGlobalsPatch::Hidden); })
                 .contains(QLatin1String("no compound file")));
-    // Nothing asked: nothing read, nothing written.
-    QCOMPARE(attempt(QByteArray(10, 'x'), [](XlsGlobalsPatch&) {}), QString());
+    // Nothing asked: nothing written.
+    QCOMPARE(attempt(plain, [](XlsGlobalsPatch&) {}), QString());
 }
 
 // The globals with names, lists of areas, protection and a filtered sheet,

@@ -11,6 +11,7 @@
 
 #include <vector>
 
+class XlsFile;
 class XlsWorkbook;
 
 // What the workbook part says of its sheets and of itself that the office
@@ -39,8 +40,12 @@ class WorkbookGlobals {
 public:
     QList<ContentLoss> prepare(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
                                const XlsxPackage& package, const PackageSheets& sheets);
-    // The written file's edits, after each store; a failure is said once.
-    QList<ContentLoss> patch(const QString& written);
+    // The written file's edits, in memory after each store; a failure is
+    // said once.
+    QList<ContentLoss> patch(XlsFile& written);
+    // The file could not be written with those edits: what they would have
+    // kept, named once, with `why`.
+    QList<ContentLoss> notWritten(const QString& why);
     // The written file, read back, held to what the workbook part says.
     QList<ContentLoss> checkWritten(const XlsWorkbook& book) const;
 
@@ -48,6 +53,8 @@ private:
     void keepPrintAreas(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
                         const PackageSheets& sheets);
 
+    QList<ContentLoss> lockLost(const QString& why);
+    QList<ContentLoss> statesLost(const QString& why);
     // A sheet's name for a line, asked of the office only when there is one.
     QString sheetName(int index) const;
 

@@ -14,9 +14,11 @@
 #include "fidelity/SheetFeatureLosses.h"
 #include "fidelity/LoneSurrogateRepair.h"
 #include "fidelity/WindowSettings.h"
+#include "fidelity/WrittenFilePatches.h"
 #include "fidelity/WrittenFileCheck.h"
 #include "fidelity/WrittenXlsCheck.h"
 #include "fidelity/XlsPreparation.h"
+#include "xls/XlsFile.h"
 #include "xlsx/DocumentProperties.h"
 #include "xlsx/XlsxPackage.h"
 
@@ -296,171 +298,6 @@ public:
     }
 };
 
-// ---- after each store, in the written file ----
-
-// A patch that could not be written: what the .xls lacks, in the words of
-// its feature, with the cause ("the disk is full"), and what it shows.
-void unpatched(Workbook& w, const QString& what, const QString& cause, const QString& instead)
-{
-    w.unpatched << ContentLoss{QString(), QString(), QString(),
-                               QStringLiteral("%1 could not be written to the .xls file: %2. %3")
-                                   .arg(what, cause.isEmpty() ? QStringLiteral("no reason was given") : cause, instead)};
-}
-
-// Locks, window settings and margins. A sheet said to stay protected must
-// not be written without a password; a window or margin not set is named
-// by the read-back, or only logged.
-class PatchSheets {
-public:
-    // False when the file must not be used.
-    bool run(Workbook& w, QString* lockFailure)
-    {
-        if (w.sheetPatch.apply(w.target))
-            return true;
-        if (w.sheetPatch.locks()) {
-            *lockFailure = w.sheetPatch.error();
-            return false;
-        }
-        unpatched(w, QStringLiteral("The sheets' window settings and margins"), w.sheetPatch.error(),
-                  QStringLiteral("They are as LibreOffice wrote them."));
-        return true;
-    }
-};
-
-// The sheets' states and the workbook's protection as the export does not
-// write them.
-class PatchWorkbookGlobals {
-public:
-    void run(Workbook& w, QList<ContentLoss>& losses) { losses += w.globals.patch(w.target); }
-};
-
-class WritePanesAndZooms {
-public:
-    void run(Workbook& w)
-    {
-        QString why;
-        if (!w.panes.isEmpty() && !WriteWindowRecords(w.target, w.panes, &why))
-            unpatched(w, QStringLiteral("The sheets' frozen panes and zoom"), why,
-                      QStringLiteral("They are as LibreOffice wrote them."));
-    }
-};
-
-// Fill patterns and centre across the selection, which the office holds
-// otherwise. Should that fail, the cells look as the office wrote them and
-// are named.
-class GiveCellLooks {
-public:
-    void run(Workbook& w)
-    {
-        if (w.cellLooks.isEmpty())
-            return;
-        StageTimer looks("looks", w.target);
-        if (!w.cellLooks.apply(w.target))
-            unpatched(w, QStringLiteral("The cells' fill patterns and centring across the selection"),
-                      w.cellLooks.error(), QStringLiteral("The cells look as LibreOffice wrote them."));
-    }
-};
-
-// The places within their targets that hyperlinks lead to, where the
-// export escaped them. Should that fail, the links are named.
-class GiveLinksTheirPlaces {
-public:
-    void run(Workbook& w)
-    {
-        if (!w.linkPlaces.isEmpty() && !w.linkPlaces.apply(w.target))
-            unpatched(w, QStringLiteral("The places within their targets that the hyperlinks lead to"),
-                      w.linkPlaces.error(), QStringLiteral("The links lead where LibreOffice wrote them."));
-    }
-};
-
-// The fonts' own names, where the export wrote others. Should that fail,
-// the fonts are named.
-class GiveFontsTheirNames {
-public:
-    void run(Workbook& w)
-    {
-        if (w.fontNames.isEmpty())
-            return;
-        w.fontNamesFailed = !w.fontNames.apply(w.target);
-        if (w.fontNamesFailed)
-            unpatched(w, QStringLiteral("The fonts' own names"), w.fontNames.error(),
-                      QStringLiteral("The fonts keep the names LibreOffice wrote."));
-    }
-};
-
-// The pictures of headers and footers, which the export leaves out; after
-// the chart sheets are made, whose pictures go into their own substreams.
-// Should that fail, they are named.
-class GiveHeadersAndFootersTheirPictures {
-public:
-    void run(Workbook& w)
-    {
-        if (!w.headerFooterPictures.isEmpty() && !w.headerFooterPictures.apply(w.target)) {
-            w.picturesUnpatched = true;
-            unpatched(w, QStringLiteral("The pictures in the headers and footers"), w.headerFooterPictures.error(),
-                      QStringLiteral("The headers and footers keep their text."));
-        }
-    }
-};
-
-// The notes' runs in the fonts of the workbook's, where the export wrote
-// every note in the default font; after the fonts are given their names,
-// which the added fonts have already. Should that fail, the notes keep the
-// default font.
-class GiveNotesTheirLooks {
-public:
-    void run(Workbook& w)
-    {
-        if (!w.noteRuns.isEmpty() && !w.noteRuns.apply(w.target))
-            unpatched(w, QStringLiteral("The look of the notes' text"), w.noteRuns.error(),
-                      QStringLiteral("The notes are in LibreOffice's default font."));
-    }
-};
-
-// The header and footer texts the workbook has, where the export wrote
-// others (with codes of fonts and colours added, which may push a long
-// text's end past the format's limit); with the codes of the pictures
-// that were written. Should that fail, the export's stay.
-class GiveHeadersAndFootersTheirTexts {
-public:
-    void run(Workbook& w)
-    {
-        w.headerFooter.setPicturesKept(w.headerFooterPictures.kept());
-        if (!w.headerFooter.isEmpty() && !w.headerFooter.apply(w.target))
-            unpatched(w, QStringLiteral("The headers and footers as the workbook has them"), w.headerFooter.error(),
-                      QStringLiteral("They are as LibreOffice wrote them."));
-    }
-};
-
-// Chart sheets, after the panes and zooms and the page setup they carry over. Should that
-// fail, the sheets stay worksheets holding their charts, and are named.
-class MakeChartSheets {
-public:
-    void run(Workbook& w)
-    {
-        if (!w.chartSheets.isEmpty() && !w.chartSheets.apply(w.target)) {
-            w.chartSheetsUnpatched = true;
-            unpatched(w, QStringLiteral("The chart sheets"), w.chartSheets.error(),
-                      QStringLiteral("They are worksheets that hold their charts."));
-        }
-    }
-};
-
-// The office writes these as user-defined properties only; an older Excel
-// shows them as the document's own when they are among the built-in ones.
-// Should that fail, they stay where the office put them, which loses
-// nothing.
-class WriteBuiltInProperties {
-public:
-    void run(Workbook& w)
-    {
-        QString why;
-        if (!w.summary.isEmpty() && WriteDocumentSummary(w.target, w.summary, &why) < 0)
-            unpatched(w, QStringLiteral("The document's built-in properties"), why,
-                      QStringLiteral("They are kept as user-defined properties."));
-    }
-};
-
 // ---- last, once the file is as it stays ----
 
 // What the sheets' features lose in the format, but for the looks the last
@@ -543,21 +380,38 @@ QList<ContentLoss> XlsStorePipeline::readyForStore()
 
 XlsStorePipeline::Patched XlsStorePipeline::patchWrittenFile()
 {
+    StageTimer timer("patch", m.target);
     Patched patched;
     m.unpatched.clear();
     m.chartSheetsUnpatched = m.picturesUnpatched = false;
-    if (!PatchSheets().run(m, &patched.lockFailure))
+    std::vector<WrittenFilePatch*> wanted;
+    for (const std::unique_ptr<WrittenFilePatch>& patch : WrittenFilePatches())
+        if (patch->wanted(m))
+            wanted.push_back(patch.get());
+    if (wanted.empty())
         return patched;
-    PatchWorkbookGlobals().run(m, patched.losses);
-    WritePanesAndZooms().run(m);
-    GiveCellLooks().run(m);
-    GiveLinksTheirPlaces().run(m);
-    GiveFontsTheirNames().run(m);
-    GiveNotesTheirLooks().run(m);
-    MakeChartSheets().run(m);
-    GiveHeadersAndFootersTheirPictures().run(m);
-    GiveHeadersAndFootersTheirTexts().run(m);
-    WriteBuiltInProperties().run(m);
+    // The file the office wrote, read once; each patch changes it in
+    // memory, and it is written once, whole, after the last.
+    XlsFile file;
+    if (!file.read(m.target)) {
+        for (WrittenFilePatch* patch : wanted)
+            patch->lost(m, file.error(), patched);
+        return patched;
+    }
+    std::vector<WrittenFilePatch*> applied;
+    for (WrittenFilePatch* patch : wanted) {
+        QString why;
+        if (patch->apply(m, file, patched, why)) {
+            applied.push_back(patch);
+            continue;
+        }
+        patch->lost(m, why, patched);
+        if (!patched.lockFailure.isEmpty())
+            return patched; // the file must not be used
+    }
+    if (!file.write(m.target))
+        for (WrittenFilePatch* patch : applied)
+            patch->lost(m, file.error(), patched);
     return patched;
 }
 

@@ -1,10 +1,8 @@
 #include "xls/DocumentSummary.h"
 
-#include "xls/CompoundFile.h"
-#include "xls/CompoundFileWriter.h"
 #include "xls/LittleEndian.h"
+#include "xls/XlsFile.h"
 
-#include <QFile>
 #include <QList>
 #include <QtEndian>
 
@@ -280,35 +278,19 @@ std::optional<QByteArray> WithBuiltInSummary(const QByteArray& stream, const Doc
     return out + table + body;
 }
 
-int WriteDocumentSummary(const QString& path, const DocumentSummary& summary, QString* error)
+int WriteDocumentSummary(XlsFile& file, const DocumentSummary& summary, QString* error)
 {
-    auto fail = [&](const QString& why) {
+    QByteArray* stream = file.documentSummary();
+    if (!stream) {
         if (error)
-            *error = why;
+            *error = QStringLiteral("it has no document summary");
         return -1;
-    };
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(file.errorString());
-    CompoundFile container;
-    if (!container.open(file.readAll()))
-        return fail(container.error());
-    file.close();
-    const QString name = QStringLiteral("\005DocumentSummaryInformation");
-    const std::optional<quint32> index = container.indexOf(name);
-    const std::optional<QByteArray> stream = index ? container.streamAt(*index) : std::nullopt;
-    if (!stream)
-        return fail(container.error().isEmpty() ? QStringLiteral("it has no document summary") : container.error());
-    QString why;
+    }
     int moved = 0;
-    const std::optional<QByteArray> changed = WithBuiltInSummary(*stream, summary, &why, &moved);
+    std::optional<QByteArray> changed = WithBuiltInSummary(*stream, summary, error, &moved);
     if (!changed)
-        return fail(why);
-    if (moved == 0)
-        return 0;
-    CompoundFileWriter writer(container);
-    writer.replace(*index, *changed);
-    if (!writer.write(path))
-        return fail(writer.error());
+        return -1;
+    if (moved > 0)
+        *stream = std::move(*changed);
     return moved;
 }

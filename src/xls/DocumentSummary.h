@@ -5,6 +5,8 @@
 
 #include <optional>
 
+class XlsFile;
+
 // The document properties a workbook holds that an .xls carries in the
 // built-in section of its "\005DocumentSummaryInformation" property set:
 // category, manager and company. The office writes them only as
@@ -27,8 +29,7 @@ struct DocumentSummary {
 std::optional<QByteArray> WithBuiltInSummary(const QByteArray& stream, const DocumentSummary& summary,
                                              QString* error = nullptr, int* moved = nullptr);
 
-// Rewrites the .xls file at `path` with its document summary stream so
-// changed: the container is written anew beside it and replaces it only
-// when complete. Answers how many values were written; -1 with `error` set
-// when the file could not be read or written (then it is unchanged).
-int WriteDocumentSummary(const QString& path, const DocumentSummary& summary, QString* error = nullptr);
+// The same in a file held in memory: its document summary stream so
+// changed. Answers how many values were written; -1 with `error` set when
+// the stream could not be read (then it is unchanged).
+int WriteDocumentSummary(XlsFile& file, const DocumentSummary& summary, QString* error = nullptr);

@@ -4,7 +4,7 @@
 #include "xls/LittleEndian.h"
 #include "xls/XlsPalette.h"
 #include "xls/RecordInsertion.h"
-#include "xls/WorkbookStreamRewrite.h"
+#include "xls/XlsFile.h"
 
 
 #include <array>
@@ -318,13 +318,17 @@ std::optional<QByteArray> XlsCellFormats::applyTo(const QByteArray& stream)
     return grown;
 }
 
-bool XlsCellFormats::apply(const QString& path)
+bool XlsCellFormats::apply(XlsFile& file)
+{
+    notWritten();
+    if (PatchWorkbookStream(file, *this, &m_error))
+        return true;
+    notWritten();
+    return false;
+}
+
+void XlsCellFormats::notWritten()
 {
     m_kept.clear();
     m_approximated.clear();
-    if (RewriteWorkbookStreamWith(path, *this, &m_error))
-        return true;
-    m_kept.clear();
-    m_approximated.clear();
-    return false;
 }

@@ -11,6 +11,8 @@
 
 #include <optional>
 
+class XlsFile;
+
 // What a cell of the .xls is to look like beyond what the office's export
 // writes: a fill pattern of two colours, where the office holds one colour
 // blended of the pattern's two, and centre across the selection, where the
@@ -50,9 +52,11 @@ public:
     // The stream with the looks given; nothing with `error()` set when it
     // cannot be read as a workbook stream that can take them.
     std::optional<QByteArray> applyTo(const QByteArray& stream);
-    // The same for a file, its container written anew, replacing it only
-    // when complete. False with `error()` set when nothing was changed.
-    bool apply(const QString& path);
+    // The same in a file held in memory; false with `error()` set, and
+    // its stream as it was, when nothing was changed.
+    bool apply(XlsFile& file);
+    // The file could not be written with this patch: nothing of it is kept.
+    void notWritten();
     QString error() const { return m_error; }
 
     // After `apply`: the cells of a sheet given their look (x: column,

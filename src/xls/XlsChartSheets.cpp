@@ -3,7 +3,7 @@
 #include "xls/BiffRecords.h"
 #include "xls/LittleEndian.h"
 #include "xls/RecordInsertion.h"
-#include "xls/WorkbookStreamRewrite.h"
+#include "xls/XlsFile.h"
 
 #include <QHash>
 #include <QList>
@@ -225,10 +225,15 @@ std::optional<QByteArray> XlsChartSheets::applyTo(const QByteArray& stream)
     return changed;
 }
 
-bool XlsChartSheets::apply(const QString& path)
+bool XlsChartSheets::apply(XlsFile& file)
 {
-    const bool done = RewriteWorkbookStreamWith(path, *this, &m_error);
-    if (!done)
-        m_made.clear();
-    return done;
+    if (PatchWorkbookStream(file, *this, &m_error))
+        return true;
+    notWritten();
+    return false;
+}
+
+void XlsChartSheets::notWritten()
+{
+    m_made.clear();
 }

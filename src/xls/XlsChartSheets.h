@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class XlsFile;
+
 // Makes chart sheets of the worksheets that the office's .xls export
 // writes in their place. The export writes no chart sheet: a workbook's
 // chart sheet becomes a worksheet that holds its chart, drawn over the
@@ -28,9 +30,11 @@ public:
     // The stream with the chart sheets made; nothing with `error()` set
     // when it cannot be read as a workbook stream.
     std::optional<QByteArray> applyTo(const QByteArray& stream);
-    // The same for a file, its container written anew, replacing it only
-    // when complete. False with `error()` set when nothing was changed.
-    bool apply(const QString& path);
+    // The same in a file held in memory; false with `error()` set, and
+    // its stream as it was, when nothing was changed.
+    bool apply(XlsFile& file);
+    // The file could not be written with this patch: nothing of it is kept.
+    void notWritten();
     QString error() const { return m_error; }
 
     // After `apply`: the sheets that are chart sheets in the file.

@@ -3,7 +3,7 @@
 #include "xls/BiffRecords.h"
 #include "xls/LittleEndian.h"
 #include "xls/RecordInsertion.h"
-#include "xls/WorkbookStreamRewrite.h"
+#include "xls/XlsFile.h"
 
 #include <QList>
 
@@ -57,7 +57,7 @@ std::optional<QByteArray> XlsFontNames::applyTo(const QByteArray& stream)
     return WithRecordsInserted(stream, changes, &m_error);
 }
 
-bool XlsFontNames::apply(const QString& path)
+bool XlsFontNames::apply(XlsFile& file)
 {
-    return RewriteWorkbookStreamWith(path, *this, &m_error);
+    return PatchWorkbookStream(file, *this, &m_error);
 }

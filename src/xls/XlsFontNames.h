@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class XlsFile;
+
 // Gives the fonts of a written .xls file back the names the workbook gave
 // them. The office's .xls export writes, in place of some fonts, the font
 // that Windows has for them ("Courier" as "Courier New", "Liberation Sans"
@@ -23,9 +25,9 @@ public:
     // The stream with the fonts renamed; nothing with `error()` set when it
     // cannot be read as a workbook stream.
     std::optional<QByteArray> applyTo(const QByteArray& stream);
-    // The same for a file, its container written anew, replacing it only
-    // when complete. False with `error()` set when nothing was changed.
-    bool apply(const QString& path);
+    // The same in a file held in memory; false with `error()` set, and
+    // its stream as it was, when nothing was changed.
+    bool apply(XlsFile& file);
     QString error() const { return m_error; }
 
 private:

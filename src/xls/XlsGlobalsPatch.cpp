@@ -1,9 +1,8 @@
 #include "xls/XlsGlobalsPatch.h"
 
 #include "xls/BiffRecords.h"
-#include "xls/CompoundFile.h"
+#include "xls/XlsFile.h"
 
-#include <QFile>
 #include <QList>
 
 #include <vector>
@@ -19,28 +18,12 @@ struct ByteEdit {
 
 } // namespace
 
-bool XlsGlobalsPatch::apply(const QString& path)
+bool XlsGlobalsPatch::apply(XlsFile& file)
 {
     m_error.clear();
     if (isEmpty())
         return true;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite)) {
-        m_error = file.errorString();
-        return false;
-    }
-    const QByteArray data = file.readAll();
-    CompoundFile container;
-    if (!container.open(data)) {
-        m_error = container.error();
-        return false;
-    }
-    const std::optional<QByteArray> stream = container.stream(QStringLiteral("Workbook"));
-    const std::optional<CompoundFile::Places> places = container.places(QStringLiteral("Workbook"));
-    if (!stream || !places) {
-        m_error = QStringLiteral("it holds no workbook stream");
-        return false;
-    }
+    const QByteArray* stream = &file.workbook();
     std::vector<ByteEdit> edits;
     try {
         BiffRecords records(*stream, 0);
@@ -76,16 +59,9 @@ bool XlsGlobalsPatch::apply(const QString& path)
         m_error = QString::fromUtf8(e.what());
         return false;
     }
-    for (const ByteEdit& edit : edits) {
-        const qsizetype at = places->offset(edit.at);
-        if (at < 0 || at >= data.size() || !file.seek(at) || file.write(&edit.value, 1) != 1) {
-            m_error = file.errorString();
-            return false;
-        }
-    }
-    if (!file.flush()) {
-        m_error = file.errorString();
-        return false;
-    }
+    QByteArray changed = *stream;
+    for (const ByteEdit& edit : edits)
+        changed[edit.at] = edit.value;
+    file.workbook() = std::move(changed);
     return true;
 }

@@ -3,6 +3,8 @@
 #include <QMap>
 #include <QString>
 
+class XlsFile;
+
 // Edits of the workbook globals of a written .xls file, made in place: the
 // values of records whose size stays what it was, for what the office's
 // export cannot write itself: a sheet's "very hidden" state. Nothing else
@@ -17,8 +19,9 @@ public:
     void setSheetState(int sheet, SheetState state) { m_states.insert(sheet, state); }
     bool isEmpty() const { return m_states.isEmpty(); }
 
-    // Makes the edits; false with `error()` set when they cannot all be made.
-    bool apply(const QString& path);
+    // Makes the edits; false with `error()` set, and the stream as it was,
+    // when they cannot all be made.
+    bool apply(XlsFile& file);
     QString error() const { return m_error; }
 
 private:

@@ -3,7 +3,7 @@
 #include "xls/BiffRecords.h"
 #include "xls/LittleEndian.h"
 #include "xls/RecordInsertion.h"
-#include "xls/WorkbookStreamRewrite.h"
+#include "xls/XlsFile.h"
 
 #include <QList>
 
@@ -172,10 +172,15 @@ std::optional<QByteArray> XlsHeaderFooter::applyTo(const QByteArray& stream)
     return out;
 }
 
-bool XlsHeaderFooter::apply(const QString& path)
+bool XlsHeaderFooter::apply(XlsFile& file)
 {
-    if (RewriteWorkbookStreamWith(path, *this, &m_error))
+    if (PatchWorkbookStream(file, *this, &m_error))
         return true;
-    m_otherPagesWritten.clear();
+    notWritten();
     return false;
+}
+
+void XlsHeaderFooter::notWritten()
+{
+    m_otherPagesWritten.clear();
 }

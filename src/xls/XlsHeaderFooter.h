@@ -7,6 +7,8 @@
 
 #include <optional>
 
+class XlsFile;
+
 // Gives the sheets of a written .xls file the header and footer texts the
 // workbook gave them. Both formats write them in the same codes ("&CPage
 // &P"), but the office's export writes its own: with the codes of the
@@ -50,7 +52,11 @@ public:
     static constexpr int MostCharacters = 255;
 
     std::optional<QByteArray> applyTo(const QByteArray& stream);
-    bool apply(const QString& path);
+    // The same in a file held in memory; false with `error()` set, and
+    // its stream as it was, when nothing was changed.
+    bool apply(XlsFile& file);
+    // The file could not be written with this patch: nothing of it is kept.
+    void notWritten();
     QString error() const { return m_error; }
 
 private:

@@ -3,7 +3,7 @@
 #include "xls/BiffRecords.h"
 #include "xls/LittleEndian.h"
 #include "xls/RecordInsertion.h"
-#include "xls/WorkbookStreamRewrite.h"
+#include "xls/XlsFile.h"
 
 #include <QCryptographicHash>
 #include <QHash>
@@ -323,10 +323,15 @@ std::optional<QByteArray> XlsHeaderFooterPictures::applyTo(const QByteArray& str
     return out;
 }
 
-bool XlsHeaderFooterPictures::apply(const QString& path)
+bool XlsHeaderFooterPictures::apply(XlsFile& file)
 {
-    if (RewriteWorkbookStreamWith(path, *this, &m_error))
+    if (PatchWorkbookStream(file, *this, &m_error))
         return true;
-    m_kept.clear();
+    notWritten();
     return false;
+}
+
+void XlsHeaderFooterPictures::notWritten()
+{
+    m_kept.clear();
 }

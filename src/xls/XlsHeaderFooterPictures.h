@@ -9,6 +9,8 @@
 
 #include <optional>
 
+class XlsFile;
+
 // Writes the pictures of the sheets' headers and footers into a written
 // .xls file; the office's export leaves them out. The format keeps them in
 // drawings of their own, apart from the sheets' other drawings (HFPICTURE
@@ -45,7 +47,11 @@ public:
     static bool Writable(const Picture& picture);
 
     std::optional<QByteArray> applyTo(const QByteArray& stream);
-    bool apply(const QString& path);
+    // The same in a file held in memory; false with `error()` set, and
+    // its stream as it was, when nothing was changed.
+    bool apply(XlsFile& file);
+    // The file could not be written with this patch: nothing of it is kept.
+    void notWritten();
     QString error() const { return m_error; }
     // After `apply`: the sheets given their pictures.
     QSet<int> kept() const { return m_kept; }

@@ -3,7 +3,7 @@
 #include "xls/BiffRecords.h"
 #include "xls/LittleEndian.h"
 #include "xls/RecordInsertion.h"
-#include "xls/WorkbookStreamRewrite.h"
+#include "xls/XlsFile.h"
 
 #include <QSet>
 
@@ -269,10 +269,15 @@ std::optional<QByteArray> XlsHyperlinkMarks::applyTo(const QByteArray& stream)
     return out;
 }
 
-bool XlsHyperlinkMarks::apply(const QString& path)
+bool XlsHyperlinkMarks::apply(XlsFile& file)
 {
-    const bool done = RewriteWorkbookStreamWith(path, *this, &m_error);
-    if (!done)
-        m_kept.clear();
-    return done;
+    if (PatchWorkbookStream(file, *this, &m_error))
+        return true;
+    notWritten();
+    return false;
+}
+
+void XlsHyperlinkMarks::notWritten()
+{
+    m_kept.clear();
 }

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+class XlsFile;
+
 // Gives the hyperlinks of a written .xls file the place within their
 // target (the text mark, after '#') that the workbook gave them. The
 // office's export writes the place of a link to another file or a web
@@ -28,9 +30,11 @@ public:
     // The stream with the marks given; nothing with `error()` set when it
     // cannot be read as a workbook stream.
     std::optional<QByteArray> applyTo(const QByteArray& stream);
-    // The same for a file, its container written anew, replacing it only
-    // when complete. False with `error()` set when nothing was changed.
-    bool apply(const QString& path);
+    // The same in a file held in memory; false with `error()` set, and
+    // its stream as it was, when nothing was changed.
+    bool apply(XlsFile& file);
+    // The file could not be written with this patch: nothing of it is kept.
+    void notWritten();
     QString error() const { return m_error; }
 
     // After `apply`: the wanted links of a sheet that the file holds with

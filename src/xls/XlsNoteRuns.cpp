@@ -3,7 +3,7 @@
 #include "xls/BiffRecords.h"
 #include "xls/LittleEndian.h"
 #include "xls/RecordInsertion.h"
-#include "xls/WorkbookStreamRewrite.h"
+#include "xls/XlsFile.h"
 #include "xls/XlsPalette.h"
 
 #include <algorithm>
@@ -226,11 +226,16 @@ std::optional<QByteArray> XlsNoteRuns::applyTo(const QByteArray& stream)
     return out;
 }
 
-bool XlsNoteRuns::apply(const QString& path)
+bool XlsNoteRuns::apply(XlsFile& file)
 {
-    if (RewriteWorkbookStreamWith(path, *this, &m_error))
+    if (PatchWorkbookStream(file, *this, &m_error))
         return true;
+    notWritten();
+    return false;
+}
+
+void XlsNoteRuns::notWritten()
+{
     m_given = 0;
     m_givenCells.clear();
-    return false;
 }

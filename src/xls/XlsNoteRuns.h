@@ -8,6 +8,8 @@
 
 #include <optional>
 
+class XlsFile;
+
 // Gives the notes of a written .xls file the look of their text's runs.
 // The office's import gives every note's text the workbook's default font,
 // so its export writes each note in one run of font 0. A note's text
@@ -40,7 +42,11 @@ public:
     bool isEmpty() const { return m_notes.isEmpty(); }
 
     std::optional<QByteArray> applyTo(const QByteArray& stream);
-    bool apply(const QString& path);
+    // The same in a file held in memory; false with `error()` set, and
+    // its stream as it was, when nothing was changed.
+    bool apply(XlsFile& file);
+    // The file could not be written with this patch: nothing of it is kept.
+    void notWritten();
     QString error() const { return m_error; }
     // After `apply`: how many notes were given their runs, and the cells
     // of a sheet's notes that were not (all of them when it failed).

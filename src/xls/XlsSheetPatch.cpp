@@ -1,10 +1,9 @@
 #include "xls/XlsSheetPatch.h"
 
 #include "xls/BiffRecords.h"
-#include "xls/CompoundFile.h"
 #include "xls/LittleEndian.h"
+#include "xls/XlsFile.h"
 
-#include <QFile>
 #include <QRandomGenerator>
 #include <QtEndian>
 
@@ -52,7 +51,7 @@ quint16 flag(quint16 flags, quint16 bit, bool on)
 
 } // namespace
 
-bool XlsSheetPatch::apply(const QString& path)
+bool XlsSheetPatch::apply(XlsFile& file)
 {
     m_error.clear();
     m_lockedCount = 0;
@@ -62,22 +61,12 @@ bool XlsSheetPatch::apply(const QString& path)
         m_error = why;
         return false;
     };
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite))
-        return failed(file.errorString());
-    CompoundFile container;
-    if (!container.open(file.readAll()))
-        return failed(container.error());
-    const std::optional<QByteArray> stream = container.stream(QStringLiteral("Workbook"));
-    const std::optional<CompoundFile::Places> inFile = container.places(QStringLiteral("Workbook"));
-    if (!stream || !inFile)
-        return failed(container.error().isEmpty() ? QStringLiteral("it holds no workbook stream") : container.error());
+    const QByteArray& s = file.workbook();
 
     std::vector<Edit> edits;
     int depth = 0, sheet = -2; // the first substream is the workbook's globals
     bool isProtected = false, windowSeen = false;
     qsizetype emptyHash = -1;
-    const QByteArray& s = *stream;
     try {
         BiffRecords records(s, 0);
         BiffRecord r;
@@ -138,11 +127,10 @@ bool XlsSheetPatch::apply(const QString& path)
     }
     if ((!m_windows.isEmpty() && m_windows.lastKey() > sheet) || (!m_margins.isEmpty() && m_margins.lastKey() > sheet))
         return failed(QStringLiteral("it has fewer sheets than the workbook"));
+    // All or nothing: the stream changes only once every edit is known.
+    QByteArray changed = s;
     for (const Edit& edit : edits)
-        for (qsizetype i = 0; i < edit.bytes.size(); ++i)
-            if (!file.seek(inFile->offset(edit.at + i)) || file.write(edit.bytes.constData() + i, 1) != 1)
-                return failed(file.errorString());
-    if (!file.flush())
-        return failed(file.errorString());
+        changed.replace(edit.at, edit.bytes.size(), edit.bytes);
+    file.workbook() = std::move(changed);
     return true;
 }

@@ -4,6 +4,8 @@
 #include <QSet>
 #include <QString>
 
+class XlsFile;
+
 // Edits of the sheets of a written .xls file, made in place, for what the
 // office's export cannot write itself; records keep their sizes, so nothing
 // else of the file moves:
@@ -45,8 +47,8 @@ public:
 
     // Makes the edits; false with `error()` set when they cannot all be
     // made. A sheet to lock that is not protected, or has a password hash
-    // already, is left as it is.
-    bool apply(const QString& path);
+    // already, is left as it is. The stream changes only when they all can.
+    bool apply(XlsFile& file);
     QString error() const { return m_error; }
     // How many sheets were given a password by the last `apply`.
     int locked() const { return m_lockedCount; }

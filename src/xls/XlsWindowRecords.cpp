@@ -3,7 +3,7 @@
 #include "xls/BiffRecords.h"
 #include "xls/LittleEndian.h"
 #include "xls/RecordInsertion.h"
-#include "xls/WorkbookStreamRewrite.h"
+#include "xls/XlsFile.h"
 
 #include <QList>
 
@@ -109,9 +109,11 @@ std::optional<QByteArray> WithWindowRecords(const QByteArray& stream, const QMap
     return WithRecordsInserted(out, insertions, error);
 }
 
-bool WriteWindowRecords(const QString& path, const QMap<int, XlsWindowRecords>& sheets, QString* error)
+bool WriteWindowRecords(XlsFile& file, const QMap<int, XlsWindowRecords>& sheets, QString* error)
 {
-    return RewriteWorkbookStream(
-        path, [&sheets](const QByteArray& stream, QString* why) { return WithWindowRecords(stream, sheets, why); },
-        error);
+    std::optional<QByteArray> changed = WithWindowRecords(file.workbook(), sheets, error);
+    if (!changed)
+        return false;
+    file.workbook() = std::move(*changed);
+    return true;
 }

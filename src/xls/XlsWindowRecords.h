@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class XlsFile;
+
 // Panes and zooms added to the sheets of a written .xls file. The office's
 // export writes a sheet's window only from a visible view of the document,
 // which a headless office has not; the window record itself is set in
@@ -28,6 +30,6 @@ struct XlsWindowRecords {
 // its own keeps it.
 std::optional<QByteArray> WithWindowRecords(const QByteArray& stream, const QMap<int, XlsWindowRecords>& sheets,
                                             QString* error = nullptr);
-// The same for a file: its container written anew, replacing it only when
-// complete. False with `error` set when nothing was changed.
-bool WriteWindowRecords(const QString& path, const QMap<int, XlsWindowRecords>& sheets, QString* error = nullptr);
+// The same in a file held in memory. False with `error` set, and its
+// stream as it was, when nothing was changed.
+bool WriteWindowRecords(XlsFile& file, const QMap<int, XlsWindowRecords>& sheets, QString* error = nullptr);

@@ -3,7 +3,7 @@
 #include "xls/BiffRecords.h"
 #include "xls/LittleEndian.h"
 #include "xls/RecordInsertion.h"
-#include "xls/WorkbookStreamRewrite.h"
+#include "xls/XlsFile.h"
 
 #include <array>
 
@@ -77,7 +77,7 @@ std::optional<QByteArray> XlsWorkbookLock::applyTo(const QByteArray& stream)
     return WithRecordsInserted(out, {{anchor, added}}, &m_error);
 }
 
-bool XlsWorkbookLock::apply(const QString& path)
+bool XlsWorkbookLock::apply(XlsFile& file)
 {
-    return RewriteWorkbookStreamWith(path, *this, &m_error);
+    return PatchWorkbookStream(file, *this, &m_error);
 }

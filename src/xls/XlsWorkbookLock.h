@@ -5,6 +5,8 @@
 
 #include <optional>
 
+class XlsFile;
+
 // Protects the structure or the windows of a written .xls file's workbook
 // as the format holds it without encryption: WINDOWPROTECT, PROTECT and
 // PASSWORD (the password's 16-bit hash, 0 for none) among the workbook's
@@ -18,7 +20,9 @@ public:
     bool isEmpty() const { return !m_structure && !m_windows; }
 
     std::optional<QByteArray> applyTo(const QByteArray& stream);
-    bool apply(const QString& path);
+    // The same in a file held in memory; false with `error()` set, and
+    // its stream as it was, when nothing was changed.
+    bool apply(XlsFile& file);
     QString error() const { return m_error; }
 
 private:

@@ -1,0 +1,254 @@
+#include "fidelity/WrittenFilePatches.h"
+
+#include "core/Timing.h"
+#include "xls/DocumentSummary.h"
+#include "xls/XlsFile.h"
+#include "xls/XlsWindowRecords.h"
+
+namespace {
+
+using Workbook = WrittenFilePatch::Workbook;
+using Patched = WrittenFilePatch::Patched;
+
+// A patch that could not be written: what the .xls lacks, in the words of
+// its feature, with the cause ("the disk is full"), and what it shows.
+void unpatched(Workbook& w, const QString& what, const QString& cause, const QString& instead)
+{
+    w.unpatched << ContentLoss{QString(), QString(), QString(),
+                               QStringLiteral("%1 could not be written to the .xls file: %2. %3")
+                                   .arg(what, cause.isEmpty() ? QStringLiteral("no reason was given") : cause, instead)};
+}
+
+// Locks, window settings and margins. A sheet said to stay protected must
+// not be written without a password: without this patch the file is not
+// used.
+class PatchSheets final : public WrittenFilePatch {
+public:
+    bool wanted(const Workbook& w) const override { return !w.sheetPatch.isEmpty(); }
+    bool apply(Workbook& w, XlsFile& file, Patched&, QString& why) override
+    {
+        if (w.sheetPatch.apply(file))
+            return true;
+        why = w.sheetPatch.error();
+        return false;
+    }
+    void lost(Workbook& w, const QString& why, Patched& patched) override
+    {
+        if (w.sheetPatch.locks()) {
+            patched.lockFailure = why;
+            return;
+        }
+        unpatched(w, QStringLiteral("The sheets' window settings and margins"), why,
+                  QStringLiteral("They are as LibreOffice wrote them."));
+    }
+};
+
+// The sheets' states and the workbook's protection as the export does not
+// write them; it names what it could not keep itself, once.
+class PatchWorkbookGlobals final : public WrittenFilePatch {
+public:
+    bool wanted(const Workbook&) const override { return true; }
+    bool apply(Workbook& w, XlsFile& file, Patched& patched, QString&) override
+    {
+        patched.losses += w.globals.patch(file);
+        return true;
+    }
+    void lost(Workbook& w, const QString& why, Patched& patched) override { patched.losses += w.globals.notWritten(why); }
+};
+
+class WritePanesAndZooms final : public WrittenFilePatch {
+public:
+    bool wanted(const Workbook& w) const override { return !w.panes.isEmpty(); }
+    bool apply(Workbook& w, XlsFile& file, Patched&, QString& why) override
+    {
+        return WriteWindowRecords(file, w.panes, &why);
+    }
+    void lost(Workbook& w, const QString& why, Patched&) override
+    {
+        unpatched(w, QStringLiteral("The sheets' frozen panes and zoom"), why,
+                  QStringLiteral("They are as LibreOffice wrote them."));
+    }
+};
+
+// Fill patterns and centre across the selection, which the office holds
+// otherwise.
+class GiveCellLooks final : public WrittenFilePatch {
+public:
+    bool wanted(const Workbook& w) const override { return !w.cellLooks.isEmpty(); }
+    bool apply(Workbook& w, XlsFile& file, Patched&, QString& why) override
+    {
+        StageTimer looks("looks", w.target);
+        if (w.cellLooks.apply(file))
+            return true;
+        why = w.cellLooks.error();
+        return false;
+    }
+    void lost(Workbook& w, const QString& why, Patched&) override
+    {
+        w.cellLooks.notWritten();
+        unpatched(w, QStringLiteral("The cells' fill patterns and centring across the selection"), why,
+                  QStringLiteral("The cells look as LibreOffice wrote them."));
+    }
+};
+
+// The places within their targets that hyperlinks lead to, where the
+// export escaped them.
+class GiveLinksTheirPlaces final : public WrittenFilePatch {
+public:
+    bool wanted(const Workbook& w) const override { return !w.linkPlaces.isEmpty(); }
+    bool apply(Workbook& w, XlsFile& file, Patched&, QString& why) override
+    {
+        if (w.linkPlaces.apply(file))
+            return true;
+        why = w.linkPlaces.error();
+        return false;
+    }
+    void lost(Workbook& w, const QString& why, Patched&) override
+    {
+        w.linkPlaces.notWritten();
+        unpatched(w, QStringLiteral("The places within their targets that the hyperlinks lead to"), why,
+                  QStringLiteral("The links lead where LibreOffice wrote them."));
+    }
+};
+
+// The fonts' own names, where the export wrote others.
+class GiveFontsTheirNames final : public WrittenFilePatch {
+public:
+    bool wanted(const Workbook& w) const override { return !w.fontNames.isEmpty(); }
+    bool apply(Workbook& w, XlsFile& file, Patched&, QString& why) override
+    {
+        w.fontNamesFailed = !w.fontNames.apply(file);
+        why = w.fontNames.error();
+        return !w.fontNamesFailed;
+    }
+    void lost(Workbook& w, const QString& why, Patched&) override
+    {
+        w.fontNamesFailed = true;
+        unpatched(w, QStringLiteral("The fonts' own names"), why,
+                  QStringLiteral("The fonts keep the names LibreOffice wrote."));
+    }
+};
+
+// The notes' runs in the fonts of the workbook's, where the export wrote
+// every note in the default font; after the fonts are given their names,
+// which the added fonts have already.
+class GiveNotesTheirLooks final : public WrittenFilePatch {
+public:
+    bool wanted(const Workbook& w) const override { return !w.noteRuns.isEmpty(); }
+    bool apply(Workbook& w, XlsFile& file, Patched&, QString& why) override
+    {
+        if (w.noteRuns.apply(file))
+            return true;
+        why = w.noteRuns.error();
+        return false;
+    }
+    void lost(Workbook& w, const QString& why, Patched&) override
+    {
+        w.noteRuns.notWritten();
+        unpatched(w, QStringLiteral("The look of the notes' text"), why,
+                  QStringLiteral("The notes are in LibreOffice's default font."));
+    }
+};
+
+// Chart sheets, which the export writes as worksheets holding their chart;
+// after the panes and zooms and the page setup they carry over.
+class MakeChartSheets final : public WrittenFilePatch {
+public:
+    bool wanted(const Workbook& w) const override { return !w.chartSheets.isEmpty(); }
+    bool apply(Workbook& w, XlsFile& file, Patched&, QString& why) override
+    {
+        if (w.chartSheets.apply(file))
+            return true;
+        why = w.chartSheets.error();
+        return false;
+    }
+    void lost(Workbook& w, const QString& why, Patched&) override
+    {
+        w.chartSheets.notWritten();
+        w.chartSheetsUnpatched = true;
+        unpatched(w, QStringLiteral("The chart sheets"), why,
+                  QStringLiteral("They are worksheets that hold their charts."));
+    }
+};
+
+// The pictures of headers and footers, which the export leaves out; after
+// the chart sheets are made, whose pictures go into their own substreams.
+class GiveHeadersAndFootersTheirPictures final : public WrittenFilePatch {
+public:
+    bool wanted(const Workbook& w) const override { return !w.headerFooterPictures.isEmpty(); }
+    bool apply(Workbook& w, XlsFile& file, Patched&, QString& why) override
+    {
+        if (w.headerFooterPictures.apply(file))
+            return true;
+        why = w.headerFooterPictures.error();
+        return false;
+    }
+    void lost(Workbook& w, const QString& why, Patched&) override
+    {
+        w.headerFooterPictures.notWritten();
+        w.picturesUnpatched = true;
+        unpatched(w, QStringLiteral("The pictures in the headers and footers"), why,
+                  QStringLiteral("The headers and footers keep their text."));
+    }
+};
+
+// The header and footer texts the workbook has, where the export wrote
+// others (with codes of fonts and colours added, which may push a long
+// text's end past the format's limit); with the codes of the pictures
+// that were written.
+class GiveHeadersAndFootersTheirTexts final : public WrittenFilePatch {
+public:
+    bool wanted(const Workbook& w) const override { return !w.headerFooter.isEmpty(); }
+    bool apply(Workbook& w, XlsFile& file, Patched&, QString& why) override
+    {
+        w.headerFooter.setPicturesKept(w.headerFooterPictures.kept());
+        if (w.headerFooter.apply(file))
+            return true;
+        why = w.headerFooter.error();
+        return false;
+    }
+    void lost(Workbook& w, const QString& why, Patched&) override
+    {
+        w.headerFooter.notWritten();
+        unpatched(w, QStringLiteral("The headers and footers as the workbook has them"), why,
+                  QStringLiteral("They are as LibreOffice wrote them."));
+    }
+};
+
+// The office writes these as user-defined properties only; an older Excel
+// shows them as the document's own when they are among the built-in ones.
+class WriteBuiltInProperties final : public WrittenFilePatch {
+public:
+    bool wanted(const Workbook& w) const override { return !w.summary.isEmpty(); }
+    bool apply(Workbook& w, XlsFile& file, Patched&, QString& why) override
+    {
+        return WriteDocumentSummary(file, w.summary, &why) >= 0;
+    }
+    void lost(Workbook& w, const QString& why, Patched&) override
+    {
+        unpatched(w, QStringLiteral("The document's built-in properties"), why,
+                  QStringLiteral("They are kept as user-defined properties."));
+    }
+};
+
+} // namespace
+
+const std::vector<std::unique_ptr<WrittenFilePatch>>& WrittenFilePatches()
+{
+    static const std::vector<std::unique_ptr<WrittenFilePatch>> table = [] {
+        std::vector<std::unique_ptr<WrittenFilePatch>> t;
+        t.push_back(std::make_unique<PatchSheets>());
+        t.push_back(std::make_unique<PatchWorkbookGlobals>());
+        t.push_back(std::make_unique<WritePanesAndZooms>());
+        t.push_back(std::make_unique<GiveCellLooks>());
+        t.push_back(std::make_unique<GiveLinksTheirPlaces>());
+        t.push_back(std::make_unique<GiveFontsTheirNames>());
+        t.push_back(std::make_unique<GiveNotesTheirLooks>());
+        t.push_back(std::make_unique<MakeChartSheets>());
+        t.push_back(std::make_unique<GiveHeadersAndFootersTheirPictures>());
+        t.push_back(std::make_unique<GiveHeadersAndFootersTheirTexts>());
+        t.push_back(std::make_unique<WriteBuiltInProperties>());
+        return t;
+    }();
+    return table;
+}
