@@ -127,8 +127,8 @@ void damage(const QString& path, const std::function<bool(QByteArray&)>& change)
 // office's worker stores it (OfficeWorker::store): the pipeline readies
 // the document, each store is patched, and the written file is read back
 // with the pipeline's own store as the one that stores again. `written` is
-// called with the file after each store, before it is read back: to damage
-// it as a disk or another program might.
+// called with the file after each store, before it is patched and read
+// back: to damage it as an office's export might.
 QList<ContentLoss> storeThroughPipeline(OfficeCore& core, const QString& source, const QString& target,
                                         const std::function<void(const QString& xls)>& written)
 {
@@ -146,8 +146,8 @@ QList<ContentLoss> storeThroughPipeline(OfficeCore& core, const QString& source,
                 storable->storeToURL(fileUrl(target),
                                      props({prop("FilterName", uno::Any(rtl::OUString("MS Excel 97"))),
                                             prop("Overwrite", uno::Any(true))}));
+                written(target); // as if the office had written it so
                 losses += pipeline.patchWrittenFile().losses;
-                written(target);
             };
             storeOnce();
             losses += pipeline.checkWrittenFile(storeOnce);

@@ -18,10 +18,11 @@ using com::sun::star::uno::UNO_QUERY;
 
 namespace {
 
-void readBack(WrittenXlsCheck& check, const QString& written, const PackageValues& values, const PackageSheets& sheets)
+void readBack(WrittenXlsCheck& check, const QString& written, const QByteArray& bytes, const PackageValues& values,
+              const PackageSheets& sheets)
 {
     StageTimer timer("read-back", written);
-    if (!check.run(written, values, sheets.parts))
+    if (!(bytes.isEmpty() ? check.run(written, values, sheets.parts) : check.run(bytes, values, sheets.parts)))
         throw AppError(QStringLiteral("\"%1\" was written, but cannot be read back as a .xls file (%2); it was not "
                                       "put in place.")
                            .arg(written, check.error()));
@@ -31,7 +32,8 @@ void readBack(WrittenXlsCheck& check, const QString& written, const PackageValue
 
 QList<ContentLoss> CheckWrittenFile(const Reference<lang::XComponent>& doc, const PackageSheets& sheets,
                                     const PackageValues& values, const SheetWindows& windows,
-                                    const QString& written, const std::function<void()>& storeAgain,
+                                    const QString& written, const std::function<QByteArray()>& bytes,
+                                    const std::function<void()>& storeAgain,
                                     const std::function<void(const XlsWorkbook&)>& onRead)
 {
     if (!sheets.matched() || !values.read || !values.everyValue)
@@ -39,7 +41,7 @@ QList<ContentLoss> CheckWrittenFile(const Reference<lang::XComponent>& doc, cons
     WrittenXlsCheck check;
     check.setWindows(windows);
     check.setOnRead(onRead);
-    readBack(check, written, values, sheets);
+    readBack(check, written, bytes ? bytes() : QByteArray(), values, sheets);
     if (check.differences().isEmpty())
         return check.losses(sheets.parts);
 
@@ -79,7 +81,7 @@ QList<ContentLoss> CheckWrittenFile(const Reference<lang::XComponent>& doc, cons
     if (!kept.empty()) {
         StageTimer timer("store-again", written);
         storeAgain();
-        readBack(check, written, values, sheets);
+        readBack(check, written, bytes ? bytes() : QByteArray(), values, sheets);
         for (const SheetResultsPutBack& k : kept)
             losses += k.report();
     }

@@ -22,9 +22,12 @@ class XlsWorkbook;
 // written file does not show are named too, one line per sheet. Does
 // nothing unless the sheets are matched and the package's every value was
 // read. `onRead` is given the written file as read back the last time, for
-// the checks of what else it should hold. Runs on the office thread.
+// the checks of what else it should hold. `bytes` gives the written file
+// as it was written (after each store), read from `written` when it gives
+// nothing. Runs on the office thread.
 QList<ContentLoss> CheckWrittenFile(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
                                     const PackageSheets& sheets, const PackageValues& values,
                                     const SheetWindows& windows, const QString& written,
+                                    const std::function<QByteArray()>& bytes,
                                     const std::function<void()>& storeAgain,
                                     const std::function<void(const XlsWorkbook&)>& onRead = {});

@@ -87,9 +87,19 @@ bool WrittenXlsCheck::equal(const CachedCellValue& expected, const XlsCell* cell
 
 bool WrittenXlsCheck::run(const QString& xls, const PackageValues& values, const QList<XlsxPackage::Sheet>& parts)
 {
+    return check(XlsWorkbook::read(xls), values, parts);
+}
+
+bool WrittenXlsCheck::run(const QByteArray& xls, const PackageValues& values, const QList<XlsxPackage::Sheet>& parts)
+{
+    return check(XlsWorkbook::fromBytes(xls), values, parts);
+}
+
+bool WrittenXlsCheck::check(const XlsWorkbook& book, const PackageValues& values,
+                            const QList<XlsxPackage::Sheet>& parts)
+{
     m_error.clear();
     m_differences.clear();
-    const XlsWorkbook book = XlsWorkbook::read(xls);
     if (!book.ok()) {
         m_error = book.error();
         return false;

@@ -49,6 +49,8 @@ public:
     // sheet by sheet in the order of `parts`. False when the file cannot
     // be read back (`error()` says why).
     bool run(const QString& xls, const PackageValues& values, const QList<XlsxPackage::Sheet>& parts);
+    // The same on the file's bytes.
+    bool run(const QByteArray& xls, const PackageValues& values, const QList<XlsxPackage::Sheet>& parts);
     // The same on a workbook already read.
     void compare(const XlsWorkbook& book, const PackageValues& values, const QList<XlsxPackage::Sheet>& parts);
 
@@ -72,6 +74,8 @@ public:
                       const XlsWorkbook& book);
 
 private:
+    bool check(const XlsWorkbook& book, const PackageValues& values, const QList<XlsxPackage::Sheet>& parts);
+
     QString m_error;
     QList<Difference> m_differences;
     SheetWindows m_windows;

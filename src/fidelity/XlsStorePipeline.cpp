@@ -384,14 +384,14 @@ XlsStorePipeline::Patched XlsStorePipeline::patchWrittenFile()
     Patched patched;
     m.unpatched.clear();
     m.chartSheetsUnpatched = m.picturesUnpatched = false;
+    m.written.clear();
     std::vector<WrittenFilePatch*> wanted;
     for (const std::unique_ptr<WrittenFilePatch>& patch : WrittenFilePatches())
         if (patch->wanted(m))
             wanted.push_back(patch.get());
-    if (wanted.empty())
-        return patched;
     // The file the office wrote, read once; each patch changes it in
-    // memory, and it is written once, whole, after the last.
+    // memory, it is written once, whole, after the last, and the read-back
+    // parses the bytes that were written.
     XlsFile file;
     if (!file.read(m.target)) {
         for (WrittenFilePatch* patch : wanted)
@@ -412,6 +412,7 @@ XlsStorePipeline::Patched XlsStorePipeline::patchWrittenFile()
     if (!file.write(m.target))
         for (WrittenFilePatch* patch : applied)
             patch->lost(m, file.error(), patched);
+    m.written = file.onDisk();
     return patched;
 }
 
@@ -420,7 +421,8 @@ QList<ContentLoss> XlsStorePipeline::checkWrittenFile(const std::function<void()
     if (!WrittenXlsCheck::enabled())
         return {};
     QList<ContentLoss> unwritten;
-    QList<ContentLoss> losses = CheckWrittenFile(m.doc, m.sheets, m.values, m.windows, m.target, storeAgain,
+    QList<ContentLoss> losses = CheckWrittenFile(m.doc, m.sheets, m.values, m.windows, m.target,
+                                                 [this] { return m.written; }, storeAgain,
                                                  [&](const XlsWorkbook& book) {
                                                      const QStringList names = sheetNames(m.sheets);
                                                      unwritten = m.tables.checkWritten(book) +

@@ -120,6 +120,9 @@ public:
         QList<ContentLoss> unpatched;
         bool chartSheetsUnpatched = false;
         bool picturesUnpatched = false;
+        // The written file's bytes as they lie on disk after the last
+        // store's patches, for the read-back; empty when it could not be read.
+        QByteArray written;
     };
 
 private:

@@ -25,6 +25,7 @@ bool XlsFile::read(const QString& path)
 bool XlsFile::open(const QByteArray& bytes)
 {
     m_error.clear();
+    m_onDisk = bytes;
     if (!m_container.open(bytes)) {
         m_error = m_container.error();
         return false;
@@ -69,6 +70,7 @@ bool XlsFile::write(const QString& path)
     const std::optional<QByteArray> data = bytes();
     if (!data || !WholeFile::write(path, *data, &m_error))
         return false;
+    m_onDisk = *data;
     m_workbookRead = m_workbook;
     m_summaryRead = m_summary;
     return true;

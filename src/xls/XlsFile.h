@@ -34,9 +34,12 @@ public:
     // is then as it was.
     bool write(const QString& path);
     QString error() const { return m_error; }
+    // The file as it lies on disk: as read, or as last written.
+    const QByteArray& onDisk() const { return m_onDisk; }
 
 private:
     CompoundFile m_container;
+    QByteArray m_onDisk;
     quint32 m_workbookIndex = 0;
     QByteArray m_workbook, m_workbookRead;
     std::optional<quint32> m_summaryIndex;
