@@ -1,5 +1,7 @@
 #pragma once
 
+#include "xls/BiffIds.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -43,7 +45,7 @@ bool IsPageSetupRecord(quint16 type);
 // checked against the stream and against the format's largest record.
 class BiffRecords {
 public:
-    static constexpr quint16 Continue = 0x003C;
+    static constexpr quint16 Continue = Biff::Continue;
 
     BiffRecords(const QByteArray& stream, qsizetype from);
     // The next record; false at the stream's end.
@@ -75,7 +77,7 @@ public:
     // Whether the record is the globals' or a sheet's own, neither BOF nor EOF.
     bool own(const BiffRecord& record) const { return m_depth == 1 && record.type != Bof && record.type != Eof; }
 
-    static constexpr quint16 Bof = 0x0809, Eof = 0x000A;
+    static constexpr quint16 Bof = Biff::Bof, Eof = Biff::Eof;
 
 private:
     BiffRecords m_records;

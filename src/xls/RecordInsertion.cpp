@@ -1,5 +1,6 @@
 #include "xls/RecordInsertion.h"
 
+#include "xls/BiffIds.h"
 #include "xls/BiffRecords.h"
 #include "xls/LittleEndian.h"
 
@@ -9,7 +10,7 @@
 
 namespace {
 
-constexpr quint16 BoundSheet = 0x0085, Index = 0x020B, ExtSst = 0x00FF;
+using Biff::BoundSheet, Biff::Index, Biff::ExtSst;
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "xls/XlsCellFormats.h"
 
+#include "xls/BiffIds.h"
 #include "xls/BiffRecords.h"
 #include "xls/LittleEndian.h"
 #include "xls/XlsPalette.h"
@@ -11,13 +12,10 @@
 
 namespace {
 
-constexpr quint16 Bof = 0x0809, Eof = 0x000A, FilePass = 0x002F, Font = 0x0031, Xf = 0x00E0, Palette = 0x0092,
-                  XfExt = 0x087D, Cf = 0x01B1, Cf12 = 0x087A, Dxf = 0x088D, SheetExt = 0x0862, Row = 0x0208,
-                  ColInfo = 0x007D, Number = 0x0203, Rk = 0x027E, LabelSst = 0x00FD, Label = 0x0204,
-                  RString = 0x00D6, Blank = 0x0201, Formula = 0x0006, BoolErr = 0x0205, MulRk = 0x00BD,
-                  MulBlank = 0x00BE;
-constexpr quint16 ChartSubstream = 0x0020; // BOF's kind of substream
-constexpr quint16 Window2 = 0x023E;        // a sheet's window: its gridlines' colour at 6
+using Biff::Bof, Biff::Eof, Biff::FilePass, Biff::Font, Biff::Xf, Biff::Palette, Biff::XfExt, Biff::Cf, Biff::Cf12,
+      Biff::Dxf, Biff::SheetExt, Biff::Row, Biff::ColInfo, Biff::Number, Biff::Rk, Biff::LabelSst, Biff::Label,
+      Biff::RString, Biff::Blank, Biff::Formula, Biff::BoolErr, Biff::MulRk, Biff::MulBlank, Biff::ChartSubstream,
+      Biff::Window2;
 
 // An XF's data: its type and parent (fStyle), alignment (alc), the flags
 // of the attributes it sets itself, and its fill: fls in the top six bits

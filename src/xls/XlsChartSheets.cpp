@@ -1,5 +1,6 @@
 #include "xls/XlsChartSheets.h"
 
+#include "xls/BiffIds.h"
 #include "xls/BiffRecords.h"
 #include "xls/LittleEndian.h"
 #include "xls/RecordInsertion.h"
@@ -10,9 +11,8 @@
 
 namespace {
 
-constexpr quint16 Bof = 0x0809, Eof = 0x000A, BoundSheet = 0x0085, Window2 = 0x023E, Scl = 0x00A0, Obj = 0x005D,
-                  MsoDrawing = 0x00EC, Chart = 0x1002, Units = 0x1001;
-constexpr quint16 ChartStream = 0x0020, WorksheetStream = 0x0010;
+using Biff::Bof, Biff::Eof, Biff::BoundSheet, Biff::Window2, Biff::Scl, Biff::Obj, Biff::MsoDrawing, Biff::Chart,
+      Biff::Units, Biff::ChartSubstream, Biff::WorksheetSubstream;
 constexpr quint8 ChartSheetType = 0x02;
 
 // What a worksheet holds beside its chart that a chart sheet could not:
@@ -125,7 +125,7 @@ std::optional<QByteArray> XlsChartSheets::applyTo(const QByteArray& stream)
                     }
                 } else if (depth == 2 && current) {
                     ++current->charts;
-                    if (r.size < 4 || u16At(stream, data + 2) != ChartStream)
+                    if (r.size < 4 || u16At(stream, data + 2) != ChartSubstream)
                         current->more = true;
                     current->chartStart = r.offset;
                 } else if (depth > 2 && current) {
@@ -188,7 +188,7 @@ std::optional<QByteArray> XlsChartSheets::applyTo(const QByteArray& stream)
         for (const SheetStream& candidate : sheets)
             if (candidate.start == start)
                 s = &candidate;
-        if (!s || s->end < 0 || s->kind != WorksheetStream || s->more || s->charts != 1 || s->objects != 1
+        if (!s || s->end < 0 || s->kind != WorksheetSubstream || s->more || s->charts != 1 || s->objects != 1
             || s->drawings != 1 || s->chartStart < 0 || s->chartEofStart < s->chartStart || s->chartBody < s->chartStart
             || s->chartBody > s->chartEofStart || s->window.size() < 10)
             continue;

@@ -1,5 +1,6 @@
 #include "xls/XlsFontNames.h"
 
+#include "xls/BiffIds.h"
 #include "xls/BiffRecords.h"
 #include "xls/LittleEndian.h"
 #include "xls/RecordInsertion.h"
@@ -9,7 +10,7 @@
 
 namespace {
 
-constexpr quint16 Bof = 0x0809, Eof = 0x000A, Font = 0x0031;
+using Biff::Bof, Biff::Eof, Biff::Font;
 constexpr int MostNameCharacters = 255; // a one-byte count
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "xls/XlsGlobalsPatch.h"
 
+#include "xls/BiffIds.h"
 #include "xls/BiffRecords.h"
 #include "xls/XlsFile.h"
 
@@ -9,7 +10,7 @@
 
 namespace {
 
-constexpr quint16 RecBof = 0x0809, RecEof = 0x000A, RecBoundSheet = 0x0085, RecFilePass = 0x002F;
+using Biff::Bof, Biff::Eof, Biff::BoundSheet, Biff::FilePass;
 
 struct ByteEdit {
     qsizetype at = 0; // in the stream
@@ -28,19 +29,19 @@ bool XlsGlobalsPatch::apply(XlsFile& file)
     try {
         BiffRecords records(*stream, 0);
         BiffRecord r;
-        if (!records.next(r) || r.type != RecBof)
+        if (!records.next(r) || r.type != Bof)
             throw BiffError("its workbook stream does not begin as a workbook");
         int sheet = 0;
         bool ended = false;
         while (!ended && records.next(r)) {
             const qsizetype data = r.offset + 4;
             switch (r.type) {
-            case RecEof:
+            case Eof:
                 ended = true;
                 break;
-            case RecFilePass:
+            case FilePass:
                 throw BiffError("it is encrypted");
-            case RecBoundSheet:
+            case BoundSheet:
                 if (r.size < 6)
                     throw BiffError("a sheet's record is too short");
                 if (const auto state = m_states.constFind(sheet); state != m_states.constEnd())

@@ -1,5 +1,6 @@
 #include "xls/XlsHeaderFooter.h"
 
+#include "xls/BiffIds.h"
 #include "xls/BiffRecords.h"
 #include "xls/LittleEndian.h"
 #include "xls/RecordInsertion.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-constexpr quint16 Header = 0x0014, Footer = 0x0015, Setup = 0x00A1, PrintSize = 0x0033, HeaderFooter = 0x089C;
+using Biff::Header, Biff::Footer, Biff::Setup, Biff::PrintSize, Biff::HeaderFooter;
 
 // A HEADER or FOOTER record's text: none for an empty record; nothing when
 // it cannot be read as one.

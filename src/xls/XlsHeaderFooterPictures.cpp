@@ -1,5 +1,6 @@
 #include "xls/XlsHeaderFooterPictures.h"
 
+#include "xls/BiffIds.h"
 #include "xls/BiffRecords.h"
 #include "xls/LittleEndian.h"
 #include "xls/RecordInsertion.h"
@@ -24,8 +25,7 @@ Format formatOf(const QByteArray& image)
     return Format::None;
 }
 
-constexpr quint16 HfPicture = 0x0866, Bof = 0x0809, Eof = 0x000A;
-constexpr quint16 ChartStream = 0x0020;
+using Biff::HfPicture, Biff::Bof, Biff::Eof, Biff::ChartSubstream;
 constexpr int ShapesPerCluster = 1024;
 constexpr int PictureFrame = 75; // the OfficeArt shape type of a picture
 
@@ -278,7 +278,7 @@ std::optional<QByteArray> XlsHeaderFooterPictures::applyTo(const QByteArray& str
                 if (globalsAt < 0 && followsGlobalPictures(r.type))
                     globalsAt = r.offset;
             } else if (m_pictures.contains(sheet) && !sheetAt.contains(sheet)) {
-                if (kinds.value(sheet) == ChartStream ? beginsChartPageSetup(r.type) : followsSheetPictures(r.type))
+                if (kinds.value(sheet) == ChartSubstream ? beginsChartPageSetup(r.type) : followsSheetPictures(r.type))
                     sheetAt.insert(sheet, r.offset);
             }
         }

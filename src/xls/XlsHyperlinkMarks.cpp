@@ -1,5 +1,6 @@
 #include "xls/XlsHyperlinkMarks.h"
 
+#include "xls/BiffIds.h"
 #include "xls/BiffRecords.h"
 #include "xls/LittleEndian.h"
 #include "xls/RecordInsertion.h"
@@ -9,7 +10,7 @@
 
 namespace {
 
-constexpr quint16 HLink = 0x01B8;
+using Biff::HLink;
 constexpr int MostRecordData = 8224;
 constexpr int MostMarkCharacters = 255; // what the export writes, and what an older Excel takes
 

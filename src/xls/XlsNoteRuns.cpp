@@ -1,5 +1,6 @@
 #include "xls/XlsNoteRuns.h"
 
+#include "xls/BiffIds.h"
 #include "xls/BiffRecords.h"
 #include "xls/LittleEndian.h"
 #include "xls/RecordInsertion.h"
@@ -13,8 +14,7 @@ namespace {
 
 using Look = XlsNoteRuns::Look;
 
-constexpr quint16 Font = 0x0031, Palette = 0x0092, Obj = 0x005D, Txo = 0x01B6, NoteRecord = 0x001C,
-                  Continue = BiffRecords::Continue, Eof = 0x000A;
+using Biff::Font, Biff::Palette, Biff::Obj, Biff::Txo, Biff::Continue, Biff::Eof;
 constexpr int MostFonts = 510;   // FONT records a workbook may have
 constexpr int RunSize = 8;       // a run of a text object: its first character, its font, 4 bytes unused
 constexpr quint16 AutomaticColour = 0x7FFF;
@@ -145,7 +145,7 @@ std::optional<QByteArray> XlsNoteRuns::applyTo(const QByteArray& stream)
                 if (t.whole)
                     texts[sheet].append(t);
                 object = -1;
-            } else if (r.type == NoteRecord && r.size >= 8) {
+            } else if (r.type == Biff::Note && r.size >= 8) {
                 notes[sheet].insert(u16At(stream, r.offset + 10),
                                     QPoint(u16At(stream, r.offset + 6), u16At(stream, r.offset + 4)));
             } else if (r.type == Eof) {

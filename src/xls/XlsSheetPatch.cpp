@@ -1,5 +1,6 @@
 #include "xls/XlsSheetPatch.h"
 
+#include "xls/BiffIds.h"
 #include "xls/BiffRecords.h"
 #include "xls/LittleEndian.h"
 #include "xls/XlsFile.h"
@@ -11,8 +12,8 @@
 
 namespace {
 
-constexpr quint16 Bof = 0x0809, Eof = 0x000A, Protect = 0x0012, Password = 0x0013, Window2 = 0x023E;
-constexpr quint16 LeftMargin = 0x0026, RightMargin = 0x0027, TopMargin = 0x0028, BottomMargin = 0x0029, Setup = 0x00A1;
+using Biff::Bof, Biff::Eof, Biff::Protect, Biff::Password, Biff::Window2, Biff::LeftMargin, Biff::RightMargin,
+      Biff::TopMargin, Biff::BottomMargin, Biff::Setup;
 // SETUP: its header and footer margins, doubles at these places.
 constexpr int SetupSize = 34, SetupHeader = 16, SetupFooter = 24;
 // A worksheet's WINDOW2: its flags, first row and column shown, colour,

@@ -1,5 +1,6 @@
 #include "xls/XlsWindowRecords.h"
 
+#include "xls/BiffIds.h"
 #include "xls/BiffRecords.h"
 #include "xls/LittleEndian.h"
 #include "xls/RecordInsertion.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr quint16 Bof = 0x0809, Eof = 0x000A, Window2 = 0x023E, Scl = 0x00A0, Pane = 0x0041;
+using Biff::Bof, Biff::Eof, Biff::Window2, Biff::Scl, Biff::Pane;
 constexpr quint16 Frozen = 0x0008, FrozenNoSplit = 0x0100;
 
 QByteArray sclRecord(int zoom)

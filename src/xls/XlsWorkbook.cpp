@@ -1,5 +1,6 @@
 #include "xls/XlsWorkbook.h"
 
+#include "xls/BiffIds.h"
 #include "xls/BiffRecords.h"
 #include "xls/HeaderFooterDrawing.h"
 #include "xls/CompoundFile.h"
@@ -12,44 +13,6 @@
 
 namespace {
 
-enum : quint16 {
-    RecFormula = 0x0006,
-    RecPane = 0x0041,
-    RecScl = 0x00A0,
-    RecWindow2 = 0x023E,
-    RecEof = 0x000A,
-    RecProtect = 0x0012,
-    RecPassword = 0x0013,
-    RecExternSheet = 0x0017,
-    RecName = 0x0018,
-    RecWindowProtect = 0x0019,
-    RecDateMode = 0x0022,
-    RecFilePass = 0x002F,
-    RecBoundSheet = 0x0085,
-    RecHfPicture = 0x0866,
-    RecFilterMode = 0x009B,
-    RecAutoFilterInfo = 0x009D,
-    RecAutoFilter = 0x009E,
-    RecMulRk = 0x00BD,
-    RecXf = 0x00E0,
-    RecMergedCells = 0x00E5,
-    RecSst = 0x00FC,
-    RecLabelSst = 0x00FD,
-    RecDimensions = 0x0200,
-    RecCondFmt = 0x01B0,
-    RecCf = 0x01B1,
-    RecNumber = 0x0203,
-    RecLabel = 0x0204,
-    RecBoolErr = 0x0205,
-    RecString = 0x0207,
-    RecArray = 0x0221,
-    RecTable = 0x0236,
-    RecRk = 0x027E,
-    RecFormat = 0x041E,
-    RecSupBook = 0x01AE,
-    RecShrFmla = 0x04BC,
-    RecBof = 0x0809,
-};
 
 constexpr int GridColumns = 256;
 
@@ -223,7 +186,7 @@ void XlsWorkbook::parse(const QByteArray& stream)
 {
     BiffRecords records(stream, 0);
     BiffRecord r;
-    if (!records.next(r) || r.type != RecBof)
+    if (!records.next(r) || r.type != Biff::Bof)
         throw BiffError("its workbook stream does not begin as a workbook");
     need(r, 4);
     if (u16(r, 0) != 0x0600 || u16(r, 2) != 0x0005)
@@ -233,20 +196,20 @@ void XlsWorkbook::parse(const QByteArray& stream)
     bool ended = false;
     while (!ended && records.next(r)) {
         switch (r.type) {
-        case RecHfPicture:
+        case Biff::HfPicture:
             if (r.size > 14 && (r.data[12] & 0x02))
                 pictureGroup.append(reinterpret_cast<const char*>(r.data) + 14, r.size - 14);
             break;
-        case RecEof:
+        case Biff::Eof:
             ended = true;
             break;
-        case RecFilePass:
+        case Biff::FilePass:
             throw BiffError("it is encrypted");
-        case RecDateMode:
+        case Biff::DateMode:
             need(r, 2);
             dates1904 = u16(r, 0) != 0;
             break;
-        case RecBoundSheet: {
+        case Biff::BoundSheet: {
             QList<BiffRecord> parts{r};
             BiffReader reader(parts);
             const quint32 offset = reader.u32();
@@ -266,7 +229,7 @@ void XlsWorkbook::parse(const QByteArray& stream)
             offsets << qsizetype(offset);
             break;
         }
-        case RecSst: {
+        case Biff::Sst: {
             QList<BiffRecord> parts{r};
             parts += records.continues();
             BiffReader reader(parts);
@@ -277,7 +240,7 @@ void XlsWorkbook::parse(const QByteArray& stream)
                 m_strings << reader.unicodeString();
             break;
         }
-        case RecFormat: {
+        case Biff::Format: {
             QList<BiffRecord> parts{r};
             parts += records.continues();
             BiffReader reader(parts);
@@ -285,33 +248,33 @@ void XlsWorkbook::parse(const QByteArray& stream)
             m_formats.insert(index, reader.unicodeString());
             break;
         }
-        case RecXf:
+        case Biff::Xf:
             need(r, 4);
             m_xfFormats << u16(r, 2);
             break;
-        case RecProtect:
+        case Biff::Protect:
             need(r, 2);
             protection.structure = u16(r, 0) != 0;
             break;
-        case RecWindowProtect:
+        case Biff::WindowProtect:
             need(r, 2);
             protection.windows = u16(r, 0) != 0;
             break;
-        case RecPassword:
+        case Biff::Password:
             need(r, 2);
             protection.passwordHash = u16(r, 0);
             break;
-        case RecSupBook:
+        case Biff::SupBook:
             need(r, 4);
             m_supBookInternal << int(u16(r, 2) == 0x0401);
             break;
-        case RecExternSheet: {
+        case Biff::ExternSheet: {
             QList<BiffRecord> parts{r};
             parts += records.continues();
             readExternSheets(parts);
             break;
         }
-        case RecName: {
+        case Biff::Name: {
             QList<BiffRecord> parts{r};
             parts += records.continues();
             readName(parts);
@@ -345,7 +308,7 @@ qsizetype XlsWorkbook::parseSheet(const QByteArray& stream, qsizetype offset, Xl
 {
     BiffRecords records(stream, offset);
     BiffRecord r;
-    if (!records.next(r) || r.type != RecBof)
+    if (!records.next(r) || r.type != Biff::Bof)
         throw BiffError("a sheet does not begin where the workbook says");
     need(r, 4);
     if (u16(r, 0) != 0x0600)
@@ -369,11 +332,11 @@ qsizetype XlsWorkbook::parseSheet(const QByteArray& stream, qsizetype offset, Xl
         while (depth > 0) {
             if (!records.next(r))
                 throw BiffError("a sheet ends before its end record");
-            if (r.type == RecBof)
+            if (r.type == Biff::Bof)
                 ++depth;
-            else if (r.type == RecEof)
+            else if (r.type == Biff::Eof)
                 --depth;
-            else if (depth == 1 && r.type == RecHfPicture)
+            else if (depth == 1 && r.type == Biff::HfPicture)
                 seePictures(r);
             else if (depth == 1)
                 parseViewRecord(r, sheet.view);
@@ -400,47 +363,47 @@ qsizetype XlsWorkbook::parseSheet(const QByteArray& stream, qsizetype offset, Xl
     while (depth > 0) {
         if (!records.next(r))
             throw BiffError("a sheet ends before its end record");
-        if (r.type == RecBof) {
+        if (r.type == Biff::Bof) {
             ++depth;
             continue;
         }
-        if (r.type == RecEof) {
+        if (r.type == Biff::Eof) {
             --depth;
             continue;
         }
         if (depth > 1)
             continue;
-        if (pendingString >= 0 && r.type != RecString && r.type != RecShrFmla && r.type != RecArray
-            && r.type != RecTable && r.type != BiffRecords::Continue)
+        if (pendingString >= 0 && r.type != Biff::String && r.type != Biff::ShrFmla && r.type != Biff::Array
+            && r.type != Biff::Table && r.type != Biff::Continue)
             throw BiffError("a formula's text result is missing");
         // A conditional format's conditions follow it, as many as it says,
         // each with its whole header: readers refuse a file otherwise.
-        if (conditionsDue > 0 && r.type != RecCf)
+        if (conditionsDue > 0 && r.type != Biff::Cf)
             throw BiffError("a conditional format holds fewer conditions than it says");
         if (parseViewRecord(r, sheet.view))
             continue;
         switch (r.type) {
-        case RecHfPicture:
+        case Biff::HfPicture:
             seePictures(r);
             break;
-        case RecCondFmt:
+        case Biff::CondFmt:
             need(r, 2);
             conditionsDue = u16(r, 0);
             break;
-        case RecCf:
+        case Biff::Cf:
             if (conditionsDue-- <= 0)
                 throw BiffError("a condition stands outside a conditional format");
             need(r, 12);
             break;
-        case RecNumber:
+        case Biff::Number:
             need(r, 14);
             add(u16(r, 0), u16(r, 2), u16(r, 4), XlsCell::Kind::Number, f64(r.data + 6));
             break;
-        case RecRk:
+        case Biff::Rk:
             need(r, 10);
             add(u16(r, 0), u16(r, 2), u16(r, 4), XlsCell::Kind::Number, rkValue(u32(r, 6)));
             break;
-        case RecMulRk: {
+        case Biff::MulRk: {
             need(r, 6);
             if ((r.size - 6) % 6 != 0)
                 throw BiffError("a record of numbers has a broken length");
@@ -452,7 +415,7 @@ qsizetype XlsWorkbook::parseSheet(const QByteArray& stream, qsizetype offset, Xl
                 add(row, first + i, u16(r, 4 + 6 * i), XlsCell::Kind::Number, rkValue(u32(r, 6 + 6 * i)));
             break;
         }
-        case RecLabelSst: {
+        case Biff::LabelSst: {
             need(r, 10);
             const quint32 index = u32(r, 6);
             if (index >= quint32(m_strings.size()))
@@ -460,7 +423,7 @@ qsizetype XlsWorkbook::parseSheet(const QByteArray& stream, qsizetype offset, Xl
             add(u16(r, 0), u16(r, 2), u16(r, 4), XlsCell::Kind::Text, 0, m_strings.at(qsizetype(index)));
             break;
         }
-        case RecLabel: {
+        case Biff::Label: {
             QList<BiffRecord> parts{r};
             parts += records.continues();
             BiffReader reader(parts);
@@ -469,14 +432,14 @@ qsizetype XlsWorkbook::parseSheet(const QByteArray& stream, qsizetype offset, Xl
             add(row, column, xf, XlsCell::Kind::Text, 0, reader.unicodeString());
             break;
         }
-        case RecBoolErr: {
+        case Biff::BoolErr: {
             need(r, 8);
             const bool error = r.data[7] != 0;
             add(u16(r, 0), u16(r, 2), u16(r, 4), error ? XlsCell::Kind::Error : XlsCell::Kind::Boolean,
                 double(r.data[6]));
             break;
         }
-        case RecFormula: {
+        case Biff::Formula: {
             need(r, 20);
             const int row = u16(r, 0), column = u16(r, 2);
             const quint16 xf = u16(r, 4);
@@ -505,7 +468,7 @@ qsizetype XlsWorkbook::parseSheet(const QByteArray& stream, qsizetype offset, Xl
             }
             break;
         }
-        case RecString: {
+        case Biff::String: {
             QList<BiffRecord> parts{r};
             parts += records.continues();
             if (pendingString < 0)
@@ -515,7 +478,7 @@ qsizetype XlsWorkbook::parseSheet(const QByteArray& stream, qsizetype offset, Xl
             pendingString = -1;
             break;
         }
-        case RecMergedCells: {
+        case Biff::MergedCells: {
             need(r, 2);
             const int count = u16(r, 0);
             if (2 + 8 * count > r.size)
@@ -529,18 +492,18 @@ qsizetype XlsWorkbook::parseSheet(const QByteArray& stream, qsizetype offset, Xl
             }
             break;
         }
-        case RecAutoFilterInfo:
+        case Biff::AutoFilterInfo:
             need(r, 2);
             sheet.autoFilter.buttons = u16(r, 0);
             break;
-        case RecFilterMode:
+        case Biff::FilterMode:
             sheet.autoFilter.filtered = true;
             break;
-        case RecAutoFilter:
+        case Biff::AutoFilter:
             need(r, 4);
             sheet.autoFilter.criteriaColumns << u16(r, 0);
             break;
-        case RecDimensions:
+        case Biff::Dimensions:
             need(r, 12);
             sheet.firstRow = int(qMin<quint32>(u32(r, 0), 65536));
             sheet.rowsEnd = int(qMin<quint32>(u32(r, 4), 65536));
@@ -580,7 +543,7 @@ qsizetype XlsWorkbook::parseSheet(const QByteArray& stream, qsizetype offset, Xl
 bool XlsWorkbook::parseViewRecord(const BiffRecord& r, XlsSheetView& view)
 {
     switch (r.type) {
-    case RecWindow2: {
+    case Biff::Window2: {
         // A chart sheet's is 10 bytes long, a worksheet's 18; only the
         // first of a sheet counts.
         need(r, 10);
@@ -603,14 +566,14 @@ bool XlsWorkbook::parseViewRecord(const BiffRecord& r, XlsSheetView& view)
         }
         return true;
     }
-    case RecScl: {
+    case Biff::Scl: {
         need(r, 4);
         const int numerator = u16(r, 0), denominator = u16(r, 2);
         // A zoom of no size is none: the window's own counts.
         view.zoom = denominator ? (numerator * 100 + denominator / 2) / denominator : 0;
         return true;
     }
-    case RecPane:
+    case Biff::Pane:
         need(r, 9);
         view.pane = true;
         view.paneX = u16(r, 0);

@@ -1,5 +1,6 @@
 #include "xls/XlsWorkbookLock.h"
 
+#include "xls/BiffIds.h"
 #include "xls/BiffRecords.h"
 #include "xls/LittleEndian.h"
 #include "xls/RecordInsertion.h"
@@ -9,8 +10,7 @@
 
 namespace {
 
-constexpr quint16 Bof = 0x0809, Eof = 0x000A, WindowProtect = 0x0019, Protect = 0x0012, Password = 0x0013,
-                  Prot4Rev = 0x01AF, Window1 = 0x003D;
+using Biff::Bof, Biff::Eof, Biff::WindowProtect, Biff::Protect, Biff::Password, Biff::Prot4Rev, Biff::Window1;
 
 QByteArray word(quint16 v)
 {

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QtGlobal>
+
+// The record types of a BIFF8 workbook stream that the reader, the patches
+// and the checks know, by their names in the format's documentation; and
+// the kinds of substream a BOF record begins. One place for all of them.
+namespace Biff {
+
+// Records.
+constexpr quint16 Formula = 0x0006, Eof = 0x000A, Protect = 0x0012, Password = 0x0013, Header = 0x0014,
+                  Footer = 0x0015, ExternSheet = 0x0017, Name = 0x0018, WindowProtect = 0x0019, Note = 0x001C,
+                  DateMode = 0x0022, LeftMargin = 0x0026, RightMargin = 0x0027, TopMargin = 0x0028,
+                  BottomMargin = 0x0029, FilePass = 0x002F, Font = 0x0031, PrintSize = 0x0033, Continue = 0x003C,
+                  Window1 = 0x003D, Pane = 0x0041, Obj = 0x005D, ColInfo = 0x007D, BoundSheet = 0x0085,
+                  Palette = 0x0092, FilterMode = 0x009B, AutoFilterInfo = 0x009D, AutoFilter = 0x009E, Scl = 0x00A0,
+                  Setup = 0x00A1, MulRk = 0x00BD, MulBlank = 0x00BE, RString = 0x00D6, Xf = 0x00E0,
+                  MergedCells = 0x00E5, MsoDrawing = 0x00EC, Sst = 0x00FC, LabelSst = 0x00FD, ExtSst = 0x00FF,
+                  SupBook = 0x01AE, Prot4Rev = 0x01AF, CondFmt = 0x01B0, Cf = 0x01B1, Txo = 0x01B6,
+                  HLink = 0x01B8, Dimensions = 0x0200, Blank = 0x0201, Number = 0x0203, Label = 0x0204,
+                  BoolErr = 0x0205, String = 0x0207, Row = 0x0208, Index = 0x020B, Array = 0x0221, Table = 0x0236,
+                  Window2 = 0x023E, Rk = 0x027E, Format = 0x041E, ShrFmla = 0x04BC, Bof = 0x0809,
+                  SheetExt = 0x0862, HfPicture = 0x0866, Cf12 = 0x087A, XfExt = 0x087D, Dxf = 0x088D,
+                  HeaderFooter = 0x089C, Units = 0x1001, Chart = 0x1002;
+
+// The kind of substream a BOF record begins (its second field).
+constexpr quint16 GlobalsSubstream = 0x0005, WorksheetSubstream = 0x0010, ChartSubstream = 0x0020;
+
+} // namespace Biff
