@@ -7,6 +7,10 @@
 // With --check, each .xls is held against its .xlsx as the program does
 // after the store, and each difference printed:
 //   build/bin/bench_xlsdump --check a.xlsx a.xls [b.xlsx b.xls ...]
+// With --structure, the faults of each .xls's workbook stream as the
+// program's check finds them, one line each ("file\tok" for a sound one),
+// before and after the program's mends:
+//   build/bin/bench_xlsdump --structure a.xls b.xls ...
 // With --time, the cost of each part of the read-back for one pair: the
 // package's values read without and with the plain cells, the .xls read,
 // and the comparison.
@@ -15,6 +19,8 @@
 #include "xlsx/SheetValues.h"
 #include "fidelity/WrittenXlsCheck.h"
 #include "xlsx/XlsxPackage.h"
+#include "xls/XlsFile.h"
+#include "xls/XlsStructure.h"
 #include "xls/XlsWorkbook.h"
 
 #include <QCoreApplication>
@@ -28,6 +34,29 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     const QStringList args = app.arguments().mid(1);
+    if (args.value(0) == QLatin1String("--structure")) {
+        int unsound = 0;
+        for (const QString& path : args.mid(1)) {
+            XlsFile file;
+            if (!file.read(path)) {
+                out << path << "\t(unreadable: " << file.error() << ")\n";
+                ++unsound;
+                continue;
+            }
+            const QList<XlsStructure::Fault> before = XlsStructure::faults(file.workbook());
+            const std::optional<QByteArray> mended = XlsStructure::mended(file.workbook());
+            const QList<XlsStructure::Fault> after = mended ? XlsStructure::faults(*mended) : before;
+            for (const XlsStructure::Fault& f : before)
+                out << path << "\tas written\t" << f.offset << "\t" << f.what << "\n";
+            for (const XlsStructure::Fault& f : after)
+                out << path << "\tafter mending\t" << f.offset << "\t" << f.what << "\n";
+            if (before.isEmpty())
+                out << path << "\tok\n";
+            unsound += after.isEmpty() ? 0 : 1;
+        }
+        out.flush();
+        return unsound == 0 ? 0 : 1;
+    }
     if (args.value(0) == QLatin1String("--time") && args.size() == 3) {
         const XlsxPackage package(args.at(1));
         QElapsedTimer t;

@@ -15,6 +15,8 @@
 #include "xls/XlsWindowRecords.h"
 #include "xls/XlsGlobalsPatch.h"
 #include "xls/XlsFile.h"
+#include "xls/XlsStructure.h"
+#include "xls/LittleEndian.h"
 #include "xls/XlsWorkbook.h"
 #include "XlsBytes.h"
 
@@ -30,6 +32,10 @@ class TestXls : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void structureFaults_data();
+    void structureFaults();
+    void structureMends_data();
+    void structureMends();
     void readsSheetsAndCells();
     void readsSharedStringsAcrossContinues();
     void tellsDates();
@@ -1964,6 +1970,174 @@ void TestXls::workbookLocked()
     QVERIFY(book.protection.structure && !book.protection.windows);
     QCOMPARE(book.protection.passwordHash, quint16(0xDAA7));
     QVERIFY(book.sheets.at(0).cell(0, 0) && book.sheets.at(0).cell(0, 0)->number == 7);
+}
+
+
+namespace {
+
+// A formula cell that stands for the formula whose first cell is (row,
+// column): tExp (0x01) for an array or shared formula, tTbl (0x02) for a
+// data table.
+QByteArray standIn(int row, int column, int token, int masterRow, int masterColumn)
+{
+    return record(0x0006, cellHead(row, column) + f64(0) + u16(0) + u32(0) + u16(5) + u8(token) + u16(masterRow)
+                              + u16(masterColumn));
+}
+// An ARRAY, SHRFMLA or TABLE record over rows and columns (RefU), its
+// rest of `rest` bytes.
+QByteArray holder(int type, int firstRow, int lastRow, int firstColumn, int lastColumn, int rest)
+{
+    return record(type, u16(firstRow) + u16(lastRow) + u8(firstColumn) + u8(lastColumn) + QByteArray(rest, '\0'));
+}
+const QByteArray UrlMonikerId = QByteArray::fromHex("e0c9ea79f9bace118c8200aa004ba90b");
+const QByteArray UrlTail = QByteArray::fromHex("795881f43b1d7f48af2c825dc485276300000000a5ab0000");
+QByteArray utf16z(const QString& text)
+{
+    return chars(text, true) + u16(0);
+}
+// A hyperlink at A1 to a web address, with a place within it; its moniker
+// with or without the tail Excel writes.
+QByteArray webLink(const QString& address, const QString& place, bool tail)
+{
+    const QByteArray url = utf16z(address);
+    QByteArray data = u16(0) + u16(0) + u16(0) + u16(0) + QByteArray::fromHex("d0c9ea79f9bace118c8200aa004ba90b")
+        + u32(2) + u32(0x01 | 0x02 | (place.isEmpty() ? 0 : 0x08));
+    data += UrlMonikerId + u32(quint32(url.size() + (tail ? UrlTail.size() : 0))) + url + (tail ? UrlTail : QByteArray());
+    if (!place.isEmpty())
+        data += u32(quint32(place.size() + 1)) + utf16z(place);
+    return record(0x01B8, data);
+}
+// The globals' SUPBOOK records: the workbook itself, and another one with
+// these sheets' names; then EXTERNSHEET entries (SUPBOOK, first and last sheet).
+QByteArray links(const QStringList& otherSheets, const QList<std::tuple<int, int, int>>& entries)
+{
+    QByteArray sheetNames;
+    for (const QString& name : otherSheets)
+        sheetNames += string16(name);
+    QByteArray out = record(0x01AE, u16(1) + u16(0x0401));
+    out += record(0x01AE, u16(int(otherSheets.size())) + string16(QStringLiteral("other.xlsx")) + sheetNames);
+    QByteArray xti = u16(int(entries.size()));
+    for (const auto& [book, first, last] : entries)
+        xti += u16(book) + u16(first) + u16(last);
+    return out + record(0x0017, xti);
+}
+
+} // namespace
+
+void TestXls::structureFaults_data()
+{
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<QString>("fault"); // empty: sound
+    const QList<Sheet> two{{QStringLiteral("A"), number(0, 0, 1)}, {QStringLiteral("B"), {}}};
+    QTest::newRow("sound") << workbook(record(0x013D, u16(1) + u16(2)), two) << QString();
+    QTest::newRow("TABID of odd length") << workbook(record(0x013D, QByteArray("\x01\x00\x02", 3)), two)
+                                         << "a TABID record of 3 bytes for 2 sheet(s)";
+    QTest::newRow("web link closed as Excel closes it")
+        << workbook({}, {{QStringLiteral("A"), webLink(QStringLiteral("http://a.example/"), QStringLiteral("top"), true)}})
+        << QString();
+    QTest::newRow("web link without its place") << workbook({}, {{QStringLiteral("A"), webLink(QStringLiteral("http://a.example/"), {}, false)}})
+                                                << QString();
+    QTest::newRow("web link with a place, unclosed")
+        << workbook({}, {{QStringLiteral("A"), webLink(QStringLiteral("mailto:"), QStringLiteral("%25@"), false)}})
+        << "a hyperlink whose web address is not closed as Excel closes it";
+    QTest::newRow("data table of its size")
+        << workbook({}, {{QStringLiteral("A"), standIn(1, 1, 2, 1, 1) + holder(0x0236, 1, 2, 1, 1, 10)}}) << QString();
+    QTest::newRow("data table 2 bytes long")
+        << workbook({}, {{QStringLiteral("A"), standIn(1, 1, 2, 1, 1) + holder(0x0236, 1, 2, 1, 1, 12)}})
+        << "a data table's TABLE record of 18 bytes";
+    QTest::newRow("array formula held")
+        << workbook({}, {{QStringLiteral("A"), standIn(0, 0, 1, 0, 0) + holder(0x0221, 0, 1, 0, 0, 8) + standIn(1, 0, 1, 0, 0)}})
+        << QString();
+    QTest::newRow("array formula missing") << workbook({}, {{QStringLiteral("A"), standIn(0, 0, 1, 0, 0)}})
+                                           << "a formula cell that stands for an array, shared formula or data table "
+                                              "the sheet does not hold";
+    QTest::newRow("shared formula in another sheet")
+        << workbook({}, {{QStringLiteral("A"), holder(0x04BC, 0, 1, 0, 0, 4)}, {QStringLiteral("B"), standIn(0, 0, 1, 0, 0)}})
+        << "a formula cell that stands for an array, shared formula or data table the sheet does not hold";
+    const QByteArray whole = workbook({}, two);
+    QByteArray noEof = whole;
+    noEof.chop(4);
+    QTest::newRow("sheet without its EOF") << noEof << "a substream without its EOF record";
+    QByteArray pointing = whole;
+    pointing[4 + 16 + 4] = char(pointing.at(4 + 16 + 4) + 1); // the first BOUNDSHEET's offset, one byte on
+    QTest::newRow("BOUNDSHEET pointing past its sheet") << pointing
+                                                        << "a sheet's BOUNDSHEET record that points at no sheet";
+    QTest::newRow("reference to a named sheet of another workbook")
+        << workbook(links({QStringLiteral("Prices")}, {{1, 0, 0}, {0, 0, 1}}), two) << QString();
+    QTest::newRow("reference to another workbook as a whole")
+        << workbook(links({}, {{1, 0xFFFE, 0xFFFE}}), two) << QString();
+    QTest::newRow("reference to another workbook's unnamed sheet")
+        << workbook(links({}, {{1, 0xFFFF, 0xFFFF}}), two) << "a reference to another workbook's sheet that has no name";
+    QTest::newRow("reference to an unlisted workbook") << workbook(links({}, {{2, 0, 0}}), two)
+                                                       << "a reference to a workbook the file does not list";
+    QTest::newRow("cut short") << whole.left(whole.size() - 3) << "__any__";
+}
+
+// The check names each kind of fault once where it lies, and nothing in a
+// sound stream.
+void TestXls::structureFaults()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(QString, fault);
+    const QList<XlsStructure::Fault> faults = XlsStructure::faults(stream);
+    if (fault.isEmpty()) {
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.value(0).what));
+        return;
+    }
+    QVERIFY(!faults.isEmpty());
+    if (fault != QLatin1String("__any__"))
+        QCOMPARE(faults.front().what, fault);
+}
+
+void TestXls::structureMends_data()
+{
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<bool>("mendable");
+    const QList<Sheet> two{{QStringLiteral("A"), number(0, 0, 1)}, {QStringLiteral("B"), {}}};
+    QTest::newRow("TABID of odd length") << workbook(record(0x013D, QByteArray("\x01\x00\x02", 3)), two) << true;
+    QTest::newRow("web link with a place, unclosed, on the second sheet")
+        << workbook({}, {{QStringLiteral("A"), number(0, 0, 1)},
+                         {QStringLiteral("B"), webLink(QStringLiteral("mailto:"), QStringLiteral("%25@"), false)}})
+        << true;
+    QTest::newRow("data table 2 bytes long")
+        << workbook({}, {{QStringLiteral("A"), standIn(1, 1, 2, 1, 1) + holder(0x0236, 1, 2, 1, 1, 12)}}) << false;
+    QTest::newRow("reference to another workbook's unnamed sheet")
+        << workbook(links({}, {{1, 0xFFFF, 0xFFFF}}), two) << false;
+}
+
+// What the office is known to write otherwise is written as Excel writes
+// it, every sheet still found where the globals say and every value read;
+// what cannot be mended stays, and the check still names it.
+void TestXls::structureMends()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(bool, mendable);
+    QVERIFY(!XlsStructure::faults(stream).isEmpty());
+    int count = 0;
+    QString error;
+    const std::optional<QByteArray> mended = XlsStructure::mended(stream, &error, &count);
+    QVERIFY2(mended, qPrintable(error));
+    QCOMPARE(XlsStructure::faults(*mended).isEmpty(), mendable);
+    QCOMPARE(count > 0, mendable);
+    const XlsWorkbook before = XlsWorkbook::fromBytes(compoundFile(stream));
+    const XlsWorkbook after = XlsWorkbook::fromBytes(compoundFile(*mended));
+    QVERIFY2(after.ok(), qPrintable(after.error()));
+    QCOMPARE(after.sheets.size(), before.sheets.size());
+    for (qsizetype i = 0; i < after.sheets.size(); ++i)
+        QCOMPARE(after.sheets.at(i).name, before.sheets.at(i).name);
+    if (const XlsCell* a1 = after.sheets.at(0).cell(0, 0))
+        QCOMPARE(a1->number, 1.0);
+    if (mendable && stream.contains(UrlMonikerId)) {
+        // The address and the place read as they were meant.
+        const qsizetype at = mended->indexOf(UrlMonikerId) + 16;
+        const QByteArray url = utf16z(QStringLiteral("mailto:"));
+        QCOMPARE(u32At(*mended, at), quint32(url.size() + UrlTail.size()));
+        QCOMPARE(mended->mid(at + 4, url.size()), url);
+        QCOMPARE(mended->mid(at + 4 + url.size(), UrlTail.size()), UrlTail);
+        QCOMPARE(mended->mid(at + 4 + url.size() + UrlTail.size() + 4), utf16z(QStringLiteral("%25@")) + eof());
+    }
+    if (mendable && stream.contains(record(0x013D, QByteArray("\x01\x00\x02", 3))))
+        QVERIFY(mended->contains(record(0x013D, u16(1) + u16(2))));
 }
 
 QTEST_GUILESS_MAIN(TestXls)

@@ -3,6 +3,7 @@
 #include "core/Timing.h"
 #include "xls/DocumentSummary.h"
 #include "xls/XlsFile.h"
+#include "xls/XlsStructure.h"
 #include "xls/XlsWindowRecords.h"
 
 namespace {
@@ -231,6 +232,24 @@ public:
     }
 };
 
+// Last: what the office writes otherwise than the format's documentation
+// (and than Excel), where readers that construct every record refuse it,
+// written anew as Excel writes it. What it cannot mend the check after it
+// names.
+class MendStructure final : public WrittenFilePatch {
+public:
+    bool wanted(const Workbook&) const override { return true; }
+    bool apply(Workbook&, XlsFile& file, Patched&, QString& why) override
+    {
+        std::optional<QByteArray> sound = XlsStructure::mended(file.workbook(), &why);
+        if (!sound)
+            return false;
+        file.workbook() = std::move(*sound);
+        return true;
+    }
+    void lost(Workbook&, const QString&, Patched&) override {}
+};
+
 } // namespace
 
 const std::vector<std::unique_ptr<WrittenFilePatch>>& WrittenFilePatches()
@@ -248,6 +267,7 @@ const std::vector<std::unique_ptr<WrittenFilePatch>>& WrittenFilePatches()
         t.push_back(std::make_unique<GiveHeadersAndFootersTheirPictures>());
         t.push_back(std::make_unique<GiveHeadersAndFootersTheirTexts>());
         t.push_back(std::make_unique<WriteBuiltInProperties>());
+        t.push_back(std::make_unique<MendStructure>());
         return t;
     }();
     return table;

@@ -19,6 +19,7 @@
 #include "fidelity/WrittenXlsCheck.h"
 #include "fidelity/XlsPreparation.h"
 #include "xls/XlsFile.h"
+#include "xls/XlsStructure.h"
 #include "xlsx/DocumentProperties.h"
 #include "xlsx/XlsxPackage.h"
 
@@ -408,6 +409,13 @@ XlsStorePipeline::Patched XlsStorePipeline::patchWrittenFile()
         patch->lost(m, why, patched);
         if (!patched.lockFailure.isEmpty())
             return patched; // the file must not be used
+    }
+    // A file other programs would refuse is never used.
+    if (const QList<XlsStructure::Fault> faults = XlsStructure::faults(file.workbook()); !faults.isEmpty()) {
+        patched.unsound = faults.size() == 1
+            ? faults.front().what
+            : QStringLiteral("%1, and %2 more").arg(faults.front().what).arg(faults.size() - 1);
+        return patched;
     }
     if (!file.write(m.target))
         for (WrittenFilePatch* patch : applied)

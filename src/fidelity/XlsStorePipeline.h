@@ -53,13 +53,18 @@ public:
     // the format will not keep.
     QList<ContentLoss> readyForStore();
 
-    // What the export does not write, set in place in the written file
-    // after each store. `lockFailure` is set, and nothing after it done,
-    // when a sheet that must stay protected could not be locked: the file
-    // must not take the target's place.
+    // What the export does not write, set in the written file after each
+    // store, and what strays from the format's structure mended.
+    // `lockFailure` is set, and nothing after it done, when a sheet that
+    // must stay protected could not be locked; `unsound` when the file's
+    // structure could not be made sound: the file must not take the
+    // target's place.
     struct Patched {
         QList<ContentLoss> losses;
         QString lockFailure;
+        // Set, and the file not written, when its structure strays from the
+        // format's where no mend is known: other programs would refuse it.
+        QString unsound;
     };
     Patched patchWrittenFile();
 

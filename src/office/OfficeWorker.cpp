@@ -229,6 +229,10 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
             XlsStorePipeline::Patched patched = pipeline.patchWrittenFile();
             if (!patched.lockFailure.isEmpty())
                 throw AppError(OfficeMessages::saveFailure(target, patched.lockFailure));
+            if (!patched.unsound.isEmpty())
+                throw AppError(QStringLiteral("\"%1\" was written, but other programs would refuse the .xls file (%2); "
+                                              "it was not put in place.")
+                                   .arg(target, patched.unsound));
             losses += patched.losses;
         };
         storeOnce();

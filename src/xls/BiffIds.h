@@ -17,11 +17,14 @@ constexpr quint16 Formula = 0x0006, Eof = 0x000A, Protect = 0x0012, Password = 0
                   Setup = 0x00A1, MulRk = 0x00BD, MulBlank = 0x00BE, RString = 0x00D6, Xf = 0x00E0,
                   MergedCells = 0x00E5, MsoDrawing = 0x00EC, Sst = 0x00FC, LabelSst = 0x00FD, ExtSst = 0x00FF,
                   SupBook = 0x01AE, Prot4Rev = 0x01AF, CondFmt = 0x01B0, Cf = 0x01B1, Txo = 0x01B6,
-                  HLink = 0x01B8, Dimensions = 0x0200, Blank = 0x0201, Number = 0x0203, Label = 0x0204,
+                  HLink = 0x01B8, TabId = 0x013D, Dimensions = 0x0200, Blank = 0x0201, Number = 0x0203, Label = 0x0204,
                   BoolErr = 0x0205, String = 0x0207, Row = 0x0208, Index = 0x020B, Array = 0x0221, Table = 0x0236,
                   Window2 = 0x023E, Rk = 0x027E, Format = 0x041E, ShrFmla = 0x04BC, Bof = 0x0809,
                   SheetExt = 0x0862, HfPicture = 0x0866, Cf12 = 0x087A, XfExt = 0x087D, Dxf = 0x088D,
                   HeaderFooter = 0x089C, Units = 0x1001, Chart = 0x1002;
+
+// The lengths of records whose data has a fixed size.
+constexpr int BofSize = 16, TableSize = 16;
 
 // The kind of substream a BOF record begins (its second field).
 constexpr quint16 GlobalsSubstream = 0x0005, WorksheetSubstream = 0x0010, ChartSubstream = 0x0020;

@@ -1,0 +1,266 @@
+#include "xls/XlsStructure.h"
+
+#include "xls/BiffIds.h"
+#include "xls/BiffRecords.h"
+#include "xls/LittleEndian.h"
+#include "xls/RecordInsertion.h"
+
+#include <QSet>
+
+#include <tuple>
+
+namespace XlsStructure {
+
+namespace {
+
+using Biff::Array, Biff::Bof, Biff::BoundSheet, Biff::Eof, Biff::ExternSheet, Biff::Formula, Biff::HLink,
+    Biff::ShrFmla, Biff::SupBook, Biff::TabId, Biff::Table;
+
+// A SUPBOOK's marks for the workbook itself and for add-in functions, in
+// place of a count of characters; and the sheet index of a reference to a
+// workbook as a whole.
+constexpr quint16 SelfReference = 0x0401, AddInFunctions = 0x3A01, WholeWorkbook = 0xFFFE;
+
+// A hyperlink's flags, and the URL moniker's class id and tail as Excel
+// writes them (the tail: its serial GUID, a version of 0, the URI flags).
+constexpr quint32 HasMoniker = 0x01, HasDisplayName = 0x10, HasFrameName = 0x80, MonikerSavedAsString = 0x100;
+const QByteArray UrlMoniker = QByteArray::fromHex("e0c9ea79f9bace118c8200aa004ba90b");
+const QByteArray UrlTail = QByteArray::fromHex("795881f43b1d7f48af2c825dc485276300000000a5ab0000");
+
+// Where a hyperlink's URL moniker keeps the length of what follows its
+// class id, and how much of the record comes after that length; nothing
+// when the link has no URL moniker or cannot be read.
+struct UrlPlace {
+    qsizetype lengthAt = 0; // in the record's data
+    quint32 length = 0;
+    qsizetype after = 0;    // bytes of the record after the length field
+};
+
+std::optional<UrlPlace> urlMoniker(const QByteArray& data)
+{
+    qsizetype at = 8 + 16 + 4;
+    if (data.size() < at + 4)
+        return std::nullopt;
+    const quint32 flags = u32At(data, at);
+    at += 4;
+    auto skipString = [&] {
+        if (data.size() < at + 4)
+            return false;
+        const quint32 chars = u32At(data, at);
+        if (chars > quint32(data.size()) || data.size() < at + 4 + qsizetype(chars) * 2)
+            return false;
+        at += 4 + qsizetype(chars) * 2;
+        return true;
+    };
+    if ((flags & HasDisplayName) && !skipString())
+        return std::nullopt;
+    if ((flags & HasFrameName) && !skipString())
+        return std::nullopt;
+    if (!(flags & HasMoniker) || (flags & MonikerSavedAsString))
+        return std::nullopt;
+    if (data.mid(at, UrlMoniker.size()) != UrlMoniker || data.size() < at + 16 + 4)
+        return std::nullopt;
+    at += 16;
+    UrlPlace place;
+    place.lengthAt = at;
+    place.length = u32At(data, at);
+    place.after = data.size() - at - 4;
+    if (qsizetype(place.length) > place.after)
+        return std::nullopt;
+    return place;
+}
+
+// Whether a URL moniker is read as one by a reader that takes a moniker
+// without its tail to end the record.
+bool urlMonikerSound(const QByteArray& data, const UrlPlace& place)
+{
+    if (qsizetype(place.length) == place.after)
+        return true;
+    const qsizetype end = place.lengthAt + 4 + place.length;
+    return place.length >= quint32(UrlTail.size()) && data.mid(end - UrlTail.size(), 16) == UrlTail.left(16);
+}
+
+QByteArray dataOf(const BiffRecord& r)
+{
+    return QByteArray(reinterpret_cast<const char*>(r.data), r.size);
+}
+
+} // namespace
+
+QList<Fault> faults(const QByteArray& stream)
+{
+    QList<Fault> found;
+    auto fault = [&](qsizetype offset, const QString& what) { found.append({offset, what}); };
+    try {
+        BiffRecords records(stream, 0);
+        BiffRecord r;
+        int depth = 0, sheet = -2, sheets = 0; // the first substream is the globals (-1)
+        QSet<qsizetype> substreams;            // the BOF of each sheet's substream
+        QList<std::pair<qsizetype, quint32>> pointers; // each BOUNDSHEET, and where it points
+        qsizetype tabId = -1;
+        int tabIdSize = 0;
+        // Per sheet: the cells that formulas stand for, and the first cells
+        // of the arrays, shared formulas and data tables that hold them.
+        QList<std::tuple<qsizetype, int, quint32>> standing; // offset, sheet, row << 16 | column
+        QSet<std::pair<int, quint32>> held;
+        // Each SUPBOOK's count of sheet names; -1 for the workbook itself
+        // and for add-ins. Then each EXTERNSHEET entry: its SUPBOOK, its sheet.
+        QList<int> supBooks;
+        QList<std::tuple<qsizetype, quint16, quint16>> references;
+        bool first = true;
+        while (records.next(r)) {
+            if (first && r.type != Bof) {
+                fault(r.offset, QStringLiteral("the stream does not begin with a BOF record"));
+                break;
+            }
+            first = false;
+            if (r.type == Bof) {
+                if (r.size != Biff::BofSize)
+                    fault(r.offset, QStringLiteral("a BOF record of %1 bytes").arg(r.size));
+                if (depth++ == 0 && ++sheet >= 0)
+                    substreams.insert(r.offset);
+                continue;
+            }
+            if (depth == 0) {
+                // Nothing but substreams: a few bytes of padding at the end are no record.
+                if (r.type == 0 && r.size == 0)
+                    break;
+                fault(r.offset, QStringLiteral("a record (type 0x%1) outside any substream").arg(r.type, 4, 16, QLatin1Char('0')));
+                continue;
+            }
+            if (r.type == Eof) {
+                --depth;
+                continue;
+            }
+            if (depth != 1)
+                continue; // an embedded chart's records
+            switch (r.type) {
+            case BoundSheet:
+                if (sheet < 0 && r.size >= 4) {
+                    ++sheets;
+                    pointers.append({r.offset, quint32(u32At(stream, r.offset + 4))});
+                }
+                break;
+            case SupBook:
+                if (sheet < 0 && r.size >= 4) {
+                    const quint16 marks = u16At(stream, r.offset + 6);
+                    supBooks << (marks == SelfReference || marks == AddInFunctions ? -1 : u16At(stream, r.offset + 4));
+                }
+                break;
+            case ExternSheet:
+                if (sheet < 0 && r.size >= 2) {
+                    const int count = u16At(stream, r.offset + 4);
+                    for (int i = 0; i < count && 2 + 6 * (i + 1) <= r.size; ++i)
+                        references.append({r.offset, u16At(stream, r.offset + 6 + 6 * i),
+                                           u16At(stream, r.offset + 8 + 6 * i)});
+                }
+                break;
+            case TabId:
+                if (sheet < 0) {
+                    tabId = r.offset;
+                    tabIdSize = r.size;
+                }
+                break;
+            case Table:
+                if (r.size != Biff::TableSize)
+                    fault(r.offset, QStringLiteral("a data table's TABLE record of %1 bytes").arg(r.size));
+                [[fallthrough]];
+            case Array:
+            case ShrFmla:
+                if (r.size >= 6)
+                    held.insert({sheet, quint32(u16At(stream, r.offset + 4)) << 16 | quint8(r.data[4])});
+                break;
+            case Formula:
+                // A formula of one token, tExp or tTbl: it stands for the
+                // formula whose first cell it names.
+                if (r.size >= 27 && u16At(stream, r.offset + 4 + 20) == 5
+                    && (r.data[22] == 0x01 || r.data[22] == 0x02))
+                    standing.append({r.offset, sheet,
+                                     quint32(u16At(stream, r.offset + 4 + 23)) << 16 | u16At(stream, r.offset + 4 + 25)});
+                break;
+            case HLink:
+                if (const QByteArray data = dataOf(r); const std::optional<UrlPlace> url = urlMoniker(data))
+                    if (!urlMonikerSound(data, *url))
+                        fault(r.offset, QStringLiteral("a hyperlink whose web address is not closed as Excel closes it"));
+                break;
+            default:
+                break;
+            }
+        }
+        if (depth != 0)
+            fault(stream.size(), QStringLiteral("a substream without its EOF record"));
+        for (const auto& [offset, to] : std::as_const(pointers))
+            if (!substreams.contains(qsizetype(to)))
+                fault(offset, QStringLiteral("a sheet's BOUNDSHEET record that points at no sheet"));
+        if (tabId >= 0 && tabIdSize != 2 * sheets)
+            fault(tabId, QStringLiteral("a TABID record of %1 bytes for %2 sheet(s)").arg(tabIdSize).arg(sheets));
+        for (const auto& [offset, book, first] : std::as_const(references)) {
+            if (book >= supBooks.size())
+                fault(offset, QStringLiteral("a reference to a workbook the file does not list"));
+            else if (supBooks.at(book) >= 0 && first != WholeWorkbook && first >= supBooks.at(book))
+                fault(offset, QStringLiteral("a reference to another workbook's sheet that has no name"));
+        }
+        for (const auto& [offset, inSheet, cell] : std::as_const(standing))
+            if (!held.contains({inSheet, cell}))
+                fault(offset, QStringLiteral("a formula cell that stands for an array, shared formula or data table "
+                                             "the sheet does not hold"));
+    } catch (const BiffError& e) {
+        fault(stream.size(), QString::fromUtf8(e.what()));
+    }
+    return found;
+}
+
+std::optional<QByteArray> mended(const QByteArray& stream, QString* error, int* mendedCount)
+{
+    QList<RecordInsertion> changes;
+    try {
+        int sheets = 0;
+        {
+            SheetRecordWalk walk(stream);
+            BiffRecord r;
+            while (walk.next(r))
+                if (walk.sheet() < 0 && walk.own(r) && r.type == BoundSheet)
+                    ++sheets;
+        }
+        SheetRecordWalk walk(stream);
+        BiffRecord r;
+        while (walk.next(r)) {
+            if (!walk.own(r))
+                continue;
+            if (walk.sheet() < 0 && r.type == TabId && r.size != 2 * sheets) {
+                // The office writes it short where the workbook is shared
+                // or protected: the sheets' ids, in order, as Excel numbers
+                // them.
+                QByteArray ids(2 * sheets, '\0');
+                for (int i = 0; i < sheets; ++i)
+                    put16(ids, 2 * i, quint16(i + 1));
+                changes.append({r.offset, WholeRecord(TabId, ids), 4 + qsizetype(r.size)});
+            } else if (r.type == HLink) {
+                const QByteArray data = dataOf(r);
+                const std::optional<UrlPlace> url = urlMoniker(data);
+                if (!url || urlMonikerSound(data, *url))
+                    continue;
+                // The moniker's tail goes after its address, and its length
+                // counts it: the place within the target follows.
+                QByteArray body = data;
+                const qsizetype end = url->lengthAt + 4 + url->length;
+                body.insert(end, UrlTail);
+                put32(body, url->lengthAt, url->length + quint32(UrlTail.size()));
+                if (body.size() > 8224)
+                    continue; // left for the check to name
+                changes.append({r.offset, WholeRecord(HLink, body), 4 + qsizetype(r.size)});
+            }
+        }
+    } catch (const BiffError& e) {
+        if (error)
+            *error = QString::fromUtf8(e.what());
+        return std::nullopt;
+    }
+    if (mendedCount)
+        *mendedCount = int(changes.size());
+    if (changes.isEmpty())
+        return stream;
+    return WithRecordsInserted(stream, changes, error);
+}
+
+} // namespace XlsStructure
