@@ -5,6 +5,8 @@
 #include "OfficeTesting.h"
 #include "TestFiles.h"
 #include "WorkbookChecks.h"
+#include "xls/XlsFile.h"
+#include "xls/XlsStructure.h"
 
 #include <QDirIterator>
 #include <QJsonDocument>
@@ -48,6 +50,8 @@ private Q_SLOTS:
     void unreadableWorkbooksToldOnceReportOnStandardOutput();
     void filesFromStandardInput();
     void newerConvertsOnlyTheChangedWorkbook();
+    void officeDefectsMended_data();
+    void officeDefectsMended();
     void sourceBesideItselfIsNeverReplaced_data();
     void sourceBesideItselfIsNeverReplaced();
     void withoutLibreOffice();
@@ -347,6 +351,55 @@ void TestConvertCommand::filesFromStandardInput()
 
 // A tree converted once, then again with --newer after one workbook
 // changed: only that one is converted again; --quiet says nothing.
+void TestConvertCommand::officeDefectsMended_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("expected"); // bytes the mended stream holds
+    QTest::addColumn<QString>("readBack");    // what python3-xlrd reads of it
+    // A shared workbook whose revisions are locked: the office writes its
+    // TABID with 3 bytes for 3 sheets; Excel writes the ids 1, 2, 3.
+    QTest::newRow("TABID of a shared workbook")
+        << "revisions-locked" << QByteArray("\x3D\x01\x06\x00\x01\x00\x02\x00\x03\x00", 10)
+        << "First 1.0|Second 2.0|Third 3.0";
+    // A mail link whose address holds a '#': its URL moniker is followed by
+    // the place, so it is closed with the tail Excel writes.
+    QTest::newRow("URL moniker followed by a place")
+        << "mail-link-place" << QByteArray::fromHex("795881f43b1d7f48af2c825dc485276300000000a5ab0000")
+        << "0,0 mailto:george@example.com|1,0 mailto:";
+}
+
+// What the office's export is known to write otherwise than the format's
+// documentation (a strict reader refuses the file, or reads another
+// address) is written as Excel writes it, with the same meaning; the file
+// placed has no fault the program's check knows.
+void TestConvertCommand::officeDefectsMended()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, expected);
+    QFETCH(QString, readBack);
+    const QString source = m_dir->filePath(name + QStringLiteral(".xlsx"));
+    QVERIFY(QFile::copy(fixture(name + QStringLiteral(".xlsx")), source));
+    QProcess& p = *start({source});
+    finish(p);
+    QCOMPARE(p.exitCode(), 0);
+    const QString target = m_dir->filePath(name + QStringLiteral(".xls"));
+    XlsFile file;
+    QVERIFY2(file.read(target), qPrintable(file.error()));
+    const QList<XlsStructure::Fault> faults = XlsStructure::faults(file.workbook());
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.value(0).what));
+    QVERIFY(file.workbook().contains(expected));
+    QProcess xlrd;
+    xlrd.start(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral("-c"),
+                QStringLiteral("import sys, xlrd\n"
+                               "b = xlrd.open_workbook(sys.argv[1])\n"
+                               "links = [f'{h.frowx},{h.fcolx} {h.url_or_path}' for s in b.sheets() for h in s.hyperlink_list]\n"
+                               "print('|'.join(links or [f'{s.name} {s.cell_value(0, 0)}' for s in b.sheets()]))\n"),
+                target});
+    QVERIFY(xlrd.waitForFinished(60000));
+    QCOMPARE(QString::fromUtf8(xlrd.readAllStandardOutput()).trimmed(), readBack);
+}
+
 void TestConvertCommand::sourceBesideItselfIsNeverReplaced_data()
 {
     QTest::addColumn<QStringList>("options");
