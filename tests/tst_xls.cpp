@@ -2022,6 +2022,33 @@ QByteArray links(const QStringList& otherSheets, const QList<std::tuple<int, int
     return out + record(0x0017, xti);
 }
 
+// A workbook stream as readers expect its globals to begin: a font and
+// the sixteen cell formats a workbook has at least (number formats built
+// in), then `globals`.
+QByteArray soundGlobals()
+{
+    const QByteArray font = record(0x0031, u16(200) + QByteArray(12, '\0') + u8(5) + u8(0) + chars(QStringLiteral("Arial"), false));
+    QByteArray xfs;
+    for (int i = 0; i < 16; ++i)
+        xfs += record(0x00E0, u16(0) + u16(0) + QByteArray(16, '\0'));
+    return font + xfs;
+}
+QByteArray book(const QByteArray& globals, const QList<Sheet>& sheets)
+{
+    return workbook(soundGlobals() + globals, sheets);
+}
+QByteArray xf(int font, int format)
+{
+    return record(0x00E0, u16(font) + u16(format) + QByteArray(16, '\0'));
+}
+QByteArray sst(quint32 unique, const QStringList& strings)
+{
+    QByteArray data = u32(unique) + u32(unique);
+    for (const QString& text : strings)
+        data += string16(text);
+    return record(0x00FC, data);
+}
+
 } // namespace
 
 void TestXls::structureFaults_data()
@@ -2029,48 +2056,66 @@ void TestXls::structureFaults_data()
     QTest::addColumn<QByteArray>("stream");
     QTest::addColumn<QString>("fault"); // empty: sound
     const QList<Sheet> two{{QStringLiteral("A"), number(0, 0, 1)}, {QStringLiteral("B"), {}}};
-    QTest::newRow("sound") << workbook(record(0x013D, u16(1) + u16(2)), two) << QString();
-    QTest::newRow("TABID of odd length") << workbook(record(0x013D, QByteArray("\x01\x00\x02", 3)), two)
+    QTest::newRow("sound") << book(record(0x013D, u16(1) + u16(2)), two) << QString();
+    QTest::newRow("TABID of odd length") << book(record(0x013D, QByteArray("\x01\x00\x02", 3)), two)
                                          << "a TABID record of 3 bytes for 2 sheet(s)";
     QTest::newRow("web link closed as Excel closes it")
-        << workbook({}, {{QStringLiteral("A"), webLink(QStringLiteral("http://a.example/"), QStringLiteral("top"), true)}})
+        << book({}, {{QStringLiteral("A"), webLink(QStringLiteral("http://a.example/"), QStringLiteral("top"), true)}})
         << QString();
-    QTest::newRow("web link without its place") << workbook({}, {{QStringLiteral("A"), webLink(QStringLiteral("http://a.example/"), {}, false)}})
+    QTest::newRow("web link without its place") << book({}, {{QStringLiteral("A"), webLink(QStringLiteral("http://a.example/"), {}, false)}})
                                                 << QString();
     QTest::newRow("web link with a place, unclosed")
-        << workbook({}, {{QStringLiteral("A"), webLink(QStringLiteral("mailto:"), QStringLiteral("%25@"), false)}})
+        << book({}, {{QStringLiteral("A"), webLink(QStringLiteral("mailto:"), QStringLiteral("%25@"), false)}})
         << "a hyperlink whose web address is not closed as Excel closes it";
     QTest::newRow("data table of its size")
-        << workbook({}, {{QStringLiteral("A"), standIn(1, 1, 2, 1, 1) + holder(0x0236, 1, 2, 1, 1, 10)}}) << QString();
+        << book({}, {{QStringLiteral("A"), standIn(1, 1, 2, 1, 1) + holder(0x0236, 1, 2, 1, 1, 10)}}) << QString();
     QTest::newRow("data table 2 bytes long")
-        << workbook({}, {{QStringLiteral("A"), standIn(1, 1, 2, 1, 1) + holder(0x0236, 1, 2, 1, 1, 12)}})
+        << book({}, {{QStringLiteral("A"), standIn(1, 1, 2, 1, 1) + holder(0x0236, 1, 2, 1, 1, 12)}})
         << "a data table's TABLE record of 18 bytes";
     QTest::newRow("array formula held")
-        << workbook({}, {{QStringLiteral("A"), standIn(0, 0, 1, 0, 0) + holder(0x0221, 0, 1, 0, 0, 8) + standIn(1, 0, 1, 0, 0)}})
+        << book({}, {{QStringLiteral("A"), standIn(0, 0, 1, 0, 0) + holder(0x0221, 0, 1, 0, 0, 8) + standIn(1, 0, 1, 0, 0)}})
         << QString();
-    QTest::newRow("array formula missing") << workbook({}, {{QStringLiteral("A"), standIn(0, 0, 1, 0, 0)}})
+    QTest::newRow("array formula missing") << book({}, {{QStringLiteral("A"), standIn(0, 0, 1, 0, 0)}})
                                            << "a formula cell that stands for an array, shared formula or data table "
                                               "the sheet does not hold";
     QTest::newRow("shared formula in another sheet")
-        << workbook({}, {{QStringLiteral("A"), holder(0x04BC, 0, 1, 0, 0, 4)}, {QStringLiteral("B"), standIn(0, 0, 1, 0, 0)}})
+        << book({}, {{QStringLiteral("A"), holder(0x04BC, 0, 1, 0, 0, 4)}, {QStringLiteral("B"), standIn(0, 0, 1, 0, 0)}})
         << "a formula cell that stands for an array, shared formula or data table the sheet does not hold";
-    const QByteArray whole = workbook({}, two);
+    const QByteArray whole = book({}, two);
     QByteArray noEof = whole;
     noEof.chop(4);
     QTest::newRow("sheet without its EOF") << noEof << "a substream without its EOF record";
     QByteArray pointing = whole;
-    pointing[4 + 16 + 4] = char(pointing.at(4 + 16 + 4) + 1); // the first BOUNDSHEET's offset, one byte on
+    const qsizetype boundSheet = pointing.indexOf(QByteArray("\x85\x00", 2));
+    pointing[boundSheet + 4] = char(pointing.at(boundSheet + 4) + 1); // the first BOUNDSHEET's offset, one byte on
     QTest::newRow("BOUNDSHEET pointing past its sheet") << pointing
                                                         << "a sheet's BOUNDSHEET record that points at no sheet";
     QTest::newRow("reference to a named sheet of another workbook")
-        << workbook(links({QStringLiteral("Prices")}, {{1, 0, 0}, {0, 0, 1}}), two) << QString();
+        << book(links({QStringLiteral("Prices")}, {{1, 0, 0}, {0, 0, 1}}), two) << QString();
     QTest::newRow("reference to another workbook as a whole")
-        << workbook(links({}, {{1, 0xFFFE, 0xFFFE}}), two) << QString();
+        << book(links({}, {{1, 0xFFFE, 0xFFFE}}), two) << QString();
     QTest::newRow("reference to another workbook's unnamed sheet")
-        << workbook(links({}, {{1, 0xFFFF, 0xFFFF}}), two) << "a reference to another workbook's sheet that has no name";
-    QTest::newRow("reference to an unlisted workbook") << workbook(links({}, {{2, 0, 0}}), two)
+        << book(links({}, {{1, 0xFFFF, 0xFFFF}}), two) << "a reference to another workbook's sheet that has no name";
+    QTest::newRow("reference to an unlisted workbook") << book(links({}, {{2, 0, 0}}), two)
                                                        << "a reference to a workbook the file does not list";
     QTest::newRow("cut short") << whole.left(whole.size() - 3) << "__any__";
+    QTest::newRow("cell format the workbook has not")
+        << book({}, {{QStringLiteral("A"), number(0, 0, 1, 16)}}) << "a cell whose cell format the workbook has not";
+    QTest::newRow("font the workbook has not") << book(xf(7, 0), two) << "a cell format whose font the workbook has not";
+    QTest::newRow("font index 4, which none has") << book(xf(4, 0), two)
+                                                  << "a cell format whose font the workbook has not";
+    QTest::newRow("own number format") << book(record(0x041E, u16(170) + string16(QStringLiteral("0.0%"))) + xf(0, 170), two)
+                                       << QString();
+    QTest::newRow("number format the workbook has not")
+        << book(xf(0, 170), two) << "a cell format whose number format the workbook has not";
+    QTest::newRow("shared strings as counted")
+        << book(sst(2, {QStringLiteral("a"), QStringLiteral("b")}), {{QStringLiteral("A"), labelSst(0, 0, 1)}}) << QString();
+    QTest::newRow("fewer shared strings than counted")
+        << book(sst(3, {QStringLiteral("a"), QStringLiteral("b")}), two)
+        << "the shared strings are fewer than their count says";
+    QTest::newRow("cell's shared string beyond the table")
+        << book(sst(2, {QStringLiteral("a"), QStringLiteral("b")}), {{QStringLiteral("A"), labelSst(0, 0, 2)}})
+        << "a cell whose shared string the workbook has not";
 }
 
 // The check names each kind of fault once where it lies, and nothing in a
@@ -2094,15 +2139,15 @@ void TestXls::structureMends_data()
     QTest::addColumn<QByteArray>("stream");
     QTest::addColumn<bool>("mendable");
     const QList<Sheet> two{{QStringLiteral("A"), number(0, 0, 1)}, {QStringLiteral("B"), {}}};
-    QTest::newRow("TABID of odd length") << workbook(record(0x013D, QByteArray("\x01\x00\x02", 3)), two) << true;
+    QTest::newRow("TABID of odd length") << book(record(0x013D, QByteArray("\x01\x00\x02", 3)), two) << true;
     QTest::newRow("web link with a place, unclosed, on the second sheet")
-        << workbook({}, {{QStringLiteral("A"), number(0, 0, 1)},
+        << book({}, {{QStringLiteral("A"), number(0, 0, 1)},
                          {QStringLiteral("B"), webLink(QStringLiteral("mailto:"), QStringLiteral("%25@"), false)}})
         << true;
     QTest::newRow("data table 2 bytes long")
-        << workbook({}, {{QStringLiteral("A"), standIn(1, 1, 2, 1, 1) + holder(0x0236, 1, 2, 1, 1, 12)}}) << false;
+        << book({}, {{QStringLiteral("A"), standIn(1, 1, 2, 1, 1) + holder(0x0236, 1, 2, 1, 1, 12)}}) << false;
     QTest::newRow("reference to another workbook's unnamed sheet")
-        << workbook(links({}, {{1, 0xFFFF, 0xFFFF}}), two) << false;
+        << book(links({}, {{1, 0xFFFF, 0xFFFF}}), two) << false;
 }
 
 // What the office is known to write otherwise is written as Excel writes

@@ -13,8 +13,13 @@ namespace XlsStructure {
 
 namespace {
 
-using Biff::Array, Biff::Bof, Biff::BoundSheet, Biff::Eof, Biff::ExternSheet, Biff::Formula, Biff::HLink,
-    Biff::ShrFmla, Biff::SupBook, Biff::TabId, Biff::Table;
+using Biff::Array, Biff::Blank, Biff::BoolErr, Biff::Bof, Biff::BoundSheet, Biff::ColInfo, Biff::Eof, Biff::ExternSheet,
+    Biff::Font, Biff::Format, Biff::Formula, Biff::HLink, Biff::Label, Biff::LabelSst, Biff::MulBlank, Biff::MulRk,
+    Biff::Number, Biff::Rk, Biff::ShrFmla, Biff::Sst, Biff::SupBook, Biff::TabId, Biff::Table, Biff::Xf;
+
+// The number formats with ids below this are built in; those above are
+// the workbook's own FORMAT records.
+constexpr quint16 FirstOwnFormat = 164;
 
 // A SUPBOOK's marks for the workbook itself and for add-in functions, in
 // place of a count of characters; and the sheet index of a reference to a
@@ -107,6 +112,13 @@ QList<Fault> faults(const QByteArray& stream)
         // and for add-ins. Then each EXTERNSHEET entry: its SUPBOOK, its sheet.
         QList<int> supBooks;
         QList<std::tuple<qsizetype, quint16, quint16>> references;
+        // The globals' fonts, formats and cell formats; the cells' (and
+        // columns') cell formats; the shared strings and the cells' indexes.
+        int fonts = 0, xfs = 0;
+        QSet<quint16> formats;
+        QList<std::pair<qsizetype, quint16>> xfFonts, xfFormats, cellXfs;
+        qint64 strings = -1;
+        QList<std::pair<qsizetype, quint32>> stringIndexes;
         bool first = true;
         while (records.next(r)) {
             if (first && r.type != Bof) {
@@ -134,7 +146,65 @@ QList<Fault> faults(const QByteArray& stream)
             }
             if (depth != 1)
                 continue; // an embedded chart's records
+            const auto cellXf = [&](int at) {
+                if (r.size >= at + 2)
+                    cellXfs.append({r.offset, u16At(stream, r.offset + 4 + at)});
+            };
             switch (r.type) {
+            case Font:
+                if (sheet < 0)
+                    ++fonts;
+                break;
+            case Format:
+                if (sheet < 0 && r.size >= 2)
+                    formats.insert(u16At(stream, r.offset + 4));
+                break;
+            case Xf:
+                if (sheet < 0 && r.size >= 4) {
+                    ++xfs;
+                    xfFonts.append({r.offset, u16At(stream, r.offset + 4)});
+                    xfFormats.append({r.offset, u16At(stream, r.offset + 6)});
+                }
+                break;
+            case Sst:
+                if (sheet < 0 && r.size >= 8) {
+                    const quint32 unique = u32At(stream, r.offset + 8);
+                    QList<BiffRecord> parts{r};
+                    parts += records.continues();
+                    try {
+                        BiffReader reader(parts);
+                        reader.skip(8);
+                        for (quint32 i = 0; i < unique; ++i)
+                            reader.unicodeString();
+                        strings = unique;
+                    } catch (const BiffError&) {
+                        fault(r.offset, QStringLiteral("the shared strings are fewer than their count says"));
+                    }
+                }
+                break;
+            case LabelSst:
+                cellXf(4);
+                if (r.size >= 10)
+                    stringIndexes.append({r.offset, u32At(stream, r.offset + 4 + 6)});
+                break;
+            case Number:
+            case Rk:
+            case Label:
+            case Blank:
+            case BoolErr:
+                cellXf(4);
+                break;
+            case MulRk:
+                for (int at = 4; at + 6 <= r.size - 2; at += 6)
+                    cellXf(at);
+                break;
+            case MulBlank:
+                for (int at = 4; at + 2 <= r.size - 2; at += 2)
+                    cellXf(at);
+                break;
+            case ColInfo:
+                cellXf(6);
+                break;
             case BoundSheet:
                 if (sheet < 0 && r.size >= 4) {
                     ++sheets;
@@ -171,6 +241,7 @@ QList<Fault> faults(const QByteArray& stream)
                     held.insert({sheet, quint32(u16At(stream, r.offset + 4)) << 16 | quint8(r.data[4])});
                 break;
             case Formula:
+                cellXf(4);
                 // A formula of one token, tExp or tTbl: it stands for the
                 // formula whose first cell it names.
                 if (r.size >= 27 && u16At(stream, r.offset + 4 + 20) == 5
@@ -194,6 +265,26 @@ QList<Fault> faults(const QByteArray& stream)
                 fault(offset, QStringLiteral("a sheet's BOUNDSHEET record that points at no sheet"));
         if (tabId >= 0 && tabIdSize != 2 * sheets)
             fault(tabId, QStringLiteral("a TABID record of %1 bytes for %2 sheet(s)").arg(tabIdSize).arg(sheets));
+        for (const auto& [offset, font] : std::as_const(xfFonts))
+            if (font == 4 || (font < 4 ? font >= fonts : font - 1 >= fonts)) {
+                fault(offset, QStringLiteral("a cell format whose font the workbook has not"));
+                break;
+            }
+        for (const auto& [offset, format] : std::as_const(xfFormats))
+            if (format >= FirstOwnFormat && !formats.contains(format)) {
+                fault(offset, QStringLiteral("a cell format whose number format the workbook has not"));
+                break;
+            }
+        for (const auto& [offset, xf] : std::as_const(cellXfs))
+            if (xf >= xfs) {
+                fault(offset, QStringLiteral("a cell whose cell format the workbook has not"));
+                break;
+            }
+        for (const auto& [offset, index] : std::as_const(stringIndexes))
+            if (qint64(index) >= strings) {
+                fault(offset, QStringLiteral("a cell whose shared string the workbook has not"));
+                break;
+            }
         for (const auto& [offset, book, first] : std::as_const(references)) {
             if (book >= supBooks.size())
                 fault(offset, QStringLiteral("a reference to a workbook the file does not list"));
