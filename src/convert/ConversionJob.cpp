@@ -7,6 +7,7 @@
 #include "core/AppError.h"
 #include "core/ErrorReport.h"
 #include "core/TemporaryJournal.h"
+#include "core/WholeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -247,6 +248,17 @@ void FinishConversion(ConversionOutcome& outcome, DialogService& dialogs, InFlig
             return;
         }
         giveAccessRights(temporary, outcome.target);
+        // A user's file is replaced only by one whose data is on the disk,
+        // so that a machine that stops at once leaves the old or the new.
+        QString unsynced;
+        if (QFileInfo::exists(outcome.target) && !WholeFile::sync(temporary, &unsynced)) {
+            dropTemporary(temporary, inFlight);
+            outcome.losses.clear();
+            report(126, QStringLiteral("\"%1\" was not replaced: its converted copy could not be written to the "
+                                       "disk (%2).")
+                            .arg(outcome.target, unsynced));
+            return;
+        }
         if (beforePlacing)
             beforePlacing(temporary);
         const bool renamed = std::rename(QFile::encodeName(temporary).constData(),

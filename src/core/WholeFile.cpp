@@ -54,13 +54,13 @@ QString reason(int error)
     return text.isEmpty() ? text : text.at(0).toLower() + text.mid(1);
 }
 
-bool write(const QString& path, const QByteArray& data, QString* error)
+bool write(const QString& path, const QByteArray& data, QString* error, bool sync)
 {
     QByteArray name;
     const int fd = makeBeside(path, name);
     int failure = fd < 0 ? errno : 0;
     if (fd >= 0) {
-        if (!writeAll(fd, data.constData(), data.size()) || ::fsync(fd) != 0)
+        if (!writeAll(fd, data.constData(), data.size()) || (sync && ::fsync(fd) != 0))
             failure = errno;
         if (::close(fd) != 0 && failure == 0)
             failure = errno;
@@ -68,6 +68,20 @@ bool write(const QString& path, const QByteArray& data, QString* error)
             failure = errno;
         if (failure != 0)
             ::unlink(name.constData());
+    }
+    if (failure != 0 && error)
+        *error = reason(failure);
+    return failure == 0;
+}
+
+bool sync(const QString& path, QString* error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    int failure = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+        if (::fsync(fd) != 0)
+            failure = errno;
+        ::close(fd);
     }
     if (failure != 0 && error)
         *error = reason(failure);

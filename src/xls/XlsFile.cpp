@@ -68,7 +68,9 @@ bool XlsFile::write(const QString& path)
     if (!changed())
         return true;
     const std::optional<QByteArray> data = bytes();
-    if (!data || !WholeFile::write(path, *data, &m_error))
+    // Written into the program's temporary folder: it reaches the disk when
+    // it takes the place of the user's file.
+    if (!data || !WholeFile::write(path, *data, &m_error, false))
         return false;
     m_onDisk = *data;
     m_workbookRead = m_workbook;

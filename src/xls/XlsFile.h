@@ -29,7 +29,8 @@ public:
     // `error()` set when the container cannot be written anew.
     std::optional<QByteArray> bytes();
     // Writes the file over `path`, whole, when a stream changed: a new file
-    // beside it replaces it only when complete. False with `error()` set to
+    // beside it replaces it only when complete (not synced to the disk: the
+    // caller syncs what it keeps). False with `error()` set to
     // the cause ("the disk is full") when it could not be written; `path`
     // is then as it was.
     bool write(const QString& path);
