@@ -20,6 +20,17 @@ void unpatched(Workbook& w, const QString& what, const QString& cause, const QSt
                                    .arg(what, cause.isEmpty() ? QStringLiteral("no reason was given") : cause, instead)};
 }
 
+// A patch of the xls layer applied to the file; false with `why` set when
+// it could not be.
+template <class Patch>
+bool applied(Patch& patch, XlsFile& file, QString& why)
+{
+    if (patch.apply(file))
+        return true;
+    why = patch.error();
+    return false;
+}
+
 // Locks, window settings and margins. A sheet said to stay protected must
 // not be written without a password: without this patch the file is not
 // used.
@@ -28,10 +39,7 @@ public:
     bool wanted(const Workbook& w) const override { return !w.sheetPatch.isEmpty(); }
     bool apply(Workbook& w, XlsFile& file, Patched&, QString& why) override
     {
-        if (w.sheetPatch.apply(file))
-            return true;
-        why = w.sheetPatch.error();
-        return false;
+        return applied(w.sheetPatch, file, why);
     }
     void lost(Workbook& w, const QString& why, Patched& patched) override
     {
@@ -79,10 +87,7 @@ public:
     bool apply(Workbook& w, XlsFile& file, Patched&, QString& why) override
     {
         StageTimer looks("looks", w.target);
-        if (w.cellLooks.apply(file))
-            return true;
-        why = w.cellLooks.error();
-        return false;
+        return applied(w.cellLooks, file, why);
     }
     void lost(Workbook& w, const QString& why, Patched&) override
     {
@@ -99,10 +104,7 @@ public:
     bool wanted(const Workbook& w) const override { return !w.linkPlaces.isEmpty(); }
     bool apply(Workbook& w, XlsFile& file, Patched&, QString& why) override
     {
-        if (w.linkPlaces.apply(file))
-            return true;
-        why = w.linkPlaces.error();
-        return false;
+        return applied(w.linkPlaces, file, why);
     }
     void lost(Workbook& w, const QString& why, Patched&) override
     {
@@ -138,10 +140,7 @@ public:
     bool wanted(const Workbook& w) const override { return !w.noteRuns.isEmpty(); }
     bool apply(Workbook& w, XlsFile& file, Patched&, QString& why) override
     {
-        if (w.noteRuns.apply(file))
-            return true;
-        why = w.noteRuns.error();
-        return false;
+        return applied(w.noteRuns, file, why);
     }
     void lost(Workbook& w, const QString& why, Patched&) override
     {
@@ -158,10 +157,7 @@ public:
     bool wanted(const Workbook& w) const override { return !w.chartSheets.isEmpty(); }
     bool apply(Workbook& w, XlsFile& file, Patched&, QString& why) override
     {
-        if (w.chartSheets.apply(file))
-            return true;
-        why = w.chartSheets.error();
-        return false;
+        return applied(w.chartSheets, file, why);
     }
     void lost(Workbook& w, const QString& why, Patched&) override
     {
@@ -179,10 +175,7 @@ public:
     bool wanted(const Workbook& w) const override { return !w.headerFooterPictures.isEmpty(); }
     bool apply(Workbook& w, XlsFile& file, Patched&, QString& why) override
     {
-        if (w.headerFooterPictures.apply(file))
-            return true;
-        why = w.headerFooterPictures.error();
-        return false;
+        return applied(w.headerFooterPictures, file, why);
     }
     void lost(Workbook& w, const QString& why, Patched&) override
     {
@@ -203,10 +196,7 @@ public:
     bool apply(Workbook& w, XlsFile& file, Patched&, QString& why) override
     {
         w.headerFooter.setPicturesKept(w.headerFooterPictures.kept());
-        if (w.headerFooter.apply(file))
-            return true;
-        why = w.headerFooter.error();
-        return false;
+        return applied(w.headerFooter, file, why);
     }
     void lost(Workbook& w, const QString& why, Patched&) override
     {
