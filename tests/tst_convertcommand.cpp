@@ -45,6 +45,8 @@ private Q_SLOTS:
     void interruptedMidRun();
     void usageErrorsWithoutADisplay_data();
     void usageErrorsWithoutADisplay();
+    void windowWithoutADisplay_data();
+    void windowWithoutADisplay();
     void nothingToConvert_data();
     void nothingToConvert();
     void unreadableWorkbooksToldOnceReportOnStandardOutput();
@@ -264,6 +266,29 @@ void TestConvertCommand::usageErrorsWithoutADisplay()
     QVERIFY2(errors.endsWith(QStringLiteral("\nTry 'pelorin-downgrade --help' for more information.\n")),
              qPrintable(errors));
     QCOMPARE(errors.count(QLatin1Char('\n')), 2);
+    QCOMPARE(p.readAllStandardOutput(), QByteArray());
+}
+
+void TestConvertCommand::windowWithoutADisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("nothing given") << QStringList{};
+    QTest::newRow("workbooks given") << QStringList{"a.xlsx", "b.xlsx"};
+}
+
+// The window started where there is no display (over ssh, in a script):
+// one line that says so and names the command that works without one,
+// and 69, never the window system's abort.
+void TestConvertCommand::windowWithoutADisplay()
+{
+    QFETCH(QStringList, arguments);
+    QProcess& p = *start(arguments, false);
+    finish(p);
+    const QString errors = QString::fromUtf8(p.readAllStandardError());
+    QCOMPARE(p.exitCode(), 69);
+    QCOMPARE(errors, QStringLiteral("pelorin-downgrade: The window needs a display, and none is set (DISPLAY, "
+                                    "WAYLAND_DISPLAY); 'pelorin-downgrade --convert FILES-OR-FOLDERS...' converts "
+                                    "without one.\n"));
     QCOMPARE(p.readAllStandardOutput(), QByteArray());
 }
 

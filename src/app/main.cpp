@@ -18,6 +18,7 @@
 #include <QTime>
 #include <QTimer>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
@@ -29,6 +30,20 @@ QString desktopFolder()
     if (desktop.isEmpty())
         throw AppError(QStringLiteral("The desktop folder could not be found."));
     return desktop.endsWith(QLatin1Char('/')) ? desktop : desktop + QLatin1Char('/');
+}
+
+// Whether the window can be shown: a display to connect to, or a platform
+// asked for. Without one, Qt would end the program with its own message
+// and an abort.
+bool displayGiven(int argc, char* argv[])
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        || !qEnvironmentVariableIsEmpty("DISPLAY"))
+        return true;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -51,6 +66,15 @@ int main(int argc, char* argv[])
         return CommandLine::UsageError;
     if (commandLine.convert())
         return RunConvertCommand(argc, argv, commandLine); // without a window, without a display
+    if (!displayGiven(argc, argv)) {
+        // Over ssh, in a script: the service the window needs is missing (69,
+        // as when LibreOffice Calc cannot be started), and the way without
+        // one is named.
+        std::fputs("pelorin-downgrade: The window needs a display, and none is set (DISPLAY, WAYLAND_DISPLAY); "
+                   "'pelorin-downgrade --convert FILES-OR-FOLDERS...' converts without one.\n",
+                   stderr);
+        return ExitStatus::Unavailable;
+    }
     QApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(PELORIN_VERSION));
     // The window belongs to its menu entry (the launcher's icon and name).
