@@ -58,6 +58,7 @@ private Q_SLOTS:
     void sourceBesideItselfIsNeverReplaced();
     void withoutLibreOffice();
     void progressLineFitsTheTerminal();
+    void dumbTerminalGetsNoEscapes();
 
 private:
     QProcess* start(const QStringList& arguments, bool convert = true, const QString& program = QString());
@@ -536,7 +537,7 @@ void TestConvertCommand::progressLineFitsTheTerminal()
         sources << longName.arg(i);
         QVERIFY(QFile::copy(fixture(QStringLiteral("plain.xlsx")), sources.last()));
     }
-    QString command = QStringLiteral("stty cols 40 rows 20; exec '%1/pelorin-downgrade' --convert")
+    QString command = QStringLiteral("stty cols 40 rows 20; TERM=xterm exec '%1/pelorin-downgrade' --convert")
                           .arg(qEnvironmentVariable("PELORIN_BIN_DIR"));
     for (const QString& source : sources)
         command += QStringLiteral(" '") + source + QLatin1Char('\'');
@@ -558,6 +559,33 @@ void TestConvertCommand::progressLineFitsTheTerminal()
         QVERIFY2(state.size() < 40, qPrintable(state));
     }
     QVERIFY2(states >= 4, qPrintable(shown)); // 0/3 from the start, then each workbook
+}
+
+// A terminal that cannot move its cursor (TERM=dumb: an editor's shell, a
+// serial console) gets plain lines, one per workbook, and no escapes.
+void TestConvertCommand::dumbTerminalGetsNoEscapes()
+{
+    const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+    if (script.isEmpty())
+        QSKIP("script(1) of bsdutils is needed for a terminal");
+    QStringList sources;
+    for (int i = 0; i < 2; ++i) {
+        sources << m_dir->filePath(QStringLiteral("book%1.xlsx").arg(i));
+        QVERIFY(QFile::copy(fixture(QStringLiteral("plain.xlsx")), sources.last()));
+    }
+    const QString command = QStringLiteral("TERM=dumb exec '%1/pelorin-downgrade' --convert '%2' '%3'")
+                                .arg(qEnvironmentVariable("PELORIN_BIN_DIR"), sources.at(0), sources.at(1));
+    QProcess& p = *start({QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("-c"), command,
+                          QStringLiteral("/dev/null")},
+                         false, script);
+    p.closeWriteChannel();
+    finish(p);
+    QCOMPARE(p.exitCode(), 0);
+    const QString shown = QString::fromUtf8(p.readAllStandardOutput());
+    QVERIFY2(!shown.contains(QLatin1Char('\x1b')), qPrintable(shown));
+    QVERIFY2(!shown.contains(QRegularExpression(QStringLiteral("\r(?!\n)"))), qPrintable(shown));
+    QVERIFY2(shown.contains(QStringLiteral("[1/2] converted: ") + sources.at(0)), qPrintable(shown));
+    QVERIFY2(shown.contains(QStringLiteral("[2/2] converted: ") + sources.at(1)), qPrintable(shown));
 }
 
 QTEST_GUILESS_MAIN(TestConvertCommand)

@@ -354,7 +354,7 @@ int RunConvertCommand(int argc, char* argv[], CommandLine& commandLine)
     QCoreApplication app(argc, argv);
     if (request->offices > 0)
         qputenv("PELORIN_OFFICES", QByteArray::number(request->offices));
-    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    const bool terminal = ProgressLines::drawsInPlace(STDERR_FILENO);
     ProgressLines progress(
         [](const QByteArray& text) {
             std::fwrite(text.constData(), 1, size_t(text.size()), stderr);

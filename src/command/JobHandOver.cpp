@@ -139,7 +139,7 @@ int HandOverJob(const ConvertRequest& request, TerminationSignals& stopSignals)
         return -1;
     JobMessages::JobRequest job;
     job.request = request;
-    job.terminal = ::isatty(STDERR_FILENO) == 1;
+    job.terminal = ProgressLines::drawsInPlace(STDERR_FILENO);
     job.columns = ProgressLines::terminalColumns(STDERR_FILENO);
     for (int attempt = 0; attempt < Attempts; ++attempt) {
         JobClient client;

@@ -1,5 +1,7 @@
 #include "command/ProgressLines.h"
 
+#include <unistd.h>
+
 #include <QFileInfo>
 #include <sys/ioctl.h>
 #include <wchar.h>
@@ -85,6 +87,12 @@ void ProgressLines::clear()
     if (m_shown)
         m_write("\r\x1b[K");
     m_shown = false;
+}
+
+bool ProgressLines::drawsInPlace(int fd)
+{
+    const QByteArray term = qgetenv("TERM");
+    return ::isatty(fd) == 1 && !term.isEmpty() && term != "dumb";
 }
 
 int ProgressLines::terminalColumns(int fd)

@@ -27,6 +27,9 @@ public:
     // Ends the progress line; later text starts on a line of its own.
     void finish();
 
+    // Whether lines on `fd` are drawn in place: a terminal that takes the
+    // escapes to do so (not one of TERM=dumb, or of no TERM at all).
+    static bool drawsInPlace(int fd);
     // The width of the terminal at `fd`; 80 when it cannot be asked.
     static int terminalColumns(int fd);
     // How many columns `text` takes on a terminal.
