@@ -3,6 +3,7 @@
 #include "command/CommandDialogs.h"
 #include "command/CommandWorkbooks.h"
 #include "command/ConvertCommand.h"
+#include "command/JobMessages.h"
 #include "command/ProgressLines.h"
 #include "core/CommandLine.h"
 #include "FakeSpreadsheetApp.h"
@@ -86,6 +87,7 @@ private Q_SLOTS:
     void barFitsTheTerminal_data();
     void barFitsTheTerminal();
     void qtOptionsLeftToTheWindowSystem();
+    void jobRequestCrossesTheSocketWhole();
     void filesFromAList_data();
     void filesFromAList();
     void failureToldOnceWithItsCause();
@@ -564,4 +566,39 @@ void TestCommand::officeThatCannotStart()
 }
 
 QTEST_GUILESS_MAIN(TestCommand)
+// A job handed over arrives as the command asked for it, every option
+// kept; a job of a command of the first version, which sends no
+// --losses-ok, is still taken, without it.
+void TestCommand::jobRequestCrossesTheSocketWhole()
+{
+    JobMessages::JobRequest job;
+    job.request.inputs = {QStringLiteral("/in/a.xlsx"), QStringLiteral("/in/b c")};
+    job.request.toFolder = QStringLiteral("/out");
+    job.request.extension = QStringLiteral("xlsm");
+    job.request.reportFile = QStringLiteral("/out/report.jsonl");
+    job.request.reportFormat = ReportFormat::JsonLines;
+    job.request.newerOnly = true;
+    job.request.quiet = true;
+    job.request.lossesOk = true;
+    job.terminal = true;
+    job.columns = 132;
+    const std::optional<JobMessages::JobRequest> back = JobMessages::decodeJob(JobMessages::encodeJob(job));
+    QVERIFY(back);
+    QCOMPARE(back->request.inputs, job.request.inputs);
+    QCOMPARE(back->request.toFolder, job.request.toFolder);
+    QCOMPARE(back->request.extension, job.request.extension);
+    QCOMPARE(back->request.reportFile, job.request.reportFile);
+    QVERIFY(back->request.reportFormat == ReportFormat::JsonLines);
+    QVERIFY(back->request.newerOnly && back->request.quiet && back->request.lossesOk && back->terminal);
+    QCOMPARE(back->columns, 132);
+
+    QByteArray first = JobMessages::encodeJob(job);
+    first.chop(1); // the first version's frame ends before --losses-ok
+    const std::optional<JobMessages::JobRequest> old = JobMessages::decodeJob(first);
+    QVERIFY(old);
+    QVERIFY(!old->request.lossesOk);
+    QCOMPARE(old->request.inputs, job.request.inputs);
+    QVERIFY(!JobMessages::decodeJob(first.chopped(3))); // cut within a field: refused
+}
+
 #include "tst_command.moc"

@@ -142,16 +142,22 @@ void TestConvertCommand::folderOfGoodDamagedAndLossyWorkbooks()
 void TestConvertCommand::exitStatusTellsHowItWent_data()
 {
     QTest::addColumn<QStringList>("fixtures");
+    QTest::addColumn<QStringList>("options");
     QTest::addColumn<int>("status");
-    QTest::newRow("all converted") << QStringList{"plain.xlsx", "wide-print-area.xlsx"} << 0;
-    QTest::newRow("converted with losses") << QStringList{"plain.xlsx", "unknown-function.xlsx"} << 1;
-    QTest::newRow("one could not be opened") << QStringList{"protected.ods", "plain.xlsx"} << 2;
+    QTest::newRow("all converted") << QStringList{"plain.xlsx", "wide-print-area.xlsx"} << QStringList{} << 0;
+    QTest::newRow("converted with losses") << QStringList{"plain.xlsx", "unknown-function.xlsx"} << QStringList{} << 1;
+    QTest::newRow("converted with losses, which are ok")
+        << QStringList{"plain.xlsx", "unknown-function.xlsx"} << QStringList{"--losses-ok"} << 0;
+    QTest::newRow("one could not be opened") << QStringList{"protected.ods", "plain.xlsx"} << QStringList{} << 2;
+    QTest::newRow("one could not be opened, losses ok")
+        << QStringList{"protected.ods", "plain.xlsx"} << QStringList{"--losses-ok"} << 2;
 }
 
 // Results beside their sources, the default; nothing else is left there.
 void TestConvertCommand::exitStatusTellsHowItWent()
 {
     QFETCH(QStringList, fixtures);
+    QFETCH(QStringList, options);
     QFETCH(int, status);
     QStringList sources;
     for (const QString& name : fixtures) {
@@ -159,9 +165,15 @@ void TestConvertCommand::exitStatusTellsHowItWent()
         QVERIFY(QFile::copy(fixture(name), source));
         sources << source;
     }
-    QProcess& p = *start(sources);
+    QProcess& p = *start(options + sources);
     finish(p);
     QCOMPARE(p.exitCode(), status);
+    if (options.contains(QStringLiteral("--losses-ok")) && fixtures.contains(QStringLiteral("unknown-function.xlsx"))) {
+        // Still listed, and counted as such.
+        const QString errors = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(errors.contains(QStringLiteral("XLOOKUP")) && errors.contains(QStringLiteral("1 with losses")),
+                 qPrintable(errors));
+    }
     QStringList expected;
     for (const QString& source : sources) {
         expected << QFileInfo(source).fileName();
@@ -248,6 +260,8 @@ void TestConvertCommand::usageErrorsWithoutADisplay_data()
     QTest::newRow("nothing given, convert") << QStringList{"--convert"} << "needs workbooks";
     QTest::newRow("value missing, convert") << QStringList{"--convert", "a.xlsx", "--to"} << "Missing value";
     QTest::newRow("convert's --warm, window") << QStringList{"--warm", "a.xlsx"} << "--warm goes with --convert";
+    QTest::newRow("convert's --losses-ok, window") << QStringList{"--losses-ok", "a.xlsx"}
+                                                   << "--losses-ok goes with --convert";
     QTest::newRow("--warm with --offices") << QStringList{"--convert", "--warm", "--offices", "2", "a.xlsx"}
                                            << "--warm and --offices exclude each other";
 }

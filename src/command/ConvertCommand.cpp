@@ -285,7 +285,8 @@ void ConvertCommand::runFinished()
         summary += QStringLiteral(", %1 up to date").arg(m_skipped);
     info(summary + QLatin1Char('.'));
     const bool reported = writeReport();
-    end(m_counts.failed > 0 || !reported ? SomeFailed : m_counts.withLosses > 0 ? SomeWithLosses : AllConverted);
+    const bool lossy = m_counts.withLosses > 0 && !m_request.lossesOk;
+    end(m_counts.failed > 0 || !reported ? SomeFailed : lossy ? SomeWithLosses : AllConverted);
 }
 
 void ConvertCommand::stop(int signalNumber)

@@ -30,7 +30,7 @@ QByteArray encodeJob(const JobRequest& job)
     const ConvertRequest& r = job.request;
     out << Magic << r.inputs << r.toFolder << r.extension << qint32(r.offices) << r.reportFile
         << qint32(r.reportFormat == ReportFormat::JsonLines ? 1 : 0) << r.newerOnly << r.quiet << job.terminal
-        << qint32(job.columns);
+        << qint32(job.columns) << r.lossesOk;
     return data;
 }
 
@@ -46,6 +46,11 @@ std::optional<JobRequest> decodeJob(const QByteArray& data)
     in >> magic >> r.inputs >> r.toFolder >> r.extension >> offices >> r.reportFile >> format >> r.newerOnly
         >> r.quiet >> job.terminal >> columns;
     if (in.status() != QDataStream::Ok || magic != Magic)
+        return std::nullopt;
+    // Added since the first version: a command of that version sends none.
+    if (!in.atEnd())
+        in >> r.lossesOk;
+    if (in.status() != QDataStream::Ok)
         return std::nullopt;
     r.offices = offices;
     r.reportFormat = format == 1 ? ReportFormat::JsonLines : ReportFormat::Tsv;

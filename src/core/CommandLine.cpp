@@ -35,7 +35,8 @@ Exit status:
   0    with --convert: every workbook was converted (or, with --newer, was
        up to date), nothing lost; without it: the window was closed, or the
        files were handed to the open window
-  1    all were converted, some with losses the .xls format forced
+  1    all were converted, some with losses the .xls format forced (0 with
+       --losses-ok)
   2    at least one workbook could not be converted, the report could not
        be written, or the window or service converting the job ended in
        the middle of it
@@ -82,7 +83,7 @@ CommandLine::CommandLine()
         QStringLiteral("Pelorin Workbook Downgrade Tool: converts .xlsx workbooks to the .xls format, in batches."));
     for (const QCommandLineOption* option : {&m_help, &m_version, &m_convert, &m_to, &m_beside, &m_extension,
                                              &m_filesFrom, &m_null, &m_newer, &m_offices, &m_report,
-                                             &m_reportFormat, &m_warm, &m_quiet})
+                                             &m_reportFormat, &m_warm, &m_lossesOk, &m_quiet})
         m_parser.addOption(*option);
     m_parser.addPositionalArgument(
         QStringLiteral("files"),
@@ -156,7 +157,8 @@ bool CommandLine::parse(const QStringList& arguments)
         return usageError(m_parser.errorText());
     if (!m_parser.isSet(m_convert)) {
         for (const QCommandLineOption* option : {&m_to, &m_beside, &m_extension, &m_filesFrom, &m_null, &m_newer,
-                                                 &m_offices, &m_report, &m_reportFormat, &m_warm, &m_quiet})
+                                                 &m_offices, &m_report, &m_reportFormat, &m_warm, &m_lossesOk,
+                                                 &m_quiet})
             if (m_parser.isSet(*option))
                 return usageError(
                     QStringLiteral("--%1 goes with --convert.").arg(option->names().constLast()));
@@ -250,6 +252,7 @@ std::optional<ConvertRequest> CommandLine::convertRequest(int* failure) const
     request.warm = m_parser.isSet(m_warm);
     request.newerOnly = m_parser.isSet(m_newer);
     request.quiet = m_parser.isSet(m_quiet);
+    request.lossesOk = m_parser.isSet(m_lossesOk);
     return request;
 }
 

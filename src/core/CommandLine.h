@@ -24,6 +24,7 @@ struct ConvertRequest {
     bool newerOnly = false; // a target at least as new as its source is left as it is
     bool quiet = false;     // only failures on the error output
     bool warm = false;      // through the conversion service when no window runs
+    bool lossesOk = false;  // converted with losses counts as converted in the exit status
 };
 
 // Exit statuses of the program, after sysexits.h where one fits.
@@ -121,6 +122,10 @@ private:
         QStringLiteral("With --convert: when no window of this user is open, hands the job to the conversion "
                        "service, which keeps LibreOffice running between commands, and starts it when it does "
                        "not run; it ends after some minutes without a job.")};
+    const QCommandLineOption m_lossesOk{
+        QStringLiteral("losses-ok"),
+        QStringLiteral("With --convert: exits 0 when every workbook was converted, also when some lost what the "
+                       "format cannot hold (they are still listed); without it such a run exits 1.")};
     const QCommandLineOption m_quiet{{QStringLiteral("q"), QStringLiteral("quiet")},
                                      QStringLiteral("With --convert: writes only failures on the error output, "
                                                     "no progress, losses or summary.")};
