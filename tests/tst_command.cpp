@@ -32,7 +32,7 @@ Finished runCommand(FakeSpreadsheetFactory& office, const QStringList& inputs, c
     ConvertRequest request;
     request.inputs = inputs;
     request.toFolder = out;
-    request.extension = QStringLiteral("xlsx");
+    request.extensions = {QStringLiteral("xlsx")};
     request.reportFile = reportFile;
     if (adjust)
         adjust(request);
@@ -159,16 +159,23 @@ void TestCommand::optionsOfARequest()
     QVERIFY(request.has_value());
     QCOMPARE(request->inputs, QStringList({QDir::current().absoluteFilePath("a.xlsx"), "/abs/b"}));
     QCOMPARE(request->toFolder, out.path());
-    QCOMPARE(request->extension, QStringLiteral("*"));
+    QCOMPARE(request->extensions, QStringList{"*"});
     QCOMPARE(request->offices, 3);
     QCOMPARE(request->reportFile, QDir::current().absoluteFilePath("r.tsv"));
     CommandLine beside;
     QVERIFY(beside.parse({"pelorin-downgrade", "--convert", "--beside", "a.xlsx"}));
     QCOMPARE(beside.convertRequest()->toFolder, QString()); // beside each source
-    QCOMPARE(beside.convertRequest()->extension, QStringLiteral("xlsx"));
+    QCOMPARE(beside.convertRequest()->extensions, QStringList{"xlsx"});
     CommandLine dotted; // an extension as a file name shows it
     QVERIFY(dotted.parse({"pelorin-downgrade", "--convert", "--extension", ".xlsm", "a.xlsx"}));
-    QCOMPARE(dotted.convertRequest()->extension, QStringLiteral("xlsm"));
+    QCOMPARE(dotted.convertRequest()->extensions, QStringList{"xlsm"});
+    CommandLine several; // each once, in order; * takes every file
+    QVERIFY(several.parse({"pelorin-downgrade", "--convert", "--extension", "xlsx", "--extension", ".xlsm",
+                           "--extension", "XLSX", "a.xlsx"}));
+    QCOMPARE(several.convertRequest()->extensions, QStringList({"xlsx", "xlsm"}));
+    CommandLine every;
+    QVERIFY(every.parse({"pelorin-downgrade", "--convert", "--extension", "xlsx", "--extension", "*", "a.xlsx"}));
+    QCOMPARE(every.convertRequest()->extensions, QStringList{"*"});
     CommandLine defaults;
     QVERIFY(defaults.parse({"pelorin-downgrade", "--convert", "a.xlsx"}));
     QCOMPARE(defaults.convertRequest()->reportFormat, ReportFormat::Tsv);
@@ -195,7 +202,7 @@ void TestCommand::foldersWalkedAsAddAllAndEachFileOnce()
     const CommandWorkbooks found = CollectWorkbooks(
         {tmp.filePath("Data/A/a1.xlsx"), root, tmp.filePath("link.xlsx"), root + "/", tmp.filePath("Other"),
          tmp.filePath("missing.xlsx"), tmp.filePath("missing.xlsx")},
-        QStringLiteral("xlsx"), dialogs);
+        QStringList{"xlsx"}, dialogs);
     // A file as given first; then the tree breadth-first, each folder's
     // files in name order; a file met again (also through a link) keeps
     // its first place; a missing file is kept for its failure to tell.
@@ -203,9 +210,14 @@ void TestCommand::foldersWalkedAsAddAllAndEachFileOnce()
                                        root + "/B/b1.xlsx", root + "/A/A1/deep.xlsx", tmp.filePath("Other/o.XLSX"),
                                        tmp.filePath("missing.xlsx")}));
     QVERIFY(found.unaddable.isEmpty());
-    const CommandWorkbooks all = CollectWorkbooks({root}, QStringLiteral("*"), dialogs);
+    const CommandWorkbooks all = CollectWorkbooks({root}, QStringList{"*"}, dialogs);
     QVERIFY(all.paths.contains(root + "/notes.txt"));
     QVERIFY(!all.paths.contains(root + "/~$a.xlsx"));
+    // Two extensions: each folder's files of both in one name order, in one walk.
+    QVERIFY(TestFiles::write(tmp.filePath(QStringLiteral("Data/ab.xlsm"))));
+    const CommandWorkbooks two = CollectWorkbooks({root}, QStringList({"xlsx", "xlsm"}), dialogs);
+    QCOMPARE(two.paths, QStringList({root + "/a.xlsx", root + "/ab.xlsm", root + "/b.xlsx", root + "/A/a1.xlsx",
+                                     root + "/B/b1.xlsx", root + "/A/A1/deep.xlsx"}));
 }
 
 void TestCommand::resultsAndExitStatus_data()
@@ -465,6 +477,7 @@ void TestCommand::nothingToConvert_data()
     QTest::addColumn<QString>("extension");
     QTest::addColumn<QString>("said");
     QTest::newRow("no .xlsx in the folder") << "xlsx" << "no file ending in .xlsx";
+    QTest::newRow("no .xlsx or .xlsm") << "xlsx xlsm" << "no file ending in .xlsx or .xlsm";
     QTest::newRow("no file at all") << "*" << "no file was given";
 }
 
@@ -479,7 +492,7 @@ void TestCommand::nothingToConvert()
     FakeSpreadsheetFactory office;
     const QString reportFile = in.filePath(QStringLiteral("report.tsv"));
     const Finished f = runCommand(office, {in.filePath("empty")}, in.path(), reportFile,
-                                  [&](ConvertRequest& r) { r.extension = extension; });
+                                  [&](ConvertRequest& r) { r.extensions = extension.split(QLatin1Char(' ')); });
     QCOMPARE(f.status, 66);
     QVERIFY2(f.errors.contains("Nothing to convert: " + said.toUtf8()), f.errors.constData());
     QVERIFY(!f.errors.contains("No files added."));
@@ -574,7 +587,7 @@ void TestCommand::jobRequestCrossesTheSocketWhole()
     JobMessages::JobRequest job;
     job.request.inputs = {QStringLiteral("/in/a.xlsx"), QStringLiteral("/in/b c")};
     job.request.toFolder = QStringLiteral("/out");
-    job.request.extension = QStringLiteral("xlsm");
+    job.request.extensions = {QStringLiteral("xlsm"), QStringLiteral("xlsx")};
     job.request.reportFile = QStringLiteral("/out/report.jsonl");
     job.request.reportFormat = ReportFormat::JsonLines;
     job.request.newerOnly = true;
@@ -586,17 +599,24 @@ void TestCommand::jobRequestCrossesTheSocketWhole()
     QVERIFY(back);
     QCOMPARE(back->request.inputs, job.request.inputs);
     QCOMPARE(back->request.toFolder, job.request.toFolder);
-    QCOMPARE(back->request.extension, job.request.extension);
+    QCOMPARE(back->request.extensions, job.request.extensions);
     QCOMPARE(back->request.reportFile, job.request.reportFile);
     QVERIFY(back->request.reportFormat == ReportFormat::JsonLines);
     QVERIFY(back->request.newerOnly && back->request.quiet && back->request.lossesOk && back->terminal);
     QCOMPARE(back->columns, 132);
 
-    QByteArray first = JobMessages::encodeJob(job);
-    first.chop(1); // the first version's frame ends before --losses-ok
+    // The first version's frame ends before --losses-ok and the list of
+    // extensions: its one extension is the first.
+    QByteArray first;
+    {
+        QDataStream out(&first, QIODevice::WriteOnly);
+        out << quint32(0x50444a31) << job.request.inputs << job.request.toFolder << QStringLiteral("xlsm")
+            << qint32(0) << job.request.reportFile << qint32(1) << true << true << true << qint32(132);
+    }
     const std::optional<JobMessages::JobRequest> old = JobMessages::decodeJob(first);
     QVERIFY(old);
     QVERIFY(!old->request.lossesOk);
+    QCOMPARE(old->request.extensions, QStringList{"xlsm"});
     QCOMPARE(old->request.inputs, job.request.inputs);
     QVERIFY(!JobMessages::decodeJob(first.chopped(3))); // cut within a field: refused
 }

@@ -52,6 +52,7 @@ private Q_SLOTS:
     void unreadableWorkbooksToldOnceReportOnStandardOutput();
     void filesFromStandardInput();
     void newerConvertsOnlyTheChangedWorkbook();
+    void twoExtensions();
     void officeDefectsMended_data();
     void officeDefectsMended();
     void sourceBesideItselfIsNeverReplaced_data();
@@ -391,6 +392,26 @@ void TestConvertCommand::filesFromStandardInput()
 
 // A tree converted once, then again with --newer after one workbook
 // changed: only that one is converted again; --quiet says nothing.
+// --extension given twice walks a folder for the files of both, once each,
+// in one order; others stay out.
+void TestConvertCommand::twoExtensions()
+{
+    const QString in = m_dir->filePath(QStringLiteral("in"));
+    QVERIFY(QDir().mkpath(in));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("plain.xlsx")), in + QStringLiteral("/a.xlsx")));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("plain.xlsx")), in + QStringLiteral("/b.xlsm")));
+    QVERIFY(TestFiles::write(in + QStringLiteral("/c.txt"), "not a workbook"));
+    QProcess& p = *start({QStringLiteral("--extension"), QStringLiteral("xlsx"), QStringLiteral("--extension"),
+                          QStringLiteral("xlsm"), in});
+    finish(p);
+    const QString errors = QString::fromUtf8(p.readAllStandardError());
+    QCOMPARE(p.exitCode(), 0);
+    QVERIFY2(errors.contains(QStringLiteral("[1/2] converted: %1/a.xlsx").arg(in))
+                 && errors.contains(QStringLiteral("[2/2] converted: %1/b.xlsm").arg(in)),
+             qPrintable(errors));
+    QCOMPARE(allFiles(in), QStringList({"a.xls", "a.xlsx", "b.xls", "b.xlsm", "c.txt"}));
+}
+
 void TestConvertCommand::officeDefectsMended_data()
 {
     QTest::addColumn<QString>("name");

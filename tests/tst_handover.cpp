@@ -509,7 +509,7 @@ void TestHandOver::anotherUserIsNeverServed()
         QVERIFY(socket.waitForConnected(5000));
         JobMessages::JobRequest job;
         job.request.inputs << QStringLiteral("/nonexistent.xlsx");
-        job.request.extension = QStringLiteral("xlsx");
+        job.request.extensions = {QStringLiteral("xlsx")};
         socket.write(JobMessages::frame(JobMessages::Job, JobMessages::encodeJob(job)));
         socket.flush();
         QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QLocalSocket::UnconnectedState, 10000);

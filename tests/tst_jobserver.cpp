@@ -106,7 +106,7 @@ void TestJobServer::jobRunsBesideTheWindowsOwnRun()
     JobMessages::JobRequest job;
     job.request.inputs = {c1, c2};
     job.request.toFolder = jobOut;
-    job.request.extension = QStringLiteral("xlsx");
+    job.request.extensions = {QStringLiteral("xlsx")};
     job.request.reportFile = QStringLiteral("-");
     command.send(JobMessages::Job, JobMessages::encodeJob(job));
 
@@ -244,7 +244,7 @@ void TestJobServer::stoppedJobKeepsTheOffices()
     JobMessages::JobRequest job;
     job.request.inputs = sources;
     job.request.toFolder = out;
-    job.request.extension = QStringLiteral("xlsx");
+    job.request.extensions = {QStringLiteral("xlsx")};
     {
         CommandEnd command;
         QVERIFY(command.connectTo(folder.filePath(QStringLiteral("jobs"))));

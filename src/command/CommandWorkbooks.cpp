@@ -34,8 +34,11 @@ bool isFolder(const QString& path)
 
 } // namespace
 
-CommandWorkbooks CollectWorkbooks(const QStringList& inputs, const QString& extension, DialogService& dialogs)
+CommandWorkbooks CollectWorkbooks(const QStringList& inputs, const QStringList& extensions, DialogService& dialogs)
 {
+    QStringList patterns;
+    for (const QString& extension : extensions)
+        patterns << QStringLiteral("*.") + extension;
     CommandWorkbooks found;
     QSet<QString> seen;
     auto add = [&](const QString& path) {
@@ -55,7 +58,7 @@ CommandWorkbooks CollectWorkbooks(const QStringList& inputs, const QString& exte
         trap.run(114, [&] { folders = QStringList{QDir::cleanPath(input) + PathSeparator()}; });
         ScanEnvironment env(dialogs);
         trap.run(116, [&] { GetSubDirectories2016(folders, true, env); });
-        found.unaddable += AddTreeFiles(folders, QStringLiteral("*.") + extension, add,
+        found.unaddable += AddTreeFiles(folders, patterns, add,
                                         [&](int step, const std::function<void()>& s) { trap.run(step, s); });
     }
     return found;

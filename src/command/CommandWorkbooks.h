@@ -11,8 +11,8 @@ struct CommandWorkbooks {
 };
 
 // Each input in order: a file as given (as a drop adds it), a folder with
-// every file of `extension` ("*" for all) in its tree, in the order and
+// every file of one of `extensions` ("*" for all) in its tree, in the order and
 // under the rules of "Add All XLSX Files In Folder". A file reached twice,
 // under the same or another path, is kept at its first place only. A
 // failure while scanning is reported through `dialogs`.
-CommandWorkbooks CollectWorkbooks(const QStringList& inputs, const QString& extension, DialogService& dialogs);
+CommandWorkbooks CollectWorkbooks(const QStringList& inputs, const QStringList& extensions, DialogService& dialogs);

@@ -54,7 +54,7 @@ ConvertCommand::~ConvertCommand() = default;
 
 void ConvertCommand::start()
 {
-    const CommandWorkbooks found = CollectWorkbooks(m_request.inputs, m_request.extension, m_dialogs);
+    const CommandWorkbooks found = CollectWorkbooks(m_request.inputs, m_request.extensions, m_dialogs);
     if (!found.unaddable.isEmpty()) {
         m_progress.line(Prefix + UnaddableNamesMessage(found.unaddable).simplified());
         for (const QString& path : found.unaddable)
@@ -66,9 +66,12 @@ void ConvertCommand::start()
     if (m_workbooks.isEmpty() && found.unaddable.isEmpty()) {
         // Not a success: a script that converts an empty folder by mistake
         // should hear of it.
-        const QString what = m_request.extension == QLatin1String("*")
+        QStringList endings;
+        for (const QString& extension : std::as_const(m_request.extensions))
+            endings << QLatin1Char('.') + extension;
+        const QString what = m_request.extensions.contains(QStringLiteral("*"))
             ? QStringLiteral("no file")
-            : QStringLiteral("no file ending in .%1").arg(m_request.extension);
+            : QStringLiteral("no file ending in %1").arg(endings.join(QStringLiteral(" or ")));
         m_progress.line(Prefix + QStringLiteral("Nothing to convert: %1 was given or found in the folders given.")
                                      .arg(what));
         writeReport();

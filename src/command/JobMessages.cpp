@@ -28,9 +28,11 @@ QByteArray encodeJob(const JobRequest& job)
     QByteArray data;
     QDataStream out(&data, QIODevice::WriteOnly);
     const ConvertRequest& r = job.request;
-    out << Magic << r.inputs << r.toFolder << r.extension << qint32(r.offices) << r.reportFile
+    // The first extension where the first version sent its one; the
+    // fields added since then at the end.
+    out << Magic << r.inputs << r.toFolder << r.extensions.value(0) << qint32(r.offices) << r.reportFile
         << qint32(r.reportFormat == ReportFormat::JsonLines ? 1 : 0) << r.newerOnly << r.quiet << job.terminal
-        << qint32(job.columns) << r.lossesOk;
+        << qint32(job.columns) << r.lossesOk << r.extensions;
     return data;
 }
 
@@ -43,13 +45,17 @@ std::optional<JobRequest> decodeJob(const QByteArray& data)
     qint32 offices = 0;
     qint32 format = 0;
     qint32 columns = 0;
-    in >> magic >> r.inputs >> r.toFolder >> r.extension >> offices >> r.reportFile >> format >> r.newerOnly
+    QString extension;
+    in >> magic >> r.inputs >> r.toFolder >> extension >> offices >> r.reportFile >> format >> r.newerOnly
         >> r.quiet >> job.terminal >> columns;
     if (in.status() != QDataStream::Ok || magic != Magic)
         return std::nullopt;
     // Added since the first version: a command of that version sends none.
+    r.extensions = QStringList{extension};
     if (!in.atEnd())
         in >> r.lossesOk;
+    if (!in.atEnd())
+        in >> r.extensions;
     if (in.status() != QDataStream::Ok)
         return std::nullopt;
     r.offices = offices;

@@ -222,11 +222,17 @@ std::optional<ConvertRequest> CommandLine::convertRequest(int* failure) const
             return fail(QStringLiteral("--to %1: Folder does not exist. Please select another folder.")
                             .arg(m_parser.value(m_to)));
     }
-    request.extension = m_parser.value(m_extension);
-    if (request.extension.startsWith(QLatin1Char('.')))
-        request.extension.remove(0, 1);
-    if (request.extension.isEmpty())
-        return fail(QStringLiteral("--extension needs an extension, or * for all files."));
+    request.extensions.clear();
+    for (QString extension : m_parser.values(m_extension)) {
+        if (extension.startsWith(QLatin1Char('.')))
+            extension.remove(0, 1);
+        if (extension.isEmpty())
+            return fail(QStringLiteral("--extension needs an extension, or * for all files."));
+        if (!request.extensions.contains(extension, Qt::CaseInsensitive))
+            request.extensions << extension;
+    }
+    if (request.extensions.contains(QStringLiteral("*")))
+        request.extensions = QStringList{QStringLiteral("*")};
     if (m_parser.isSet(m_offices)) {
         bool ok = false;
         request.offices = m_parser.value(m_offices).toInt(&ok);

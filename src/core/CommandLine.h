@@ -17,7 +17,7 @@ enum class ReportFormat { Tsv, JsonLines };
 struct ConvertRequest {
     QStringList inputs;   // absolute paths, in the order given
     QString toFolder;     // empty: beside each source
-    QString extension;
+    QStringList extensions{QStringLiteral("xlsx")}; // each without its dot; "*" for every file
     int offices = 0;
     QString reportFile;
     ReportFormat reportFormat = ReportFormat::Tsv;
@@ -87,7 +87,8 @@ private:
     const QCommandLineOption m_extension{
         QStringLiteral("extension"),
         QStringLiteral("With --convert: the files a folder's tree is searched for, by extension (a leading dot "
-                       "is left out), or * for all files (default: xlsx)."),
+                       "is left out), or * for all files (default: xlsx); given more than once, the files of "
+                       "each."),
         QStringLiteral("EXT"), QStringLiteral("xlsx")};
     const QCommandLineOption m_filesFrom{
         QStringLiteral("files-from"),

@@ -1,5 +1,7 @@
 #include "scan/FileProbes.h"
 
+#include <algorithm>
+
 #include "core/PathHelpers.h"
 #include "scan/FileSystemError.h"
 #include "scan/NameOrder.h"
@@ -101,6 +103,15 @@ bool ProbeFileExists(const QString& path)
 
 NameArray ListFolderFiles(const QString& folder, const QString& pattern)
 {
+    return ListFolderFiles(folder, QStringList{pattern});
+}
+
+NameArray ListFolderFiles(const QString& folder, const QStringList& patterns)
+{
+    const auto matches = [&patterns](const QString& name) {
+        return std::any_of(patterns.cbegin(), patterns.cend(),
+                           [&name](const QString& pattern) { return WildcardMatch(pattern, name); });
+    };
     QString base = folder;
     if (!base.endsWith(PathSeparator()))
         base += PathSeparator();
@@ -130,11 +141,11 @@ NameArray ListFolderFiles(const QString& folder, const QString& pattern)
             // file of it could be opened; the caller tells the user.
             struct stat st {};
             const QByteArray full = QFile::encodeName(base) + raw.toByteArray();
-            if (WildcardMatch(pattern, name) && ::stat(full.constData(), &st) == 0 && S_ISREG(st.st_mode))
+            if (matches(name) && ::stat(full.constData(), &st) == 0 && S_ISREG(st.st_mode))
                 undecodable << name;
             continue;
         }
-        if (!WildcardMatch(pattern, name) || !ProbeFileExists(base + name))
+        if (!matches(name) || !ProbeFileExists(base + name))
             continue;
         if (names.size() == capacity) {
             capacity += 50;

@@ -48,3 +48,5 @@ struct NameArray {
 // may end in a separator or not. A folder that is missing or unreadable
 // yields no names; other failures throw FileSystemError.
 NameArray ListFolderFiles(const QString& folder, const QString& pattern);
+// The same for the names that match any of `patterns`, in one list.
+NameArray ListFolderFiles(const QString& folder, const QStringList& patterns);

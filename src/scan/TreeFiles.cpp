@@ -6,12 +6,18 @@
 QStringList AddTreeFiles(const QStringList& folders, const QString& pattern,
                          const std::function<void(const QString&)>& add, const StepRunner& run)
 {
+    return AddTreeFiles(folders, QStringList{pattern}, add, run);
+}
+
+QStringList AddTreeFiles(const QStringList& folders, const QStringList& patterns,
+                         const std::function<void(const QString&)>& add, const StepRunner& run)
+{
     QStringList unaddable;
     constexpr int HiddenArchiveOnly = FileAttribute::Hidden | FileAttribute::Archive;
     for (QString folder : folders) { // 118
         run(120, [&] { folder.chop(1); });
         NameArray names;
-        run(122, [&] { names = ListFolderFiles(folder, pattern); });
+        run(122, [&] { names = ListFolderFiles(folder, patterns); });
         for (const QString& name : names.undecodable)
             if (!name.startsWith(QLatin1Char('~')) && !name.startsWith(QLatin1Char('.')))
                 unaddable << folder + PathSeparator() + name; // the adder would skip the others anyway

@@ -15,6 +15,10 @@ using StepRunner = std::function<void(int step, const std::function<void()>& sta
 // are not valid UTF-8 (shown with replacement characters).
 QStringList AddTreeFiles(const QStringList& folders, const QString& pattern,
                          const std::function<void(const QString&)>& add, const StepRunner& run);
+// The same for the files that match any of `patterns`, each folder's in one
+// order.
+QStringList AddTreeFiles(const QStringList& folders, const QStringList& patterns,
+                         const std::function<void(const QString&)>& add, const StepRunner& run);
 
 // The one report after an add that had to leave files out for their names;
 // empty when `paths` is.
