@@ -53,6 +53,7 @@ private Q_SLOTS:
     void filesFromStandardInput();
     void newerConvertsOnlyTheChangedWorkbook();
     void twoExtensions();
+    void dryRunConvertsNothing();
     void officeDefectsMended_data();
     void officeDefectsMended();
     void sourceBesideItselfIsNeverReplaced_data();
@@ -261,6 +262,8 @@ void TestConvertCommand::usageErrorsWithoutADisplay_data()
     QTest::newRow("nothing given, convert") << QStringList{"--convert"} << "needs workbooks";
     QTest::newRow("value missing, convert") << QStringList{"--convert", "a.xlsx", "--to"} << "Missing value";
     QTest::newRow("convert's --warm, window") << QStringList{"--warm", "a.xlsx"} << "--warm goes with --convert";
+    QTest::newRow("convert's --dry-run, window") << QStringList{"--dry-run", "a.xlsx"}
+                                                 << "--dry-run goes with --convert";
     QTest::newRow("convert's --losses-ok, window") << QStringList{"--losses-ok", "a.xlsx"}
                                                    << "--losses-ok goes with --convert";
     QTest::newRow("--warm with --offices") << QStringList{"--convert", "--warm", "--offices", "2", "a.xlsx"}
@@ -410,6 +413,46 @@ void TestConvertCommand::twoExtensions()
                  && errors.contains(QStringLiteral("[2/2] converted: %1/b.xlsm").arg(in)),
              qPrintable(errors));
     QCOMPARE(allFiles(in), QStringList({"a.xls", "a.xlsx", "b.xls", "b.xlsm", "c.txt"}));
+}
+
+// --dry-run converts nothing and starts no office: it lists each
+// workbook's target, the targets that exist, the two workbooks that would
+// write one, and the workbook that would be its own target (which fails).
+void TestConvertCommand::dryRunConvertsNothing()
+{
+    const QString in = m_dir->filePath(QStringLiteral("in"));
+    const QString out = m_dir->filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(in + QStringLiteral("/sub")) && QDir().mkpath(out));
+    for (const QString& name : {QStringLiteral("a.xlsx"), QStringLiteral("b.xlsx"), QStringLiteral("sub/a.xlsx")})
+        QVERIFY(QFile::copy(fixture(QStringLiteral("plain.xlsx")), in + QLatin1Char('/') + name));
+    QVERIFY(TestFiles::write(out + QStringLiteral("/b.xls"), "last year's"));
+    QProcess& p = *start({QStringLiteral("--dry-run"), QStringLiteral("--to"), out, QStringLiteral("--report"),
+                          QStringLiteral("-"), in});
+    finish(p);
+    const QString errors = QString::fromUtf8(p.readAllStandardError());
+    QCOMPARE(p.exitCode(), 0);
+    QVERIFY2(errors.contains(QStringLiteral("[1/3] %1/a.xlsx -> %2/a.xls").arg(in, out)), qPrintable(errors));
+    QVERIFY2(errors.contains(QStringLiteral("\"%1/b.xls\" would be replaced.").arg(out)), qPrintable(errors));
+    QVERIFY2(errors.contains(QStringLiteral("\"%1/a.xls\" would replace the result of \"%2/a.xlsx\"").arg(out, in)),
+             qPrintable(errors));
+    QVERIFY2(errors.contains(QStringLiteral("nothing was converted")), qPrintable(errors));
+    const QStringList rows = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(rows.size(), 4);
+    for (const QString& row : rows.mid(1))
+        QCOMPARE(row.section(QLatin1Char('\t'), 2, 2), QStringLiteral("planned"));
+    QCOMPARE(allFiles(out), QStringList{"b.xls"});
+    QCOMPARE(TestFiles::read(out + QStringLiteral("/b.xls")), QByteArray("last year's"));
+    QVERIFY(processesNaming(m_runtime->path()).isEmpty());
+
+    // Beside its sources, every file taken: an .xls would be its own target.
+    QVERIFY(TestFiles::write(in + QStringLiteral("/Old.xls"), "the user's own"));
+    QProcess& beside = *start({QStringLiteral("--dry-run"), QStringLiteral("--extension"), QStringLiteral("*"), in});
+    finish(beside);
+    const QString said = QString::fromUtf8(beside.readAllStandardError());
+    QCOMPARE(beside.exitCode(), 2);
+    QVERIFY2(said.contains(QStringLiteral("would fail: %1/Old.xls").arg(in)), qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("its converted copy would replace the workbook itself")), qPrintable(said));
+    QCOMPARE(allFiles(in), QStringList({"Old.xls", "a.xlsx", "b.xlsx", "sub/a.xlsx"}));
 }
 
 void TestConvertCommand::officeDefectsMended_data()

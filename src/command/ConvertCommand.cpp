@@ -1,6 +1,7 @@
 #include "command/ConvertCommand.h"
 
 #include "command/CommandWorkbooks.h"
+#include "command/DryRun.h"
 #include "command/JobHandOver.h"
 #include "command/JobProgressListener.h"
 #include "command/ProgressLines.h"
@@ -85,6 +86,10 @@ void ConvertCommand::start()
         runFinished();
         return;
     }
+    if (m_request.dryRun) {
+        dryRun();
+        return;
+    }
     if (!officeStarts())
         return;
 
@@ -94,13 +99,7 @@ void ConvertCommand::start()
     env.listLock = &m_listLock;
     env.itemCount = [this] { return int(m_workbooks.size()); };
     env.itemText = [this](int position) { return m_workbooks.at(position - 1); };
-    env.readOutputChoice = [this] {
-        OutputChoice choice;
-        choice.toFolder = !m_request.toFolder.isEmpty();
-        choice.folderText = m_request.toFolder;
-        choice.besideSource = m_request.toFolder.isEmpty();
-        return choice;
-    };
+    env.readOutputChoice = [this] { return outputChoice(); };
     env.observer = this;
     m_run = std::make_unique<ConversionRun>(std::move(env));
     m_run->start();
@@ -162,10 +161,7 @@ void ConvertCommand::leaveOutUpToDate()
 {
     if (!m_request.newerOnly)
         return;
-    OutputChoice choice;
-    choice.toFolder = !m_request.toFolder.isEmpty();
-    choice.folderText = m_request.toFolder;
-    choice.besideSource = m_request.toFolder.isEmpty();
+    const OutputChoice choice = outputChoice();
     QStringList left;
     for (const QString& source : std::as_const(m_workbooks)) {
         const QString target = TargetPathFor(source, choice);
@@ -183,6 +179,41 @@ void ConvertCommand::leaveOutUpToDate()
         ++m_skipped;
     }
     m_workbooks = left;
+}
+
+OutputChoice ConvertCommand::outputChoice() const
+{
+    OutputChoice choice;
+    choice.toFolder = !m_request.toFolder.isEmpty();
+    choice.folderText = m_request.toFolder;
+    choice.besideSource = m_request.toFolder.isEmpty();
+    return choice;
+}
+
+// Lists what a run would do; nothing is converted, no office started.
+void ConvertCommand::dryRun()
+{
+    const DryRun plan(m_workbooks, outputChoice());
+    int position = 0;
+    for (const DryRun::Plan& p : plan.plans()) {
+        ++position;
+        const QString line = p.fails ? QStringLiteral("would fail: %1").arg(p.source)
+                                     : QStringLiteral("%1 -> %2").arg(p.source, p.target);
+        info(QStringLiteral("[%1/%2] %3").arg(position).arg(plan.plans().size()).arg(line));
+        if (!p.message.isEmpty() && (p.fails || !p.collidesWith.isEmpty()))
+            m_progress.line(Prefix + p.message);
+        else if (!p.message.isEmpty())
+            info(Prefix + p.message);
+        report(plan.entry(p));
+    }
+    const int total = int(plan.plans().size());
+    info(QStringLiteral("%1 workbook(s) would be converted, %2 of them into a name another one takes, %3 would "
+                        "fail; nothing was converted.")
+             .arg(total - plan.failing())
+             .arg(plan.colliding())
+             .arg(plan.failing()));
+    const bool reported = writeReport();
+    end(plan.failing() > 0 || !reported ? SomeFailed : AllConverted);
 }
 
 void ConvertCommand::told(const QString& text, bool errorReport)

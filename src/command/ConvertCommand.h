@@ -3,6 +3,7 @@
 #include "command/CommandDialogs.h"
 #include "command/ConversionReport.h"
 #include "convert/RunObserver.h"
+#include "convert/WorkbookConversion.h"
 #include "core/CommandLine.h"
 #include "core/ListLock.h"
 
@@ -74,6 +75,8 @@ private:
     void runFinished();
     bool officeStarts();
     void leaveOutUpToDate();
+    OutputChoice outputChoice() const;
+    void dryRun();
     void workingOn(int position);
     // Says what was told since the last workbook, each line once; answers
     // it as one message.

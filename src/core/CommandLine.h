@@ -25,6 +25,7 @@ struct ConvertRequest {
     bool quiet = false;     // only failures on the error output
     bool warm = false;      // through the conversion service when no window runs
     bool lossesOk = false;  // converted with losses counts as converted in the exit status
+    bool dryRun = false;    // nothing converted: what would be written, and what collides, is listed
 };
 
 // Exit statuses of the program, after sysexits.h where one fits.
@@ -127,6 +128,11 @@ private:
         QStringLiteral("losses-ok"),
         QStringLiteral("With --convert: exits 0 when every workbook was converted, also when some lost what the "
                        "format cannot hold (they are still listed); without it such a run exits 1.")};
+    const QCommandLineOption m_dryRun{
+        QStringLiteral("dry-run"),
+        QStringLiteral("With --convert: converts nothing, starts no office; lists each workbook with the .xls it "
+                       "would write, which of those replace a file, which two workbooks would write one, and "
+                       "which workbook would be its own target (--report gets a line each: planned or failed).")};
     const QCommandLineOption m_quiet{{QStringLiteral("q"), QStringLiteral("quiet")},
                                      QStringLiteral("With --convert: writes only failures on the error output, "
                                                     "no progress, losses or summary.")};
