@@ -65,6 +65,9 @@ private Q_SLOTS:
 private:
     QProcess* start(const QStringList& arguments, bool convert = true, const QString& program = QString());
     void finish(QProcess& p);
+    // What a shell command shows on a terminal of its own (script(1)),
+    // once it ended with 0.
+    QString onTerminal(const QString& script, const QString& command);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QTemporaryDir> m_runtime;
@@ -97,6 +100,17 @@ void TestConvertCommand::finish(QProcess& p)
 {
     QVERIFY(p.waitForFinished(300000));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+}
+
+QString TestConvertCommand::onTerminal(const QString& script, const QString& command)
+{
+    QProcess& p = *start({QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("-c"), command,
+                          QStringLiteral("/dev/null")},
+                         false, script);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QStringLiteral("(ended with %1) ").arg(p.exitCode()) + QString::fromUtf8(p.readAll());
+    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 void TestConvertCommand::folderOfGoodDamagedAndLossyWorkbooks()
@@ -619,13 +633,7 @@ void TestConvertCommand::progressLineFitsTheTerminal()
                           .arg(qEnvironmentVariable("PELORIN_BIN_DIR"));
     for (const QString& source : sources)
         command += QStringLiteral(" '") + source + QLatin1Char('\'');
-    QProcess& p = *start({QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("-c"), command,
-                          QStringLiteral("/dev/null")},
-                         false, script);
-    p.closeWriteChannel();
-    finish(p);
-    QCOMPARE(p.exitCode(), 0);
-    const QString shown = QString::fromUtf8(p.readAllStandardOutput());
+    const QString shown = onTerminal(script, command);
     QVERIFY2(shown.contains(QStringLiteral("3/3")), qPrintable(shown));
     QVERIFY2(!shown.contains(QStringLiteral("[1/3] converted")), qPrintable(shown)); // the terminal's form
     int states = 0;
@@ -653,13 +661,7 @@ void TestConvertCommand::dumbTerminalGetsNoEscapes()
     }
     const QString command = QStringLiteral("TERM=dumb exec '%1/pelorin-downgrade' --convert '%2' '%3'")
                                 .arg(qEnvironmentVariable("PELORIN_BIN_DIR"), sources.at(0), sources.at(1));
-    QProcess& p = *start({QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("-c"), command,
-                          QStringLiteral("/dev/null")},
-                         false, script);
-    p.closeWriteChannel();
-    finish(p);
-    QCOMPARE(p.exitCode(), 0);
-    const QString shown = QString::fromUtf8(p.readAllStandardOutput());
+    const QString shown = onTerminal(script, command);
     QVERIFY2(!shown.contains(QLatin1Char('\x1b')), qPrintable(shown));
     QVERIFY2(!shown.contains(QRegularExpression(QStringLiteral("\r(?!\n)"))), qPrintable(shown));
     QVERIFY2(shown.contains(QStringLiteral("[1/2] converted: ") + sources.at(0)), qPrintable(shown));
