@@ -370,14 +370,21 @@ void TestConversion::runThreeItemsSecondFails()
     QList<int> values;
     connect(f.ProgressBar1, &QProgressBar::valueChanged, this, [&](int v) { values << v; });
     int pointerAtDone = -1;
+    QString barAtFailure;
     h.dialogs.onShow = [&](const ScriptedDialogService::Shown& s) {
         if (s.text == QLatin1String("Done."))
             pointerAtDone = f.mousePointer();
+        else if (barAtFailure.isEmpty())
+            barAtFailure = f.ProgressBar1->text();
     };
     QVERIFY(runToEnd(f));
     QCOMPARE(f.ProgressBar1->maximum(), 3);
     QCOMPARE(values, QList<int>({1, 2, 3, 0}));
+    // During the run the bar counts the workbooks; after it, it rests.
+    QCOMPARE(barAtFailure, QStringLiteral("1 of 3"));
     QCOMPARE(f.ProgressBar1->text(), QStringLiteral("Progress Bar"));
+    // The last word says how it went.
+    QCOMPARE(h.dialogs.shown.back().detail, QStringLiteral("2 converted, 0 with losses, 1 failed."));
     const QStringList reports = h.reports();
     QCOMPARE(reports.size(), 4);
     QCOMPARE(reports.front(), QStringLiteral("damaged@100"));

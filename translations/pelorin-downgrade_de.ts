@@ -24,6 +24,14 @@
         <translation>Fortschrittsbalken</translation>
     </message>
     <message>
+        <source>%v of %m</source>
+        <translation>%v von %m</translation>
+    </message>
+    <message>
+        <source>%1 converted, %2 with losses, %3 failed.</source>
+        <translation>%1 umgewandelt, %2 mit Verlusten, %3 fehlgeschlagen.</translation>
+    </message>
+    <message>
         <source>Conversion progress</source>
         <translation>Fortschritt der Konvertierung</translation>
     </message>

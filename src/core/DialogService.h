@@ -31,6 +31,11 @@ public:
     {
         showMessage(text, resolve(title), icon);
     }
+    // An OK box whose text is followed by a detail in smaller words.
+    void messageWithDetail(const QString& text, const QString& detail, const QString& title = QString())
+    {
+        showMessageWithDetail(text, detail, resolve(title));
+    }
     // A Yes/No box without icon; true means Yes.
     bool question(const QString& text, const QString& title = QString())
     {
@@ -63,6 +68,11 @@ public:
 
 protected:
     virtual void showMessage(const QString& text, const QString& title, MessageIcon icon) = 0;
+    // Where a service shows no detail, the box is the plain one.
+    virtual void showMessageWithDetail(const QString& text, const QString&, const QString& title)
+    {
+        showMessage(text, title, MessageIcon::None);
+    }
     virtual bool askYesNo(const QString& text, const QString& title) = 0;
     virtual QString askText(const QString& prompt, const QString& title, const QString& defaultText) = 0;
     virtual void showList(const QString& intro, const QStringList& lines, const QString& title) = 0;

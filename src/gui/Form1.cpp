@@ -392,6 +392,7 @@ void Form1::working(bool busy)
 void Form1::runStarted(int total)
 {
     ProgressBar1->setMaximum(total);
+    ProgressBar1->setFormat(tr("%v of %m"));
 }
 
 void Form1::workbookFinished(int, const ConversionOutcome&)
@@ -409,9 +410,12 @@ void Form1::progressCleared()
     ProgressBar1->setFormat(QStringLiteral("Progress Bar"));
 }
 
-void Form1::allDone(const RunCounts&)
+void Form1::allDone(const RunCounts& counts)
 {
-    m_dialogs.message(QStringLiteral("Done."));
+    m_dialogs.messageWithDetail(QStringLiteral("Done."), tr("%1 converted, %2 with losses, %3 failed.")
+                                                             .arg(counts.converted)
+                                                             .arg(counts.withLosses)
+                                                             .arg(counts.failed));
 }
 
 void Form1::runEnded(const RunCounts&)

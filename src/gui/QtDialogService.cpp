@@ -31,6 +31,13 @@ void QtDialogService::showMessage(const QString& text, const QString& title, Mes
     box.exec();
 }
 
+void QtDialogService::showMessageWithDetail(const QString& text, const QString& detail, const QString& title)
+{
+    QMessageBox box(QMessageBox::NoIcon, displayText(title), displayText(text), QMessageBox::Ok, m_owner);
+    box.setInformativeText(detail);
+    box.exec();
+}
+
 bool QtDialogService::askYesNo(const QString& text, const QString& title)
 {
     QMessageBox box(QMessageBox::NoIcon, displayText(title), displayText(text), QMessageBox::Yes | QMessageBox::No,

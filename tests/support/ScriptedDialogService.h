@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <deque>
 #include <functional>
+#include <utility>
 
 // A dialog service for tests: records every box that was shown and answers
 // from queues the test fills beforehand. Nothing modal ever opens.
@@ -18,6 +19,7 @@ public:
         MessageIcon icon = MessageIcon::None;
         QString defaultText;
         QStringList lines; // of a list
+        QString detail;    // of a message with one
     };
 
     std::vector<Shown> shown;
@@ -65,6 +67,11 @@ protected:
     {
         record(QStringLiteral("message"), text, title, icon);
     }
+    void showMessageWithDetail(const QString& text, const QString& detail, const QString& title) override
+    {
+        pendingDetail = detail;
+        record(QStringLiteral("message"), text, title, MessageIcon::None);
+    }
     bool askYesNo(const QString& text, const QString& title) override
     {
         record(QStringLiteral("question"), text, title);
@@ -85,6 +92,8 @@ protected:
     }
 
 private:
+    QString pendingDetail;
+
     void record(const QString& kind, const QString& text, const QString& title,
                 MessageIcon icon = MessageIcon::None, const QString& defaultText = QString(),
                 const QStringList& lines = QStringList())
@@ -96,6 +105,7 @@ private:
         s.icon = icon;
         s.defaultText = defaultText;
         s.lines = lines;
+        s.detail = std::exchange(pendingDetail, QString());
         shown.push_back(s);
         if (onShow)
             onShow(s);
