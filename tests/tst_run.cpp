@@ -48,6 +48,7 @@ private Q_SLOTS:
     void failingMiddleItemReportsAsOneAfterTheOther();
     void itemsSharingATargetConvertInListOrder();
     void laterItemWaitsWhileEarlierOneReports();
+    void escapeStopsAfterTheWorkbooksAtWork();
     void listLockedForTheWholeRun();
     void closingMidRunRemovesWhatWasBeingWritten();
     void existingTargetSurvivesFailure_data();
@@ -163,6 +164,45 @@ void TestRun::laterItemWaitsWhileEarlierOneReports()
     QVERIFY(checked);
     QVERIFY(!secondOpenedDuringBox);
     QVERIFY(h.spreadsheet.calls().contains(QStringLiteral("open ") + second));
+}
+
+// Escape mid-run: no workbook is sent off after it; those at work are put
+// in place whole, nothing half-written stays, and the last word says how
+// many were left.
+void TestRun::escapeStopsAfterTheWorkbooksAtWork()
+{
+    FormHarness h;
+    Form1& f = h.load();
+    QTemporaryDir out;
+    f.Text1->setText(out.path());
+    h.spreadsheet.state->capacity = 2;
+    h.spreadsheet.state->markSource = true;
+    constexpr int Count = 8;
+    for (int i = 0; i < Count; ++i) {
+        const QString name = QStringLiteral("/in/book%1.xlsx").arg(i);
+        f.fileList().AddFileToList(name);
+        h.spreadsheet.state->saveDelays[name] = 80;
+    }
+    QTest::mouseClick(f.PushButton2, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(f.ProgressBar1->value() >= 1, 10000);
+    QTest::keyClick(f.ListView1, Qt::Key_Escape); // where the focus is: the list leaves it to the window
+    QTRY_VERIFY_WITH_TIMEOUT(!f.converting(), 20000);
+    const QStringList written = QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QVERIFY2(!written.isEmpty() && written.size() < Count, qPrintable(written.join(' ')));
+    for (const QString& name : written) {
+        QVERIFY2(name.endsWith(QLatin1String(".xls")) && !name.startsWith(QLatin1Char('.')), qPrintable(name));
+        QCOMPARE(TestFiles::read(out.filePath(name)),
+                 QByteArray("converted from /in/") + QFile::encodeName(name.chopped(3)) + "xlsx");
+    }
+    QCOMPARE(h.dialogs.shown.back().text, QStringLiteral("Done."));
+    QCOMPARE(h.dialogs.shown.back().detail,
+             QStringLiteral("%1 converted, 0 with losses, 0 failed; stopped before %2 more.")
+                 .arg(written.size())
+                 .arg(Count - written.size()));
+    QVERIFY(h.reports().isEmpty());
+    // The next run converts them all.
+    QVERIFY(runToEnd(f));
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files).size(), Count);
 }
 
 // Removal, clearing and reordering are refused for the whole run, also

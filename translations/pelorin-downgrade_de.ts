@@ -32,6 +32,10 @@
         <translation>%1 umgewandelt, %2 mit Verlusten, %3 fehlgeschlagen.</translation>
     </message>
     <message>
+        <source>%1 converted, %2 with losses, %3 failed; stopped before %4 more.</source>
+        <translation>%1 umgewandelt, %2 mit Verlusten, %3 fehlgeschlagen; angehalten vor %4 weiteren.</translation>
+    </message>
+    <message>
         <source>Conversion progress</source>
         <translation>Fortschritt der Konvertierung</translation>
     </message>

@@ -269,6 +269,18 @@ void ConversionRun::count(const ConversionOutcome& outcome)
         ++m_counts.converted;
 }
 
+void ConversionRun::stop()
+{
+    if (!m_running || m_aborted)
+        return;
+    // Only what was sent off is still taken.
+    const int sent = m_nextToSend - 1;
+    m_counts.stopped += m_count - sent;
+    m_count = sent;
+    if (!m_taking)
+        takeResults();
+}
+
 void ConversionRun::abort()
 {
     m_aborted = true;

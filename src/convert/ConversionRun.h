@@ -52,6 +52,10 @@ public:
     // What the last run's workbooks could not keep, in list order; listed
     // in one window before the run's last word.
     const QList<ContentLoss>& losses() const { return m_losses; }
+    // The user stops the run (Escape): no more workbooks are sent off; those
+    // at work are finished, reported and put in place as usual, and the run
+    // then ends with its last word, the others counted as stopped.
+    void stop();
     // The window is closing and the program ends at once: nothing more is
     // reported, and the copies being written are removed.
     void abort();

@@ -8,6 +8,7 @@ struct RunCounts {
     int converted = 0;  // in place, with everything
     int withLosses = 0; // in place, with something the format could not keep
     int failed = 0;     // a step failed, or nothing was put in place
+    int stopped = 0;    // not converted: the run was stopped before them
 
     bool operator==(const RunCounts&) const = default;
 };

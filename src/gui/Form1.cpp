@@ -27,6 +27,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QKeyEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -178,6 +179,18 @@ void Form1::endNow()
     TemporaryJournal::finish();
     if (m_services.endProgram)
         m_services.endProgram();
+}
+
+// Escape stops a run after the workbooks at work, which are put in place
+// whole. The list and the buttons leave the key to the window.
+void Form1::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && m_run->converting()) {
+        m_run->stop();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void Form1::closeEvent(QCloseEvent* event)
@@ -412,10 +425,17 @@ void Form1::progressCleared()
 
 void Form1::allDone(const RunCounts& counts)
 {
-    m_dialogs.messageWithDetail(QStringLiteral("Done."), tr("%1 converted, %2 with losses, %3 failed.")
-                                                             .arg(counts.converted)
-                                                             .arg(counts.withLosses)
-                                                             .arg(counts.failed));
+    const QString detail = counts.stopped > 0
+        ? tr("%1 converted, %2 with losses, %3 failed; stopped before %4 more.")
+              .arg(counts.converted)
+              .arg(counts.withLosses)
+              .arg(counts.failed)
+              .arg(counts.stopped)
+        : tr("%1 converted, %2 with losses, %3 failed.")
+              .arg(counts.converted)
+              .arg(counts.withLosses)
+              .arg(counts.failed);
+    m_dialogs.messageWithDetail(QStringLiteral("Done."), detail);
 }
 
 void Form1::runEnded(const RunCounts&)
