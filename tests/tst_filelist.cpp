@@ -50,6 +50,7 @@ private Q_SLOTS:
     void deleteRefusedWhenBusyOrUnselected();
     void doubleClickRemoves();
     void clearList();
+    void undoPutsBackWhatWasRemoved();
     void reorderExchangesRows();
     void reorderEqualTextsExchangeNothing();
     void reorderAfterDraggedItemRemoved();
@@ -129,6 +130,33 @@ void TestFileList::doubleClickRemoves()
     f.ListView1->setCurrentItem(f.ListView1->topLevelItem(0));
     doubleClick(f.ListView1->viewport(), QPoint(40, f.ListView1->viewport()->height() - 5));
     QCOMPARE(f.fileList().count(), 1);
+}
+
+// Ctrl+Z puts back what Delete or "Clear List" took, at its place and
+// once; items added since stay after them; nothing while a run holds the
+// list.
+void TestFileList::undoPutsBackWhatWasRemoved()
+{
+    FormHarness h;
+    Form1& f = h.load();
+    fill(f, letters(QStringLiteral("a,b,c")));
+    f.ListView1->setCurrentItem(f.ListView1->topLevelItem(1));
+    QTest::keyClick(f.ListView1, Qt::Key_Delete);
+    QCOMPARE(h.items(), letters(QStringLiteral("a,c")));
+    QTest::keyClick(f.ListView1, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(h.items(), letters(QStringLiteral("a,b,c")));
+    QTest::keyClick(f.ListView1, Qt::Key_Z, Qt::ControlModifier); // once only
+    QCOMPARE(h.items(), letters(QStringLiteral("a,b,c")));
+
+    QTest::mouseClick(f.PushButton8, Qt::LeftButton);
+    QCOMPARE(f.fileList().count(), 0);
+    fill(f, letters(QStringLiteral("d")));
+    f.setMousePointer(11); // a run holds the list
+    QTest::keyClick(f.ListView1, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(h.items(), letters(QStringLiteral("d")));
+    f.setMousePointer(0);
+    QTest::keyClick(&f, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(h.items(), letters(QStringLiteral("a,b,c,d")));
 }
 
 void TestFileList::clearList()

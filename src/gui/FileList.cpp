@@ -22,12 +22,26 @@ void FileList::RemoveSelectedFile()
     const QList<QTreeWidgetItem*> selected = m_view.selectedItems();
     if (selected.isEmpty())
         return;
-    delete m_view.takeTopLevelItem(m_view.indexOfTopLevelItem(selected.front()));
+    const int index = m_view.indexOfTopLevelItem(selected.front());
+    m_removed = {{index, selected.front()->text(0)}};
+    delete m_view.takeTopLevelItem(index);
 }
 
 void FileList::ClearFileList()
 {
+    m_removed.clear();
+    for (int i = 0; i < m_view.topLevelItemCount(); ++i)
+        m_removed.append({i, m_view.topLevelItem(i)->text(0)});
     m_view.clear();
+}
+
+bool FileList::UndoRemoval()
+{
+    if (m_busy() || m_removed.isEmpty())
+        return false;
+    for (const auto& [index, text] : std::exchange(m_removed, {}))
+        m_view.insertTopLevelItem(std::min(index, m_view.topLevelItemCount()), new QTreeWidgetItem(QStringList{text}));
+    return true;
 }
 
 int FileList::count() const

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <functional>
+#include <utility>
 
 class QTreeWidget;
 
@@ -21,6 +23,10 @@ public:
     // Removes every item. "Clear List" tests the busy window itself, under
     // its own trap.
     void ClearFileList();
+    // Puts back what the last removal or clearing took, each item at its
+    // place (items added since come after them); once, and not while the
+    // window is busy. False when there was nothing to put back.
+    bool UndoRemoval();
 
     int count() const;
     QString itemText(int position) const; // 1 .. count
@@ -29,4 +35,5 @@ public:
 private:
     QTreeWidget& m_view;
     std::function<bool()> m_busy;
+    QList<std::pair<int, QString>> m_removed; // index and text, in ascending order
 };

@@ -182,11 +182,18 @@ void Form1::endNow()
 }
 
 // Escape stops a run after the workbooks at work, which are put in place
-// whole. The list and the buttons leave the key to the window.
+// whole; Ctrl+Z undoes the last removal from the list. The list and the
+// buttons leave these keys to the window.
 void Form1::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && m_run->converting()) {
         m_run->stop();
+        event->accept();
+        return;
+    }
+    // Ctrl+Z puts back what the last removal or clearing of the list took.
+    if (event->matches(QKeySequence::Undo)) {
+        m_list.UndoRemoval();
         event->accept();
         return;
     }
