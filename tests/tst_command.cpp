@@ -593,6 +593,8 @@ void TestCommand::jobRequestCrossesTheSocketWhole()
     job.request.newerOnly = true;
     job.request.quiet = true;
     job.request.lossesOk = true;
+    job.request.dryRun = true;
+    job.request.keepTree = true;
     job.terminal = true;
     job.columns = 132;
     const std::optional<JobMessages::JobRequest> back = JobMessages::decodeJob(JobMessages::encodeJob(job));
@@ -603,6 +605,7 @@ void TestCommand::jobRequestCrossesTheSocketWhole()
     QCOMPARE(back->request.reportFile, job.request.reportFile);
     QVERIFY(back->request.reportFormat == ReportFormat::JsonLines);
     QVERIFY(back->request.newerOnly && back->request.quiet && back->request.lossesOk && back->terminal);
+    QVERIFY(back->request.dryRun && back->request.keepTree);
     QCOMPARE(back->columns, 132);
 
     // The first version's frame ends before --losses-ok and the list of
@@ -615,7 +618,7 @@ void TestCommand::jobRequestCrossesTheSocketWhole()
     }
     const std::optional<JobMessages::JobRequest> old = JobMessages::decodeJob(first);
     QVERIFY(old);
-    QVERIFY(!old->request.lossesOk);
+    QVERIFY(!old->request.lossesOk && !old->request.keepTree);
     QCOMPARE(old->request.extensions, QStringList{"xlsm"});
     QCOMPARE(old->request.inputs, job.request.inputs);
     QVERIFY(!JobMessages::decodeJob(first.chopped(3))); // cut within a field: refused

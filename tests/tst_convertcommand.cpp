@@ -53,6 +53,7 @@ private Q_SLOTS:
     void filesFromStandardInput();
     void newerConvertsOnlyTheChangedWorkbook();
     void twoExtensions();
+    void keepTreeKeepsEqualNamesApart();
     void dryRunConvertsNothing();
     void officeDefectsMended_data();
     void officeDefectsMended();
@@ -432,6 +433,35 @@ void TestConvertCommand::twoExtensions()
 // --dry-run converts nothing and starts no office: it lists each
 // workbook's target, the targets that exist, the two workbooks that would
 // write one, and the workbook that would be its own target (which fails).
+// --keep-tree: the workbooks of a two-level tree keep their folders under
+// --to (made as needed), so equal names in two folders are both kept; a
+// workbook given as a file goes into --to itself.
+void TestConvertCommand::keepTreeKeepsEqualNamesApart()
+{
+    const QString in = m_dir->filePath(QStringLiteral("in"));
+    const QString out = m_dir->filePath(QStringLiteral("out"));
+    const QString single = m_dir->filePath(QStringLiteral("single.xlsx"));
+    QVERIFY(QDir().mkpath(in + QStringLiteral("/a/deep")) && QDir().mkpath(in + QStringLiteral("/b"))
+            && QDir().mkpath(out));
+    for (const QString& name : {QStringLiteral("top.xlsx"), QStringLiteral("a/x.xlsx"), QStringLiteral("b/x.xlsx"),
+                                QStringLiteral("a/deep/x.xlsx")})
+        QVERIFY(QFile::copy(fixture(QStringLiteral("plain.xlsx")), in + QLatin1Char('/') + name));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("plain.xlsx")), single));
+    QProcess& p = *start({QStringLiteral("--keep-tree"), QStringLiteral("--to"), out, in, single});
+    finish(p);
+    const QString errors = QString::fromUtf8(p.readAllStandardError());
+    QCOMPARE(p.exitCode(), 0);
+    QVERIFY2(!errors.contains(QStringLiteral("converted earlier in this run")), qPrintable(errors));
+    QCOMPARE(allFiles(out), QStringList({"a/deep/x.xls", "a/x.xls", "b/x.xls", "single.xls", "top.xls"}));
+    for (const QString& name : allFiles(out))
+        QVERIFY2(WorkbookChecks::isBinaryWorkbook(out + QLatin1Char('/') + name), qPrintable(name));
+    // Without --to there is no tree to keep.
+    QProcess& wrong = *start({QStringLiteral("--keep-tree"), in});
+    finish(wrong);
+    QCOMPARE(wrong.exitCode(), 64);
+    QVERIFY(QString::fromUtf8(wrong.readAllStandardError()).contains(QStringLiteral("--keep-tree goes with --to.")));
+}
+
 void TestConvertCommand::dryRunConvertsNothing()
 {
     const QString in = m_dir->filePath(QStringLiteral("in"));

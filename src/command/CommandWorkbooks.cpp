@@ -41,18 +41,23 @@ CommandWorkbooks CollectWorkbooks(const QStringList& inputs, const QStringList& 
         patterns << QStringLiteral("*.") + extension;
     CommandWorkbooks found;
     QSet<QString> seen;
+    QString root; // the folder being walked; empty for a file given
     auto add = [&](const QString& path) {
         const QString key = fileKey(path);
         if (!seen.contains(key)) {
             seen.insert(key);
             found.paths << path;
+            if (!root.isEmpty())
+                found.roots.insert(path, root);
         }
     };
     for (const QString& input : inputs) {
         if (!isFolder(input)) {
+            root.clear();
             add(input);
             continue;
         }
+        root = QDir::cleanPath(input);
         StepTrap trap(dialogs, ErrorLocation::AddFolder);
         QStringList folders;
         trap.run(114, [&] { folders = QStringList{QDir::cleanPath(input) + PathSeparator()}; });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QStringList>
 
 class DialogService;
@@ -8,6 +9,7 @@ class DialogService;
 struct CommandWorkbooks {
     QStringList paths;      // in order, each file once
     QStringList unaddable;  // files left out for names that are not valid UTF-8
+    QHash<QString, QString> roots; // a file found in a folder given -> that folder
 };
 
 // Each input in order: a file as given (as a drop adds it), a folder with

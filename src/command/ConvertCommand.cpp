@@ -18,7 +18,9 @@
 #include "scan/TreeFiles.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
 #include <sys/stat.h>
@@ -64,6 +66,7 @@ void ConvertCommand::start()
     }
     takeTold(false); // what the scan said
     m_workbooks = found.paths;
+    m_roots = found.roots;
     if (m_workbooks.isEmpty() && found.unaddable.isEmpty()) {
         // Not a success: a script that converts an empty folder by mistake
         // should hear of it.
@@ -100,6 +103,12 @@ void ConvertCommand::start()
     env.itemCount = [this] { return int(m_workbooks.size()); };
     env.itemText = [this](int position) { return m_workbooks.at(position - 1); };
     env.readOutputChoice = [this] { return outputChoice(); };
+    if (m_request.keepTree)
+        env.targetFor = [this](const QString& source) {
+            const QString target = targetOf(source);
+            QDir().mkpath(QFileInfo(target).absolutePath()); // a folder it fails in is told by its store
+            return target;
+        };
     env.observer = this;
     m_run = std::make_unique<ConversionRun>(std::move(env));
     m_run->start();
@@ -161,10 +170,9 @@ void ConvertCommand::leaveOutUpToDate()
 {
     if (!m_request.newerOnly)
         return;
-    const OutputChoice choice = outputChoice();
     QStringList left;
     for (const QString& source : std::as_const(m_workbooks)) {
-        const QString target = TargetPathFor(source, choice);
+        const QString target = targetOf(source);
         timespec sourceTime {};
         timespec targetTime {};
         // A workbook that is its own target is never up to date: it fails.
@@ -190,10 +198,22 @@ OutputChoice ConvertCommand::outputChoice() const
     return choice;
 }
 
+QString ConvertCommand::targetOf(const QString& source) const
+{
+    const QString plain = TargetPathFor(source, outputChoice());
+    const QString root = m_roots.value(source);
+    if (!m_request.keepTree || m_request.toFolder.isEmpty() || root.isEmpty())
+        return plain;
+    const QString relative = QDir(root).relativeFilePath(QFileInfo(source).absolutePath());
+    if (relative == QLatin1String(".") || relative.startsWith(QLatin1String("..")))
+        return plain;
+    return PlaceInFolder(m_request.toFolder + QLatin1Char('/') + relative, TargetStem(source));
+}
+
 // Lists what a run would do; nothing is converted, no office started.
 void ConvertCommand::dryRun()
 {
-    const DryRun plan(m_workbooks, outputChoice());
+    const DryRun plan(m_workbooks, [this](const QString& source) { return targetOf(source); });
     int position = 0;
     for (const DryRun::Plan& p : plan.plans()) {
         ++position;

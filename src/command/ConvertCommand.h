@@ -76,6 +76,9 @@ private:
     bool officeStarts();
     void leaveOutUpToDate();
     OutputChoice outputChoice() const;
+    // Where a workbook's .xls goes: as the output choice says, or with
+    // --keep-tree in its folders under --to.
+    QString targetOf(const QString& source) const;
     void dryRun();
     void workingOn(int position);
     // Says what was told since the last workbook, each line once; answers
@@ -93,6 +96,7 @@ private:
     CommandDialogs m_dialogs;
     ListLock m_listLock;
     QStringList m_workbooks;
+    QHash<QString, QString> m_roots; // a workbook found in a folder given -> that folder
     std::unique_ptr<ConversionRun> m_run;
     QList<QPair<Told, QString>> m_told; // what the run said since the last workbook
     ConversionReport m_report;

@@ -5,13 +5,13 @@
 #include <QFileInfo>
 #include <QHash>
 
-DryRun::DryRun(const QStringList& workbooks, const OutputChoice& choice)
+DryRun::DryRun(const QStringList& workbooks, const std::function<QString(const QString& source)>& targetOf)
 {
     QHash<QString, QString> firstOf; // target -> the first workbook writing it
     for (const QString& source : workbooks) {
         Plan plan;
         plan.source = source;
-        plan.target = TargetPathFor(source, choice);
+        plan.target = targetOf(source);
         plan.fails = TargetIsSource(source, plan.target);
         plan.replaces = !plan.fails && QFileInfo::exists(plan.target);
         const QString key = QFileInfo(plan.target).absoluteFilePath();

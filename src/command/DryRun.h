@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // What a run would do, worked out without converting anything: for each
 // workbook the .xls it would write and whether that replaces a file, two
@@ -22,7 +23,7 @@ public:
         QString message;        // what the report says of it
     };
 
-    DryRun(const QStringList& workbooks, const OutputChoice& choice);
+    DryRun(const QStringList& workbooks, const std::function<QString(const QString& source)>& targetOf);
 
     const QList<Plan>& plans() const { return m_plans; }
     int failing() const;

@@ -32,7 +32,7 @@ QByteArray encodeJob(const JobRequest& job)
     // fields added since then at the end.
     out << Magic << r.inputs << r.toFolder << r.extensions.value(0) << qint32(r.offices) << r.reportFile
         << qint32(r.reportFormat == ReportFormat::JsonLines ? 1 : 0) << r.newerOnly << r.quiet << job.terminal
-        << qint32(job.columns) << r.lossesOk << r.extensions;
+        << qint32(job.columns) << r.lossesOk << r.extensions << r.dryRun << r.keepTree;
     return data;
 }
 
@@ -56,6 +56,8 @@ std::optional<JobRequest> decodeJob(const QByteArray& data)
         in >> r.lossesOk;
     if (!in.atEnd())
         in >> r.extensions;
+    if (!in.atEnd())
+        in >> r.dryRun >> r.keepTree;
     if (in.status() != QDataStream::Ok)
         return std::nullopt;
     r.offices = offices;

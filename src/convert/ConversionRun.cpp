@@ -110,7 +110,8 @@ void ConversionRun::sendMore()
                 ++m_nextToSend;
                 continue;
             }
-            item.target = DeriveTarget(item.source, m_env.readOutputChoice, item.failures);
+            item.target = m_env.targetFor ? m_env.targetFor(item.source)
+                                          : DeriveTarget(item.source, m_env.readOutputChoice, item.failures);
         }
         if (conflictsWithPending(position))
             return; // sent as soon as the earlier item is taken

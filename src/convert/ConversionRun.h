@@ -23,6 +23,9 @@ struct RunEnvironment {
     std::function<int()> itemCount;
     std::function<QString(int)> itemText; // 1 .. count
     std::function<OutputChoice()> readOutputChoice;
+    // A source's target, where the caller derives it otherwise than from
+    // the output choice; empty: from the output choice.
+    std::function<QString(const QString& source)> targetFor;
     RunObserver* observer = nullptr; // told how the run goes
 };
 

@@ -83,7 +83,8 @@ CommandLine::CommandLine()
         QStringLiteral("Pelorin Workbook Downgrade Tool: converts .xlsx workbooks to the .xls format, in batches."));
     for (const QCommandLineOption* option : {&m_help, &m_version, &m_convert, &m_to, &m_beside, &m_extension,
                                              &m_filesFrom, &m_null, &m_newer, &m_offices, &m_report,
-                                             &m_reportFormat, &m_warm, &m_lossesOk, &m_dryRun, &m_quiet})
+                                             &m_reportFormat, &m_warm, &m_lossesOk, &m_dryRun, &m_keepTree,
+                                             &m_quiet})
         m_parser.addOption(*option);
     m_parser.addPositionalArgument(
         QStringLiteral("files"),
@@ -158,7 +159,7 @@ bool CommandLine::parse(const QStringList& arguments)
     if (!m_parser.isSet(m_convert)) {
         for (const QCommandLineOption* option : {&m_to, &m_beside, &m_extension, &m_filesFrom, &m_null, &m_newer,
                                                  &m_offices, &m_report, &m_reportFormat, &m_warm, &m_lossesOk,
-                                                 &m_dryRun, &m_quiet})
+                                                 &m_dryRun, &m_keepTree, &m_quiet})
             if (m_parser.isSet(*option))
                 return usageError(
                     QStringLiteral("--%1 goes with --convert.").arg(option->names().constLast()));
@@ -260,6 +261,9 @@ std::optional<ConvertRequest> CommandLine::convertRequest(int* failure) const
     request.quiet = m_parser.isSet(m_quiet);
     request.lossesOk = m_parser.isSet(m_lossesOk);
     request.dryRun = m_parser.isSet(m_dryRun);
+    request.keepTree = m_parser.isSet(m_keepTree);
+    if (request.keepTree && request.toFolder.isEmpty())
+        return fail(QStringLiteral("--keep-tree goes with --to."));
     return request;
 }
 

@@ -26,6 +26,7 @@ struct ConvertRequest {
     bool warm = false;      // through the conversion service when no window runs
     bool lossesOk = false;  // converted with losses counts as converted in the exit status
     bool dryRun = false;    // nothing converted: what would be written, and what collides, is listed
+    bool keepTree = false;  // under --to, each workbook in its folder relative to the folder given
 };
 
 // Exit statuses of the program, after sysexits.h where one fits.
@@ -128,6 +129,11 @@ private:
         QStringLiteral("losses-ok"),
         QStringLiteral("With --convert: exits 0 when every workbook was converted, also when some lost what the "
                        "format cannot hold (they are still listed); without it such a run exits 1.")};
+    const QCommandLineOption m_keepTree{
+        QStringLiteral("keep-tree"),
+        QStringLiteral("With --convert and --to: each workbook found in a folder given goes into the same "
+                       "folders under FOLDER as it lies in under that folder (made as needed), so that equal names "
+                       "in two folders do not replace each other.")};
     const QCommandLineOption m_dryRun{
         QStringLiteral("dry-run"),
         QStringLiteral("With --convert: converts nothing, starts no office; lists each workbook with the .xls it "
