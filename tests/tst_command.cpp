@@ -84,6 +84,7 @@ private Q_SLOTS:
     void reportThatCannotBeWrittenFails();
     void errorReportsInTheirOwnWords();
     void barOnATerminal();
+    void barTellsTheTime();
     void barFitsTheTerminal_data();
     void barFitsTheTerminal();
     void qtOptionsLeftToTheWindowSystem();
@@ -319,6 +320,23 @@ void TestCommand::barOnATerminal()
     const QByteArray bar1 = "\r[" + QByteArray(7, '#') + QByteArray(23, '.') + "] 1/4 one.xlsx\x1b[K";
     const QByteArray bar2 = "\r[" + QByteArray(15, '#') + QByteArray(15, '.') + "] 2/4 two.xlsx\x1b[K";
     QCOMPARE(text, bar0 + bar0one + bar1 + "\r\x1b[K" + "a failure\n" + bar1 + bar2 + "\n" + "summary\n");
+}
+
+// From the first second the line shows the time taken and, once a workbook
+// is done, about how long the rest will take at that pace.
+void TestCommand::barTellsTheTime()
+{
+    QByteArray text;
+    qint64 now = 0;
+    ProgressLines progress([&text](const QByteArray& t) { text += t; }, true, [] { return 100; });
+    progress.setClock([&now] { return now; });
+    progress.setTotal(4);
+    now = 10000;
+    progress.workbookDone(1, QStringLiteral("/d/one.xlsx"), QStringLiteral("converted"));
+    QVERIFY2(text.endsWith("] 1/4 0:10 ~0:30 left one.xlsx\x1b[K"), text.constData());
+    now = 3 * 3600 * 1000 + 61 * 1000;
+    progress.workbookDone(4, QStringLiteral("/d/four.xlsx"), QStringLiteral("converted"));
+    QVERIFY2(text.endsWith("] 4/4 3:01:01 four.xlsx\x1b[K"), text.constData()); // nothing left
 }
 
 void TestCommand::barFitsTheTerminal_data()

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <sys/ioctl.h>
 #include <wchar.h>
@@ -9,6 +10,16 @@
 namespace {
 constexpr int LongestBar = 30;
 const QString Ellipsis = QStringLiteral("...");
+
+// "0:07", "12:34", "1:02:03".
+QString duration(qint64 ms)
+{
+    const qint64 s = ms / 1000;
+    const QString minutes = QStringLiteral("%1:%2")
+                                .arg(s / 60 % 60, s >= 3600 ? 2 : 1, 10, QLatin1Char('0'))
+                                .arg(s % 60, 2, 10, QLatin1Char('0'));
+    return s >= 3600 ? QStringLiteral("%1:%2").arg(s / 3600).arg(minutes) : minutes;
+}
 } // namespace
 
 ProgressLines::ProgressLines(Writer write, bool terminal, Columns columns)
@@ -16,12 +27,19 @@ ProgressLines::ProgressLines(Writer write, bool terminal, Columns columns)
 {
     if (!m_columns)
         m_columns = [] { return 80; };
+    m_now = [] {
+        static QElapsedTimer clock;
+        if (!clock.isValid())
+            clock.start();
+        return clock.elapsed();
+    };
 }
 
 void ProgressLines::setTotal(int total)
 {
     m_total = total;
     m_running = true;
+    m_started = m_now();
     if (m_terminal)
         draw();
 }
@@ -73,6 +91,12 @@ void ProgressLines::draw()
         const int filled = m_total > 0 ? m_done * barWidth / m_total : 0;
         text = QLatin1Char('[') + QString(filled, QLatin1Char('#')) + QString(barWidth - filled, QLatin1Char('.'))
             + QStringLiteral("] ") + count;
+    }
+    // The time taken, and the rest as the workbooks done so far took it.
+    if (const qint64 taken = m_now() - m_started; taken >= 1000) {
+        text += QLatin1Char(' ') + duration(taken);
+        if (m_done > 0 && m_done < m_total)
+            text += QStringLiteral(" ~%1 left").arg(duration(taken * (m_total - m_done) / m_done));
     }
     if (!m_current.isEmpty())
         text += QLatin1Char(' ') + m_current;

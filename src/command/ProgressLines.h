@@ -5,7 +5,9 @@
 
 // A command's progress on the error output. On a terminal one line,
 // redrawn in place from the start of the run and cut to the terminal's
-// width (so it never wraps), with the other lines printed above it;
+// width (so it never wraps), with the other lines printed above it, and
+// from the first second on the time taken and, once a workbook is done,
+// about how long the rest will take;
 // otherwise one line per workbook. Lines end in a newline and are written
 // whole.
 class ProgressLines {
@@ -26,6 +28,9 @@ public:
     void line(const QString& text);
     // Ends the progress line; later text starts on a line of its own.
     void finish();
+    // The clock the line's times are read from, in milliseconds (for tests;
+    // a steady clock by default).
+    void setClock(std::function<qint64()> now) { m_now = std::move(now); }
 
     // Whether lines on `fd` are drawn in place: a terminal that takes the
     // escapes to do so (not one of TERM=dumb, or of no TERM at all).
@@ -49,4 +54,6 @@ private:
     QString m_current;
     bool m_shown = false;
     bool m_running = false;
+    std::function<qint64()> m_now;
+    qint64 m_started = 0;
 };
