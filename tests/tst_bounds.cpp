@@ -72,6 +72,7 @@ private Q_SLOTS:
     void fullDiskIsToldInWords();
     void killedProgramsPartialSaveGoesAtNextStart();
     void twoSourcesOneTargetIsToldOnce();
+    void timeoutStopsOneWorkbook();
     void privateFolderOfAnotherUserIsNamed();
 
 private:
@@ -380,6 +381,32 @@ void TestBounds::twoSourcesOneTargetIsToldOnce()
     QVERIFY(!WorkbookChecks::firstSheetAsCsv(out + QStringLiteral("/x.xls")).isEmpty());
     QCOMPARE(WorkbookChecks::firstSheetAsCsv(out + QStringLiteral("/x.xls")),
              WorkbookChecks::firstSheetAsCsv(second));
+}
+
+// --timeout: a workbook that takes longer fails with words once its time is
+// up, well before the office's own call limit; its office is stopped and
+// the next workbook converts on a fresh one; nothing is left.
+void TestBounds::timeoutStopsOneWorkbook()
+{
+    const QString tall = WorkbookChecks::tallWorkbook(m_dir->path(), 150000);
+    QVERIFY(!tall.isEmpty());
+    const QString plain = m_dir->filePath(QStringLiteral("plain.xlsx"));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("plain.xlsx")), plain));
+    const QString out = m_dir->filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(out));
+    QElapsedTimer timer;
+    timer.start();
+    QProcess& p = *start({QStringLiteral("--timeout"), QStringLiteral("1"), QStringLiteral("--to"), out, tall, plain},
+                         {QStringLiteral("PELORIN_OFFICES=1")});
+    const QString errors = errorsOf(p);
+    const qint64 elapsed = timer.elapsed();
+    QCOMPARE(p.exitCode(), 2);
+    QVERIFY2(errors.contains(QStringLiteral("The workbook took longer than the 1 seconds it may take (--timeout); "
+                                            "LibreOffice was stopped while ")),
+             qPrintable(errors));
+    QVERIFY2(errors.contains(QStringLiteral("converted: ") + plain), qPrintable(errors));
+    QCOMPARE(allEntries(out), QStringList{QStringLiteral("plain.xls")});
+    QVERIFY2(elapsed < 60000, qPrintable(QString::number(elapsed)));
 }
 
 // The program's private folder belongs to someone else: the failure says

@@ -277,6 +277,9 @@ void TestConvertCommand::usageErrorsWithoutADisplay_data()
     QTest::newRow("nothing given, convert") << QStringList{"--convert"} << "needs workbooks";
     QTest::newRow("value missing, convert") << QStringList{"--convert", "a.xlsx", "--to"} << "Missing value";
     QTest::newRow("convert's --warm, window") << QStringList{"--warm", "a.xlsx"} << "--warm goes with --convert";
+    QTest::newRow("--timeout of no time") << QStringList{"--convert", "--timeout", "0", "a.xlsx"}
+                                          << "--timeout takes a number of seconds from 1 to 86400.";
+    QTest::newRow("--timeout, window") << QStringList{"--timeout", "5", "a.xlsx"} << "--timeout goes with --convert";
     QTest::newRow("convert's --dry-run, window") << QStringList{"--dry-run", "a.xlsx"}
                                                  << "--dry-run goes with --convert";
     QTest::newRow("convert's --losses-ok, window") << QStringList{"--losses-ok", "a.xlsx"}

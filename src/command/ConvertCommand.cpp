@@ -409,6 +409,8 @@ int RunConvertCommand(int argc, char* argv[], CommandLine& commandLine)
     QCoreApplication app(argc, argv);
     if (request->offices > 0)
         qputenv("PELORIN_OFFICES", QByteArray::number(request->offices));
+    if (request->timeoutSeconds > 0)
+        qputenv("PELORIN_WORKBOOK_SECONDS", QByteArray::number(request->timeoutSeconds));
     const bool terminal = ProgressLines::drawsInPlace(STDERR_FILENO);
     ProgressLines progress(
         [](const QByteArray& text) {

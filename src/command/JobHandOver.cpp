@@ -135,8 +135,10 @@ int HandOverJob(const ConvertRequest& request, TerminationSignals& stopSignals)
 {
     // A job for a number of offices of its own is not handed over: the
     // window's and the service's offices are as many as they are.
-    if (request.offices > 0 || request.dryRun)
-        return -1; // a dry run needs no office at all
+    // A dry run needs no office at all; a time limit of its own is set on
+    // offices of its own.
+    if (request.offices > 0 || request.dryRun || request.timeoutSeconds > 0)
+        return -1;
     JobMessages::JobRequest job;
     job.request = request;
     job.terminal = ProgressLines::drawsInPlace(STDERR_FILENO);

@@ -27,6 +27,7 @@ struct ConvertRequest {
     bool lossesOk = false;  // converted with losses counts as converted in the exit status
     bool dryRun = false;    // nothing converted: what would be written, and what collides, is listed
     bool keepTree = false;  // under --to, each workbook in its folder relative to the folder given
+    int timeoutSeconds = 0; // one workbook's load and store together; 0: no limit of its own
 };
 
 // Exit statuses of the program, after sysexits.h where one fits.
@@ -129,6 +130,11 @@ private:
         QStringLiteral("losses-ok"),
         QStringLiteral("With --convert: exits 0 when every workbook was converted, also when some lost what the "
                        "format cannot hold (they are still listed); without it such a run exits 1.")};
+    const QCommandLineOption m_timeout{
+        QStringLiteral("timeout"),
+        QStringLiteral("With --convert: the seconds one workbook may take; LibreOffice is stopped when it takes "
+                       "longer, the workbook fails with words, and the next one runs on a fresh office."),
+        QStringLiteral("SECONDS")};
     const QCommandLineOption m_keepTree{
         QStringLiteral("keep-tree"),
         QStringLiteral("With --convert and --to: each workbook found in a folder given goes into the same "

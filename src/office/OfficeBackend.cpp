@@ -43,6 +43,10 @@ OfficeBackend::OfficeBackend(const OfficeOptions& options)
 {
     const OfficeMemory::Plan plan = OfficeMemory::planHere(options.offices);
     OfficeOptions bounded = options;
+    bool ok = false;
+    const int seconds = qEnvironmentVariableIntValue("PELORIN_WORKBOOK_SECONDS", &ok);
+    if (bounded.workbookTimeoutMs == 0 && ok && seconds > 0)
+        bounded.workbookTimeoutMs = seconds * 1000;
     if (bounded.memoryLimit == 0)
         bounded.memoryLimit = plan.limitPerOffice;
     for (int i = 0; i < plan.offices; ++i)

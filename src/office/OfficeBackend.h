@@ -10,6 +10,9 @@
 struct OfficeOptions {
     QString programDir = QStringLiteral("/usr/lib/libreoffice/program");
     int callTimeoutMs = 120000;  // one load, store or close
+    // One workbook's load and store together; 0: no limit but the calls'.
+    // PELORIN_WORKBOOK_SECONDS sets it when this is 0.
+    int workbookTimeoutMs = 0;
     int startTimeoutMs = 60000;  // process start to connected bridge
     int recycleAfter = 200;      // workbooks per office process
     bool checkExportLimits = true; // look for what the .xls format cannot hold before storing

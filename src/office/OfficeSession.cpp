@@ -8,6 +8,8 @@
 #include "office/OfficeBackend.h"
 #include "office/OfficeCore.h"
 
+#include <algorithm>
+
 OfficeSession::OfficeSession(std::shared_ptr<OfficeCore> core) : m_core(std::move(core)) {}
 
 OfficeSession::~OfficeSession()
@@ -27,6 +29,28 @@ QString OfficeSession::name()
     return OfficeBackend::productName();
 }
 
+int OfficeSession::callLimitMs() const
+{
+    if (m_workbookDeadline.isForever())
+        return m_core->callTimeoutMs();
+    return int(std::clamp<qint64>(m_workbookDeadline.remainingTime(), 1, m_core->callTimeoutMs()));
+}
+
+template <class F>
+auto OfficeSession::timedCall(const QString& what, F&& task)
+{
+    try {
+        return m_core->call(callLimitMs(), what, std::forward<F>(task));
+    } catch (const AppError&) {
+        if (m_workbookDeadline.isForever() || !m_workbookDeadline.hasExpired())
+            throw;
+        throw AppError(QStringLiteral("The workbook took longer than the %1 seconds it may take (--timeout); "
+                                      "LibreOffice was stopped while %2.")
+                           .arg(m_core->options().workbookTimeoutMs / 1000)
+                           .arg(what));
+    }
+}
+
 QList<ContentLoss> OfficeSession::saveActiveWorkbookAs(const QString& fileName, qint16 fileFormat)
 {
     if (fileFormat != BinaryWorkbookFormat)
@@ -40,11 +64,11 @@ QList<ContentLoss> OfficeSession::saveActiveWorkbookAs(const QString& fileName, 
         ? m_reading.get()
         : readPackage(std::make_shared<const XlsxPackage>(m_source), std::atomic<bool>(false));
     QList<ContentLoss> losses =
-        m_core->call(m_core->callTimeoutMs(), QStringLiteral("saving \"%1\"").arg(fileName),
-                     [doc = m_doc, fileName, package = read.package, mends = std::move(read.mends),
-                      values = std::move(read.values), source = m_source](OfficeWorker& w) mutable {
-                         return w.store(doc, fileName, mends, source, std::move(values), package.get());
-                     });
+        timedCall(QStringLiteral("saving \"%1\"").arg(fileName),
+                  [doc = m_doc, fileName, package = read.package, mends = std::move(read.mends),
+                   values = std::move(read.values), source = m_source](OfficeWorker& w) mutable {
+                      return w.store(doc, fileName, mends, source, std::move(values), package.get());
+                  });
     return losses + read.spilling;
 }
 
@@ -80,9 +104,11 @@ void OfficeSession::open(const QString& path, bool editable)
     auto stop = std::make_shared<std::atomic<bool>>(false);
     m_stopReading = stop;
     m_reading = std::async(std::launch::async, [package, stop] { return readPackage(package, *stop); });
+    const int workbookMs = m_core->options().workbookTimeoutMs;
+    m_workbookDeadline = workbookMs > 0 ? QDeadlineTimer(workbookMs) : QDeadlineTimer(QDeadlineTimer::Forever);
     try {
-        m_doc = m_core->call(m_core->callTimeoutMs(), QStringLiteral("opening \"%1\"").arg(path),
-                             [path, editable, signature](OfficeWorker& w) { return w.load(path, editable, signature); });
+        m_doc = timedCall(QStringLiteral("opening \"%1\"").arg(path),
+                          [path, editable, signature](OfficeWorker& w) { return w.load(path, editable, signature); });
     } catch (...) {
         stopReading(); // nothing will use it
         throw;

@@ -6,6 +6,8 @@
 
 #include <com/sun/star/lang/XComponent.hpp>
 
+#include <QDeadlineTimer>
+
 #include <atomic>
 #include <future>
 #include <memory>
@@ -53,6 +55,15 @@ private:
     std::shared_ptr<std::atomic<bool>> m_stopReading; // set: the read ends early
     com::sun::star::uno::Reference<com::sun::star::lang::XComponent> m_doc;
     int m_generation = 0;
+    // The time a call of this workbook may take: the call's limit, or what
+    // is left of the workbook's.
+    int callLimitMs() const;
+    // Runs a call of this workbook; past the workbook's limit, its failure
+    // says so.
+    template <class F>
+    auto timedCall(const QString& what, F&& task);
+    // The end of the workbook's time, when it has a limit of its own.
+    QDeadlineTimer m_workbookDeadline{QDeadlineTimer::Forever};
 };
 
 // What attaching finds: the user's own office, which we never drive.
