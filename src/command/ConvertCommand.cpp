@@ -30,6 +30,14 @@ namespace {
 
 const QString Prefix = QStringLiteral("pelorin-downgrade: ");
 
+// A workbook's result in the report's words, once its copy is placed or not.
+QString resultOf(const ConversionOutcome& outcome, bool placed)
+{
+    if (!outcome.failures.isEmpty() || !placed)
+        return QStringLiteral("failed");
+    return outcome.losses.isEmpty() ? QStringLiteral("converted") : QStringLiteral("lossy");
+}
+
 // The modification time of `path`; false when it cannot be read.
 bool modified(const QString& path, timespec& time)
 {
@@ -176,7 +184,7 @@ void ConvertCommand::leaveOutUpToDate()
         timespec sourceTime {};
         timespec targetTime {};
         // A workbook that is its own target is never up to date: it fails.
-        const bool upToDate = !TargetIsSource(source, target) && modified(source, sourceTime) && modified(target, targetTime)
+        const bool upToDate = !SamePlace(source, target) && modified(source, sourceTime) && modified(target, targetTime)
             && (targetTime.tv_sec > sourceTime.tv_sec
                 || (targetTime.tv_sec == sourceTime.tv_sec && targetTime.tv_nsec >= sourceTime.tv_nsec));
         if (!upToDate) {
@@ -278,12 +286,9 @@ void ConvertCommand::workingOn(int position)
 
 void ConvertCommand::workbookFinished(int position, const ConversionOutcome& outcome)
 {
-    QString result = QStringLiteral("converted");
-    const bool failed = !outcome.failures.isEmpty() || !outcome.placed;
-    if (failed) {
-        result = QStringLiteral("failed");
-    } else if (!outcome.losses.isEmpty()) {
-        result = QStringLiteral("lossy");
+    const QString result = resultOf(outcome, outcome.placed);
+    const bool failed = result == QLatin1String("failed");
+    if (result == QLatin1String("lossy")) {
         // Each loss as the window's list words it, right with its workbook.
         for (const ContentLoss& loss : outcome.losses)
             told(LossLine(loss), false);
@@ -309,11 +314,8 @@ void ConvertCommand::placing(int, const ConversionOutcome& outcome, const QStrin
         lines << failure.description.simplified();
     for (const ContentLoss& loss : outcome.losses)
         lines << LossLine(loss).simplified();
-    const QString result = !outcome.failures.isEmpty() ? QStringLiteral("failed")
-        : !outcome.losses.isEmpty()                    ? QStringLiteral("lossy")
-                                                       : QStringLiteral("converted");
-    m_listener->placing({outcome.source, outcome.target, result, lines.join(QLatin1Char('\n'))}, quint64(st.st_dev),
-                        quint64(st.st_ino));
+    m_listener->placing({outcome.source, outcome.target, resultOf(outcome, true), lines.join(QLatin1Char('\n'))},
+                        quint64(st.st_dev), quint64(st.st_ino));
 }
 
 void ConvertCommand::report(const ReportEntry& entry)

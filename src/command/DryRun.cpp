@@ -12,7 +12,7 @@ DryRun::DryRun(const QStringList& workbooks, const std::function<QString(const Q
         Plan plan;
         plan.source = source;
         plan.target = targetOf(source);
-        plan.fails = TargetIsSource(source, plan.target);
+        plan.fails = SamePlace(source, plan.target);
         plan.replaces = !plan.fails && QFileInfo::exists(plan.target);
         const QString key = QFileInfo(plan.target).absoluteFilePath();
         if (const auto earlier = firstOf.constFind(key); earlier != firstOf.cend() && !plan.fails)

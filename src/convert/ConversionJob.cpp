@@ -142,13 +142,6 @@ struct FileStamp {
 
 } // namespace
 
-bool TargetIsSource(const QString& source, const QString& target)
-{
-    if (source.isEmpty() || target.isEmpty())
-        return false;
-    return SameFile(source, target) || QFileInfo(source).absoluteFilePath() == QFileInfo(target).absoluteFilePath();
-}
-
 QString NoInstanceDescription()
 {
     return QStringLiteral("Object variable not set: no spreadsheet application instance.");
@@ -163,7 +156,7 @@ ConversionOutcome ConvertWorkbook(const QString& source, const QString& target, 
     // An .xls converted beside itself, or into a folder that is its own
     // through a link: its copy would replace the user's workbook. Nothing
     // is opened, nothing written.
-    if (TargetIsSource(source, target)) {
+    if (SamePlace(source, target)) {
         outcome.failures.append({126, replacesItself(source)});
         return outcome;
     }
@@ -240,7 +233,7 @@ void FinishConversion(ConversionOutcome& outcome, DialogService& dialogs, InFlig
             report(126, description);
             return;
         }
-        if (TargetIsSource(outcome.source, outcome.target)) {
+        if (SamePlace(outcome.source, outcome.target)) {
             // A link made meanwhile: the workbook is never replaced.
             dropTemporary(temporary, inFlight);
             outcome.losses.clear();

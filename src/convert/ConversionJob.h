@@ -41,10 +41,6 @@ struct ConversionOutcome {
 ConversionOutcome ConvertWorkbook(const QString& source, const QString& target, SpreadsheetAppFactory& factory,
                                   InFlightFiles& inFlight);
 
-// Whether `target` names the file `source` is: the same path, or the same
-// file through a link. Such a workbook is never converted.
-bool TargetIsSource(const QString& source, const QString& target);
-
 // The user's part, on the window's thread: reports each failure with its
 // step, in the order the steps ran, and at step 126 puts the converted copy
 // in place of the target (an existing target is replaced only by a

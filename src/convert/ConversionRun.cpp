@@ -14,21 +14,6 @@
 #include <algorithm>
 #include <sys/stat.h>
 
-namespace {
-
-// Two paths that name one file: the same existing file (also through
-// links), or the same path once cleaned.
-bool samePlace(const QString& a, const QString& b)
-{
-    if (a.isEmpty() || b.isEmpty())
-        return false;
-    if (SameFile(a, b))
-        return true;
-    return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
-}
-
-} // namespace
-
 ConversionRun::ConversionRun(RunEnvironment environment, QObject* parent)
     : QObject(parent), m_env(std::move(environment))
 {
@@ -149,7 +134,7 @@ bool ConversionRun::conflictsWithPending(int position) const
             continue;
         for (const QString& mine : {item.source, item.target})
             for (const QString& theirs : {other.source, other.target})
-                if (samePlace(mine, theirs))
+                if (SamePlace(mine, theirs))
                     return true;
     }
     return false;
@@ -225,7 +210,7 @@ void ConversionRun::notePlaced(ConversionOutcome& outcome)
 {
     const QString key = QFileInfo(outcome.target).absoluteFilePath();
     const auto earlier = m_placed.constFind(key);
-    if (earlier != m_placed.cend() && !samePlace(earlier->source, outcome.source)) {
+    if (earlier != m_placed.cend() && !SamePlace(earlier->source, outcome.source)) {
         for (const ContentLoss& gone : earlier->losses)
             m_losses.removeOne(gone);
         outcome.losses.prepend(ContentLoss{

@@ -35,6 +35,10 @@ std::unique_ptr<SpreadsheetApp> OpenInExcel(SpreadsheetAppFactory& factory, cons
 
 // True when both paths name one existing file (also through links).
 bool SameFile(const QString& a, const QString& b);
+// Two paths that name one file: the same existing file (also through
+// links), or the same path once cleaned. A workbook whose target is its
+// own place is never converted.
+bool SamePlace(const QString& a, const QString& b);
 
 struct StepFailure;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QtGlobal>
 
 // The record types of a BIFF8 workbook stream that the reader, the patches
@@ -23,8 +24,31 @@ constexpr quint16 Formula = 0x0006, Eof = 0x000A, Protect = 0x0012, Password = 0
                   SheetExt = 0x0862, HfPicture = 0x0866, Cf12 = 0x087A, XfExt = 0x087D, Dxf = 0x088D,
                   HeaderFooter = 0x089C, Units = 0x1001, Chart = 0x1002;
 
+// The most data one record holds; more goes on in CONTINUE records.
+constexpr int MostRecordData = 8224;
+
 // The lengths of records whose data has a fixed size.
 constexpr int BofSize = 16, TableSize = 16;
+
+// The number formats with ids below this are built in; those above are the
+// workbook's own FORMAT records.
+constexpr quint16 FirstOwnFormat = 164;
+
+// A SUPBOOK's marks, in place of a count of characters, for the workbook
+// itself and for add-in functions; and the sheet index of an EXTERNSHEET
+// entry that refers to a workbook as a whole.
+constexpr quint16 SupBookSelf = 0x0401, SupBookAddIns = 0x3A01, WholeWorkbook = 0xFFFE;
+
+// A hyperlink (HLINK): its flags, the class ids of the monikers it holds
+// as stored, and the tail Excel closes a URL moniker with (its serial
+// GUID, a version of 0, the URI flags).
+namespace HLinkLayout {
+constexpr quint32 HasMoniker = 0x01, HasLocation = 0x08, HasDisplayName = 0x10, HasFrameName = 0x80,
+                  MonikerSavedAsString = 0x100;
+inline const QByteArray UrlMoniker = QByteArray::fromHex("e0c9ea79f9bace118c8200aa004ba90b");
+inline const QByteArray FileMoniker = QByteArray::fromHex("0303000000000000c000000000000046");
+inline const QByteArray UrlTail = QByteArray::fromHex("795881f43b1d7f48af2c825dc485276300000000a5ab0000");
+} // namespace HLinkLayout
 
 // The kind of substream a BOF record begins (its second field).
 constexpr quint16 GlobalsSubstream = 0x0005, WorksheetSubstream = 0x0010, ChartSubstream = 0x0020;

@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace {
-constexpr int LargestRecord = 8224; // the data of a BIFF8 record
+constexpr int LargestRecord = Biff::MostRecordData;
 }
 
 BiffRecords::BiffRecords(const QByteArray& stream, qsizetype from) : m_stream(stream), m_at(from)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "xls/BiffIds.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -59,7 +61,7 @@ public:
     QStringList placesOf(int sheet) const;
 
     // Records whose data is longer than this go on in further records.
-    static constexpr int MostRecordData = 8224;
+    static constexpr int MostRecordData = Biff::MostRecordData;
 
 private:
     QMap<int, QList<Picture>> m_pictures;

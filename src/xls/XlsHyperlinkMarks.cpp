@@ -11,16 +11,10 @@
 namespace {
 
 using Biff::HLink;
-constexpr int MostRecordData = 8224;
+using Biff::MostRecordData;
 constexpr int MostMarkCharacters = 255; // what the export writes, and what an older Excel takes
 
-// The hyperlink object's flags.
-constexpr quint32 HasMoniker = 0x01, HasLocation = 0x08, HasDisplayName = 0x10, HasFrameName = 0x80,
-                  MonikerSavedAsString = 0x100;
-
-// The class ids of the two monikers the export writes, as stored.
-const QByteArray UrlMoniker = QByteArray::fromHex("e0c9ea79f9bace118c8200aa004ba90b");
-const QByteArray FileMoniker = QByteArray::fromHex("0303000000000000c000000000000046");
+using namespace Biff::HLinkLayout;
 
 // Where each part of one link record's data lies; a part that cannot be
 // read leaves `ok` false.

@@ -197,7 +197,7 @@ std::optional<QByteArray> XlsNoteRuns::applyTo(const QByteArray& stream)
             QByteArray end(RunSize, '\0');
             put16(end, 0, quint16(t.text.size()));
             runs += end;
-            if (runs.size() > 8224 || runs.size() < 2 * RunSize)
+            if (runs.size() > Biff::MostRecordData || runs.size() < 2 * RunSize)
                 continue;
             QByteArray txo = t.txo;
             put16(txo, 12, quint16(runs.size()));

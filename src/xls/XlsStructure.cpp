@@ -17,20 +17,8 @@ using Biff::Array, Biff::Blank, Biff::BoolErr, Biff::Bof, Biff::BoundSheet, Biff
     Biff::Font, Biff::Format, Biff::Formula, Biff::HLink, Biff::Label, Biff::LabelSst, Biff::MulBlank, Biff::MulRk,
     Biff::Number, Biff::Rk, Biff::ShrFmla, Biff::Sst, Biff::SupBook, Biff::TabId, Biff::Table, Biff::Xf;
 
-// The number formats with ids below this are built in; those above are
-// the workbook's own FORMAT records.
-constexpr quint16 FirstOwnFormat = 164;
-
-// A SUPBOOK's marks for the workbook itself and for add-in functions, in
-// place of a count of characters; and the sheet index of a reference to a
-// workbook as a whole.
-constexpr quint16 SelfReference = 0x0401, AddInFunctions = 0x3A01, WholeWorkbook = 0xFFFE;
-
-// A hyperlink's flags, and the URL moniker's class id and tail as Excel
-// writes them (the tail: its serial GUID, a version of 0, the URI flags).
-constexpr quint32 HasMoniker = 0x01, HasDisplayName = 0x10, HasFrameName = 0x80, MonikerSavedAsString = 0x100;
-const QByteArray UrlMoniker = QByteArray::fromHex("e0c9ea79f9bace118c8200aa004ba90b");
-const QByteArray UrlTail = QByteArray::fromHex("795881f43b1d7f48af2c825dc485276300000000a5ab0000");
+using Biff::FirstOwnFormat, Biff::SupBookAddIns, Biff::SupBookSelf, Biff::WholeWorkbook;
+using namespace Biff::HLinkLayout;
 
 // Where a hyperlink's URL moniker keeps the length of what follows its
 // class id, and how much of the record comes after that length; nothing
@@ -214,7 +202,7 @@ QList<Fault> faults(const QByteArray& stream)
             case SupBook:
                 if (sheet < 0 && r.size >= 4) {
                     const quint16 marks = u16At(stream, r.offset + 6);
-                    supBooks << (marks == SelfReference || marks == AddInFunctions ? -1 : u16At(stream, r.offset + 4));
+                    supBooks << (marks == SupBookSelf || marks == SupBookAddIns ? -1 : u16At(stream, r.offset + 4));
                 }
                 break;
             case ExternSheet:
@@ -337,7 +325,7 @@ std::optional<QByteArray> mended(const QByteArray& stream, QString* error, int* 
                 const qsizetype end = url->lengthAt + 4 + url->length;
                 body.insert(end, UrlTail);
                 put32(body, url->lengthAt, url->length + quint32(UrlTail.size()));
-                if (body.size() > 8224)
+                if (body.size() > Biff::MostRecordData)
                     continue; // left for the check to name
                 changes.append({r.offset, WholeRecord(HLink, body), 4 + qsizetype(r.size)});
             }

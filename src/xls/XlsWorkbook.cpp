@@ -266,7 +266,7 @@ void XlsWorkbook::parse(const QByteArray& stream)
             break;
         case Biff::SupBook:
             need(r, 4);
-            m_supBookInternal << int(u16(r, 2) == 0x0401);
+            m_supBookInternal << int(u16(r, 2) == Biff::SupBookSelf);
             break;
         case Biff::ExternSheet: {
             QList<BiffRecord> parts{r};
