@@ -2049,6 +2049,31 @@ QByteArray sst(quint32 unique, const QStringList& strings)
     return record(0x00FC, data);
 }
 
+// OfficeArt: a record, and a sheet's drawing of one shape of this type,
+// with vertices of its own or not, in two MSODRAWING records with the
+// shape's OBJ between them; `split` bytes of the shape's FSP record go in
+// the first. `lengthError` is added to the drawing container's length.
+QByteArray artRecord(int type, int version, int instance, const QByteArray& body)
+{
+    return u16(version | instance << 4) + u16(type) + u32(quint32(body.size())) + body;
+}
+QByteArray drawingRecords(int shapeType, bool vertices, int split = 0, int lengthError = 0)
+{
+    const QByteArray group = artRecord(0xF004, 0xF, 0, artRecord(0xF009, 1, 0, QByteArray(16, '\0'))
+                                                       + artRecord(0xF00A, 2, 0, u32(1024) + u32(5)));
+    const QByteArray options = vertices ? artRecord(0xF00B, 3, 2, u16(0x0080) + u32(0) + u16(0xC145) + u32(0))
+                                        : artRecord(0xF00B, 3, 1, u16(0x0080) + u32(0));
+    const QByteArray shape = artRecord(0xF00A, 2, shapeType, u32(1025) + u32(0xA00)) + options
+        + artRecord(0xF010, 0, 0, QByteArray(18, '\0')) + artRecord(0xF011, 0, 0, {});
+    const QByteArray shapes = artRecord(0xF003, 0xF, 0, group + artRecord(0xF004, 0xF, 0, shape));
+    QByteArray drawing = artRecord(0xF002, 0xF, 1, artRecord(0xF008, 0, 1, u32(2) + u32(1025)) + shapes);
+    put32(drawing, 4, u32At(drawing, 4) + quint32(lengthError));
+    // The shape's FSP begins after the container headers before it.
+    const qsizetype cut = drawing.size() - shape.size() + split;
+    return record(0x00EC, drawing.left(cut)) + record(0x005D, u16(0x15) + u16(18) + u16(5) + u16(1) + QByteArray(14, '\0'))
+        + record(0x00EC, drawing.mid(cut));
+}
+
 } // namespace
 
 void TestXls::structureFaults_data()
@@ -2113,6 +2138,18 @@ void TestXls::structureFaults_data()
     QTest::newRow("fewer shared strings than counted")
         << book(sst(3, {QStringLiteral("a"), QStringLiteral("b")}), two)
         << "the shared strings are fewer than their count says";
+    QTest::newRow("drawing of a typed shape") << book({}, {{QStringLiteral("A"), drawingRecords(75, false)}}) << QString();
+    QTest::newRow("untyped shape without a geometry") << book({}, {{QStringLiteral("A"), drawingRecords(0x0FFF, false)}})
+                                                      << QString();
+    QTest::newRow("untyped shape of its own geometry")
+        << book({}, {{QStringLiteral("A"), drawingRecords(0x0FFF, true)}})
+        << "a shape of its own geometry written without its shape type";
+    QTest::newRow("drawing container longer than its records")
+        << book({}, {{QStringLiteral("A"), drawingRecords(75, false, 0, 4)}})
+        << "a drawing whose container's length is not that of its records";
+    QTest::newRow("drawing container shorter than its records")
+        << book({}, {{QStringLiteral("A"), drawingRecords(75, false, 0, -4)}})
+        << "a drawing whose container's length is not that of its records";
     QTest::newRow("cell's shared string beyond the table")
         << book(sst(2, {QStringLiteral("a"), QStringLiteral("b")}), {{QStringLiteral("A"), labelSst(0, 0, 2)}})
         << "a cell whose shared string the workbook has not";
@@ -2140,6 +2177,10 @@ void TestXls::structureMends_data()
     QTest::addColumn<bool>("mendable");
     const QList<Sheet> two{{QStringLiteral("A"), number(0, 0, 1)}, {QStringLiteral("B"), {}}};
     QTest::newRow("TABID of odd length") << book(record(0x013D, QByteArray("\x01\x00\x02", 3)), two) << true;
+    QTest::newRow("untyped shapes of their own geometry, the type's bytes in two records")
+        << book({}, {{QStringLiteral("A"), drawingRecords(0x0FFF, true, 1)},
+                     {QStringLiteral("B"), number(0, 0, 1) + drawingRecords(0x0FFF, true)}})
+        << true;
     QTest::newRow("web link with a place, unclosed, on the second sheet")
         << book({}, {{QStringLiteral("A"), number(0, 0, 1)},
                          {QStringLiteral("B"), webLink(QStringLiteral("mailto:"), QStringLiteral("%25@"), false)}})

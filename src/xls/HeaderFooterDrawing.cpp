@@ -1,6 +1,7 @@
 #include "xls/HeaderFooterDrawing.h"
 
 #include "xls/LittleEndian.h"
+#include "xls/OfficeArtIds.h"
 
 #include <functional>
 
@@ -26,8 +27,8 @@ void forEachRecord(const QByteArray& data, qsizetype start, qsizetype end,
     }
 }
 
-constexpr quint16 DggContainer = 0xF000, BStoreContainer = 0xF001, DgContainer = 0xF002, SpgrContainer = 0xF003,
-                  SpContainer = 0xF004, Fopt = 0xF00B;
+using OfficeArt::BStoreContainer, OfficeArt::DggContainer, OfficeArt::DgContainer, OfficeArt::Fopt,
+    OfficeArt::SpContainer, OfficeArt::SpgrContainer;
 
 } // namespace
 
@@ -57,10 +58,10 @@ QMap<QString, int> HeaderFooterDrawing::PicturesOf(const QByteArray& drawing)
             for (int i = 0; i < options.instance; ++i) {
                 const quint16 id = u16At(drawing, options.start + 6 * i);
                 const quint32 value = u32At(drawing, options.start + 6 * i + 2);
-                if (id & 0x8000) {
+                if (id & OfficeArt::ComplexProperty) {
                     if (qsizetype(value) > options.end - complex)
                         return;
-                    if ((id & 0x3FFF) == 0x0380) // the shape's name, UTF-16 ended by a zero
+                    if ((id & OfficeArt::PropertyId) == (OfficeArt::ShapeName & OfficeArt::PropertyId)) // the shape's name, UTF-16 ended by a zero
                         for (qsizetype at = complex; at + 1 < complex + qsizetype(value); at += 2) {
                             const quint16 c = u16At(drawing, at);
                             if (c == 0)
@@ -68,7 +69,7 @@ QMap<QString, int> HeaderFooterDrawing::PicturesOf(const QByteArray& drawing)
                             name += QChar(c);
                         }
                     complex += qsizetype(value);
-                } else if ((id & 0x3FFF) == 0x0104) {
+                } else if ((id & OfficeArt::PropertyId) == (OfficeArt::Pib & OfficeArt::PropertyId)) {
                     blip = int(qMin<quint32>(value, 0x7FFFFFFF));
                 }
             }

@@ -3,6 +3,7 @@
 #include "xls/BiffIds.h"
 #include "xls/BiffRecords.h"
 #include "xls/LittleEndian.h"
+#include "xls/OfficeArtIds.h"
 #include "xls/RecordInsertion.h"
 #include "xls/XlsFile.h"
 
@@ -26,8 +27,8 @@ Format formatOf(const QByteArray& image)
 }
 
 using Biff::HfPicture, Biff::Bof, Biff::Eof, Biff::ChartSubstream;
+using namespace OfficeArt;
 constexpr int ShapesPerCluster = 1024;
-constexpr int PictureFrame = 75; // the OfficeArt shape type of a picture
 
 // The globals' records that come after the header and footer pictures'
 // drawing group: the other drawings' group, the shared strings and what
@@ -92,7 +93,7 @@ QByteArray artRecord(quint16 type, int version, int instance, const QByteArray& 
 
 QByteArray artContainer(quint16 type, const QByteArray& children, int instance = 0)
 {
-    return artRecord(type, 0xF, instance, children);
+    return artRecord(type, ContainerVersion, instance, children);
 }
 
 // Characters of a complex property: UTF-16, ended by a zero.
@@ -115,7 +116,7 @@ struct Blip {
 QByteArray blipRecord(const Blip& b)
 {
     const bool png = b.format == Format::Png;
-    return artRecord(png ? 0xF01E : 0xF01D, 0, png ? 0x6E0 : 0x46A, b.uid + QByteArray(1, char(0xFF)) + b.data);
+    return artRecord(png ? BlipPng : BlipJpeg, 0, png ? 0x6E0 : 0x46A, b.uid + QByteArray(1, char(0xFF)) + b.data);
 }
 
 // A blip store entry (FBSE) holding its blip.
@@ -132,7 +133,7 @@ QByteArray storeEntry(const Blip& b)
     put32(body, 24, quint32(b.references));
     // The offset in a delay stream (none: the blip follows), the name's
     // length and the unused bytes stay zero.
-    return artRecord(0xF007, 2, kind, body + blip);
+    return artRecord(Fbse, 2, kind, body + blip);
 }
 
 // The drawing group: the shape identifiers' clusters, one per drawing
@@ -152,8 +153,8 @@ QByteArray drawingGroup(const QList<Blip>& blips, const QList<int>& shapesPerDra
         store += storeEntry(b);
     // The colours the drawing tools offer first, as Excel writes them.
     const QByteArray menuColours = numbers({0x0000FFFF, 0x00FF0000, 0x00808080, 0x100000F7});
-    return artContainer(0xF000, artRecord(0xF006, 0, 0, fdgg) + artContainer(0xF001, store, int(blips.size()))
-                                    + artRecord(0xF11E, 0, 4, menuColours));
+    return artContainer(DggContainer, artRecord(Fdgg, 0, 0, fdgg) + artContainer(BStoreContainer, store, int(blips.size()))
+                                    + artRecord(SplitMenuColors, 0, 4, menuColours));
 }
 
 // A picture shape's properties: its locks, its blip (1-based in the
@@ -172,12 +173,12 @@ QByteArray shapeOptions(const Picture& p, int blip)
             locks |= 0x00800000 | (*p.lockAspectRatio ? 0x80 : 0);
         if (p.lockRotation)
             locks |= 0x01000000 | (*p.lockRotation ? 0x100 : 0);
-        properties.append({0x007F, locks, {}});
+        properties.append({LockAgainstGrouping, locks, {}});
     }
-    properties.append({0x4104, quint32(blip), {}}); // pib, a blip's index
+    properties.append({Pib, quint32(blip), {}}); // pib, a blip's index
     if (!p.title.isEmpty())
-        properties.append({0xC105, 0, wideText(p.title)}); // pibName
-    properties.append({0xC380, 0, wideText(p.place)});     // wzName
+        properties.append({PibName, 0, wideText(p.title)}); // pibName
+    properties.append({ShapeName, 0, wideText(p.place)});     // wzName
     QByteArray fixed, complex;
     for (const Property& property : properties) {
         QByteArray entry(6, '\0');
@@ -186,7 +187,7 @@ QByteArray shapeOptions(const Picture& p, int blip)
         fixed += entry;
         complex += property.complex;
     }
-    return artRecord(0xF00B, 3, int(properties.size()), fixed + complex);
+    return artRecord(Fopt, 3, int(properties.size()), fixed + complex);
 }
 
 // A sheet's drawing: a group shape holding one picture shape per place.
@@ -194,16 +195,16 @@ QByteArray drawing(int id, const QList<Picture>& pictures, const QList<int>& bli
 {
     const quint32 first = quint32(id * ShapesPerCluster);
     const int count = int(pictures.size());
-    const QByteArray fdg = artRecord(0xF008, 0, id, numbers({quint32(count + 1), first + quint32(count)}));
-    QByteArray shapes = artContainer(0xF004, artRecord(0xF009, 1, 0, QByteArray(16, '\0'))
-                                                 + artRecord(0xF00A, 2, 0, numbers({first, 0x0005}))); // group, patriarch
+    const QByteArray fdg = artRecord(Fdg, 0, id, numbers({quint32(count + 1), first + quint32(count)}));
+    QByteArray shapes = artContainer(SpContainer, artRecord(Fspgr, 1, 0, QByteArray(16, '\0'))
+                                                 + artRecord(Fsp, 2, NotPrimitive, numbers({first, 0x0005}))); // group, patriarch
     for (int i = 0; i < count; ++i) {
         const Picture& p = pictures.at(i);
-        shapes += artContainer(0xF004, artRecord(0xF00A, 2, PictureFrame, numbers({first + 1 + quint32(i), 0x0A00}))
+        shapes += artContainer(SpContainer, artRecord(Fsp, 2, PictureFrame, numbers({first + 1 + quint32(i), 0x0A00}))
                                            + shapeOptions(p, blips.at(i))
-                                           + artRecord(0xF010, 0, 0, numbers({quint32(p.width), quint32(p.height)})));
+                                           + artRecord(ClientAnchor, 0, 0, numbers({quint32(p.width), quint32(p.height)})));
     }
-    return artContainer(0xF002, fdg + artContainer(0xF003, shapes));
+    return artContainer(DgContainer, fdg + artContainer(SpgrContainer, shapes));
 }
 
 // OfficeArt data in HFPICTURE records, split where a record is full.

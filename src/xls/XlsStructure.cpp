@@ -3,8 +3,11 @@
 #include "xls/BiffIds.h"
 #include "xls/BiffRecords.h"
 #include "xls/LittleEndian.h"
+#include "xls/OfficeArtIds.h"
 #include "xls/RecordInsertion.h"
+#include "xls/SheetDrawing.h"
 
+#include <QMap>
 #include <QSet>
 
 #include <tuple>
@@ -14,7 +17,7 @@ namespace XlsStructure {
 namespace {
 
 using Biff::Array, Biff::Blank, Biff::BoolErr, Biff::Bof, Biff::BoundSheet, Biff::ColInfo, Biff::Eof, Biff::ExternSheet,
-    Biff::Font, Biff::Format, Biff::Formula, Biff::HLink, Biff::Label, Biff::LabelSst, Biff::MulBlank, Biff::MulRk,
+    Biff::Font, Biff::Format, Biff::Formula, Biff::HLink, Biff::Label, Biff::LabelSst, Biff::MsoDrawing, Biff::MulBlank, Biff::MulRk,
     Biff::Number, Biff::Rk, Biff::ShrFmla, Biff::Sst, Biff::SupBook, Biff::TabId, Biff::Table, Biff::Xf;
 
 using Biff::FirstOwnFormat, Biff::SupBookAddIns, Biff::SupBookSelf, Biff::WholeWorkbook;
@@ -107,6 +110,8 @@ QList<Fault> faults(const QByteArray& stream)
         QList<std::pair<qsizetype, quint16>> xfFonts, xfFormats, cellXfs;
         qint64 strings = -1;
         QList<std::pair<qsizetype, quint32>> stringIndexes;
+        SheetDrawing drawing; // the sheet's, as far as read
+        qsizetype drawingAt = 0;
         bool first = true;
         while (records.next(r)) {
             if (first && r.type != Bof) {
@@ -129,7 +134,13 @@ QList<Fault> faults(const QByteArray& stream)
                 continue;
             }
             if (r.type == Eof) {
-                --depth;
+                if (--depth == 0 && !drawing.isEmpty()) {
+                    if (const QString why = drawing.fault(); !why.isEmpty())
+                        fault(drawingAt, why);
+                    else if (!drawing.untypedShapesWithGeometry().isEmpty())
+                        fault(drawingAt, QStringLiteral("a shape of its own geometry written without its shape type"));
+                    drawing = SheetDrawing();
+                }
                 continue;
             }
             if (depth != 1)
@@ -237,6 +248,13 @@ QList<Fault> faults(const QByteArray& stream)
                     standing.append({r.offset, sheet,
                                      quint32(u16At(stream, r.offset + 4 + 23)) << 16 | u16At(stream, r.offset + 4 + 25)});
                 break;
+            case MsoDrawing:
+                if (sheet >= 0) {
+                    if (drawing.isEmpty())
+                        drawingAt = r.offset;
+                    drawing.add(r);
+                }
+                break;
             case HLink:
                 if (const QByteArray data = dataOf(r); const std::optional<UrlPlace> url = urlMoniker(data))
                     if (!urlMonikerSound(data, *url))
@@ -292,6 +310,7 @@ QList<Fault> faults(const QByteArray& stream)
 std::optional<QByteArray> mended(const QByteArray& stream, QString* error, int* mendedCount)
 {
     QList<RecordInsertion> changes;
+    QMap<int, SheetDrawing> drawings;
     try {
         int sheets = 0;
         {
@@ -306,6 +325,8 @@ std::optional<QByteArray> mended(const QByteArray& stream, QString* error, int* 
         while (walk.next(r)) {
             if (!walk.own(r))
                 continue;
+            if (walk.sheet() >= 0 && r.type == MsoDrawing)
+                drawings[walk.sheet()].add(r);
             if (walk.sheet() < 0 && r.type == TabId && r.size != 2 * sheets) {
                 // The office writes it short where the workbook is shared
                 // or protected: the sheets' ids, in order, as Excel numbers
@@ -335,11 +356,25 @@ std::optional<QByteArray> mended(const QByteArray& stream, QString* error, int* 
             *error = QString::fromUtf8(e.what());
         return std::nullopt;
     }
+    // Shapes of their own geometry that LibreOffice writes with no type
+    // are given the type Excel writes them with: its bytes change in
+    // place, no record's length.
+    QByteArray typed = stream;
+    int shapes = 0;
+    for (const SheetDrawing& drawing : std::as_const(drawings))
+        if (drawing.fault().isEmpty())
+            for (const qsizetype at : drawing.untypedShapesWithGeometry()) {
+                // Version in the low four bits, the type above them.
+                const qsizetype low = drawing.streamOffset(at), high = drawing.streamOffset(at + 1);
+                typed[low] = char((quint8(typed[low]) & 0x0F) | (OfficeArt::NotPrimitive & 0x0F) << 4);
+                typed[high] = char(OfficeArt::NotPrimitive >> 4);
+                ++shapes;
+            }
     if (mendedCount)
-        *mendedCount = int(changes.size());
+        *mendedCount = int(changes.size()) + shapes;
     if (changes.isEmpty())
-        return stream;
-    return WithRecordsInserted(stream, changes, error);
+        return typed;
+    return WithRecordsInserted(typed, changes, error);
 }
 
 } // namespace XlsStructure

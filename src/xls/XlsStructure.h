@@ -21,10 +21,14 @@ class XlsFile;
 //   - a data table's TABLE record of its layout's size;
 //   - a formula cell that stands for an array formula, a shared formula or
 //     a data table (tExp, tTbl) followed by the ARRAY, SHRFMLA or TABLE
-//     record that holds it.
+//     record that holds it;
+//   - a sheet's drawing: one container, every record within the one
+//     holding it, and a shape of its own geometry (vertices) written with
+//     the shape type that says so, as Excel writes it.
 // `mend` writes anew what the office is known to write otherwise (TABID
-// of the wrong length, URL monikers without their tail); `faults` names
-// what still strays, each in a few words with its place in the stream.
+// of the wrong length, URL monikers without their tail, shapes of their
+// own geometry without a type); `faults` names what still strays, each in
+// a few words with its place in the stream.
 namespace XlsStructure {
 
 struct Fault {
