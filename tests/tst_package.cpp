@@ -14,6 +14,7 @@
 #include "xlsx/SheetValues.h"
 #include "xlsx/WorkbookPart.h"
 #include "xlsx/LoneSurrogateFinds.h"
+#include "fidelity/ConditionFunctionCalls.h"
 #include "fidelity/HeaderFooterPicturesForXls.h"
 #include "fidelity/NoteRunsForXls.h"
 #include "fidelity/SheetFeatureLosses.h"
@@ -66,6 +67,8 @@ private Q_SLOTS:
     void headerFooterPicturesRead();
     void unwrittenHeaderFooterPicturesNamed();
     void noteRunsRead();
+    void functionsCalled_data();
+    void functionsCalled();
 };
 
 void TestPackage::spillingArrays_data()
@@ -766,6 +769,31 @@ void TestPackage::noteRunsRead()
     QCOMPARE(lines.size(), 1);
     QCOMPARE(lines.first().cell, QStringLiteral("D2"));
     QVERIFY2(lines.first().what.startsWith(QLatin1String("2 note(s)")), qPrintable(lines.first().what));
+}
+
+void TestPackage::functionsCalled_data()
+{
+    QTest::addColumn<QString>("formula");
+    QTest::addColumn<QStringList>("calls");
+    QTest::newRow("nested, in the order written") << "AND(ISODD(ROW()),edate(B1, 1)>0)"
+                                                  << QStringList{"AND", "ISODD", "ROW", "EDATE"};
+    QTest::newRow("a space before the parenthesis") << "ISEVEN (ROW())" << QStringList{"ISEVEN", "ROW"};
+    QTest::newRow("none in strings or sheet names")
+        << R"f(IF(A1="ISEVEN(1)",'Odd(1)'!A1,""""&ISODD(2)))f" << QStringList{"IF", "ISODD"};
+    QTest::newRow("a reference and a name are no calls") << "$A$1>Limit+Sheet2.B1" << QStringList{};
+    QTest::newRow("an add-in's programmatic name") << "com.sun.star.sheet.addin.Analysis.getEdate(A1;1)>0"
+                                                   << QStringList{"EDATE"};
+    QTest::newRow("a dotted name") << "_xlfn.STDEV.S(A1:A3)" << QStringList{"_XLFN.STDEV.S"};
+    QTest::newRow("empty") << "" << QStringList{};
+}
+
+// The functions a conditional format's formula calls, for the written
+// file's calls by name to be told which each is.
+void TestPackage::functionsCalled()
+{
+    QFETCH(QString, formula);
+    QFETCH(QStringList, calls);
+    QCOMPARE(FunctionsCalled(formula), calls);
 }
 
 QTEST_GUILESS_MAIN(TestPackage)

@@ -8,12 +8,14 @@
 // centre across the selection given to their cells alone, and every
 // feature the format cannot hold named once in the program's output.
 #include "CommandProcess.h"
+#include "ConditionCalls.h"
 #include "OfficeTesting.h"
 
 #include "xlsx/CellRanges.h"
 #include "xlsx/XlsxPackage.h"
 #include "xls/CompoundFile.h"
 #include "xls/CompoundFileWriter.h"
+#include "xls/XlsStructure.h"
 #include "xls/XlsWorkbook.h"
 
 #include <QProcess>
@@ -31,6 +33,7 @@ private Q_SLOTS:
     void readersTakeTheFile();
     void conditionsAsWritten_data();
     void conditionsAsWritten();
+    void addInCallsInConditions();
     void namedOnce_data();
     void namedOnce();
     void keptLooksNotNamed();
@@ -54,12 +57,7 @@ namespace {
 const QStringList Fixtures{QStringLiteral("unkept-features"), QStringLiteral("conditional-kinds"),
                            QStringLiteral("pivot-table"), QStringLiteral("document-properties"),
                            QStringLiteral("east-asian-fonts"), QStringLiteral("cell-looks"),
-                           QStringLiteral("font-names")};
-
-quint16 u16At(const QByteArray& d, qsizetype at)
-{
-    return quint16(quint8(d.at(at)) | (quint8(d.at(at + 1)) << 8));
-}
+                           QStringLiteral("font-names"), QStringLiteral("addin-conditions")};
 
 // The records of one sheet's own substream (embedded charts left out), by
 // the sheet's number: type and data.
@@ -166,6 +164,26 @@ void TestSheetFeatures::conditionsAsWritten()
     written.sort();
     formats.sort();
     QCOMPARE(written, formats);
+}
+
+// Conditional formats that call add-in functions (the office compiles
+// them after it has written the lists they point into): every call comes
+// to the function the workbook calls, through the lists any reader reads,
+// with an add-in already listed for a cell, one more, a second function
+// in one rule, and on a sheet where the workbook is listed for a 3-D
+// reference; nothing is taken out or named.
+void TestSheetFeatures::addInCallsInConditions()
+{
+    QFile f(target(QStringLiteral("addin-conditions")));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    CompoundFile container;
+    QVERIFY(container.open(f.readAll()));
+    const QByteArray stream = container.stream(QStringLiteral("Workbook")).value_or(QByteArray());
+    const QList<XlsStructure::Fault> faults = XlsStructure::faults(stream);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.value(0).what));
+    QCOMPARE(ConditionRuleCalls(stream, 0), (QStringList{"ISEVEN", "ISODD,EDATE"}));
+    QCOMPARE(ConditionRuleCalls(stream, 1), QStringList{"ISEVEN"});
+    QVERIFY2(!m_said.contains(QStringLiteral("addin-conditions.xlsx, ")), qPrintable(m_said)); // no loss said
 }
 
 void TestSheetFeatures::namedOnce_data()

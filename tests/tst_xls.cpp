@@ -18,6 +18,7 @@
 #include "xls/XlsStructure.h"
 #include "xls/LittleEndian.h"
 #include "xls/XlsWorkbook.h"
+#include "ConditionCalls.h"
 #include "XlsBytes.h"
 
 #include <QCryptographicHash>
@@ -36,6 +37,8 @@ private Q_SLOTS:
     void structureFaults();
     void structureMends_data();
     void structureMends();
+    void conditionCallsMended_data();
+    void conditionCallsMended();
     void readsSheetsAndCells();
     void readsSharedStringsAcrossContinues();
     void tellsDates();
@@ -2074,6 +2077,48 @@ QByteArray drawingRecords(int shapeType, bool vertices, int split = 0, int lengt
         + record(0x00EC, drawing.mid(cut));
 }
 
+// Conditional formats: a format of one range (one cell) holding `rules`
+// rules; a rule of a formula, as the office writes it; a call by name
+// (tNameX) of ROW()'s value through an EXTERNSHEET entry and a name; a
+// cell on another sheet (tRef3d); AND of two values.
+QByteArray conditionFormat(int row, int column, int rules)
+{
+    const QByteArray bound = u16(row) + u16(row) + u16(column) + u16(column);
+    return record(0x01B0, u16(rules) + u16(0) + bound + u16(1) + bound);
+}
+QByteArray conditionRule(const QByteArray& formula)
+{
+    return record(0x01B1, u8(2) + u8(0) + u16(int(formula.size())) + u16(0)
+                              + QByteArray::fromHex("ffff382000000004a206") + formula);
+}
+QByteArray callByName(int entry, int name)
+{
+    return u8(0x39) + u16(entry) + u16(name) + u16(0) + QByteArray::fromHex("62000800") // ROW()
+        + QByteArray::fromHex("4202ff00");                                              // the call, of one argument
+}
+QByteArray otherSheetCell(int entry)
+{
+    return u8(0x5A) + u16(entry) + u16(0) + u16(0xC000);
+}
+QByteArray both(const QByteArray& a, const QByteArray& b)
+{
+    return a + b + QByteArray::fromHex("42022400");
+}
+// The lists: the workbook itself (of one sheet), the add-ins with these
+// names, and EXTERNSHEET entries (SUPBOOK, first, last).
+QByteArray callLists(const QStringList& addIns, const QList<std::tuple<int, int, int>>& entries)
+{
+    QByteArray out = record(0x01AE, u16(1) + u16(0x0401));
+    if (!addIns.isEmpty()) {
+        out += record(0x01AE, u16(1) + u16(0x3A01));
+        for (const QString& name : addIns)
+            out += record(0x0023, u16(0) + u32(0) + u8(int(name.size())) + u8(0) + name.toLatin1() + u16(2) + u8(0x1C) + u8(0x17));
+    }
+    QByteArray xti = u16(int(entries.size()));
+    for (const auto& [book, first, last] : entries)
+        xti += u16(book) + u16(first) + u16(last);
+    return out + record(0x0017, xti);
+}
 } // namespace
 
 void TestXls::structureFaults_data()
@@ -2224,6 +2269,68 @@ void TestXls::structureMends()
     }
     if (mendable && stream.contains(record(0x013D, QByteArray("\x01\x00\x02", 3))))
         QVERIFY(mended->contains(record(0x013D, u16(1) + u16(2))));
+}
+
+void TestXls::conditionCallsMended_data()
+{
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<QStringList>("told"); // the first sheet's calls
+    QTest::addColumn<QStringList>("rules"); // each rule's calls by name after the mend
+    QTest::addColumn<int>("dropped");
+    const auto sheet = [](const QByteArray& records) { return QList<Sheet>{{QStringLiteral("Banded"), number(0, 0, 1) + records}}; };
+    QTest::newRow("no lists at all")
+        << book({}, sheet(conditionFormat(0, 0, 1) + conditionRule(callByName(0, 1))))
+        << QStringList{"ISEVEN", "ROW"} << QStringList{"ISEVEN"} << 0;
+    QTest::newRow("the workbook listed, no add-ins")
+        << book(callLists({}, {{0, 0, 0}}), sheet(conditionFormat(0, 0, 1) + conditionRule(callByName(1, 1))))
+        << QStringList{"ISEVEN", "ROW"} << QStringList{"ISEVEN"} << 0;
+    QTest::newRow("one add-in listed, one more called")
+        << book(callLists({QStringLiteral("ISODD")}, {{1, 0xFFFE, 0xFFFE}}),
+                sheet(conditionFormat(0, 0, 1) + conditionRule(both(callByName(0, 1), callByName(0, 2)))))
+        << QStringList{"AND", "ISODD", "ROW", "ISEVEN", "ROW"} << QStringList{"ISODD,ISEVEN"} << 0;
+    QTest::newRow("two rules, two functions")
+        << book({}, sheet(conditionFormat(0, 0, 2) + conditionRule(callByName(0, 1)) + conditionRule(callByName(0, 2))))
+        << QStringList{"EDATE", "ROW", "ISODD", "ROW"} << QStringList{"EDATE", "ISODD"} << 0;
+    QTest::newRow("calls told that do not match")
+        << book({}, sheet(conditionFormat(0, 0, 1) + conditionRule(callByName(0, 1)))) << QStringList{"ROW"}
+        << QStringList{} << 1;
+    QTest::newRow("calls told against the names listed")
+        << book(callLists({QStringLiteral("ISODD")}, {{1, 0xFFFE, 0xFFFE}}),
+                sheet(conditionFormat(0, 0, 1) + conditionRule(both(callByName(0, 1), callByName(0, 2)))))
+        << QStringList{"AND", "ISEVEN", "ROW", "ISODD", "ROW"} << QStringList{} << 1;
+    QTest::newRow("a cell of a sheet not listed, beside a sound rule")
+        << book({}, sheet(conditionFormat(2, 1, 2) + conditionRule(QByteArray::fromHex("1e0100"))
+                          + conditionRule(otherSheetCell(0))))
+        << QStringList{} << QStringList{""} << 1;
+}
+
+// Calls of add-in functions that point past the lists are given the
+// functions told, the lists made whole, and every reader finds the same
+// function; where that cannot be done surely, the rule is taken out (and
+// its format when it was the last) and counted on its sheet.
+void TestXls::conditionCallsMended()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(QStringList, told);
+    QFETCH(QStringList, rules);
+    QFETCH(int, dropped);
+    QVERIFY(!XlsStructure::faults(stream).isEmpty());
+    QString error;
+    int count = 0;
+    QList<XlsConditionFunctions::DroppedRules> out;
+    const std::optional<QByteArray> mended = XlsStructure::mended(stream, &error, &count, {told}, &out);
+    QVERIFY2(mended, qPrintable(error));
+    const QList<XlsStructure::Fault> faults = XlsStructure::faults(*mended);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.value(0).what));
+    QCOMPARE(ConditionRuleCalls(*mended, 0), rules);
+    QCOMPARE(out.isEmpty() ? 0 : out.front().rules, dropped);
+    if (dropped > 0) {
+        QCOMPARE(out.front().sheetName, QStringLiteral("Banded"));
+        QCOMPARE(out.front().sheet, 0);
+    }
+    const XlsWorkbook after = XlsWorkbook::fromBytes(compoundFile(*mended));
+    QVERIFY2(after.ok(), qPrintable(after.error()));
+    QCOMPARE(after.sheets.at(0).cell(0, 0)->number, 1.0);
 }
 
 QTEST_GUILESS_MAIN(TestXls)

@@ -1,5 +1,6 @@
 #include "fidelity/WrittenFilePatches.h"
 
+#include "core/CellName.h"
 #include "core/Timing.h"
 #include "xls/DocumentSummary.h"
 #include "xls/XlsFile.h"
@@ -229,12 +230,19 @@ public:
 class MendStructure final : public WrittenFilePatch {
 public:
     bool wanted(const Workbook&) const override { return true; }
-    bool apply(Workbook&, XlsFile& file, Patched&, QString& why) override
+    bool apply(Workbook& w, XlsFile& file, Patched& patched, QString& why) override
     {
-        std::optional<QByteArray> sound = XlsStructure::mended(file.workbook(), &why);
+        QList<XlsConditionFunctions::DroppedRules> dropped;
+        std::optional<QByteArray> sound = XlsStructure::mended(file.workbook(), &why, nullptr, w.conditionCalls, &dropped);
         if (!sound)
             return false;
         file.workbook() = std::move(*sound);
+        for (const XlsConditionFunctions::DroppedRules& d : std::as_const(dropped))
+            patched.losses << ContentLoss{QString(), d.sheetName, CellName(d.column, d.row),
+                                          QStringLiteral("%1 conditional format rule(s) call an add-in function that "
+                                                         "LibreOffice could not write with them; they were taken out, "
+                                                         "and the cells keep their values and their own formatting.")
+                                              .arg(d.rules)};
         return true;
     }
     void lost(Workbook&, const QString&, Patched&) override {}

@@ -1,6 +1,7 @@
 #include "fidelity/XlsStorePipeline.h"
 
 #include "core/Timing.h"
+#include "fidelity/ConditionFunctionCalls.h"
 #include "fidelity/ConditionalFormatsForXls.h"
 #include "fidelity/DocumentKeywords.h"
 #include "fidelity/EastAsianFonts.h"
@@ -210,6 +211,7 @@ public:
     {
         w.features = FeaturesOf(w.sheets, w.values);
         w.losses += ReadyConditionalFormats(w.doc, w.documentSheets, w.features);
+        w.conditionCalls = ConditionFunctionCalls(w.documentSheets, w.features);
     }
 };
 

@@ -92,6 +92,9 @@ public:
         QList<sal_Int32> unknownFunctions; // sheets with functions the office does not know
         TableRanges tables;
         WorkbookGlobals globals;
+        // The functions each sheet's conditional formats call, for the
+        // written file's calls of add-in functions to be mended.
+        QList<QStringList> conditionCalls;
         // In place after each store: protected sheets given a password no
         // one knows, the sheets' window settings and margins as the export
         // does not write them; panes and zooms; the built-in properties.

@@ -11,7 +11,7 @@ namespace Biff {
 // Records.
 constexpr quint16 Formula = 0x0006, Eof = 0x000A, Protect = 0x0012, Password = 0x0013, Header = 0x0014,
                   Footer = 0x0015, ExternSheet = 0x0017, Name = 0x0018, WindowProtect = 0x0019, Note = 0x001C,
-                  DateMode = 0x0022, LeftMargin = 0x0026, RightMargin = 0x0027, TopMargin = 0x0028,
+                  DateMode = 0x0022, ExternName = 0x0023, LeftMargin = 0x0026, RightMargin = 0x0027, TopMargin = 0x0028,
                   BottomMargin = 0x0029, FilePass = 0x002F, Font = 0x0031, PrintSize = 0x0033, Continue = 0x003C,
                   Window1 = 0x003D, Pane = 0x0041, Obj = 0x005D, ColInfo = 0x007D, BoundSheet = 0x0085,
                   Palette = 0x0092, FilterMode = 0x009B, AutoFilterInfo = 0x009D, AutoFilter = 0x009E, Scl = 0x00A0,
@@ -52,5 +52,20 @@ inline const QByteArray UrlTail = QByteArray::fromHex("795881f43b1d7f48af2c825dc
 
 // The kind of substream a BOF record begins (its second field).
 constexpr quint16 GlobalsSubstream = 0x0005, WorksheetSubstream = 0x0010, ChartSubstream = 0x0020;
+
+// Formula tokens (ptg), by their base ids: a token of the reference,
+// value or array class adds 0x20, 0x40 or 0x60 to it.
+namespace Ptg {
+constexpr quint8 Exp = 0x01, Tbl = 0x02, Str = 0x17, Extended = 0x18, Attr = 0x19, Err = 0x1C, Bool = 0x1D,
+                 Int = 0x1E, Num = 0x1F, Array = 0x20, Func = 0x21, FuncVar = 0x22, Name = 0x23, Ref = 0x24,
+                 Area = 0x25, MemArea = 0x26, MemErr = 0x27, MemNoMem = 0x28, MemFunc = 0x29, RefErr = 0x2A,
+                 AreaErr = 0x2B, RefN = 0x2C, AreaN = 0x2D, NameX = 0x39, Ref3d = 0x3A, Area3d = 0x3B,
+                 RefErr3d = 0x3C, AreaErr3d = 0x3D;
+// The attribute (tAttr) that holds a jump table after its fixed bytes.
+constexpr quint8 AttrChoose = 0x04;
+// The function a tFuncVar calls when it calls one by name (a tNameX
+// first among its arguments).
+constexpr quint16 CallByName = 0x00FF;
+} // namespace Ptg
 
 } // namespace Biff

@@ -1,5 +1,6 @@
 #include "xls/SheetDrawing.h"
 
+#include "xls/BiffIds.h"
 #include "xls/LittleEndian.h"
 #include "xls/OfficeArtIds.h"
 
@@ -53,8 +54,31 @@ bool hasProperty(const QByteArray& data, const ArtHeader& options, quint16 id)
 
 } // namespace
 
-void SheetDrawing::add(const BiffRecord& record)
+void SheetDrawing::take(const BiffRecord& record)
 {
+    if (record.type == Biff::Continue) {
+        if (m_last == Biff::Txo && m_textLeft > 0) {
+            // A byte telling whether the characters are two bytes wide, then characters.
+            const bool wide = record.size > 0 && (record.data[0] & 0x01);
+            m_textLeft -= (record.size - 1) / (wide ? 2 : 1);
+            return;
+        }
+        if (m_last == Biff::Txo && m_runsLeft > 0) {
+            m_runsLeft -= record.size;
+            return;
+        }
+        if (m_last != Biff::MsoDrawing && m_last != Biff::Obj && m_last != Biff::Txo)
+            return;
+    } else {
+        m_last = record.type;
+        if (record.type == Biff::Txo) {
+            const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(record.data), record.size);
+            m_textLeft = data.size() >= 14 ? u16At(data, 10) : 0; // characters of its text
+            m_runsLeft = data.size() >= 14 ? u16At(data, 12) : 0; // bytes of its formatting runs
+        }
+        if (record.type != Biff::MsoDrawing)
+            return;
+    }
     m_parts.append({m_data.size(), record.offset + 4});
     m_data.append(reinterpret_cast<const char*>(record.data), record.size);
 }

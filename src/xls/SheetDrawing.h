@@ -6,14 +6,16 @@
 #include <QList>
 #include <QString>
 
-// A sheet's drawing as its MSODRAWING records hold it: one OfficeArt
-// container (DgContainer) cut into records, with the OBJ and TXO records
-// of its shapes between them. Gathered record by record, then read as one;
-// a place in the drawing is found again in the stream.
+// A sheet's drawing as its records hold it: one OfficeArt container
+// (DgContainer) cut into MSODRAWING records, with the OBJ and TXO records
+// of its shapes between them. Excel goes on with the drawing in CONTINUE
+// records after an OBJ, after a TXO's text and formatting runs, and after
+// the substream of a chart the drawing holds. Gathered record by record,
+// then read as one; a place in the drawing is found again in the stream.
 class SheetDrawing {
 public:
-    // The sheet's next MSODRAWING record.
-    void add(const BiffRecord& record);
+    // The sheet's next record of its own (not of a chart within it).
+    void take(const BiffRecord& record);
     bool isEmpty() const { return m_data.isEmpty(); }
 
     // What strays from the format, in a few words: a drawing that is not
@@ -37,4 +39,8 @@ private:
         qsizetype streamData = 0; // where the record's data begins in the stream
     };
     QList<Part> m_parts;
+    // What the last record other than a CONTINUE was, and of a TXO, how
+    // many characters of its text and bytes of its runs are still to come.
+    quint16 m_last = 0;
+    qint64 m_textLeft = 0, m_runsLeft = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "xls/BiffIds.h"
 #include "xls/BiffRecords.h"
+#include "xls/FormulaTokens.h"
 #include "xls/LittleEndian.h"
 #include "xls/OfficeArtIds.h"
 #include "xls/RecordInsertion.h"
@@ -81,6 +82,104 @@ QByteArray dataOf(const BiffRecord& r)
     return QByteArray(reinterpret_cast<const char*>(r.data), r.size);
 }
 
+// What the globals list for formulas to refer to beyond their own sheet:
+// each EXTERNSHEET entry's SUPBOOK, and how many names each SUPBOOK holds
+// (its EXTERNNAME records; the workbook's own NAME records for the one
+// that stands for the workbook itself).
+struct ExternalLists {
+    QList<quint16> entryBooks;
+    QList<int> bookNames;
+    int selfBook = -1;
+
+    explicit ExternalLists(const QByteArray& stream)
+    {
+        SheetRecordWalk walk(stream);
+        BiffRecord r;
+        int names = 0;
+        while (walk.next(r) && walk.sheet() < 0) {
+            if (!walk.own(r))
+                continue;
+            if (r.type == SupBook && r.size >= 4) {
+                if (u16At(stream, r.offset + 6) == SupBookSelf)
+                    selfBook = int(bookNames.size());
+                bookNames << 0;
+            } else if (r.type == Biff::ExternName && !bookNames.isEmpty()) {
+                ++bookNames.last();
+            } else if (r.type == ExternSheet && r.size >= 2) {
+                const int count = u16At(stream, r.offset + 4);
+                for (int i = 0; i < count && 2 + 6 * (i + 1) <= r.size; ++i)
+                    entryBooks << u16At(stream, r.offset + 6 + 6 * i);
+            } else if (r.type == Biff::Name) {
+                ++names;
+            }
+        }
+        if (selfBook >= 0)
+            bookNames[selfBook] = names;
+    }
+
+    // Whether every 3-D reference and external name of a formula is to
+    // an entry the file lists; a formula of tokens not known counts as so.
+    bool resolves(const QByteArray& formula) const
+    {
+        using namespace Biff::Ptg;
+        bool all = true;
+        FormulaTokens::forEach(formula, [&](const FormulaTokens::Token& t) {
+            if (t.base != NameX && t.base != Ref3d && t.base != Area3d && t.base != RefErr3d && t.base != AreaErr3d)
+                return;
+            const quint16 entry = u16At(formula, t.at + 1);
+            if (entry >= entryBooks.size()) {
+                all = false;
+            } else if (t.base == NameX) {
+                const quint16 name = u16At(formula, t.at + 3); // 1-based
+                const quint16 book = entryBooks.at(entry);
+                if (name == 0 || book >= bookNames.size() || name > bookNames.at(book))
+                    all = false;
+            }
+        });
+        return all;
+    }
+};
+
+// The formulas of a record that holds them: a cell's, an array's, a
+// shared formula's, a name's, a conditional format's one or two.
+QList<QByteArray> formulasOf(const BiffRecord& r)
+{
+    const QByteArray data = dataOf(r);
+    auto at = [&](qsizetype lengthAt, qsizetype formulaAt) -> QList<QByteArray> {
+        if (data.size() < lengthAt + 2)
+            return {};
+        return {data.mid(formulaAt, u16At(data, lengthAt))};
+    };
+    switch (r.type) {
+    case Formula: return at(20, 22);
+    case Array: return at(12, 14);
+    case ShrFmla: return at(8, 10);
+    case Biff::Name: {
+        if (data.size() < 15)
+            return {};
+        const qsizetype name = qsizetype(quint8(data.at(3))) * ((data.at(14) & 0x01) ? 2 : 1);
+        return at(4, 15 + name);
+    }
+    case Biff::Cf: {
+        if (data.size() < 6)
+            return {};
+        const qsizetype first = u16At(data, 2), second = u16At(data, 4);
+        if (first + second > data.size() - 6)
+            return {};
+        return {data.mid(data.size() - first - second, first), data.right(second)};
+    }
+    default: return {};
+    }
+}
+
+bool resolved(const ExternalLists& lists, const BiffRecord& r)
+{
+    for (const QByteArray& formula : formulasOf(r))
+        if (!lists.resolves(formula))
+            return false;
+    return true;
+}
+
 } // namespace
 
 QList<Fault> faults(const QByteArray& stream)
@@ -112,6 +211,8 @@ QList<Fault> faults(const QByteArray& stream)
         QList<std::pair<qsizetype, quint32>> stringIndexes;
         SheetDrawing drawing; // the sheet's, as far as read
         qsizetype drawingAt = 0;
+        const ExternalLists lists(stream);
+        qsizetype unresolvedFormula = -1, unresolvedCondition = -1;
         bool first = true;
         while (records.next(r)) {
             if (first && r.type != Bof) {
@@ -149,6 +250,13 @@ QList<Fault> faults(const QByteArray& stream)
                 if (r.size >= at + 2)
                     cellXfs.append({r.offset, u16At(stream, r.offset + 4 + at)});
             };
+            if (sheet >= 0) {
+                if (drawing.isEmpty())
+                    drawingAt = r.offset;
+                drawing.take(r);
+            }
+            if ((r.type == Biff::Cf ? unresolvedCondition : unresolvedFormula) < 0 && !resolved(lists, r))
+                (r.type == Biff::Cf ? unresolvedCondition : unresolvedFormula) = r.offset;
             switch (r.type) {
             case Font:
                 if (sheet < 0)
@@ -248,13 +356,6 @@ QList<Fault> faults(const QByteArray& stream)
                     standing.append({r.offset, sheet,
                                      quint32(u16At(stream, r.offset + 4 + 23)) << 16 | u16At(stream, r.offset + 4 + 25)});
                 break;
-            case MsoDrawing:
-                if (sheet >= 0) {
-                    if (drawing.isEmpty())
-                        drawingAt = r.offset;
-                    drawing.add(r);
-                }
-                break;
             case HLink:
                 if (const QByteArray data = dataOf(r); const std::optional<UrlPlace> url = urlMoniker(data))
                     if (!urlMonikerSound(data, *url))
@@ -297,6 +398,11 @@ QList<Fault> faults(const QByteArray& stream)
             else if (supBooks.at(book) >= 0 && first != WholeWorkbook && first >= supBooks.at(book))
                 fault(offset, QStringLiteral("a reference to another workbook's sheet that has no name"));
         }
+        if (unresolvedFormula >= 0)
+            fault(unresolvedFormula, QStringLiteral("a formula that refers to a sheet or function the file does not list"));
+        if (unresolvedCondition >= 0)
+            fault(unresolvedCondition,
+                  QStringLiteral("a conditional format that refers to a sheet or function the file does not list"));
         for (const auto& [offset, inSheet, cell] : std::as_const(standing))
             if (!held.contains({inSheet, cell}))
                 fault(offset, QStringLiteral("a formula cell that stands for an array, shared formula or data table "
@@ -307,7 +413,9 @@ QList<Fault> faults(const QByteArray& stream)
     return found;
 }
 
-std::optional<QByteArray> mended(const QByteArray& stream, QString* error, int* mendedCount)
+std::optional<QByteArray> mended(const QByteArray& stream, QString* error, int* mendedCount,
+                                 const QList<QStringList>& conditionCalls,
+                                 QList<XlsConditionFunctions::DroppedRules>* dropped)
 {
     QList<RecordInsertion> changes;
     QMap<int, SheetDrawing> drawings;
@@ -325,8 +433,8 @@ std::optional<QByteArray> mended(const QByteArray& stream, QString* error, int* 
         while (walk.next(r)) {
             if (!walk.own(r))
                 continue;
-            if (walk.sheet() >= 0 && r.type == MsoDrawing)
-                drawings[walk.sheet()].add(r);
+            if (walk.sheet() >= 0)
+                drawings[walk.sheet()].take(r);
             if (walk.sheet() < 0 && r.type == TabId && r.size != 2 * sheets) {
                 // The office writes it short where the workbook is shared
                 // or protected: the sheets' ids, in order, as Excel numbers
@@ -351,6 +459,10 @@ std::optional<QByteArray> mended(const QByteArray& stream, QString* error, int* 
                 changes.append({r.offset, WholeRecord(HLink, body), 4 + qsizetype(r.size)});
             }
         }
+        const XlsConditionFunctions::Mend calls = XlsConditionFunctions::mend(stream, conditionCalls);
+        changes += calls.changes;
+        if (dropped)
+            *dropped = calls.dropped;
     } catch (const BiffError& e) {
         if (error)
             *error = QString::fromUtf8(e.what());
