@@ -54,6 +54,8 @@ private Q_SLOTS:
     void existingTargetSurvivesFailure_data();
     void existingTargetSurvivesFailure();
     void emptyItemTextIsNeverConverted();
+    void endToldAndFolderOffered_data();
+    void endToldAndFolderOffered();
     void lossesListedOnceBeforeDone();
     void lossListCopiedAndSaved();
 };
@@ -296,6 +298,69 @@ void TestRun::existingTargetSurvivesFailure()
     QVERIFY(h.reports().contains(QStringLiteral("it broke@%1").arg(failing == QLatin1String("open") ? 100 : 126)));
     QCOMPARE(TestFiles::read(target), QByteArray("last year's result"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList({"Book.xls", "Book.xlsx"}));
+}
+
+void TestRun::endToldAndFolderOffered_data()
+{
+    QTest::addColumn<int>("runMs");
+    QTest::addColumn<bool>("toFolder");
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<bool>("open");    // the folder's button chosen
+    QTest::addColumn<bool>("active");  // the window the active one at the end
+    QTest::addColumn<bool>("noticed");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("long run into a folder, opened") << 6000 << true << false << true << false << true << true;
+    QTest::newRow("long run into a folder, OK") << 6000 << true << false << false << false << true << true;
+    QTest::newRow("long run, watched") << 6000 << true << false << false << true << false << true;
+    QTest::newRow("short run") << 4000 << true << false << false << false << false << true;
+    QTest::newRow("beside the sources: no one folder") << 6000 << false << false << false << false << true << false;
+    QTest::newRow("nothing written: nothing to open") << 6000 << true << true << true << false << true << false;
+}
+
+// The end of a run of some length is told to the desktop while the window
+// is not the active one; the last box offers to
+// open the folder the results went to, when there is one and something
+// is in it.
+void TestRun::endToldAndFolderOffered()
+{
+    QFETCH(int, runMs);
+    QFETCH(bool, toFolder);
+    QFETCH(bool, fails);
+    QFETCH(bool, open);
+    QFETCH(bool, active);
+    QFETCH(bool, noticed);
+    QFETCH(bool, offered);
+    FormHarness h;
+    Form1& f = h.load();
+    QTemporaryDir out, in;
+    f.Text1->setText(out.path() + QLatin1Char('/'));
+    if (!toFolder)
+        f.Option2->click();
+    const QString source = in.filePath(QStringLiteral("a.xlsx"));
+    TestFiles::write(source, "source");
+    f.fileList().AddFileToList(source);
+    if (fails)
+        h.spreadsheet.failAt(QStringLiteral("open"), QStringLiteral("it broke"));
+    h.dialogs.actionAnswers.push_back(open);
+    if (active) {
+        f.show();
+        f.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+    }
+    connect(f.ProgressBar1, &QProgressBar::valueChanged, this, [&](int v) {
+        if (v > 0)
+            h.clockMs += runMs; // the workbook took that long
+    });
+    QVERIFY(runToEnd(f));
+    const QString counts = fails ? QStringLiteral("0 converted, 0 with losses, 1 failed.")
+                                 : QStringLiteral("1 converted, 0 with losses, 0 failed.");
+    QCOMPARE(h.notices, noticed ? QStringList{QStringLiteral("Done.: ") + counts} : QStringList());
+    const ScriptedDialogService::Shown& done = h.dialogs.shown.back();
+    QCOMPARE(done.text, QStringLiteral("Done."));
+    QCOMPARE(done.detail, counts);
+    QCOMPARE(done.defaultText, offered ? QStringLiteral("Open Folder") : QString());
+    QCOMPARE(h.dialogs.openedUrls,
+             offered && open ? QList<QUrl>{QUrl::fromLocalFile(QDir(out.path()).absolutePath())} : QList<QUrl>());
 }
 
 void TestRun::emptyItemTextIsNeverConverted()

@@ -24,6 +24,10 @@
         <translation>Fortschrittsbalken</translation>
     </message>
     <message>
+        <source>Open Folder</source>
+        <translation>Ordner öffnen</translation>
+    </message>
+    <message>
         <source>%v of %m</source>
         <translation>%v von %m</translation>
     </message>

@@ -6,6 +6,7 @@
 #include "core/AppError.h"
 #include "core/TemporaryJournal.h"
 #include "core/TerminationSignals.h"
+#include "gui/DesktopNotice.h"
 #include "gui/Form1.h"
 #include "gui/QtDialogService.h"
 #include "gui/Translations.h"
@@ -16,6 +17,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTime>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
@@ -109,6 +111,11 @@ int main(int argc, char* argv[])
         channel.close();
         ::_exit(0);
     };
+    const DesktopNotice notice(Form1::ProductTitle, QStringLiteral(PELORIN_APP_ID));
+    services.notify = [&notice](const QString& title, const QString& body) { notice.send(title, body); };
+    QElapsedTimer clock;
+    clock.start();
+    services.clockMs = [&clock] { return clock.elapsed(); };
     Form1 form(services);
     // A logout, `kill` or Ctrl+C ends the program as the close button does.
     TerminationSignals endSignals;

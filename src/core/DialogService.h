@@ -36,6 +36,13 @@ public:
     {
         showMessageWithDetail(text, detail, resolve(title));
     }
+    // An OK box with a detail, as messageWithDetail, and one more button
+    // for something to do next; true when that button was chosen.
+    bool messageWithAction(const QString& text, const QString& detail, const QString& action,
+                           const QString& title = QString())
+    {
+        return askMessageWithAction(text, detail, action, resolve(title));
+    }
     // A Yes/No box without icon; true means Yes.
     bool question(const QString& text, const QString& title = QString())
     {
@@ -72,6 +79,12 @@ protected:
     virtual void showMessageWithDetail(const QString& text, const QString&, const QString& title)
     {
         showMessage(text, title, MessageIcon::None);
+    }
+    // Where a service offers no such button, the box is the one with detail.
+    virtual bool askMessageWithAction(const QString& text, const QString& detail, const QString&, const QString& title)
+    {
+        showMessageWithDetail(text, detail, title);
+        return false;
     }
     virtual bool askYesNo(const QString& text, const QString& title) = 0;
     virtual QString askText(const QString& prompt, const QString& title, const QString& defaultText) = 0;

@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -413,6 +414,9 @@ void Form1::runStarted(int total)
 {
     ProgressBar1->setMaximum(total);
     ProgressBar1->setFormat(tr("%v of %m"));
+    m_runStartedAt = m_services.clockMs ? m_services.clockMs() : 0;
+    const OutputChoice choice = readOutputChoice();
+    m_runFolder = choice.toFolder ? choice.folderText : QString();
 }
 
 void Form1::workbookFinished(int, const ConversionOutcome&)
@@ -442,7 +446,18 @@ void Form1::allDone(const RunCounts& counts)
               .arg(counts.converted)
               .arg(counts.withLosses)
               .arg(counts.failed);
-    m_dialogs.messageWithDetail(QStringLiteral("Done."), detail);
+    // Someone who turned to other work while a long run went on hears of
+    // its end from the desktop.
+    if (m_services.notify && m_services.clockMs && !isActiveWindow()
+        && m_services.clockMs() - m_runStartedAt >= NoticeAfterMs)
+        m_services.notify(QCoreApplication::translate("Messages", "Done."), detail);
+    const bool written = counts.converted + counts.withLosses > 0;
+    if (!written || m_runFolder.isEmpty() || !QFileInfo(m_runFolder).isDir()) {
+        m_dialogs.messageWithDetail(QStringLiteral("Done."), detail);
+        return;
+    }
+    if (m_dialogs.messageWithAction(QStringLiteral("Done."), detail, tr("Open Folder")))
+        m_dialogs.openUrl(QUrl::fromLocalFile(QDir(m_runFolder).absolutePath()));
 }
 
 void Form1::runEnded(const RunCounts&)

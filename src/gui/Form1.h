@@ -34,6 +34,10 @@ struct Form1Services {
     std::function<QString()> desktopFolder;  // the desktop with one trailing separator; throws when unknown
     std::function<void()> endProgram;        // ends the program at once
     std::function<QPoint()> cursorPos;       // the pointer in screen coordinates
+    // The desktop's notice of a run's end, a title and a line; none where
+    // the desktop takes none.
+    std::function<void(const QString& title, const QString& body)> notify;
+    std::function<qint64()> clockMs;          // a steady clock, in milliseconds
 };
 
 // The main window: the file list, the adders, the output options and the
@@ -42,6 +46,9 @@ struct Form1Services {
 class Form1 : public QWidget, private RunObserver {
     Q_OBJECT
 public:
+    // A run at least this long tells the desktop when it ends, should the
+    // window not be the active one then.
+    static constexpr qint64 NoticeAfterMs = 5000;
     static inline const QString ProductTitle = QStringLiteral("Pelorin Workbook Downgrade Tool");
     static inline const QString HomePage = QStringLiteral("https://www.varnholt.example/");
     static constexpr const char* ListHintText = QT_TRANSLATE_NOOP(
@@ -160,6 +167,10 @@ private:
     ListLock m_listLock;
     ConversionRun* m_run = nullptr;
     bool m_folderSaveFailed = false; // the last save of the output folder failed and was reported
+    // When the run started and where its results go, for the end's notice
+    // and its button to open the folder.
+    qint64 m_runStartedAt = 0;
+    QString m_runFolder;
 
     ListReorder m_reorder;
 };

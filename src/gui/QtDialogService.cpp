@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -36,6 +37,17 @@ void QtDialogService::showMessageWithDetail(const QString& text, const QString& 
     QMessageBox box(QMessageBox::NoIcon, displayText(title), displayText(text), QMessageBox::Ok, m_owner);
     box.setInformativeText(detail);
     box.exec();
+}
+
+bool QtDialogService::askMessageWithAction(const QString& text, const QString& detail, const QString& action,
+                                           const QString& title)
+{
+    QMessageBox box(QMessageBox::NoIcon, displayText(title), displayText(text), QMessageBox::Ok, m_owner);
+    box.setInformativeText(detail);
+    QPushButton* next = box.addButton(displayText(action), QMessageBox::ActionRole);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+    return box.clickedButton() == next;
 }
 
 bool QtDialogService::askYesNo(const QString& text, const QString& title)

@@ -20,6 +20,8 @@ public:
 protected:
     void showMessage(const QString& text, const QString& title, MessageIcon icon) override;
     void showMessageWithDetail(const QString& text, const QString& detail, const QString& title) override;
+    bool askMessageWithAction(const QString& text, const QString& detail, const QString& action,
+                              const QString& title) override;
     bool askYesNo(const QString& text, const QString& title) override;
     QString askText(const QString& prompt, const QString& title, const QString& defaultText) override;
     void showList(const QString& intro, const QStringList& lines, const QString& title) override;

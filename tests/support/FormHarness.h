@@ -38,6 +38,9 @@ struct FormHarness {
     bool desktopFails = false;
     int endCalls = 0;
     QPoint cursor{0, 330};
+    // The desktop's notices, as "title: body", and the clock the window reads.
+    QStringList notices;
+    qint64 clockMs = 0;
     std::unique_ptr<Form1> form;
 
     FormHarness() { SetProgramFolderOverride(programFolder.path()); }
@@ -70,6 +73,8 @@ struct FormHarness {
         };
         s.endProgram = [this] { ++endCalls; };
         s.cursorPos = [this] { return cursor; };
+        s.notify = [this](const QString& title, const QString& body) { notices << title + QStringLiteral(": ") + body; };
+        s.clockMs = [this] { return clockMs; };
         form = std::make_unique<Form1>(s);
         return *form;
     }

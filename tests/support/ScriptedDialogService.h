@@ -24,6 +24,7 @@ public:
 
     std::vector<Shown> shown;
     std::deque<bool> questionAnswers;    // empty queue answers No
+    std::deque<bool> actionAnswers;      // for a box with a further button; empty: OK
     std::deque<QString> inputAnswers;    // empty queue cancels
     std::deque<QString> openAnswers;     // empty queue cancels
     std::deque<QString> browseAnswers;   // empty queue cancels
@@ -71,6 +72,17 @@ protected:
     {
         pendingDetail = detail;
         record(QStringLiteral("message"), text, title, MessageIcon::None);
+    }
+    bool askMessageWithAction(const QString& text, const QString& detail, const QString& action,
+                              const QString& title) override
+    {
+        pendingDetail = detail;
+        record(QStringLiteral("message"), text, title, MessageIcon::None, action);
+        if (actionAnswers.empty())
+            return false;
+        const bool answer = actionAnswers.front();
+        actionAnswers.pop_front();
+        return answer;
     }
     bool askYesNo(const QString& text, const QString& title) override
     {
