@@ -4,6 +4,8 @@
 #include "xls/LittleEndian.h"
 #include "xls/OfficeArtIds.h"
 
+#include <QtEndian>
+
 #include <functional>
 #include <optional>
 
@@ -72,9 +74,9 @@ void SheetDrawing::take(const BiffRecord& record)
     } else {
         m_last = record.type;
         if (record.type == Biff::Txo) {
-            const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(record.data), record.size);
-            m_textLeft = data.size() >= 14 ? u16At(data, 10) : 0; // characters of its text
-            m_runsLeft = data.size() >= 14 ? u16At(data, 12) : 0; // bytes of its formatting runs
+            const bool whole = record.size >= 14;
+            m_textLeft = whole ? qFromLittleEndian<quint16>(record.data + 10) : 0; // characters of its text
+            m_runsLeft = whole ? qFromLittleEndian<quint16>(record.data + 12) : 0; // bytes of its formatting runs
         }
         if (record.type != Biff::MsoDrawing)
             return;

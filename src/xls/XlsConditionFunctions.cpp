@@ -5,56 +5,23 @@
 #include "xls/BiffRecords.h"
 #include "xls/FormulaTokens.h"
 #include "xls/LittleEndian.h"
+#include "xls/XlsExternalLists.h"
 
 #include <QHash>
 #include <QMap>
 #include <QSet>
 
-#include <tuple>
 
 namespace XlsConditionFunctions {
 
 namespace {
 
-using Biff::Eof, Biff::SupBook, Biff::ExternName, Biff::ExternSheet, Biff::Name, Biff::Sst, Biff::ExtSst,
-    Biff::BoundSheet, Biff::CondFmt, Biff::Cf, Biff::SupBookSelf, Biff::SupBookAddIns, Biff::WholeWorkbook;
-constexpr quint16 MsoDrawingGroup = 0x00EB;
+using Biff::SupBook, Biff::ExternName, Biff::ExternSheet, Biff::CondFmt, Biff::Cf, Biff::SupBookSelf,
+    Biff::SupBookAddIns, Biff::WholeWorkbook;
 
 QByteArray dataOf(const BiffRecord& r)
 {
     return QByteArray(reinterpret_cast<const char*>(r.data), r.size);
-}
-
-enum class BookKind { Self, AddIns, Other };
-
-struct Book {
-    BookKind kind = BookKind::Other;
-    qsizetype end = 0; // after the SUPBOOK and its EXTERNNAME records
-    QStringList names; // its EXTERNNAMEs, in capitals
-};
-
-// An EXTERNNAME's name: after its options and four reserved bytes, a
-// count of characters, a byte of flags, the characters.
-QString externName(const QByteArray& data)
-{
-    if (data.size() < 8)
-        return {};
-    const int chars = quint8(data.at(6));
-    const bool wide = data.at(7) & 0x01;
-    return wide ? QString::fromUtf16(reinterpret_cast<const char16_t*>(data.constData() + 8),
-                                     qMin<qsizetype>(chars, (data.size() - 8) / 2))
-                : QString::fromLatin1(data.mid(8, chars));
-}
-
-// A BOUNDSHEET's name: after the sheet's position, state and kind, a count
-// of characters, a byte of flags, the characters.
-QString boundSheetName(const QByteArray& data)
-{
-    const int chars = quint8(data.at(6));
-    if (data.at(7) & 0x01)
-        return QString::fromUtf16(reinterpret_cast<const char16_t*>(data.constData() + 8),
-                                  qMin<qsizetype>(chars, (data.size() - 8) / 2));
-    return QString::fromLatin1(data.mid(8, chars));
 }
 
 QByteArray u16Bytes(quint16 v)
@@ -105,47 +72,20 @@ struct Format {
 Mend mend(const QByteArray& stream, const QList<QStringList>& calls)
 {
     Mend out;
-    QList<Book> books;
-    int selfNames = 0, sheets = 0;
-    QStringList sheetNames;
-    qsizetype externSheetAt = -1, listsAt = -1;
-    QList<std::tuple<quint16, quint16, quint16>> entries;
+    const XlsExternalLists lists(stream);
+    using BookKind = XlsExternalLists::BookKind;
+    const QList<XlsExternalLists::Book>& books = lists.books;
+    const QList<XlsExternalLists::Entry>& entries = lists.entries;
+    const int sheets = int(lists.sheets.size());
     QList<Format> formats;
     {
         SheetRecordWalk walk(stream);
         BiffRecord r;
         while (walk.next(r)) {
             const int sheet = walk.sheet();
-            if (sheet < 0 && r.type == Eof && listsAt < 0)
-                listsAt = r.offset;
-            if (!walk.own(r))
+            if (sheet < 0 || !walk.own(r))
                 continue;
             const QByteArray data = dataOf(r);
-            if (sheet < 0) {
-                if (listsAt < 0 && (r.type == Name || r.type == MsoDrawingGroup || r.type == Sst || r.type == ExtSst))
-                    listsAt = r.offset;
-                if (r.type == BoundSheet) {
-                    ++sheets;
-                    sheetNames << (data.size() >= 8 ? boundSheetName(data) : QString());
-                } else if (r.type == SupBook && data.size() >= 4) {
-                    const quint16 marks = u16At(data, 2);
-                    books.append({marks == SupBookSelf ? BookKind::Self
-                                      : marks == SupBookAddIns ? BookKind::AddIns
-                                                               : BookKind::Other,
-                                  r.offset + 4 + r.size, {}});
-                } else if (r.type == ExternName && !books.isEmpty()) {
-                    books.last().names << externName(data).toUpper();
-                    books.last().end = r.offset + 4 + r.size;
-                } else if (r.type == ExternSheet && data.size() >= 2) {
-                    externSheetAt = r.offset;
-                    const int count = u16At(data, 0);
-                    for (int i = 0; i < count && 2 + 6 * (i + 1) <= data.size(); ++i)
-                        entries.append({u16At(data, 2 + 6 * i), u16At(data, 4 + 6 * i), u16At(data, 6 + 6 * i)});
-                } else if (r.type == Name) {
-                    ++selfNames;
-                }
-                continue;
-            }
             if (r.type == CondFmt) {
                 formats.append({r.offset, data, sheet, {}});
             } else if (r.type == Cf && !formats.isEmpty() && formats.last().sheet == sheet && data.size() >= 6) {
@@ -172,12 +112,10 @@ Mend mend(const QByteArray& stream, const QList<QStringList>& calls)
                         const quint16 name = u16At(data, at + 3);
                         bool resolved = false;
                         if (entry < entries.size()) {
-                            const quint16 book = std::get<0>(entries.at(entry));
+                            const quint16 book = entries.at(entry).book;
                             if (book < books.size()) {
-                                const Book& b = books.at(book);
-                                const int count = b.kind == BookKind::Self ? selfNames : int(b.names.size());
-                                resolved = name >= 1 && name <= count;
-                                if (!resolved && b.kind != BookKind::AddIns)
+                                resolved = name >= 1 && name <= lists.namesOf(book);
+                                if (!resolved && books.at(book).kind != BookKind::AddIns)
                                     rule.unmendable = true;
                             }
                         }
@@ -215,7 +153,7 @@ Mend mend(const QByteArray& stream, const QList<QStringList>& calls)
         for (int i = 0; sure && i < sheetCalls.size(); ++i) {
             const Call& call = sheetCalls.at(i).first->calls.at(sheetCalls.at(i).second);
             if (call.resolved) {
-                const quint16 book = std::get<0>(entries.at(call.entry));
+                const quint16 book = entries.at(call.entry).book;
                 sure = books.at(book).kind == BookKind::AddIns && books.at(book).names.at(call.name - 1) == told.at(i);
                 continue;
             }
@@ -253,23 +191,23 @@ Mend mend(const QByteArray& stream, const QList<QStringList>& calls)
         }
     int entry = -1;
     for (int e = 0; e < entries.size(); ++e)
-        if (addIns >= 0 && std::get<0>(entries.at(e)) == addIns)
+        if (addIns >= 0 && entries.at(e).book == addIns)
             entry = e;
     bool listsMendable = !needed.isEmpty();
     if (listsMendable) {
-        const bool noLists = books.isEmpty() && externSheetAt < 0;
-        if (!noLists && (externSheetAt < 0 || books.isEmpty()))
+        const bool noLists = books.isEmpty() && lists.externSheetAt < 0;
+        if (!noLists && (lists.externSheetAt < 0 || books.isEmpty()))
             listsMendable = false;
         else if (2 + 6 * (entries.size() + 1) > Biff::MostRecordData)
             listsMendable = false;
-        else if (noLists && listsAt < 0)
+        else if (noLists && lists.listsAt < 0)
             listsMendable = false;
     }
     if (listsMendable) {
         auto externSheet = [&](int book) {
             QByteArray data = u16Bytes(quint16(entries.size() + 1));
-            for (const auto& [b, first, last] : std::as_const(entries))
-                data += u16Bytes(b) + u16Bytes(first) + u16Bytes(last);
+            for (const XlsExternalLists::Entry& e : entries)
+                data += u16Bytes(e.book) + u16Bytes(e.first) + u16Bytes(e.last);
             data += u16Bytes(quint16(book)) + u16Bytes(WholeWorkbook) + u16Bytes(WholeWorkbook);
             return WholeRecord(ExternSheet, data);
         };
@@ -277,24 +215,24 @@ Mend mend(const QByteArray& stream, const QList<QStringList>& calls)
             // The workbook itself first, as Excel lists it; then the add-ins.
             const QByteArray self = WholeRecord(SupBook, u16Bytes(quint16(sheets)) + u16Bytes(SupBookSelf));
             const QByteArray addInBook = WholeRecord(SupBook, u16Bytes(1) + u16Bytes(SupBookAddIns));
-            out.changes.append({listsAt, self + addInBook + newNames + externSheet(1), 0});
+            out.changes.append({lists.listsAt, self + addInBook + newNames + externSheet(1), 0});
             entry = int(entries.size());
         } else if (addIns < 0) {
             // After the last book, before the entries.
-            const qsizetype externSheetSize = 4 + u16At(stream, externSheetAt + 2);
+            const qsizetype externSheetSize = 4 + u16At(stream, lists.externSheetAt + 2);
             const QByteArray addInBook = WholeRecord(SupBook, u16Bytes(1) + u16Bytes(SupBookAddIns));
-            out.changes.append({externSheetAt, addInBook + newNames + externSheet(int(books.size())), externSheetSize});
+            out.changes.append({lists.externSheetAt, addInBook + newNames + externSheet(int(books.size())), externSheetSize});
             entry = int(entries.size());
         } else {
-            const qsizetype externSheetSize = 4 + u16At(stream, externSheetAt + 2);
-            if (entry < 0 && books.at(addIns).end == externSheetAt) {
-                out.changes.append({externSheetAt, newNames + externSheet(addIns), externSheetSize});
+            const qsizetype externSheetSize = 4 + u16At(stream, lists.externSheetAt + 2);
+            if (entry < 0 && books.at(addIns).end == lists.externSheetAt) {
+                out.changes.append({lists.externSheetAt, newNames + externSheet(addIns), externSheetSize});
                 entry = int(entries.size());
             } else {
                 if (!newNames.isEmpty())
                     out.changes.append({books.at(addIns).end, newNames, 0});
                 if (entry < 0) {
-                    out.changes.append({externSheetAt, externSheet(addIns), externSheetSize});
+                    out.changes.append({lists.externSheetAt, externSheet(addIns), externSheetSize});
                     entry = int(entries.size());
                 }
             }
@@ -340,7 +278,7 @@ Mend mend(const QByteArray& stream, const QList<QStringList>& calls)
             if (!out.dropped.isEmpty() && out.dropped.last().sheet == f.sheet)
                 out.dropped.last().rules += dropped;
             else
-                out.dropped.append({f.sheet, sheetNames.value(f.sheet), dropped, row, column});
+                out.dropped.append({f.sheet, lists.sheets.value(f.sheet), dropped, row, column});
         }
         out.changes += ruleChanges;
     }

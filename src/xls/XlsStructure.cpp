@@ -7,6 +7,7 @@
 #include "xls/OfficeArtIds.h"
 #include "xls/RecordInsertion.h"
 #include "xls/SheetDrawing.h"
+#include "xls/XlsExternalLists.h"
 
 #include <QMap>
 #include <QSet>
@@ -82,64 +83,6 @@ QByteArray dataOf(const BiffRecord& r)
     return QByteArray(reinterpret_cast<const char*>(r.data), r.size);
 }
 
-// What the globals list for formulas to refer to beyond their own sheet:
-// each EXTERNSHEET entry's SUPBOOK, and how many names each SUPBOOK holds
-// (its EXTERNNAME records; the workbook's own NAME records for the one
-// that stands for the workbook itself).
-struct ExternalLists {
-    QList<quint16> entryBooks;
-    QList<int> bookNames;
-    int selfBook = -1;
-
-    explicit ExternalLists(const QByteArray& stream)
-    {
-        SheetRecordWalk walk(stream);
-        BiffRecord r;
-        int names = 0;
-        while (walk.next(r) && walk.sheet() < 0) {
-            if (!walk.own(r))
-                continue;
-            if (r.type == SupBook && r.size >= 4) {
-                if (u16At(stream, r.offset + 6) == SupBookSelf)
-                    selfBook = int(bookNames.size());
-                bookNames << 0;
-            } else if (r.type == Biff::ExternName && !bookNames.isEmpty()) {
-                ++bookNames.last();
-            } else if (r.type == ExternSheet && r.size >= 2) {
-                const int count = u16At(stream, r.offset + 4);
-                for (int i = 0; i < count && 2 + 6 * (i + 1) <= r.size; ++i)
-                    entryBooks << u16At(stream, r.offset + 6 + 6 * i);
-            } else if (r.type == Biff::Name) {
-                ++names;
-            }
-        }
-        if (selfBook >= 0)
-            bookNames[selfBook] = names;
-    }
-
-    // Whether every 3-D reference and external name of a formula is to
-    // an entry the file lists; a formula of tokens not known counts as so.
-    bool resolves(const QByteArray& formula) const
-    {
-        using namespace Biff::Ptg;
-        bool all = true;
-        FormulaTokens::forEach(formula, [&](const FormulaTokens::Token& t) {
-            if (t.base != NameX && t.base != Ref3d && t.base != Area3d && t.base != RefErr3d && t.base != AreaErr3d)
-                return;
-            const quint16 entry = u16At(formula, t.at + 1);
-            if (entry >= entryBooks.size()) {
-                all = false;
-            } else if (t.base == NameX) {
-                const quint16 name = u16At(formula, t.at + 3); // 1-based
-                const quint16 book = entryBooks.at(entry);
-                if (name == 0 || book >= bookNames.size() || name > bookNames.at(book))
-                    all = false;
-            }
-        });
-        return all;
-    }
-};
-
 // The formulas of a record that holds them: a cell's, an array's, a
 // shared formula's, a name's, a conditional format's one or two.
 QList<QByteArray> formulasOf(const BiffRecord& r)
@@ -172,7 +115,7 @@ QList<QByteArray> formulasOf(const BiffRecord& r)
     }
 }
 
-bool resolved(const ExternalLists& lists, const BiffRecord& r)
+bool resolved(const XlsExternalLists& lists, const BiffRecord& r)
 {
     for (const QByteArray& formula : formulasOf(r))
         if (!lists.resolves(formula))
@@ -211,7 +154,7 @@ QList<Fault> faults(const QByteArray& stream)
         QList<std::pair<qsizetype, quint32>> stringIndexes;
         SheetDrawing drawing; // the sheet's, as far as read
         qsizetype drawingAt = 0;
-        const ExternalLists lists(stream);
+        const XlsExternalLists lists(stream);
         qsizetype unresolvedFormula = -1, unresolvedCondition = -1;
         bool first = true;
         while (records.next(r)) {
