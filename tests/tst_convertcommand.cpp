@@ -7,6 +7,7 @@
 #include "WorkbookChecks.h"
 #include "xls/XlsFile.h"
 #include "xls/XlsStructure.h"
+#include "xls/XlsWorkbook.h"
 
 #include <QDirIterator>
 #include <QJsonDocument>
@@ -53,6 +54,8 @@ private Q_SLOTS:
     void filesFromStandardInput();
     void newerConvertsOnlyTheChangedWorkbook();
     void twoExtensions();
+    void encryptedWorkbookWithItsPassword_data();
+    void encryptedWorkbookWithItsPassword();
     void keepTreeKeepsEqualNamesApart();
     void dryRunConvertsNothing();
     void officeDefectsMended_data();
@@ -431,6 +434,64 @@ void TestConvertCommand::twoExtensions()
                  && errors.contains(QStringLiteral("[2/2] converted: %1/b.xlsm").arg(in)),
              qPrintable(errors));
     QCOMPARE(allFiles(in), QStringList({"a.xls", "a.xlsx", "b.xls", "b.xlsm", "c.txt"}));
+}
+
+void TestConvertCommand::encryptedWorkbookWithItsPassword_data()
+{
+    QTest::addColumn<QByteArray>("passwordFile"); // its content; null: no --password-file
+    QTest::addColumn<QByteArray>("environment");  // PELORIN_PASSWORD; null: unset
+    QTest::addColumn<int>("exit");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("no password") << QByteArray() << QByteArray() << 2
+                                 << "protected by a password (give it with --password-file";
+    QTest::newRow("the wrong one") << QByteArray("Geheim 8!\n") << QByteArray() << 2 << "the password given does not open it";
+    QTest::newRow("its password, a Windows line end") << QByteArray("Geheim 7!\r\nmore\n") << QByteArray() << 1
+                                                      << "written without one, not encrypted";
+    QTest::newRow("its password in the environment") << QByteArray() << QByteArray("Geheim 7!") << 1
+                                                     << "written without one, not encrypted";
+    QTest::newRow("an empty file") << QByteArray("") << QByteArray() << 64 << "holds no password on its first line";
+}
+
+// An encrypted workbook: opened with the password given in a file or in
+// the environment (never on the command line) by the office's decryption,
+// written without a password, which is said; a wrong or missing password
+// and a password file without one fail with words.
+void TestConvertCommand::encryptedWorkbookWithItsPassword()
+{
+    QFETCH(QByteArray, passwordFile);
+    QFETCH(QByteArray, environment);
+    QFETCH(int, exit);
+    QFETCH(QString, words);
+    const QString source = m_dir->filePath(QStringLiteral("Locked.xlsx"));
+    const QString target = m_dir->filePath(QStringLiteral("Locked.xls"));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("encrypted.xlsx")), source));
+    QStringList arguments{QStringLiteral("--beside"), source};
+    if (!passwordFile.isNull()) {
+        const QString file = m_dir->filePath(QStringLiteral("password"));
+        QVERIFY(TestFiles::write(file, passwordFile));
+        arguments.prepend(file);
+        arguments.prepend(QStringLiteral("--password-file"));
+    }
+    m_process = std::make_unique<QProcess>();
+    QProcessEnvironment env = CommandProcess::environment(m_runtime->path());
+    if (!environment.isNull())
+        env.insert(QStringLiteral("PELORIN_PASSWORD"), QString::fromUtf8(environment));
+    m_process->setProcessEnvironment(env);
+    m_process->setProgram(CommandProcess::program());
+    m_process->setArguments(QStringList{QStringLiteral("--convert")} + arguments);
+    m_process->start();
+    finish(*m_process);
+    const QString errors = QString::fromUtf8(m_process->readAllStandardError());
+    QCOMPARE(m_process->exitCode(), exit);
+    QVERIFY2(errors.contains(words), qPrintable(errors));
+    QCOMPARE(QFile::exists(target), exit == 1);
+    if (exit == 1) {
+        // The values of the workbook inside, in a file any reader opens.
+        const XlsWorkbook book = XlsWorkbook::read(target);
+        QVERIFY2(book.ok(), qPrintable(book.error()));
+        QCOMPARE(book.sheets.at(0).cell(0, 0)->number, 42.0);
+        QCOMPARE(book.sheets.at(0).cell(1, 0)->text, QStringLiteral("alpha"));
+    }
 }
 
 // --dry-run converts nothing and starts no office: it lists each

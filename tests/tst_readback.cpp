@@ -183,7 +183,8 @@ void TestReadBack::everyValueReadBack_data()
     const QStringList names =
         QDir(fixture(QString())).entryList({QStringLiteral("*.xlsx")}, QDir::Files, QDir::Name);
     for (const QString& name : names)
-        QTest::newRow(qPrintable(name)) << name;
+        if (name != QLatin1String("encrypted.xlsx")) // opened only with its password (tst_convertcommand)
+            QTest::newRow(qPrintable(name)) << name;
 }
 
 // Each fixture converted by the real office: our reader and xlrd read the

@@ -402,6 +402,23 @@ void ConvertCommand::end(int status)
     Q_EMIT finished(status);
 }
 
+std::optional<QByteArray> PasswordOnFirstLine(const QString& path, QString* why)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *why = QStringLiteral("the password file \"%1\" cannot be read: %2.").arg(path, file.errorString());
+        return std::nullopt;
+    }
+    QByteArray line = file.readLine(4096);
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    if (line.isEmpty()) {
+        *why = QStringLiteral("the password file \"%1\" holds no password on its first line.").arg(path);
+        return std::nullopt;
+    }
+    return line;
+}
+
 int RunConvertCommand(int argc, char* argv[], CommandLine& commandLine)
 {
     int failure = 0;
@@ -413,6 +430,17 @@ int RunConvertCommand(int argc, char* argv[], CommandLine& commandLine)
         qputenv("PELORIN_OFFICES", QByteArray::number(request->offices));
     if (request->timeoutSeconds > 0)
         qputenv("PELORIN_WORKBOOK_SECONDS", QByteArray::number(request->timeoutSeconds));
+    // The password goes to the offices' plugin as PELORIN_PASSWORD would,
+    // which takes it out of the environment before any office starts.
+    if (!request->passwordFile.isEmpty()) {
+        QString why;
+        const std::optional<QByteArray> password = PasswordOnFirstLine(request->passwordFile, &why);
+        if (!password) {
+            std::fprintf(stderr, "pelorin-downgrade: %s\n", qPrintable(why));
+            return ExitStatus::UsageError;
+        }
+        qputenv("PELORIN_PASSWORD", *password);
+    }
     const bool terminal = ProgressLines::drawsInPlace(STDERR_FILENO);
     ProgressLines progress(
         [](const QByteArray& text) {

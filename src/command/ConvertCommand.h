@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class CommandLine;
 class ConversionRun;
@@ -108,6 +109,10 @@ private:
     OutputWriter m_standardOutput;
     JobProgressListener* m_listener = nullptr;
 };
+
+// The first line of a password file, without its line end; nothing, with
+// `why` set, for a file that cannot be read or whose first line is empty.
+std::optional<QByteArray> PasswordOnFirstLine(const QString& path, QString* why);
 
 // The whole of `pelorin-downgrade --convert ...`, without a display, on a
 // command line already read: answers the exit status.

@@ -137,7 +137,9 @@ int HandOverJob(const ConvertRequest& request, TerminationSignals& stopSignals)
     // window's and the service's offices are as many as they are.
     // A dry run needs no office at all; a time limit of its own is set on
     // offices of its own.
-    if (request.offices > 0 || request.dryRun || request.timeoutSeconds > 0)
+    // A password stays in this process: the job runs on offices of its own.
+    if (request.offices > 0 || request.dryRun || request.timeoutSeconds > 0 || !request.passwordFile.isEmpty()
+        || qEnvironmentVariableIsSet("PELORIN_PASSWORD"))
         return -1;
     JobMessages::JobRequest job;
     job.request = request;

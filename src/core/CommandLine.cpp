@@ -84,7 +84,7 @@ CommandLine::CommandLine()
     for (const QCommandLineOption* option : {&m_help, &m_version, &m_convert, &m_to, &m_beside, &m_extension,
                                              &m_filesFrom, &m_null, &m_newer, &m_offices, &m_report,
                                              &m_reportFormat, &m_warm, &m_lossesOk, &m_dryRun, &m_keepTree,
-                                             &m_timeout, &m_quiet})
+                                             &m_timeout, &m_passwordFile, &m_quiet})
         m_parser.addOption(*option);
     m_parser.addPositionalArgument(
         QStringLiteral("files"),
@@ -159,7 +159,7 @@ bool CommandLine::parse(const QStringList& arguments)
     if (!m_parser.isSet(m_convert)) {
         for (const QCommandLineOption* option : {&m_to, &m_beside, &m_extension, &m_filesFrom, &m_null, &m_newer,
                                                  &m_offices, &m_report, &m_reportFormat, &m_warm, &m_lossesOk,
-                                                 &m_dryRun, &m_keepTree, &m_timeout, &m_quiet})
+                                                 &m_dryRun, &m_keepTree, &m_timeout, &m_passwordFile, &m_quiet})
             if (m_parser.isSet(*option))
                 return usageError(
                     QStringLiteral("--%1 goes with --convert.").arg(option->names().constLast()));
@@ -268,6 +268,8 @@ std::optional<ConvertRequest> CommandLine::convertRequest(int* failure) const
         if (!ok || request.timeoutSeconds < 1 || request.timeoutSeconds > 86400)
             return fail(QStringLiteral("--timeout takes a number of seconds from 1 to 86400."));
     }
+    if (m_parser.isSet(m_passwordFile))
+        request.passwordFile = QFileInfo(m_parser.value(m_passwordFile)).absoluteFilePath();
     if (request.keepTree && request.toFolder.isEmpty())
         return fail(QStringLiteral("--keep-tree goes with --to."));
     return request;

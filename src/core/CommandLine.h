@@ -28,6 +28,7 @@ struct ConvertRequest {
     bool dryRun = false;    // nothing converted: what would be written, and what collides, is listed
     bool keepTree = false;  // under --to, each workbook in its folder relative to the folder given
     int timeoutSeconds = 0; // one workbook's load and store together; 0: no limit of its own
+    QString passwordFile;   // holds the password of encrypted workbooks on its first line
 };
 
 // Exit statuses of the program, after sysexits.h where one fits.
@@ -135,6 +136,12 @@ private:
         QStringLiteral("With --convert: the seconds one workbook may take; LibreOffice is stopped when it takes "
                        "longer, the workbook fails with words, and the next one runs on a fresh office."),
         QStringLiteral("SECONDS")};
+    const QCommandLineOption m_passwordFile{
+        QStringLiteral("password-file"),
+        QStringLiteral("With --convert: the password of encrypted workbooks, read from the first line of FILE (the "
+                       "environment's PELORIN_PASSWORD does the same; never give it on the command line). "
+                       "LibreOffice decrypts them; the .xls files are written without a password."),
+        QStringLiteral("FILE")};
     const QCommandLineOption m_keepTree{
         QStringLiteral("keep-tree"),
         QStringLiteral("With --convert and --to: each workbook found in a folder given goes into the same "

@@ -47,6 +47,9 @@ OfficeBackend::OfficeBackend(const OfficeOptions& options)
     const int seconds = qEnvironmentVariableIntValue("PELORIN_WORKBOOK_SECONDS", &ok);
     if (bounded.workbookTimeoutMs == 0 && ok && seconds > 0)
         bounded.workbookTimeoutMs = seconds * 1000;
+    if (bounded.password.isEmpty())
+        bounded.password = qEnvironmentVariable("PELORIN_PASSWORD");
+    qunsetenv("PELORIN_PASSWORD");
     if (bounded.memoryLimit == 0)
         bounded.memoryLimit = plan.limitPerOffice;
     for (int i = 0; i < plan.offices; ++i)

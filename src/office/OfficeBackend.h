@@ -14,6 +14,10 @@ struct OfficeOptions {
     // PELORIN_WORKBOOK_SECONDS sets it when this is 0.
     int workbookTimeoutMs = 0;
     int startTimeoutMs = 60000;  // process start to connected bridge
+    // The password of encrypted workbooks, handed to the office's own
+    // decryption. PELORIN_PASSWORD sets it when this is empty, and is taken
+    // out of the environment then, so that no office inherits it.
+    QString password;
     int recycleAfter = 200;      // workbooks per office process
     bool checkExportLimits = true; // look for what the .xls format cannot hold before storing
     // Office processes that work at once. 0: PELORIN_OFFICES when set, else

@@ -85,11 +85,15 @@ QString unopenableReason(const QString& path)
     return QString();
 }
 
-QString openFailure(const QString& path, const QString& officeMessage, const QStringList& requestTypes)
+QString openFailure(const QString& path, const QString& officeMessage, const QStringList& requestTypes,
+                    bool passwordGiven)
 {
     const QString head = QStringLiteral("LibreOffice could not open \"%1\": ").arg(path);
     if (seen(requestTypes, "PasswordRequest") || seen(requestTypes, "PasswordRequest2"))
-        return head + QStringLiteral("the workbook is protected by a password.");
+        return head + (passwordGiven ? QStringLiteral("the workbook is protected by a password, and the password given "
+                                                      "does not open it.")
+                                     : QStringLiteral("the workbook is protected by a password (give it with "
+                                                      "--password-file to convert it)."));
     if (const QString reason = unopenableReason(path); !reason.isEmpty())
         return head + reason;
     if (seen(requestTypes, "BrokenPackageRequest"))

@@ -15,7 +15,8 @@ QString clean(const QString& raw);
 // the questions the office asked while loading (all answered with abort);
 // `officeMessage` is the exception's text, empty when the office just gave
 // no document back.
-QString openFailure(const QString& path, const QString& officeMessage, const QStringList& requestTypes);
+QString openFailure(const QString& path, const QString& officeMessage, const QStringList& requestTypes,
+                    bool passwordGiven = false);
 
 // Why `path` cannot be opened, found without the office: the path is too
 // long, its name is no valid text here, there is no such file, it is a

@@ -9,6 +9,7 @@
 #include "fidelity/UnoConversions.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <unistd.h>
 
+#include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/document/MacroExecMode.hpp>
 #include <com/sun/star/document/XTypeDetection.hpp>
@@ -35,6 +37,13 @@ using rtl::OUString;
 namespace {
 
 const QString SpreadsheetService = QStringLiteral("com.sun.star.sheet.SpreadsheetDocument");
+
+// Whether the file begins as an OLE compound file does.
+bool isCompoundFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(8) == QByteArray::fromHex("d0cf11e0a1b11ae1");
+}
 
 } // namespace
 
@@ -60,6 +69,13 @@ Reference<lang::XComponent> OfficeWorker::load(const QString& path, bool editabl
     };
     if (editable)
         args.push_back(prop("AsTemplate", uno::Any(false)));
+    // An encrypted workbook (an .xlsx's package, or an .xls, inside an OLE
+    // compound file) is opened with the password given, by the office's
+    // own decryption; the type detection needs it too.
+    const QString& password = supervisor.options().password;
+    const bool passwordGiven = !password.isEmpty();
+    if (passwordGiven && isCompoundFile(path))
+        args.push_back(prop("Password", uno::Any(toOU(password))));
     supervisor.loadStarted();
     StageTimer timer("load", path);
     Reference<lang::XComponent> doc;
@@ -89,9 +105,9 @@ Reference<lang::XComponent> OfficeWorker::load(const QString& path, bool editabl
     } catch (const uno::RuntimeException& e) {
         if (!supervisor.bridgeAlive())
             officeGone(QStringLiteral("opening \"%1\"").arg(path));
-        throw AppError(OfficeMessages::openFailure(path, toQ(e.Message), handler->types()));
+        throw AppError(OfficeMessages::openFailure(path, toQ(e.Message), handler->types(), passwordGiven));
     } catch (const uno::Exception& e) {
-        throw AppError(OfficeMessages::openFailure(path, toQ(e.Message), handler->types()));
+        throw AppError(OfficeMessages::openFailure(path, toQ(e.Message), handler->types(), passwordGiven));
     }
     supervisor.documentOpened();
     return doc;
@@ -126,7 +142,8 @@ Reference<lang::XComponent> OfficeWorker::loadModel(const QString& path, std::ve
         uno::Sequence<beans::PropertyValue> descriptor = props(args);
         type = m_detection->queryTypeByDescriptor(descriptor, true);
         if (type.isEmpty())
-            throw AppError(OfficeMessages::openFailure(path, QStringLiteral("type detection failed"), handler.types()));
+            throw AppError(OfficeMessages::openFailure(path, QStringLiteral("type detection failed"), handler.types(),
+                                                       !supervisor.options().password.isEmpty()));
         for (const beans::PropertyValue& p : std::as_const(descriptor))
             if (p.Name == "FilterName")
                 p.Value >>= filter;
@@ -211,11 +228,17 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
     } storeEnd{*this};
     auto* handler = new QuietInteractionHandler(QuietInteractionHandler::PassWarnings);
     Reference<task::XInteractionHandler> handlerRef(handler);
-    const std::vector<beans::PropertyValue> args{
+    std::vector<beans::PropertyValue> args{
         prop("FilterName", uno::Any(OUString("MS Excel 97"))),
         prop("Overwrite", uno::Any(true)),
         prop("InteractionHandler", uno::Any(handlerRef)),
     };
+    // A workbook opened with its password would be written encrypted with
+    // it, and the file's records could not be mended or read back: it is
+    // written without, and that is said.
+    const bool decrypted = !supervisor.options().password.isEmpty() && isCompoundFile(source);
+    if (decrypted)
+        args.push_back(prop("EncryptionData", uno::Any(uno::Sequence<beans::NamedValue>())));
     QList<ContentLoss> losses;
     try {
         // The steps and their order are the pipeline's.
@@ -255,6 +278,12 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
     for (const QString& m : handler->messages())
         if (!m.isEmpty())
             qWarning("LibreOffice asked while saving %s: %s", qPrintable(target), qPrintable(m));
+    if (decrypted)
+        losses.prepend(ContentLoss{QString(), QString(), QString(),
+                                   QStringLiteral("The workbook is encrypted with a password; the .xls file is written "
+                                                  "without one, not encrypted: anyone who has the file can read it. "
+                                                  "Its values are as LibreOffice reads them, not held against the "
+                                                  "workbook's own, which only the office can read.")});
     return losses;
 }
 
