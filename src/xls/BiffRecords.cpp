@@ -193,15 +193,15 @@ QByteArray WholeRecord(quint16 type, const QByteArray& data)
 bool IsPageSetupRecord(quint16 type)
 {
     switch (type) {
-    case 0x0014: // HEADER
-    case 0x0015: // FOOTER
-    case 0x0083: // HCENTER
-    case 0x0084: // VCENTER
-    case 0x0026: // LEFTMARGIN
-    case 0x0027: // RIGHTMARGIN
-    case 0x0028: // TOPMARGIN
-    case 0x0029: // BOTTOMMARGIN
-    case 0x00A1: // SETUP
+    case Biff::Header:
+    case Biff::Footer:
+    case Biff::HCenter:
+    case Biff::VCenter:
+    case Biff::LeftMargin:
+    case Biff::RightMargin:
+    case Biff::TopMargin:
+    case Biff::BottomMargin:
+    case Biff::Setup:
         return true;
     default:
         return false;
@@ -232,5 +232,5 @@ QByteArray FontRecord(const QByteArray& head, const QString& name)
         const quint16 u = c.unicode();
         data.append(char(u & 0xFF)).append(char(u >> 8));
     }
-    return WholeRecord(0x0031, data);
+    return WholeRecord(Biff::Font, data);
 }

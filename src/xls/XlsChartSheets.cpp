@@ -20,24 +20,24 @@ constexpr quint8 ChartSheetType = 0x02;
 bool holdsMore(quint16 type)
 {
     switch (type) {
-    case 0x0006: // FORMULA
-    case 0x001C: // NOTE
-    case 0x00BD: // MULRK
-    case 0x00BE: // MULBLANK
-    case 0x00FD: // LABELSST
-    case 0x01B0: // CONDFMT
-    case 0x01B2: // DVAL
-    case 0x01B6: // TXO
-    case 0x01B8: // HLINK
-    case 0x0201: // BLANK
-    case 0x0203: // NUMBER
-    case 0x0204: // LABEL
-    case 0x0205: // BOOLERR
-    case 0x027E: // RK
-    case 0x04BC: // SHRFMLA
-    case 0x0221: // ARRAY
-    case 0x0866: // HFPICTURE
-    case 0x00E5: // MERGEDCELLS
+    case Biff::Formula:
+    case Biff::Note:
+    case Biff::MulRk:
+    case Biff::MulBlank:
+    case Biff::LabelSst:
+    case Biff::CondFmt:
+    case Biff::DVal:
+    case Biff::Txo:
+    case Biff::HLink:
+    case Biff::Blank:
+    case Biff::Number:
+    case Biff::Label:
+    case Biff::BoolErr:
+    case Biff::Rk:
+    case Biff::ShrFmla:
+    case Biff::Array:
+    case Biff::HfPicture:
+    case Biff::MergedCells:
         return true;
     default:
         return false;
@@ -48,7 +48,7 @@ bool holdsMore(quint16 type)
 // the password's hash.
 bool isProtection(quint16 type)
 {
-    return type == 0x0012 || type == 0x00DD || type == 0x0063 || type == 0x0013;
+    return type == Biff::Protect || type == Biff::ScenProtect || type == Biff::ObjProtect || type == Biff::Password;
 }
 
 // One sheet's substream as read: where it lies, and what it holds.

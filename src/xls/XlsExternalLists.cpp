@@ -24,7 +24,6 @@ QString shortName(const QByteArray& data, qsizetype at)
 
 XlsExternalLists::XlsExternalLists(const QByteArray& stream)
 {
-    constexpr quint16 MsoDrawingGroup = 0x00EB;
     SheetRecordWalk walk(stream);
     BiffRecord r;
     while (walk.next(r) && walk.sheet() < 0) {
@@ -34,7 +33,7 @@ XlsExternalLists::XlsExternalLists(const QByteArray& stream)
             continue;
         const QByteArray data(reinterpret_cast<const char*>(r.data), r.size);
         if (listsAt < 0
-            && (r.type == Biff::Name || r.type == MsoDrawingGroup || r.type == Biff::Sst || r.type == Biff::ExtSst))
+            && (r.type == Biff::Name || r.type == Biff::MsoDrawingGroup || r.type == Biff::Sst || r.type == Biff::ExtSst))
             listsAt = r.offset;
         switch (r.type) {
         case Biff::BoundSheet:

@@ -36,19 +36,19 @@ constexpr int ShapesPerCluster = 1024;
 bool followsGlobalPictures(quint16 type)
 {
     switch (type) {
-    case 0x00EB: // MSODRAWINGGROUP
-    case 0x00FC: // SST
-    case 0x00FF: // EXTSST
-    case 0x0801: // WEBPUB
-    case 0x080B: // WOPT
-    case 0x0863: // BOOKEXT
-    case 0x0865: // CRERR
-    case 0x0867: // FEATHDR
-    case 0x0876: // DCONN
-    case 0x088C: // COMPAT12
-    case 0x0896: // THEME
-    case 0x0897: // GUIDTYPELIB
-    case 0x089B: // COMPRESSPICTURES
+    case Biff::MsoDrawingGroup:
+    case Biff::Sst:
+    case Biff::ExtSst:
+    case Biff::WebPub:
+    case Biff::WOpt:
+    case Biff::BookExt:
+    case Biff::CrErr:
+    case Biff::FeatHdr:
+    case Biff::DConn:
+    case Biff::Compat12:
+    case Biff::Theme:
+    case Biff::GuidTypeLib:
+    case Biff::CompressPictures:
     case Eof:
         return true;
     default:
@@ -60,14 +60,14 @@ bool followsGlobalPictures(quint16 type)
 // everything from its notes on (the drawings and cells come before).
 bool followsSheetPictures(quint16 type)
 {
-    return type == 0x001C /* NOTE */ || type == 0x00B0 /* SXVIEW */ || type == 0x0050 /* DCON */
-        || type == 0x023E /* WINDOW2 */ || type == Eof;
+    return type == Biff::Note || type == Biff::SxView || type == Biff::DCon
+        || type == Biff::Window2 || type == Eof;
 }
 
 // A chart sheet's records from its page setup on, which its pictures precede.
 bool beginsChartPageSetup(quint16 type)
 {
-    return IsPageSetupRecord(type) || type == 0x0033 /* PRINTSIZE */ || type == Eof;
+    return IsPageSetupRecord(type) || type == Biff::PrintSize || type == Eof;
 }
 
 QByteArray numbers(std::initializer_list<quint32> values)
