@@ -28,7 +28,8 @@ constexpr quint16 Formula = 0x0006, Eof = 0x000A, Protect = 0x0012, Password = 0
 // or tell apart.
 constexpr quint16 DCon = 0x0050, ObjProtect = 0x0063, HCenter = 0x0083, VCenter = 0x0084, SxView = 0x00B0,
                   ScenProtect = 0x00DD, MsoDrawingGroup = 0x00EB, DVal = 0x01B2, WebPub = 0x0801, WOpt = 0x080B,
-                  BookExt = 0x0863, CrErr = 0x0865, FeatHdr = 0x0867, DConn = 0x0876, Compat12 = 0x088C, Theme = 0x0896, GuidTypeLib = 0x0897, CompressPictures = 0x089B;
+                  BookExt = 0x0863, CrErr = 0x0865, FeatHdr = 0x0867, DConn = 0x0876, Compat12 = 0x088C,
+                  Theme = 0x0896, GuidTypeLib = 0x0897, CompressPictures = 0x089B;
 
 // The most data one record holds; more goes on in CONTINUE records.
 constexpr int MostRecordData = 8224;
