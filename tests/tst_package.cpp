@@ -15,6 +15,7 @@
 #include "xlsx/WorkbookPart.h"
 #include "xlsx/LoneSurrogateFinds.h"
 #include "fidelity/ConditionFunctionCalls.h"
+#include "fidelity/ConditionalFormatsForXls.h"
 #include "fidelity/HeaderFooterPicturesForXls.h"
 #include "fidelity/NoteRunsForXls.h"
 #include "fidelity/SheetFeatureLosses.h"
@@ -69,6 +70,8 @@ private Q_SLOTS:
     void noteRunsRead();
     void functionsCalled_data();
     void functionsCalled();
+    void referencesToOtherSheets_data();
+    void referencesToOtherSheets();
 };
 
 void TestPackage::spillingArrays_data()
@@ -794,6 +797,32 @@ void TestPackage::functionsCalled()
     QFETCH(QString, formula);
     QFETCH(QStringList, calls);
     QCOMPARE(FunctionsCalled(formula), calls);
+}
+
+void TestPackage::referencesToOtherSheets_data()
+{
+    QTest::addColumn<QString>("formula"); // as the office holds a condition's
+    QTest::addColumn<QString>("own");     // the rule's sheet
+    QTest::addColumn<bool>("other");
+    QTest::newRow("a cell of another sheet") << "A1>$Limits.$A$1" << "Data" << true;
+    QTest::newRow("that cell alone") << "$Limits.$A$1" << "Data" << true;
+    QTest::newRow("a quoted name") << "'My Limits'.B2<0" << "Data" << true;
+    QTest::newRow("a whole column") << "COUNTIF($Other.$A:$A;A1)>1" << "Data" << true;
+    QTest::newRow("its own sheet, named") << "A1>$Data.$A$1" << "Data" << false;
+    QTest::newRow("a quoted name with a quote, its own") << "'Data''s'.A1>0" << "Data's" << false;
+    QTest::newRow("a number") << "C1>1.5" << "Data" << false;
+    QTest::newRow("dotted functions") << "STDEV.S(A1:A3)>_xlfn.CONCAT(B1)" << "Data" << false;
+    QTest::newRow("in a string") << R"f(A1="Limits.A1")f" << "Data" << false;
+}
+
+// A condition that refers to another sheet, which the export would write
+// as one to the rule's own sheet, is told from one that does not.
+void TestPackage::referencesToOtherSheets()
+{
+    QFETCH(QString, formula);
+    QFETCH(QString, own);
+    QFETCH(bool, other);
+    QCOMPARE(ReferencesOtherSheet(formula, own), other);
 }
 
 QTEST_GUILESS_MAIN(TestPackage)

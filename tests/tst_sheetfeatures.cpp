@@ -171,7 +171,9 @@ void TestSheetFeatures::conditionsAsWritten()
 // to the function the workbook calls, through the lists any reader reads,
 // with an add-in already listed for a cell, one more, a second function
 // in one rule, and on a sheet where the workbook is listed for a 3-D
-// reference; nothing is taken out or named.
+// reference; none of them is taken out or named. A rule that refers to
+// another sheet, which the export would write as one to its own sheet, is
+// taken out and named, the only line of the workbook.
 void TestSheetFeatures::addInCallsInConditions()
 {
     QFile f(target(QStringLiteral("addin-conditions")));
@@ -183,7 +185,11 @@ void TestSheetFeatures::addInCallsInConditions()
     QVERIFY2(faults.isEmpty(), qPrintable(faults.value(0).what));
     QCOMPARE(ConditionRuleCalls(stream, 0), (QStringList{"ISEVEN", "ISODD,EDATE"}));
     QCOMPARE(ConditionRuleCalls(stream, 1), QStringList{"ISEVEN"});
-    QVERIFY2(!m_said.contains(QStringLiteral("addin-conditions.xlsx, ")), qPrintable(m_said)); // no loss said
+    const QStringList said = m_said.split(QLatin1Char('\n')).filter(QStringLiteral("addin-conditions.xlsx, "));
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said.front().contains(QStringLiteral("sheet \"Banded\", D1: 1 conditional format rule(s) refer to cells "
+                                                  "of another sheet")),
+             qPrintable(said.front()));
 }
 
 void TestSheetFeatures::namedOnce_data()

@@ -41,7 +41,7 @@ struct Condition {
 };
 
 // What cannot be kept, by kind, each said once per sheet.
-enum class Unkept { DataBar, ColourScale, IconSet, Rank, Average, Duplicate, Other, PastLimit };
+enum class Unkept { DataBar, ColourScale, IconSet, Rank, Average, Duplicate, OtherSheet, Other, PastLimit };
 
 QString unkeptText(Unkept kind)
 {
@@ -64,6 +64,10 @@ QString unkeptText(Unkept kind)
     case Unkept::Duplicate:
         return QStringLiteral("%1 duplicate- or unique-value rule(s) (conditional formats) over several ranges cannot "
                               "be kept in the .xls format.");
+    case Unkept::OtherSheet:
+        return QStringLiteral("%1 conditional format rule(s) refer to cells of another sheet, which a conditional format "
+                              "cannot in the .xls format; they were taken out, and the cells keep their values and their "
+                              "own formatting.");
     case Unkept::Other:
         return QStringLiteral("%1 conditional format rule(s) of a kind the .xls format does not know cannot be kept.");
     case Unkept::PastLimit:
@@ -231,7 +235,7 @@ QStringList periodsOf(const SheetFeatures* features, const uno::Sequence<table::
 }
 
 void readyFormat(const Reference<sheet::XConditionalFormats>& formats, const Reference<sheet::XConditionalFormat>& format,
-                 const SheetFeatures* features, QMap<Unkept, LossTally>& unkept,
+                 const QString& sheetName, const SheetFeatures* features, QMap<Unkept, LossTally>& unkept,
                  const std::function<void()>& allowChanges)
 {
     Reference<beans::XPropertySet> formatProps(format, UNO_QUERY_THROW);
@@ -265,6 +269,14 @@ void readyFormat(const Reference<sheet::XConditionalFormats>& formats, const Ref
             c.formula1 = stringOf(entry, "Formula1");
             c.formula2 = stringOf(entry, "Formula2");
             c.style = stringOf(entry, "StyleName");
+            // The export writes such a reference as one to the rule's own
+            // sheet, which means otherwise: the rule goes, and is said.
+            if (ReferencesOtherSheet(toQ(c.formula1), sheetName)
+                || ((c.op == Op::BETWEEN || c.op == Op::NOT_BETWEEN) && ReferencesOtherSheet(toQ(c.formula2), sheetName))) {
+                change = true;
+                lost << Unkept::OtherSheet;
+                continue;
+            }
             if (!xlsKnows(c.op)) {
                 change = true;
                 const std::optional<QString> f = rewriter.formula(c.op, toQ(c.formula1));
@@ -394,13 +406,67 @@ QList<ContentLoss> ReadyConditionalFormats(const Reference<lang::XComponent>& do
         // Made anew, a format goes to the end of the list: each is taken
         // from the list as it was.
         const uno::Sequence<Reference<sheet::XConditionalFormat>> all = formats->getConditionalFormats();
+        const QString name = toQ(Reference<container::XNamed>(sheet, UNO_QUERY_THROW)->getName());
         for (const Reference<sheet::XConditionalFormat>& format : all)
-            readyFormat(formats, format, sheetFeatures, unkept, allowChanges);
+            readyFormat(formats, format, name, sheetFeatures, unkept, allowChanges);
         if (unkept.isEmpty())
             continue;
-        const QString name = toQ(Reference<container::XNamed>(sheet, UNO_QUERY_THROW)->getName());
         for (auto it = unkept.cbegin(); it != unkept.cend(); ++it)
             losses += it.value().said(name, unkeptText(it.key()));
     }
     return losses;
+}
+
+bool ReferencesOtherSheet(const QString& formula, const QString& ownSheet)
+{
+    const qsizetype n = formula.size();
+    qsizetype i = 0;
+    auto isWord = [](QChar c) { return c.isLetterOrNumber() || c == u'_'; };
+    while (i < n) {
+        const QChar c = formula.at(i);
+        if (c == u'"') { // a string, its quotes doubled within
+            for (++i; i < n; ++i)
+                if (formula.at(i) == u'"' && (i + 1 >= n || formula.at(i + 1) != u'"'))
+                    break;
+                else if (formula.at(i) == u'"')
+                    ++i;
+            ++i;
+            continue;
+        }
+        QString sheet;
+        qsizetype end = i;
+        const qsizetype start = c == u'$' ? i + 1 : i;
+        if (start < n && formula.at(start) == u'\'') { // a quoted sheet name
+            end = start + 1;
+            for (; end < n; ++end)
+                if (formula.at(end) == u'\'' && (end + 1 >= n || formula.at(end + 1) != u'\''))
+                    break;
+                else if (formula.at(end) == u'\'')
+                    sheet += formula.at(end++);
+                else
+                    sheet += formula.at(end);
+            ++end;
+        } else if (start < n && (formula.at(start).isLetter() || formula.at(start) == u'_')
+                   && (i == 0 || !isWord(formula.at(i - 1)))) {
+            end = start;
+            while (end < n && isWord(formula.at(end)))
+                ++end;
+            sheet = formula.mid(start, end - start);
+        }
+        if (end > i && !sheet.isEmpty() && end < n && formula.at(end) == u'.') {
+            // A cell or a column after the dot: $A$1, A1, $A:$B.
+            qsizetype at = end + 1;
+            if (at < n && formula.at(at) == u'$')
+                ++at;
+            const qsizetype letters = at;
+            while (at < n && formula.at(at).isLetter())
+                ++at;
+            if (at > letters && at - letters <= 3 && at < n
+                && (formula.at(at) == u'$' || formula.at(at).isDigit() || formula.at(at) == u':')
+                && sheet != ownSheet)
+                return true;
+        }
+        i = end > i ? end : i + 1;
+    }
+    return false;
 }

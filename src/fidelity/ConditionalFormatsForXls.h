@@ -49,3 +49,9 @@ QList<ContentLoss> ReadyConditionalFormats(const com::sun::star::uno::Reference<
 // names it ("today", "last7Days", "thisWeek", …); empty for a name it does
 // not know.
 QString TimePeriodFormula(const QString& period, const QString& cell);
+
+// Whether a condition's formula, as the office holds it ("A1>$Limits.$A$1"),
+// refers to a cell of a sheet other than `ownSheet`: the .xls format has no
+// such condition, and the export writes it as one to the rule's own sheet.
+// Text in quotes is no reference; a function's dotted name (STDEV.S) is none.
+bool ReferencesOtherSheet(const QString& formula, const QString& ownSheet);
