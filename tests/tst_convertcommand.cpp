@@ -438,18 +438,25 @@ void TestConvertCommand::twoExtensions()
 
 void TestConvertCommand::encryptedWorkbookWithItsPassword_data()
 {
+    QTest::addColumn<QString>("workbook");        // the fixture
     QTest::addColumn<QByteArray>("passwordFile"); // its content; null: no --password-file
     QTest::addColumn<QByteArray>("environment");  // PELORIN_PASSWORD; null: unset
     QTest::addColumn<int>("exit");
     QTest::addColumn<QString>("words");
-    QTest::newRow("no password") << QByteArray() << QByteArray() << 2
+    QTest::newRow("no password") << "encrypted.xlsx" << QByteArray() << QByteArray() << 2
                                  << "protected by a password (give it with --password-file";
-    QTest::newRow("the wrong one") << QByteArray("Geheim 8!\n") << QByteArray() << 2 << "the password given does not open it";
-    QTest::newRow("its password, a Windows line end") << QByteArray("Geheim 7!\r\nmore\n") << QByteArray() << 1
+    QTest::newRow("the wrong one") << "encrypted.xlsx" << QByteArray("Geheim 8!\n") << QByteArray() << 2 << "the password given does not open it";
+    QTest::newRow("its password, a Windows line end") << "encrypted.xlsx" << QByteArray("Geheim 7!\r\nmore\n") << QByteArray() << 1
                                                       << "written without one, not encrypted";
-    QTest::newRow("its password in the environment") << QByteArray() << QByteArray("Geheim 7!") << 1
+    QTest::newRow("its password in the environment") << "encrypted.xlsx" << QByteArray() << QByteArray("Geheim 7!") << 1
                                                      << "written without one, not encrypted";
-    QTest::newRow("an empty file") << QByteArray("") << QByteArray() << 64 << "holds no password on its first line";
+    // A password given for a workbook that has none: nothing is said of it.
+    QTest::newRow("a plain workbook") << "plain-values.xlsx" << QByteArray("Geheim 7!\n") << QByteArray() << 0
+                                      << "1 converted, 0 with losses";
+    // An .xls is a compound file too, without a password of its own.
+    QTest::newRow("a plain .xls") << "plain-values.xls" << QByteArray("Geheim 7!\n") << QByteArray() << 0
+                                  << "1 converted, 0 with losses";
+    QTest::newRow("an empty file") << "encrypted.xlsx" << QByteArray("") << QByteArray() << 64 << "holds no password on its first line";
 }
 
 // An encrypted workbook: opened with the password given in a file or in
@@ -458,14 +465,25 @@ void TestConvertCommand::encryptedWorkbookWithItsPassword_data()
 // and a password file without one fail with words.
 void TestConvertCommand::encryptedWorkbookWithItsPassword()
 {
+    QFETCH(QString, workbook);
     QFETCH(QByteArray, passwordFile);
     QFETCH(QByteArray, environment);
     QFETCH(int, exit);
     QFETCH(QString, words);
-    const QString source = m_dir->filePath(QStringLiteral("Locked.xlsx"));
-    const QString target = m_dir->filePath(QStringLiteral("Locked.xls"));
-    QVERIFY(QFile::copy(fixture(QStringLiteral("encrypted.xlsx")), source));
-    QStringList arguments{QStringLiteral("--beside"), source};
+    const QString source = m_dir->filePath(QStringLiteral("Locked.") + QFileInfo(workbook).suffix());
+    const QString target = m_dir->filePath(QStringLiteral("out/Locked.xls"));
+    QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("out"))));
+    if (workbook.endsWith(QLatin1String(".xls"))) {
+        // Made by the program itself, from the fixture of that name.
+        const QString made = m_dir->filePath(QStringLiteral("made"));
+        QVERIFY(QDir().mkpath(made));
+        QProcess& p = *start({QStringLiteral("--to"), made, fixture(QFileInfo(workbook).completeBaseName() + QStringLiteral(".xlsx"))});
+        finish(p);
+        QVERIFY(QFile::rename(made + QLatin1Char('/') + workbook, source));
+    } else {
+        QVERIFY(QFile::copy(fixture(workbook), source));
+    }
+    QStringList arguments{QStringLiteral("--to"), m_dir->filePath(QStringLiteral("out")), source};
     if (!passwordFile.isNull()) {
         const QString file = m_dir->filePath(QStringLiteral("password"));
         QVERIFY(TestFiles::write(file, passwordFile));
@@ -484,8 +502,8 @@ void TestConvertCommand::encryptedWorkbookWithItsPassword()
     const QString errors = QString::fromUtf8(m_process->readAllStandardError());
     QCOMPARE(m_process->exitCode(), exit);
     QVERIFY2(errors.contains(words), qPrintable(errors));
-    QCOMPARE(QFile::exists(target), exit == 1);
-    if (exit == 1) {
+    QCOMPARE(QFile::exists(target), exit <= 1);
+    if (exit <= 1) {
         // The values of the workbook inside, in a file any reader opens.
         const XlsWorkbook book = XlsWorkbook::read(target);
         QVERIFY2(book.ok(), qPrintable(book.error()));

@@ -3,7 +3,10 @@
 #include "fidelity/UnoConversions.h"
 
 #include <com/sun/star/beans/XPropertySet.hpp>
+
+#include <cstring>
 #include <com/sun/star/sheet/ConditionEntryType.hpp>
+#include <com/sun/star/sheet/ConditionFormatOperator.hpp>
 #include <com/sun/star/sheet/XConditionEntry.hpp>
 #include <com/sun/star/sheet/XConditionalFormat.hpp>
 #include <com/sun/star/sheet/XConditionalFormats.hpp>
@@ -70,7 +73,14 @@ QList<QStringList> ConditionFunctionCalls(const DocumentSheets& sheets,
                     Reference<beans::XPropertySet> entry(typed, UNO_QUERY);
                     if (!typed.is() || !entry.is() || typed->getType() != sheet::ConditionEntryType::CONDITION)
                         continue;
+                    // The export writes the second formula of a range's bounds alone.
+                    sal_Int32 op = sheet::ConditionFormatOperator::EQUAL;
+                    entry->getPropertyValue("Operator") >>= op;
+                    const bool bounds = op == sheet::ConditionFormatOperator::BETWEEN
+                        || op == sheet::ConditionFormatOperator::NOT_BETWEEN;
                     for (const char* property : {"Formula1", "Formula2"}) {
+                        if (!bounds && std::strcmp(property, "Formula2") == 0)
+                            continue;
                         rtl::OUString text;
                         entry->getPropertyValue(rtl::OUString::createFromAscii(property)) >>= text;
                         calls += FunctionsCalled(toQ(text));

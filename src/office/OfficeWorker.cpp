@@ -3,6 +3,9 @@
 #include "core/AppError.h"
 #include "core/Timing.h"
 #include "core/WholeFile.h"
+#include "xls/BiffIds.h"
+#include "xls/BiffRecords.h"
+#include "xls/CompoundFile.h"
 #include "fidelity/XlsStorePipeline.h"
 #include "office/OfficeMessages.h"
 #include "office/QuietInteractionHandler.h"
@@ -38,11 +41,31 @@ namespace {
 
 const QString SpreadsheetService = QStringLiteral("com.sun.star.sheet.SpreadsheetDocument");
 
-// Whether the file begins as an OLE compound file does.
-bool isCompoundFile(const QString& path)
+// Whether the file is a workbook encrypted with a password: an .xlsx's
+// package inside an OLE compound file (its EncryptedPackage stream), or an
+// .xls whose globals begin with FILEPASS.
+bool isEncrypted(const QString& path)
 {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(8) == QByteArray::fromHex("d0cf11e0a1b11ae1");
+    if (!file.open(QIODevice::ReadOnly) || file.peek(8) != QByteArray::fromHex("d0cf11e0a1b11ae1"))
+        return false;
+    CompoundFile container;
+    if (!container.open(file.readAll()))
+        return false;
+    if (container.stream(QStringLiteral("EncryptedPackage")))
+        return true;
+    const std::optional<QByteArray> book = container.stream(QStringLiteral("Workbook"));
+    if (!book)
+        return false;
+    try {
+        BiffRecords records(*book, 0);
+        BiffRecord r;
+        for (int i = 0; i < 4 && records.next(r); ++i) // right after the globals' BOF
+            if (r.type == Biff::FilePass)
+                return true;
+    } catch (const BiffError&) {
+    }
+    return false;
 }
 
 } // namespace
@@ -74,7 +97,8 @@ Reference<lang::XComponent> OfficeWorker::load(const QString& path, bool editabl
     // own decryption; the type detection needs it too.
     const QString& password = supervisor.options().password;
     const bool passwordGiven = !password.isEmpty();
-    if (passwordGiven && isCompoundFile(path))
+    m_encryptedSource = passwordGiven && isEncrypted(path) ? path : QString();
+    if (!m_encryptedSource.isEmpty())
         args.push_back(prop("Password", uno::Any(toOU(password))));
     supervisor.loadStarted();
     StageTimer timer("load", path);
@@ -236,7 +260,7 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
     // A workbook opened with its password would be written encrypted with
     // it, and the file's records could not be mended or read back: it is
     // written without, and that is said.
-    const bool decrypted = !supervisor.options().password.isEmpty() && isCompoundFile(source);
+    const bool decrypted = !m_encryptedSource.isEmpty() && source == m_encryptedSource;
     if (decrypted)
         args.push_back(prop("EncryptionData", uno::Any(uno::Sequence<beans::NamedValue>())));
     QList<ContentLoss> losses;

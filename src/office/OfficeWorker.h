@@ -72,6 +72,7 @@ private:
 
     // ---- the worker's thread only ----
     bool m_loadBegun = false; // the workbook was handed to the office
+    QString m_encryptedSource; // the workbook last loaded, when it was opened with its password
     int m_servicesGeneration = -1; // the office the two services below belong to
     com::sun::star::uno::Reference<com::sun::star::lang::XMultiComponentFactory> m_factory;
     com::sun::star::uno::Reference<com::sun::star::document::XTypeDetection> m_detection;
