@@ -324,38 +324,50 @@ void TestReadBack::changedCellNamed()
     QVERIFY(named->what.startsWith(QLatin1String("1 value(s)")));
 }
 
-// A formula's result changed in the written file only the first time: the
-// workbook's result is put in its place, the workbook stored once more, and
-// the .xls then holds it; the formula kept as its value is named as such.
+// A value changed in the written file only the first time: the workbook's
+// value is put in its place, the workbook stored once more, and the .xls
+// then holds it. A formula's result the office wrote otherwise (A2) is
+// given the workbook's in the file, after each store: it stays a formula,
+// and nothing is said.
 void TestReadBack::changedOnceMended()
 {
     int readBacks = 0;
-    const auto changeA2Once = [&](const QString& xls) {
+    const auto changeOnce = [&](const QString& xls) {
         if (readBacks++ == 0)
             damage(xls, [](QByteArray& data) {
-                const qsizetype at = data.indexOf(doubleBytes(6.283185307179586));
-                if (at < 0)
+                const qsizetype a1 = data.indexOf(doubleBytes(3.141592653589793));
+                const qsizetype a2 = data.indexOf(doubleBytes(6.283185307179586));
+                if (a1 < 0 || a2 < 0)
                     return false;
-                data.replace(at, 8, doubleBytes(1.5));
+                data.replace(a1, 8, doubleBytes(2.5));
+                data.replace(a2, 8, doubleBytes(1.5));
+                return true;
+            });
+        else
+            damage(xls, [](QByteArray& data) {
+                const qsizetype a2 = data.indexOf(doubleBytes(6.283185307179586));
+                if (a2 < 0)
+                    return false;
+                data.replace(a2, 8, doubleBytes(1.5));
                 return true;
             });
     };
     const QString target = m_dir.filePath(QStringLiteral("mended.xls"));
     QList<ContentLoss> losses;
     const QString failure = OfficeTesting::failureOf([&] {
-        losses = storeThroughPipeline(*m_core, fixture(QStringLiteral("written-values.xlsx")), target, changeA2Once);
+        losses = storeThroughPipeline(*m_core, fixture(QStringLiteral("written-values.xlsx")), target, changeOnce);
     });
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QCOMPARE(readBacks, 2);
-    QCOMPARE(LossLines(losses),
-             QStringList{QStringLiteral("sheet \"Values\", A2: 1 formula(s) LibreOffice cannot calculate as the workbook "
-                                        "did; their results from the workbook were kept as values, without the formula.")});
+    QCOMPARE(LossLines(losses), QStringList());
     const XlsWorkbook book = XlsWorkbook::read(target);
     QVERIFY2(book.ok(), qPrintable(book.error()));
+    const XlsCell* a1 = book.sheets.first().cell(0, 0);
     const XlsCell* a2 = book.sheets.first().cell(0, 1);
-    QVERIFY(a2);
+    QVERIFY(a1 && a2);
+    QCOMPARE(a1->number, 3.141592653589793);
     QCOMPARE(a2->number, 6.283185307179586);
-    QVERIFY(!a2->formula);
+    QVERIFY(a2->formula);
 }
 
 // A record of the written file cut short: the store fails, naming the

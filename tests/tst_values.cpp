@@ -205,24 +205,22 @@ void TestValues::cachedResultsKept()
     };
     const QString mismatch = firstMismatch(values, expected);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
-    // The export writes an array formula's text result as 0: the array is
-    // replaced by its results, and that is said.
+    // The export writes an array formula's text result as 0: the written
+    // file is given the workbook's text, and every formula stays one.
     QCOMPARE(values.value(QStringLiteral("F2")), QStringLiteral("text:ABC"));
-    QCOMPARE(losses.size(), 1);
-    QCOMPARE(losses.front().cell, QStringLiteral("F2"));
-    QVERIFY2(losses.front().what.startsWith(QStringLiteral("1 array formula(s) with a text result, which the .xls "
-                                                           "format stores as 0; their results were kept as values")),
-             qPrintable(c.said.front()));
+    QVERIFY2(losses.isEmpty(), qPrintable(c.said.join(QLatin1Char('\n'))));
+    QCOMPARE(XlsCachedValues::formulaCells(c.target),
+             QStringList({"B1", "C1", "F1", "G1", "B2", "F2", "B3", "B4"}));
 }
 
 // Results the office calculates anew when anything reads them: volatile
 // functions keep the workbook's results, also where another formula depends
 // on them, while formulas without a result are calculated as before. Those
 // the office calculated anew all the same (a volatile text result, B3,
-// which the import does not keep, and B4, which the text formula C4 made
-// the office calculate) are found by the check against the workbook and
-// get its results as values; said with the cube functions, while only
-// those formulas that are left count as functions the office does not know.
+// which the import does not keep) stay formulas, and the written file is
+// given the workbook's results. Only the cube function the office
+// calculated into an error (A1) becomes its value, said; the one left a
+// formula (B1) counts as a function the office does not know.
 void TestValues::volatileResultsKept()
 {
     const Converted& c = converted(QStringLiteral("calculated-otherwise.xlsx"));
@@ -240,13 +238,12 @@ void TestValues::volatileResultsKept()
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     const QStringList said = c.said;
     const QString all = said.join(QLatin1Char('\n'));
-    // Whether the office calculates one of them anew before the check runs
-    // varies with the machine's load (seen on a loaded machine: 3); every
-    // value is the workbook's either way, as compared above.
-    static const QRegularExpression keptLine(QStringLiteral(
-        "^sheet \"Values\", A1: [34] formula\\(s\\) LibreOffice cannot calculate as the workbook did; their results "
-        "from the workbook were kept as values, without the formula\\.$"));
-    QVERIFY2(!said.filter(keptLine).isEmpty(), qPrintable(all));
+    QVERIFY2(said.contains(QStringLiteral("sheet \"Values\", A1: 1 formula(s) LibreOffice cannot calculate as the "
+                                          "workbook did; their results from the workbook were kept as values, without "
+                                          "the formula.")),
+             qPrintable(all));
+    QCOMPARE(XlsCachedValues::formulaCells(c.target),
+             QStringList({"B1", "C1", "A2", "C2", "A3", "B3", "A4", "B4", "C4", "A5", "A6", "B6", "A7", "B7"}));
     QVERIFY2(said.contains(QStringLiteral("sheet \"Values\", B1: 1 formula(s) with functions LibreOffice does not "
                                           "know (first: CUBEVALUE); they show #NAME? wherever the .xls file is "
                                           "calculated again.")),
@@ -329,11 +326,13 @@ void TestValues::pastTheGridNamed()
 // another result: cube functions (text, number, boolean, shared string and
 // error results, and one that depends on another), a TEXT() format the
 // office does not read, #N/A that becomes #NAME?, array formulas of a
-// function the office has not. The workbook's results are kept, errors by
-// formulas whose result the .xls file stores; errors the office gives alike
-// stay formulas; an array formula with only some cells in error (B8) is
-// kept whole; an error the .xls format has not is said. The second sheet, a
-// protected one, is named for its own.
+// function the office has not. The formulas of functions the office does
+// not know get the workbook's results in their place, errors by formulas
+// whose result the .xls file stores; an array formula with only some cells
+// in error (B8) is kept whole; an error the .xls format has not is said,
+// once. Formulas the office can write (the TEXT() formats, #N/A for
+// #NAME?, errors the office gives alike) stay, with the workbook's results.
+// The second sheet, a protected one, is named for its own.
 void TestValues::errorResultsKept()
 {
     const Converted& c = converted(QStringLiteral("calculated-into-errors.xlsx"));
@@ -357,7 +356,7 @@ void TestValues::errorResultsKept()
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     const QStringList said = c.said;
     const QString all = said.join(QLatin1Char('\n'));
-    QVERIFY2(said.contains(QStringLiteral("sheet \"Values\", A1: 12 formula(s) LibreOffice cannot calculate as the "
+    QVERIFY2(said.contains(QStringLiteral("sheet \"Values\", A1: 10 formula(s) LibreOffice cannot calculate as the "
                                           "workbook did; their results from the workbook were kept as values, without "
                                           "the formula.")),
              qPrintable(all));
@@ -378,6 +377,8 @@ void TestValues::errorResultsKept()
                                           "calculated again.")),
              qPrintable(all));
     QCOMPARE(c.losses.size(), 5);
+    for (const char* kept : {"A2", "C2", "D1"}) // TEXT() formats and what reads a kept result
+        QVERIFY2(XlsCachedValues::formulaCells(c.target).contains(QLatin1String(kept)), kept);
 }
 
 // Every formula result the office holds otherwise than the workbook is
@@ -395,28 +396,20 @@ void TestValues::resultsCheckedAgainstWorkbook()
         {"A1", "number:0"},  {"B1", "number:5"}, {"C1", "number:7"}, {"C2", "number:8"},
         {"D1", "number:1"},  {"E1", "number:9"}, {"F1", "error:42"}, {"B2", "text:xy"},
         {"B3", "bool:1"},
-        {"B4", "text:e\\nf"}, // a function the office has not, whose text's CR it cannot hold
+        {"B4", "text:e\\r\\nf"},
     };
     const QString mismatch = firstMismatch(c.values, expected);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
-    // Each cell counted once, B4 also for the CR it lost.
-    QCOMPARE(c.said,
-             QStringList({"sheet \"Values\", A1: 6 formula(s) LibreOffice cannot calculate as the workbook did; their "
-                          "results from the workbook were kept as values, without the formula.",
-                          "sheet \"Values\", F1: 1 formula(s) LibreOffice calculates into a value where the workbook "
-                          "holds an error; the workbook's error was kept, without the formula.",
-                          "sheet \"Values\", B4: 1 text(s) with carriage returns, which LibreOffice holds as line "
-                          "breaks only; the .xls file has a line break for each."}));
-    // The formulas whose results the office holds alike are still formulas,
-    // and so is the one that gives the kept error.
-    QCOMPARE(XlsCachedValues::formulaCells(c.target), QStringList({"B1", "D1", "E1", "F1"}));
+    QCOMPARE(c.said, QStringList());
+    QCOMPARE(XlsCachedValues::formulaCells(c.target),
+             QStringList({"A1", "B1", "C1", "D1", "E1", "F1", "B2", "C2", "B3", "B4"}));
 }
 
 // Array formulas the office calculates otherwise: three stacked one-cell
-// arrays (A1:A3, taken apart together) and a two-cell one (C1:C2) get the
-// workbook's results; arrays the office calculates alike (F1, F2), what
-// depends on a kept result (B1) and on a date put back (E1) stay formulas.
-// The note on an array's cell stays.
+// arrays (A1:A3) and a two-cell one (C1:C2) stay arrays, with the
+// workbook's results, as do those the office calculates alike (F1, F2) and
+// what depends on them (B1) and on a date put back (E1). The note on an
+// array's cell stays.
 void TestValues::arraysKeptWhole()
 {
     const Converted& c = converted(QStringLiteral("stacked-arrays.xlsx"));
@@ -427,11 +420,10 @@ void TestValues::arraysKeptWhole()
     };
     const QString mismatch = firstMismatch(c.values, expected);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
-    QCOMPARE(XlsCachedValues::formulaCells(c.target), QStringList({"B1", "E1", "F1", "F2"}));
+    QCOMPARE(XlsCachedValues::formulaCells(c.target),
+             QStringList({"A1", "B1", "C1", "E1", "F1", "A2", "C2", "F2", "A3"}));
     QCOMPARE(XlsCachedValues::note(c.target, QStringLiteral("A2")), QStringLiteral("Note on an array")); // kept
-    QCOMPARE(c.said,
-             QStringList({"sheet \"Values\", A1: 5 formula(s) LibreOffice cannot calculate as the workbook did; their "
-                          "results from the workbook were kept as values, without the formula."}));
+    QCOMPARE(c.said, QStringList());
 }
 
 // Dates and times a strict workbook writes as ISO text: the fraction of a
@@ -508,10 +500,8 @@ void TestValues::lossesReported_data()
     QTest::newRow("function the office does not know")
         << "unknown-function.xlsx" << QStringList{"B1"}
         << QStringList{"functions LibreOffice does not know (first: XLOOKUP)"};
-    QTest::newRow("text result in a cell formatted as Text")
-        << "text-formatted-formula.xlsx" << QStringList{"A1"}
-        << QStringList{"1 formula(s) with a text result in cells formatted as Text, which the .xls format stores as 0; "
-                       "their results were kept as values"};
+    QTest::newRow("text result in a cell formatted as Text, kept as a formula")
+        << "text-formatted-formula.xlsx" << QStringList() << QStringList();
     QTest::newRow("legacy array formula") << "legacy-array.xlsx" << QStringList() << QStringList();
     QTest::newRow("dynamic array formula") << "dynamic-array.xlsx" << QStringList{"B1"}
                                            << QStringList{"1 dynamic array formula(s) whose results spill"};
@@ -550,8 +540,10 @@ void TestValues::lossesReported()
     // sheet's last content: in the first, B1003 is the last row it writes,
     // and IU2:IW2 is cut at the grid's edge (a merge past row 65,536 is none
     // the format has). The second keeps its 310, more than are looked up.
-    if (fixtureName == QLatin1String("text-formatted-formula.xlsx")) // the text, not 0
+    if (fixtureName == QLatin1String("text-formatted-formula.xlsx")) { // the text, not 0, and the formula
         QCOMPARE(XlsCachedValues::read(target).value(QStringLiteral("A1")), QStringLiteral("text:Kept as text?"));
+        QVERIFY(XlsCachedValues::formulaCells(target).contains(QStringLiteral("A1")));
+    }
     if (fixtureName == QLatin1String("merged-far.xlsx"))
         QCOMPARE(XlsCachedValues::mergedRanges(target), QStringList({"B1:C1", "IU2:IV2", "B1003:C1003"}));
     if (fixtureName == QLatin1String("merged-kept.xlsx")) {

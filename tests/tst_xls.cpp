@@ -6,6 +6,7 @@
 #include "xls/XlsCellFormats.h"
 #include "xls/XlsChartSheets.h"
 #include "xls/XlsFontNames.h"
+#include "xls/XlsFormulaResults.h"
 #include "xls/XlsHeaderFooter.h"
 #include "xls/XlsHeaderFooterPictures.h"
 #include "xls/XlsHyperlinkMarks.h"
@@ -89,6 +90,11 @@ private Q_SLOTS:
     void noteRunsRefused();
     void workbookLocked_data();
     void workbookLocked();
+
+    // The workbook's results given to the formulas the office wrote.
+    void formulaResultsGiven_data();
+    void formulaResultsGiven();
+    void formulaResultsOfALongText();
 };
 
 namespace {
@@ -2333,8 +2339,6 @@ void TestXls::conditionCallsMended()
     QCOMPARE(after.sheets.at(0).cell(0, 0)->number, 1.0);
 }
 
-QTEST_GUILESS_MAIN(TestXls)
-#include "tst_xls.moc"
 
 // Names as the office writes them: built-in ones of a sheet (print areas,
 // the autofilter's range) with their areas on their sheets, a list of
@@ -2527,3 +2531,159 @@ void TestXls::randomDamageOfNamesNeverCrashes()
     }
     QVERIFY(failed > 0);
 }
+
+namespace {
+
+QByteArray rowRecord(int row)
+{
+    return record(0x0208, u16(row) + u16(0) + u16(2) + u16(255) + u32(0) + u32(0x100));
+}
+
+// A sheet of two rows in one block with its cell offsets (DBCELL): the
+// formula's records at A1, then B1 = 7 and A2 = 8.
+QByteArray resultSheet(const QByteArray& formula)
+{
+    const QByteArray rows = rowRecord(0) + rowRecord(1);
+    const QByteArray first = formula + number(0, 1, 7);
+    const QByteArray second = number(1, 0, 8);
+    // Offsets as the format has them: back to the first ROW, then from
+    // the second ROW to the first row's first cell, and from there on.
+    const QByteArray dbCell = record(0x00D7, u32(quint32(rows.size() + first.size() + second.size()))
+                                                 + u16(20) + u16(int(first.size())));
+    return rows + first + second + dbCell;
+}
+
+// Whether each block's cell offsets point at its first ROW and at the
+// first cell of each of its rows.
+QString rowBlocksFault(const QByteArray& stream)
+{
+    QList<qsizetype> rows, firstCells;
+    int lastRow = -1;
+    for (qsizetype at = 0; at + 4 <= stream.size();) {
+        const int type = u16At(stream, at), size = u16At(stream, at + 2);
+        if (type == 0x0809) {
+            rows.clear();
+            firstCells.clear();
+            lastRow = -1;
+        } else if (type == 0x0208) {
+            rows << at;
+        } else if (type == 0x0006 || type == 0x0203) {
+            const int row = u16At(stream, at + 4);
+            if (row != lastRow)
+                firstCells << at;
+            lastRow = row;
+        } else if (type == 0x00D7) {
+            if (rows.isEmpty() || at - qsizetype(u32At(stream, at + 4)) != rows.first())
+                return QStringLiteral("the block's first row is not where its offsets say");
+            qsizetype from = rows.first() + 20;
+            for (int k = 0; k < (size - 4) / 2; ++k) {
+                from += u16At(stream, at + 8 + 2 * k);
+                if (k >= firstCells.size() || from != firstCells.at(k))
+                    return QStringLiteral("row %1's first cell is not where the offsets say").arg(k);
+            }
+        }
+        at += 4 + size;
+    }
+    return {};
+}
+
+XlsCell resultOf(XlsCell::Kind kind, double number, const QString& text = {})
+{
+    XlsCell c;
+    c.kind = kind;
+    c.number = number;
+    c.text = text;
+    return c;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(XlsCell)
+
+// Each kind of result given to a formula written with each kind: a number
+// in place, a text with its STRING record added after the formula's shared
+// formula, or written anew, or taken out; the same result leaves the
+// stream as it was. The sheet's cell offsets and the next sheet's place
+// move with the records.
+void TestXls::formulaResultsGiven_data()
+{
+    QTest::addColumn<QByteArray>("written");
+    QTest::addColumn<XlsCell>("given");
+    QTest::addColumn<bool>("unchanged");
+    using K = XlsCell::Kind;
+    const QByteArray shared = record(0x04BC, QByteArray(10, '\0'));
+    const QByteArray text = formulaSpecial(0, 0, 0, 0) + record(0x0207, u16(2) + u8(0) + chars(QStringLiteral("ab"), false));
+    QTest::newRow("number for a number") << formulaNumber(0, 0, 1) << resultOf(K::Number, 2.5) << false;
+    QTest::newRow("the same number") << formulaNumber(0, 0, 2.5) << resultOf(K::Number, 2.5) << true;
+    QTest::newRow("text for a number") << formulaNumber(0, 0, 0) << resultOf(K::Text, 0, QStringLiteral("März")) << false;
+    QTest::newRow("text after a shared formula")
+        << formulaNumber(0, 0, 0) + shared << resultOf(K::Text, 0, QStringLiteral("Wide \u2192")) << false;
+    QTest::newRow("another text") << text << resultOf(K::Text, 0, QStringLiteral("longer text")) << false;
+    QTest::newRow("the same text") << text << resultOf(K::Text, 0, QStringLiteral("ab")) << true;
+    QTest::newRow("a number for a text") << text << resultOf(K::Number, 3) << false;
+    QTest::newRow("an empty text") << formulaNumber(0, 0, 1) << resultOf(K::Text, 0) << false;
+    QTest::newRow("a boolean") << formulaNumber(0, 0, 1) << resultOf(K::Boolean, 1) << false;
+    QTest::newRow("an error for a text") << text << resultOf(K::Error, 0x2A) << false;
+    QTest::newRow("the same error") << formulaSpecial(0, 0, 2, 0x07) << resultOf(K::Error, 0x07) << true;
+}
+
+void TestXls::formulaResultsGiven()
+{
+    QFETCH(QByteArray, written);
+    QFETCH(XlsCell, given);
+    QFETCH(bool, unchanged);
+    const QByteArray stream = workbook({}, {{QStringLiteral("Data"), resultSheet(written)},
+                                            {QStringLiteral("Next"), number(0, 0, 99)}});
+    QVERIFY(rowBlocksFault(stream).isEmpty());
+    XlsFormulaResults results;
+    results.give(0, given);
+    const std::optional<QByteArray> out = results.applyTo(stream);
+    QVERIFY2(out, qPrintable(results.error()));
+    QCOMPARE(*out == stream, unchanged);
+    QCOMPARE(results.changed(), unchanged ? 0 : 1);
+    const QString fault = rowBlocksFault(*out);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    const XlsWorkbook book = XlsWorkbook::fromStream(*out);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    const XlsCell* a1 = book.sheets.at(0).cell(0, 0);
+    QVERIFY(a1 && a1->formula);
+    const XlsCell::Kind kind = given.kind == XlsCell::Kind::Text && given.text.isEmpty() ? XlsCell::Kind::EmptyText
+                                                                                         : given.kind;
+    QCOMPARE(int(a1->kind), int(kind));
+    QCOMPARE(a1->text, given.text);
+    if (kind != XlsCell::Kind::Text && kind != XlsCell::Kind::EmptyText)
+        QCOMPARE(a1->number, given.number);
+    QCOMPARE(book.sheets.at(0).cell(1, 0)->number, 7.0);
+    QCOMPARE(book.sheets.at(0).cell(0, 1)->number, 8.0);
+    QCOMPARE(book.sheets.at(1).cell(0, 0)->number, 99.0); // the next sheet found where it moved
+    // A place without a formula record is left alone.
+    XlsCell b1 = resultOf(XlsCell::Kind::Number, 5);
+    b1.column = 1;
+    XlsFormulaResults onAValue;
+    onAValue.give(0, b1);
+    QCOMPARE(*onAValue.applyTo(stream), stream);
+}
+
+// A text longer than one record holds goes on in CONTINUE records, each
+// opened by the byte of its characters' width.
+void TestXls::formulaResultsOfALongText()
+{
+    const QByteArray stream = workbook({}, {{QStringLiteral("Data"), resultSheet(formulaNumber(0, 0, 0))}});
+    for (const QString& text : {QString(20000, QLatin1Char('x')), QString(9000, QChar(0x4E2D))}) {
+        XlsFormulaResults results;
+        results.give(0, resultOf(XlsCell::Kind::Text, 0, text));
+        const std::optional<QByteArray> out = results.applyTo(stream);
+        QVERIFY2(out, qPrintable(results.error()));
+        QVERIFY(rowBlocksFault(*out).isEmpty());
+        const XlsWorkbook book = XlsWorkbook::fromStream(*out);
+        QVERIFY2(book.ok(), qPrintable(book.error()));
+        QCOMPARE(book.sheets.at(0).cell(0, 0)->text, text);
+        // Given again, the same text leaves the stream as it is.
+        XlsFormulaResults again;
+        again.give(0, resultOf(XlsCell::Kind::Text, 0, text));
+        QCOMPARE(*again.applyTo(*out), *out);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestXls)
+#include "tst_xls.moc"

@@ -41,8 +41,8 @@ using com::sun::star::uno::UNO_QUERY;
 using com::sun::star::uno::UNO_QUERY_THROW;
 using rtl::OUString;
 
-SheetErrors::SheetErrors(SheetResultsPutBack& kept, const SheetValues& values)
-    : m_kept(kept), m_values(values), m_sheet(kept.sheet())
+SheetErrors::SheetErrors(SheetResultsPutBack& kept, const SheetValues& values, const QSet<CellPlace>* formulasAsValues)
+    : m_kept(kept), m_values(values), m_only(formulasAsValues), m_sheet(kept.sheet())
 {
 }
 
@@ -52,7 +52,7 @@ bool SheetErrors::findErrors()
 {
     m_places.clear();
     m_arrays.clear();
-    if (!m_values.formulas)
+    if (!m_values.formulas || (m_only && m_only->isEmpty()))
         return false; // a sheet whose part has no formula has no formula errors
 
     m_errorRanges = Reference<sheet::XCellRangesQuery>(m_sheet, UNO_QUERY_THROW)
@@ -64,7 +64,7 @@ bool SheetErrors::findErrors()
             for (sal_Int32 r = 0; r < formulas.getLength(); ++r)
                 for (sal_Int32 c = 0; c < formulas[r].getLength(); ++c) {
                     const CellPlace place(range.StartColumn + c, range.StartRow + r);
-                    if (m_seen.contains(place))
+                    if (m_seen.contains(place) || (m_only && !m_only->contains(place)))
                         continue;
                     m_places.insert(place);
                     if (formulas[r][c].startsWith("{"))

@@ -19,7 +19,8 @@
 class SheetErrors {
 public:
     // `values`: what the sheet's part holds, formula results among them.
-    SheetErrors(SheetResultsPutBack& kept, const SheetValues& values);
+    // `formulasAsValues`, when given: the only formulas looked at.
+    SheetErrors(SheetResultsPutBack& kept, const SheetValues& values, const QSet<CellPlace>* formulasAsValues = nullptr);
 
     // The sheet's formula cells with an error result not looked at before;
     // false when there are none.
@@ -34,6 +35,7 @@ private:
 
     SheetResultsPutBack& m_kept;
     const SheetValues& m_values;
+    const QSet<CellPlace>* m_only;
     QHash<CellPlace, int> m_index; // formula cells in m_values, by place
     com::sun::star::uno::Reference<com::sun::star::sheet::XSpreadsheet> m_sheet;
     com::sun::star::uno::Reference<com::sun::star::sheet::XSheetCellRanges> m_errorRanges; // the errors found last

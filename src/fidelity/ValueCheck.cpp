@@ -163,10 +163,13 @@ QHash<CellPlace, uno::Any> OfficeCellValues(const Reference<sheet::XSpreadsheet>
     return values;
 }
 
-SheetValueCheck::SheetValueCheck(SheetResultsPutBack& kept, SheetValues values) : m_kept(kept), m_values(std::move(values))
+SheetValueCheck::SheetValueCheck(SheetResultsPutBack& kept, SheetValues values, const QSet<CellPlace>* formulasAsValues)
+    : m_kept(kept), m_values(std::move(values))
 {
     for (int i = 0; i < m_values.cells.size(); ++i) {
         const SheetValues::Cell& cell = m_values.cells.at(i);
+        if (formulasAsValues && cell.origin == SheetValues::Origin::Formula && !formulasAsValues->contains(cell.place))
+            continue; // the written file is given its result
         if (cell.place.first < XlsGrid::Columns && cell.place.second < XlsGrid::Rows)
             m_pending << i;
         if (cell.array >= 0)

@@ -24,7 +24,9 @@
 // SheetErrors. Runs on the office thread.
 class SheetValueCheck {
 public:
-    SheetValueCheck(SheetResultsPutBack& kept, SheetValues values);
+    // `formulasAsValues`, when given: the only formulas whose results may
+    // be put in; the others are left as the office calculates them.
+    SheetValueCheck(SheetResultsPutBack& kept, SheetValues values, const QSet<CellPlace>* formulasAsValues = nullptr);
 
     // Reads what the office holds for the cells not settled yet and mends
     // what differs; answers whether a formula result was put in (formulas

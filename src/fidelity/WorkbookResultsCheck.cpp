@@ -21,7 +21,8 @@ using com::sun::star::uno::UNO_QUERY;
 using com::sun::star::uno::UNO_QUERY_THROW;
 
 QList<ContentLoss> KeepWorkbookResults(const Reference<lang::XComponent>& doc, const XlsxPackage& package,
-                                       const PackageSheets& sheets, PackageValues values)
+                                       const PackageSheets& sheets, PackageValues values,
+                                       const QHash<sal_Int32, QSet<CellPlace>>* formulasAsValues)
 {
     QList<ContentLoss> losses;
     if (!sheets.matched())
@@ -37,13 +38,21 @@ QList<ContentLoss> KeepWorkbookResults(const Reference<lang::XComponent>& doc, c
         values = ReadPackageValues(package);
     }
     std::vector<std::unique_ptr<SheetValueCheck>> checks; // by sheet; none for a sheet without a part
+    static const QSet<CellPlace> none;
+    auto onlyAt = [&](sal_Int32 i) -> const QSet<CellPlace>* {
+        if (!formulasAsValues)
+            return nullptr;
+        const auto cells = formulasAsValues->constFind(i);
+        return cells == formulasAsValues->constEnd() ? &none : &*cells;
+    };
     for (sal_Int32 i = 0; i < sal_Int32(kept.size()); ++i)
         checks.push_back(parts.at(i).part.isEmpty()
                              ? nullptr
-                             : std::make_unique<SheetValueCheck>(kept[i], values.sheets.value(parts.at(i).part)));
+                             : std::make_unique<SheetValueCheck>(kept[i], values.sheets.value(parts.at(i).part),
+                                                                 onlyAt(i)));
     std::vector<std::unique_ptr<SheetErrors>> errors; // the same, for errors
     for (sal_Int32 i = 0; i < sal_Int32(kept.size()); ++i)
-        errors.push_back(checks[i] ? std::make_unique<SheetErrors>(kept[i], checks[i]->values()) : nullptr);
+        errors.push_back(checks[i] ? std::make_unique<SheetErrors>(kept[i], checks[i]->values(), onlyAt(i)) : nullptr);
     // A result put in makes the formulas that depend on it calculate
     // again, and some of those give errors in their turn (a cube function
     // that read the error of another), or other values: both are looked

@@ -22,7 +22,10 @@
 // most. `values` are the package's values to check, read beforehand (while
 // the office loaded the workbook); read here when they were not. Does
 // nothing unless the sheets are matched. Answers one loss per sheet and
-// kind, with its first cell. Runs on the office thread.
+// kind, with its first cell. `formulasAsValues`, when given, limits the
+// formulas whose results are put in to those cells, by sheet (the others
+// keep what the office calculated). Runs on the office thread.
 QList<ContentLoss> KeepWorkbookResults(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
                                        const XlsxPackage& package, const PackageSheets& sheets,
-                                       PackageValues values = {});
+                                       PackageValues values = {},
+                                       const QHash<sal_Int32, QSet<CellPlace>>* formulasAsValues = nullptr);

@@ -2,6 +2,7 @@
 
 #include "core/CellName.h"
 #include "core/Timing.h"
+#include "fidelity/FormulaResultsForXls.h"
 #include "xls/DocumentSummary.h"
 #include "xls/XlsFile.h"
 #include "xls/XlsStructure.h"
@@ -31,6 +32,26 @@ bool applied(Patch& patch, XlsFile& file, QString& why)
     why = patch.error();
     return false;
 }
+
+// The workbook's results in the formulas' records, where the office wrote
+// what it calculated: the formulas stay, and what a program that does not
+// calculate reads is what the workbook showed.
+class GiveFormulasTheirResults final : public WrittenFilePatch {
+public:
+    bool wanted(const Workbook& w) const override { return w.values.read && w.sheets.matched(); }
+    bool apply(Workbook& w, XlsFile& file, Patched& patched, QString& why) override
+    {
+        StageTimer timer("results", w.target);
+        FormulaResultsForXls results(w.values, w.sheets, w.unknownFunctionCells);
+        patched.losses += results.unkept();
+        return results.results().isEmpty() || PatchWorkbookStream(file, results.results(), &why);
+    }
+    void lost(Workbook& w, const QString& why, Patched&) override
+    {
+        unpatched(w, QStringLiteral("The workbook's results of its formulas"), why,
+                  QStringLiteral("The formulas hold the results LibreOffice calculated."));
+    }
+};
 
 // Locks, window settings and margins. A sheet said to stay protected must
 // not be written without a password: without this patch the file is not
@@ -254,6 +275,7 @@ const std::vector<std::unique_ptr<WrittenFilePatch>>& WrittenFilePatches()
 {
     static const std::vector<std::unique_ptr<WrittenFilePatch>> table = [] {
         std::vector<std::unique_ptr<WrittenFilePatch>> t;
+        t.push_back(std::make_unique<GiveFormulasTheirResults>());
         t.push_back(std::make_unique<PatchSheets>());
         t.push_back(std::make_unique<PatchWorkbookGlobals>());
         t.push_back(std::make_unique<WritePanesAndZooms>());

@@ -47,15 +47,17 @@ namespace {
 
 // Functions newer than the office carry a prefix; the cube functions (as
 // old as the format) do not, and the office has none of them.
-void noteUnknownFunction(FirstFound& finding, const QString& formula, sal_Int32 column, sal_Int32 row)
+bool noteUnknownFunction(FirstFound& finding, const QString& formula, sal_Int32 column, sal_Int32 row)
 {
     static const QRegularExpression unknown(
         QStringLiteral("_xlfn\\.(?:_xlws\\.)?([A-Za-z0-9_.]+)|(?<![A-Za-z0-9_.])(CUBE(?:KPIMEMBER|MEMBERPROPERTY|"
                        "MEMBER|RANKEDMEMBER|SETCOUNT|SET|VALUE))\\s*\\("),
         QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = unknown.match(formula);
-    if (m.hasMatch())
-        finding.add(column, row, (m.hasCaptured(1) ? m.captured(1) : m.captured(2)).toUpper());
+    if (!m.hasMatch())
+        return false;
+    finding.add(column, row, (m.hasCaptured(1) ? m.captured(1) : m.captured(2)).toUpper());
+    return true;
 }
 
 QString unknownFunctionsLine(const FirstFound& finding)
@@ -79,6 +81,10 @@ public:
     // Functions the office does not know are said later, not by report().
     void sayUnknownLater() { m_unknownLater = true; }
     bool hasUnknownFunctions() const { return m_unknown.count > 0; }
+    const QSet<CellPlace>& unknownFunctionCells() const { return m_unknownCells; }
+    // The results of text formulas are given to the written file (the
+    // workbook's own), not made to be written by the export.
+    void leaveTextResults() { m_textResultsGiven = true; }
     sal_Int32 index() const { return m_index; }
 
     // Every sheet is scanned before any is prepared.
@@ -95,7 +101,8 @@ public:
     {
         if (m_hasFormulas) {
             m_cached->calculateMissing(m_index);
-            keepTextResults();
+            if (!m_textResultsGiven)
+                keepTextResults();
         }
         if (m_contents.notes)
             removeNotesBeyondLimits();
@@ -118,7 +125,8 @@ private:
                     for (sal_Int32 c = 0; c < formulas[r].getLength(); ++c) {
                         const QString formula = toQ(formulas[r][c]);
                         m_cached->noteFormula(range.Sheet, range.StartColumn + c, range.StartRow + r, formula);
-                        noteUnknownFunction(m_unknown, formula, range.StartColumn + c, range.StartRow + r);
+                        if (noteUnknownFunction(m_unknown, formula, range.StartColumn + c, range.StartRow + r))
+                            m_unknownCells.insert({range.StartColumn + c, range.StartRow + r});
                     }
             }
         }
@@ -271,7 +279,9 @@ private:
     VolatileFormulaResults* m_cached;
     bool m_hasFormulas = false;
     bool m_unknownLater = false; // said after the results are checked, by then fewer
+    bool m_textResultsGiven = false;
     FirstFound m_unknown, m_notes;
+    QSet<CellPlace> m_unknownCells;
     TextResultsAsValues m_textResults;
 };
 
@@ -323,7 +333,8 @@ DocumentSheets SheetsOf(const Reference<lang::XComponent>& doc)
 
 QList<ContentLoss> PrepareForXls(const Reference<lang::XComponent>& doc, const DocumentSheets& sheets,
                                  ResultsChecked checked, QList<sal_Int32>* unknownFunctionSheets,
-                                 const std::vector<SheetContents>& contents)
+                                 const std::vector<SheetContents>& contents,
+                                 QHash<sal_Int32, QSet<CellPlace>>* unknownFunctionCells)
 {
     QList<ContentLoss> losses;
     if (sheets.empty())
@@ -350,8 +361,10 @@ QList<ContentLoss> PrepareForXls(const Reference<lang::XComponent>& doc, const D
     }
     cached.hold();
     if (checked == ResultsChecked::After)
-        for (SheetPreparation& p : preparations)
+        for (SheetPreparation& p : preparations) {
             p.sayUnknownLater();
+            p.leaveTextResults();
+        }
     StageTimer timer("prepare-run", QString());
     for (SheetPreparation& p : preparations)
         losses += p.run();
@@ -359,8 +372,12 @@ QList<ContentLoss> PrepareForXls(const Reference<lang::XComponent>& doc, const D
         for (SheetPreparation& p : preparations)
             losses += p.recalculated();
     for (const SheetPreparation& p : preparations)
-        if (checked == ResultsChecked::After && p.hasUnknownFunctions() && unknownFunctionSheets)
-            unknownFunctionSheets->append(p.index());
+        if (checked == ResultsChecked::After && p.hasUnknownFunctions()) {
+            if (unknownFunctionSheets)
+                unknownFunctionSheets->append(p.index());
+            if (unknownFunctionCells)
+                unknownFunctionCells->insert(p.index(), p.unknownFunctionCells());
+        }
     return losses;
 }
 

@@ -156,7 +156,7 @@ public:
     {
         w.losses += PrepareForXls(w.doc, w.documentSheets,
                                   w.sheets.matched() ? ResultsChecked::After : ResultsChecked::Not,
-                                  &w.unknownFunctions, contentsOf(w));
+                                  &w.unknownFunctions, contentsOf(w), &w.unknownFunctionCells);
     }
 
 private:
@@ -185,11 +185,16 @@ public:
     void run(Workbook& w) { w.losses += KeepPivotTableOutput(w.doc, *w.package, w.sheets); }
 };
 
-// Once every result the export writes is there: the document's results
-// held against the package's, and put back where they differ.
+// Once every result the export writes is there: the document's values
+// held against the package's, and put back where they differ; of the
+// formulas, only those the export cannot write (the others are given the
+// workbook's results in the written file).
 class KeepPackageResults {
 public:
-    void run(Workbook& w) { w.losses += KeepWorkbookResults(w.doc, *w.package, w.sheets, w.values); }
+    void run(Workbook& w)
+    {
+        w.losses += KeepWorkbookResults(w.doc, *w.package, w.sheets, w.values, &w.unknownFunctionCells);
+    }
 };
 
 // Functions the office does not know, on the sheets where formulas remain.

@@ -90,6 +90,9 @@ public:
         SheetWindows windows;
         std::vector<const SheetFeatures*> features;
         QList<sal_Int32> unknownFunctions; // sheets with functions the office does not know
+        // Their cells, by sheet: formulas the export cannot write, whose
+        // results alone are put in their place.
+        QHash<sal_Int32, QSet<CellPlace>> unknownFunctionCells;
         TableRanges tables;
         WorkbookGlobals globals;
         // The functions each sheet's conditional formats call, for the

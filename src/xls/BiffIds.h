@@ -15,7 +15,7 @@ constexpr quint16 Formula = 0x0006, Eof = 0x000A, Protect = 0x0012, Password = 0
                   BottomMargin = 0x0029, FilePass = 0x002F, Font = 0x0031, PrintSize = 0x0033, Continue = 0x003C,
                   Window1 = 0x003D, Pane = 0x0041, Obj = 0x005D, ColInfo = 0x007D, BoundSheet = 0x0085,
                   Palette = 0x0092, FilterMode = 0x009B, AutoFilterInfo = 0x009D, AutoFilter = 0x009E, Scl = 0x00A0,
-                  Setup = 0x00A1, MulRk = 0x00BD, MulBlank = 0x00BE, RString = 0x00D6, Xf = 0x00E0,
+                  Setup = 0x00A1, MulRk = 0x00BD, MulBlank = 0x00BE, RString = 0x00D6, DbCell = 0x00D7, Xf = 0x00E0,
                   MergedCells = 0x00E5, MsoDrawing = 0x00EC, Sst = 0x00FC, LabelSst = 0x00FD, ExtSst = 0x00FF,
                   SupBook = 0x01AE, Prot4Rev = 0x01AF, CondFmt = 0x01B0, Cf = 0x01B1, Txo = 0x01B6,
                   HLink = 0x01B8, TabId = 0x013D, Dimensions = 0x0200, Blank = 0x0201, Number = 0x0203, Label = 0x0204,

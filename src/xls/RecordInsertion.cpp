@@ -10,7 +10,20 @@
 
 namespace {
 
-using Biff::BoundSheet, Biff::Index, Biff::ExtSst;
+using Biff::BoundSheet, Biff::Index, Biff::ExtSst, Biff::DbCell;
+
+// A ROW record, whole: the start of a block's second row lies this far
+// past the start of its first.
+constexpr qsizetype RowRecordSize = 20;
+
+// A block of rows' cell offsets (DBCELL): the distance back to the block's
+// first ROW record, then for each row with cells the distance from the
+// one before (the first from the block's second ROW record) to its first
+// cell. Held as the stream positions they stand for, to be given anew.
+struct RowBlockOffsets {
+    qsizetype data = 0;          // the record's data
+    QList<qsizetype> positions;  // the block's first row, then each row's first cell
+};
 
 } // namespace
 
@@ -23,6 +36,7 @@ std::optional<QByteArray> WithRecordsInserted(const QByteArray& stream, QList<Re
         return std::nullopt;
     };
     QList<qsizetype> positions; // of the stream positions that records hold (u32 fields)
+    QList<RowBlockOffsets> blocks;
     QSet<qsizetype> boundaries{0};
     try {
         SheetRecordWalk records(stream);
@@ -50,6 +64,18 @@ std::optional<QByteArray> WithRecordsInserted(const QByteArray& stream, QList<Re
                 positions << data + 12; // where the column widths begin
                 for (qsizetype p = data + 16; p < end; p += 4)
                     positions << p;     // each block of rows' cell index
+            } else if (sheet >= 0 && r.type == DbCell) {
+                if (r.size < 4 || (r.size - 4) % 2 != 0)
+                    return failed("a block of rows' cell offsets has a broken length");
+                RowBlockOffsets block{data, {}};
+                const qsizetype firstRow = r.offset - qsizetype(u32At(stream, data));
+                block.positions << firstRow;
+                qsizetype at = firstRow + RowRecordSize;
+                for (qsizetype p = data + 4; p < end; p += 2) {
+                    at += u16At(stream, p);
+                    block.positions << at;
+                }
+                blocks << block;
             }
         }
     } catch (const BiffError& e) {
@@ -67,15 +93,29 @@ std::optional<QByteArray> WithRecordsInserted(const QByteArray& stream, QList<Re
             return failed("records are to be replaced twice");
     // A position moves by what changed wholly before it; one that points at
     // a replaced record points at what took its place.
-    auto moved = [&](quint32 old) -> std::optional<quint32> {
-        qsizetype shift = 0;
-        for (const RecordInsertion& i : std::as_const(insertions)) {
-            if (i.at < qsizetype(old) && qsizetype(old) < i.at + i.replaced)
+    // The insertions are in order and apart, so the changes wholly before a
+    // place are those up to the last that begins at or before it.
+    QList<qsizetype> shifts{0}; // after the first k insertions
+    for (const RecordInsertion& i : std::as_const(insertions))
+        shifts << shifts.back() + i.records.size() - i.replaced;
+    auto movedAt = [&](qsizetype old) -> std::optional<qsizetype> {
+        const auto after = std::upper_bound(insertions.cbegin(), insertions.cend(), old,
+                                            [](qsizetype p, const RecordInsertion& i) { return p < i.at; });
+        const qsizetype k = after - insertions.cbegin();
+        if (k > 0) {
+            const RecordInsertion& last = insertions.at(k - 1);
+            if (last.at < old && old < last.at + last.replaced)
                 return std::nullopt;
-            if (i.at + i.replaced <= qsizetype(old))
-                shift += i.records.size() - i.replaced;
+            if (old < last.at + last.replaced) // at its start: it points at what takes the place
+                return old + shifts.at(k - 1);
         }
-        return quint32(old + shift);
+        return old + shifts.at(k);
+    };
+    auto moved = [&](quint32 old) -> std::optional<quint32> {
+        const std::optional<qsizetype> to = movedAt(qsizetype(old));
+        if (!to)
+            return std::nullopt;
+        return quint32(*to);
     };
     QByteArray out = stream;
     for (qsizetype p : std::as_const(positions)) {
@@ -89,6 +129,29 @@ std::optional<QByteArray> WithRecordsInserted(const QByteArray& stream, QList<Re
         if (!to)
             return failed("a stream position points within a replaced record");
         put32(out, p, *to);
+    }
+    for (const RowBlockOffsets& block : std::as_const(blocks)) {
+        bool replaced = false;
+        for (const RecordInsertion& i : std::as_const(insertions))
+            replaced = replaced || (i.at <= block.data && block.data < i.at + i.replaced);
+        if (replaced)
+            continue;
+        QList<qsizetype> now;
+        for (qsizetype p : block.positions) {
+            const std::optional<qsizetype> to = movedAt(p);
+            if (!to)
+                return failed("a block of rows points within a replaced record");
+            now << *to;
+        }
+        const qsizetype record = *movedAt(block.data - 4);
+        put32(out, block.data, quint32(record - now.at(0)));
+        qsizetype from = now.at(0) + RowRecordSize;
+        for (qsizetype k = 1; k < now.size(); ++k) {
+            if (now.at(k) - from > 0xFFFF || now.at(k) < from)
+                return failed("a block of rows grows too long for its cell offsets");
+            put16(out, block.data + 4 + 2 * (k - 1), quint16(now.at(k) - from));
+            from = now.at(k);
+        }
     }
     for (auto it = insertions.crbegin(); it != insertions.crend(); ++it)
         out.replace(it->at, it->replaced, it->records);

@@ -10,9 +10,8 @@
 // in place of the records that were there or of none. A change of size
 // moves every later record, so the stream positions that records hold are
 // moved with them: each sheet's in the workbook's BOUNDSHEET records, the
-// shared strings' index (EXTSST) and the cell index (INDEX) of each sheet.
-// The offsets within a block of rows (DBCELL) are not: a record changed
-// in size there would break them.
+// shared strings' index (EXTSST), the cell index (INDEX) of each sheet and
+// the offsets within each block of rows (DBCELL).
 struct RecordInsertion {
     qsizetype at = 0;  // in the stream as it was: the start of a record, or its end
     QByteArray records; // whole records, headers and all

@@ -724,6 +724,14 @@ bool XlsWorkbook::isDate(const XlsCell& cell) const
     return date;
 }
 
+int XlsWorkbook::errorCode(const QString& text)
+{
+    for (int code : {0x00, 0x07, 0x0F, 0x17, 0x1D, 0x24, 0x2A})
+        if (errorText(code) == text)
+            return code;
+    return -1;
+}
+
 QString XlsWorkbook::errorText(int code)
 {
     switch (code) {

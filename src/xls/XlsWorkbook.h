@@ -133,6 +133,8 @@ public:
     // The text Excel writes for an error code ("#N/A"); empty for a code
     // the format does not know.
     static QString errorText(int code);
+    // An error's code by its text; -1 for an error the format has not.
+    static int errorCode(const QString& text);
 
 private:
     void parse(const QByteArray& stream);
