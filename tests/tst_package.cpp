@@ -15,6 +15,7 @@
 #include "xlsx/WorkbookPart.h"
 #include "xlsx/LoneSurrogateFinds.h"
 #include "fidelity/ConditionFunctionCalls.h"
+#include "fidelity/FormulaCompatibility.h"
 #include "fidelity/ConditionalFormatsForXls.h"
 #include "fidelity/HeaderFooterPicturesForXls.h"
 #include "fidelity/NoteRunsForXls.h"
@@ -72,6 +73,8 @@ private Q_SLOTS:
     void functionsCalled();
     void referencesToOtherSheets_data();
     void referencesToOtherSheets();
+    void formulaCompatibility_data();
+    void formulaCompatibility();
 };
 
 void TestPackage::spillingArrays_data()
@@ -823,6 +826,72 @@ void TestPackage::referencesToOtherSheets()
     QFETCH(QString, own);
     QFETCH(bool, other);
     QCOMPARE(ReferencesOtherSheet(formula, own), other);
+}
+
+// What of a formula Excel 97-2003 does not have or allow, read from its
+// text: newer functions (plain or marked), arguments and nesting counted
+// per call (not in strings, array constants or grouping parentheses),
+// the length with its "=", references past row 65,536 or column IV (cells,
+// whole columns and rows), and names, sheets, numbers and table columns
+// that only look like them.
+void TestPackage::formulaCompatibility_data()
+{
+    QTest::addColumn<QString>("formula");
+    QTest::addColumn<QString>("newer");
+    QTest::addColumn<int>("arguments");
+    QTest::addColumn<int>("nesting");
+    QTest::addColumn<bool>("tooLong");
+    QTest::addColumn<bool>("beyond");
+    auto repeated = [](const QString& part, int times, const QString& join) {
+        QStringList parts;
+        for (int i = 0; i < times; ++i)
+            parts << part;
+        return parts.join(join);
+    };
+    QString nested = QStringLiteral("1");
+    for (int i = 0; i < 8; ++i)
+        nested = QStringLiteral("IF(A1>%1,%1,%2)").arg(i).arg(nested);
+    QTest::newRow("plain") << "SUM(A1:B2)*2" << "" << 1 << 1 << false << false;
+    QTest::newRow("a 2007 function") << "IFERROR(1/0,\"x\")" << "IFERROR" << 2 << 1 << false << false;
+    QTest::newRow("a marked function") << "ROUND(_xlfn.STDEV.S(A1:A3),2)" << "STDEV.S" << 2 << 2 << false << false;
+    QTest::newRow("a worksheet-marked one") << "_xlfn._xlws.SORT(A1:A3)" << "SORT" << 1 << 1 << false << false;
+    QTest::newRow("names in strings are no calls") << "\"IFERROR(\"&'SUMIFS(x'!A1" << "" << 0 << 0 << false << false;
+    QTest::newRow("31 arguments") << "SUM(" + repeated("A1", 31, ",") + ")" << "" << 31 << 1 << false << false;
+    QTest::newRow("30 arguments") << "SUM(" + repeated("1", 30, ",") + ")" << "" << 30 << 1 << false << false;
+    QTest::newRow("commas of an array constant") << "SUM({1,2,3;4,5,6},(A1,A2))" << "" << 2 << 1 << false << false;
+    QTest::newRow("no arguments") << "NOW()+(1)" << "" << 0 << 1 << false << false;
+    QTest::newRow("8 levels") << nested << "" << 3 << 8 << false << false;
+    QTest::newRow("grouping is no level") << "ABS(((((((((A1)))))))))" << "" << 1 << 1 << false << false;
+    QTest::newRow("1,023 characters and the =") << repeated("1", 1023, "") << "" << 0 << 0 << false << false;
+    QTest::newRow("1,024 characters and the =") << repeated("1", 1024, "") << "" << 0 << 0 << true << false;
+    QTest::newRow("row 65,536") << "A65536+$IV$1" << "" << 0 << 0 << false << false;
+    QTest::newRow("row 65,537") << "SUM(A1:A65537)" << "" << 1 << 1 << false << true;
+    QTest::newRow("column IW") << "Sheet2!IW1" << "" << 0 << 0 << false << true;
+    QTest::newRow("whole columns past IV") << "COUNT(A:XFD)" << "" << 1 << 1 << false << true;
+    QTest::newRow("whole rows past 65,536") << "SUM(70000:70001)" << "" << 1 << 1 << false << true;
+    QTest::newRow("whole columns and rows within") << "SUM(A:IV)+SUM(1:3)" << "" << 1 << 1 << false << false;
+    QTest::newRow("a sheet and a name that look like cells")
+        << "'XFD1'!A1+ABCD12345+TAX2019.5" << "" << 0 << 0 << false << false;
+    QTest::newRow("a number with an exponent") << "1E+70000*A1" << "" << 0 << 0 << false << false;
+    QTest::newRow("a table's columns") << "SUM(T[[#This Row],[XFD1]])" << "" << 1 << 1 << false << false;
+}
+
+void TestPackage::formulaCompatibility()
+{
+    QFETCH(QString, formula);
+    QFETCH(QString, newer);
+    QFETCH(int, arguments);
+    QFETCH(int, nesting);
+    QFETCH(bool, tooLong);
+    QFETCH(bool, beyond);
+    const FormulaCompatibility c = FormulaCompatibility::of(formula);
+    QCOMPARE(c.newerFunction, newer);
+    QCOMPARE(c.arguments, arguments);
+    QCOMPARE(c.nesting, nesting);
+    QCOMPARE(c.tooLong, tooLong);
+    QCOMPARE(c.beyondGrid, beyond);
+    QCOMPARE(c.manyArguments(), arguments > 30);
+    QCOMPARE(c.deepNesting(), nesting > 7);
 }
 
 QTEST_GUILESS_MAIN(TestPackage)

@@ -36,6 +36,7 @@ private Q_SLOTS:
     void addInCallsInConditions();
     void namedOnce_data();
     void namedOnce();
+    void formulasKeptWithResults();
     void keptLooksNotNamed();
     void looksGivenToTheirCellsAlone();
     void lockedSheetKeepsAPassword();
@@ -57,7 +58,8 @@ namespace {
 const QStringList Fixtures{QStringLiteral("unkept-features"), QStringLiteral("conditional-kinds"),
                            QStringLiteral("pivot-table"), QStringLiteral("document-properties"),
                            QStringLiteral("east-asian-fonts"), QStringLiteral("cell-looks"),
-                           QStringLiteral("font-names"), QStringLiteral("addin-conditions")};
+                           QStringLiteral("font-names"), QStringLiteral("addin-conditions"),
+                           QStringLiteral("formula-limits")};
 
 // The records of one sheet's own substream (embedded charts left out), by
 // the sheet's number: type and data.
@@ -222,6 +224,23 @@ void TestSheetFeatures::namedOnce_data()
                                           << "several ranges";
     QTest::newRow("past three") << "conditional-kinds" << "sheet \"Rules\", E1: 1 conditional format rule(s) beyond the three"
                                 << "cannot be kept";
+    // What an older Excel does otherwise with the formulas kept, each kind
+    // once, with the first cell and how the file holds them.
+    QTest::newRow("newer functions") << "formula-limits"
+                                     << "sheet \"Limits\", B1: 2 formula(s) use functions Excel 97-2003 does not have "
+                                        "(first: IFERROR)"
+                                     << "shows #NAME? when it calculates them";
+    QTest::newRow("arguments") << "formula-limits" << "sheet \"Limits\", B3: 1 formula(s) give a function more than 30"
+                               << "LibreOffice wrote 1 of them (first: B3) with an error in their place";
+    QTest::newRow("nesting") << "formula-limits" << "sheet \"Limits\", B4: 1 formula(s) nest functions more than 7"
+                             << "the .xls file keeps them";
+    QTest::newRow("length") << "formula-limits" << "sheet \"Limits\", B5: 1 formula(s) are longer than Excel 97-2003"
+                            << "the .xls file keeps them";
+    QTest::newRow("beyond the grid") << "formula-limits" << "sheet \"Limits\", B6: 1 formula(s) refer to cells beyond"
+                                     << "with an error in their place";
+    QTest::newRow("written as an error") << "formula-limits"
+                                         << "sheet \"Limits\", B7: 1 formula(s) LibreOffice could not write"
+                                         << "(first: =SUM(1:1))";
 }
 
 // Each is said once, in one line; nothing kept is said.
@@ -240,7 +259,31 @@ void TestSheetFeatures::namedOnce()
     int total = 0;
     for (const QString& line : m_said.split(QLatin1Char('\n')))
         total += line.contains(source(name) + QStringLiteral(", sheet "));
-    QCOMPARE(total, name == QLatin1String("unkept-features") ? 11 : 4);
+    const QHash<QString, int> sheetLines{{QStringLiteral("unkept-features"), 11}, {QStringLiteral("formula-limits"), 6}};
+    QCOMPARE(total, sheetLines.value(name, 4));
+}
+
+// Every formula of the workbook is a formula in the .xls, with the
+// workbook's result: a text in a cell formatted as Text, an array's text,
+// newer functions and those past Excel 97-2003's limits; those the export
+// wrote as an error constant hold the workbook's result too.
+void TestSheetFeatures::formulasKeptWithResults()
+{
+    const XlsWorkbook book = XlsWorkbook::read(target(QStringLiteral("formula-limits")));
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    const QList<QVariant> expected{QStringLiteral("z"), 1.0, 31.0, 1.0, 351.0, 6.0, 1.0, QStringLiteral("1x"),
+                                   QStringLiteral("yes")};
+    for (int row = 0; row < expected.size(); ++row) {
+        const XlsCell* cell = book.sheets.at(0).cell(1, row);
+        QVERIFY2(cell && cell->formula, qPrintable(QStringLiteral("row %1").arg(row + 1)));
+        if (expected.at(row).typeId() == QMetaType::QString)
+            QCOMPARE(cell->text, expected.at(row).toString());
+        else
+            QCOMPARE(cell->number, expected.at(row).toDouble());
+    }
+    const XlsCell* plain = book.sheets.at(1).cell(0, 0);
+    QVERIFY(plain && plain->formula);
+    QCOMPARE(plain->number, 2.0);
 }
 
 // Cells given a pattern or centre across the selection after the store

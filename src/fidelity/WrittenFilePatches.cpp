@@ -3,6 +3,7 @@
 #include "core/CellName.h"
 #include "core/Timing.h"
 #include "fidelity/FormulaResultsForXls.h"
+#include "fidelity/KeptFormulaLosses.h"
 #include "xls/DocumentSummary.h"
 #include "xls/XlsFile.h"
 #include "xls/XlsStructure.h"
@@ -39,15 +40,19 @@ bool applied(Patch& patch, XlsFile& file, QString& why)
 class GiveFormulasTheirResults final : public WrittenFilePatch {
 public:
     bool wanted(const Workbook& w) const override { return w.values.read && w.sheets.matched(); }
-    bool apply(Workbook& w, XlsFile& file, Patched& patched, QString& why) override
+    bool apply(Workbook& w, XlsFile& file, Patched&, QString& why) override
     {
         StageTimer timer("results", w.target);
         FormulaResultsForXls results(w.values, w.sheets, w.unknownFunctionCells);
-        patched.losses += results.unkept();
-        return results.results().isEmpty() || PatchWorkbookStream(file, results.results(), &why);
+        if (!results.results().isEmpty() && !PatchWorkbookStream(file, results.results(), &why))
+            return false;
+        w.formulaLosses = results.unkept()
+            + KeptFormulaLosses(w.values, w.sheets, file.workbook(), w.unknownFunctionCells);
+        return true;
     }
     void lost(Workbook& w, const QString& why, Patched&) override
     {
+        w.formulaLosses = KeptFormulaLosses(w.values, w.sheets, QByteArray(), w.unknownFunctionCells);
         unpatched(w, QStringLiteral("The workbook's results of its formulas"), why,
                   QStringLiteral("The formulas hold the results LibreOffice calculated."));
     }

@@ -392,6 +392,7 @@ XlsStorePipeline::Patched XlsStorePipeline::patchWrittenFile()
     Patched patched;
     m.unpatched.clear();
     m.chartSheetsUnpatched = m.picturesUnpatched = false;
+    m.formulaLosses.clear();
     m.written.clear();
     std::vector<WrittenFilePatch*> wanted;
     for (const std::unique_ptr<WrittenFilePatch>& patch : WrittenFilePatches())
@@ -463,6 +464,7 @@ QList<ContentLoss> XlsStorePipeline::sheetFeatureLosses()
                                                  "not be written to the .xls file; every page shows the sheet's own.")};
     if (m.fontNamesFailed)
         losses += m.fontNamesUnkept;
+    losses += m.formulaLosses;
     losses += m.unpatched;
     return losses;
 }

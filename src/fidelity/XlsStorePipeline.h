@@ -129,6 +129,9 @@ public:
         // What the patches after the last store could not write, each in
         // its feature's words with the cause; named once, at the end.
         QList<ContentLoss> unpatched;
+        // What the written file's formulas lose, as the last store's
+        // results patch found them; said once, at the end.
+        QList<ContentLoss> formulaLosses;
         bool chartSheetsUnpatched = false;
         bool picturesUnpatched = false;
         // The written file's bytes as they lie on disk after the last

@@ -48,6 +48,7 @@ private:
 // the text of <v> goes into the same buffer cell after cell.
 struct RawCell {
     bool formula = false;
+    QString formulaText; // <f> as written; empty for a shared formula's other cells
     bool valueGiven = false; // a <v>, read or not
     bool hasValue = false;
     QString value;      // <v> as written
@@ -80,6 +81,7 @@ void readCell(QXmlStreamReader& xml, QList<QRect>& arrays, OpenRanges& openArray
 {
     cell.formula = cell.valueGiven = cell.hasValue = cell.hasInline = cell.inlineEscaped = false;
     cell.inlineText = QString();
+    cell.formulaText.resize(0);
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isEndElement())
@@ -100,7 +102,7 @@ void readCell(QXmlStreamReader& xml, QList<QRect>& arrays, OpenRanges& openArray
                     tables.add(range, 0);
                 }
             }
-            xml.skipCurrentElement();
+            readTextInto(xml, cell.formulaText);
         } else if (IsSpreadsheetElement(xml, "v")) {
             cell.valueGiven = true;
             if (needsValue(cell.formula)) { // <f> comes first
@@ -278,6 +280,8 @@ SheetValues ReadSheetValues(const XlsxPackage& package, const QString& sheetPart
         if (beyond)
             continue;
         noteLongText(out, {column, row}, raw, type, longStrings);
+        if (raw.formula && !raw.formulaText.isEmpty())
+            out.formulaTexts.append({{column, row}, raw.formulaText});
         cell.array = arrays.find(column, row); // an array's first cell too, now its formula was read
         if (raw.formula || cell.array >= 0 || inTable) {
             if (type == QLatin1String("s") && raw.hasValue) { // a result that is a shared string

@@ -55,6 +55,9 @@ struct SheetValues {
     int lastRow = -1;
     int lastColumn = -1;
     bool formulas = false; // a cell of the part has a formula (<f>)
+    // The formulas' texts within the grid, as the part writes them (no
+    // "="), in its order; a shared formula's only at its first cell.
+    QList<QPair<CellPlace, QString>> formulaTexts;
     QList<QPair<CellPlace, qsizetype>> longTexts;
 
     // A plain cell's value, its text looked up.
