@@ -56,6 +56,7 @@ private Q_SLOTS:
     void twoExtensions();
     void encryptedWorkbookWithItsPassword_data();
     void encryptedWorkbookWithItsPassword();
+    void sameWorkbookSameBytes();
     void keepTreeKeepsEqualNamesApart();
     void dryRunConvertsNothing();
     void officeDefectsMended_data();
@@ -778,6 +779,33 @@ void TestConvertCommand::dumbTerminalGetsNoEscapes()
     QVERIFY2(!shown.contains(QRegularExpression(QStringLiteral("\r(?!\n)"))), qPrintable(shown));
     QVERIFY2(shown.contains(QStringLiteral("[1/2] converted: ") + sources.at(0)), qPrintable(shown));
     QVERIFY2(shown.contains(QStringLiteral("[2/2] converted: ") + sources.at(1)), qPrintable(shown));
+}
+
+// The same workbooks converted twice give the same bytes: notes (whose
+// ids the export draws at random), sheets and a workbook locked with a
+// password kept only as a newer hash (given one no one knows, made from
+// it), formulas given the workbook's results.
+void TestConvertCommand::sameWorkbookSameBytes()
+{
+    const QStringList workbooks{QStringLiteral("note-looks.xlsx"), QStringLiteral("sha512-protected.xlsx"),
+                                QStringLiteral("workbook-sha512.xlsx"), QStringLiteral("formula-limits.xlsx")};
+    QStringList sources;
+    for (const QString& w : workbooks)
+        sources << fixture(w);
+    for (const QString& round : {QStringLiteral("first"), QStringLiteral("second")}) {
+        QVERIFY(QDir().mkpath(m_dir->filePath(round)));
+        QProcess& p = *start(QStringList{QStringLiteral("--to"), m_dir->filePath(round)} + sources);
+        finish(p);
+        QCOMPARE(p.exitCode(), 1); // each with what it loses
+    }
+    for (const QString& w : workbooks) {
+        const QString name = QFileInfo(w).completeBaseName() + QStringLiteral(".xls");
+        QFile first(m_dir->filePath(QStringLiteral("first/") + name)), second(m_dir->filePath(QStringLiteral("second/") + name));
+        QVERIFY2(first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly), qPrintable(name));
+        const QByteArray a = first.readAll(), b = second.readAll();
+        QVERIFY(!a.isEmpty());
+        QVERIFY2(a == b, qPrintable(name));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestConvertCommand)

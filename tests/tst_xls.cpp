@@ -685,7 +685,7 @@ void TestXls::lockedSheetGetsUnknownPassword()
 
     XlsSheetPatch patch;
     for (int sheet : {0, 1, 2})
-        patch.lockWithUnknownPassword(sheet);
+        patch.lockWithUnknownPassword(sheet, 0x1234);
     QVERIFY2(applyToFile(patch, path), qPrintable(patch.error()));
     QCOMPARE(patch.locked(), 1);
     QVERIFY(f.open(QIODevice::ReadOnly));

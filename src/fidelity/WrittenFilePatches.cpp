@@ -6,6 +6,7 @@
 #include "fidelity/KeptFormulaLosses.h"
 #include "xls/DocumentSummary.h"
 #include "xls/XlsFile.h"
+#include "xls/XlsNoteIds.h"
 #include "xls/XlsStructure.h"
 #include "xls/XlsWindowRecords.h"
 
@@ -249,6 +250,19 @@ public:
     }
 };
 
+// The notes' ids, which the export draws at random, made from their places:
+// the same workbook gives the same file.
+class SteadyNoteIds final : public WrittenFilePatch {
+public:
+    bool wanted(const Workbook&) const override { return true; }
+    bool apply(Workbook&, XlsFile& file, Patched&, QString& why) override
+    {
+        XlsNoteIds ids;
+        return PatchWorkbookStream(file, ids, &why);
+    }
+    void lost(Workbook&, const QString&, Patched&) override {} // the ids stay as drawn: nothing is lost
+};
+
 // Last: what the office writes otherwise than the format's documentation
 // (and than Excel), where readers that construct every record refuse it,
 // written anew as Excel writes it. What it cannot mend the check after it
@@ -292,6 +306,7 @@ const std::vector<std::unique_ptr<WrittenFilePatch>>& WrittenFilePatches()
         t.push_back(std::make_unique<GiveHeadersAndFootersTheirPictures>());
         t.push_back(std::make_unique<GiveHeadersAndFootersTheirTexts>());
         t.push_back(std::make_unique<WriteBuiltInProperties>());
+        t.push_back(std::make_unique<SteadyNoteIds>());
         t.push_back(std::make_unique<MendStructure>());
         return t;
     }();

@@ -19,6 +19,7 @@
 #include "fidelity/WrittenFileCheck.h"
 #include "fidelity/WrittenXlsCheck.h"
 #include "fidelity/XlsPreparation.h"
+#include "xls/UnknownPassword.h"
 #include "xls/XlsFile.h"
 #include "xls/XlsStructure.h"
 #include "xlsx/DocumentProperties.h"
@@ -260,7 +261,7 @@ public:
                 for (const SheetFeatures::LinkPlace& place : w.features[i]->linkPlaces)
                     w.linkPlaces.want(int(i), place.cells, place.location);
                 if (w.features[i]->protectionWithoutLegacyHash)
-                    w.sheetPatch.lockWithUnknownPassword(int(i));
+                    w.sheetPatch.lockWithUnknownPassword(int(i), UnknownPasswordHash(w.features[i]->protectionHash));
                 if (const auto& m = w.features[i]->margins)
                     w.sheetPatch.setMargins(int(i), {m->left, m->right, m->top, m->bottom, m->header, m->footer});
             }

@@ -5,7 +5,6 @@
 #include "xls/LittleEndian.h"
 #include "xls/XlsFile.h"
 
-#include <QRandomGenerator>
 #include <QtEndian>
 
 #include <vector>
@@ -83,7 +82,7 @@ bool XlsSheetPatch::apply(XlsFile& file)
                 }
             } else if (type == Eof && depth > 0) {
                 if (--depth == 0 && m_locked.contains(sheet) && isProtected && emptyHash >= 0) {
-                    edits.push_back({emptyHash, le16(quint16(QRandomGenerator::system()->bounded(1, 0x10000)))});
+                    edits.push_back({emptyHash, le16(m_locked.value(sheet))});
                     ++m_lockedCount;
                 }
             } else if (depth != 1 || sheet < 0) {

@@ -12,8 +12,8 @@ class XlsFile;
 //   - a protected sheet whose password the workbook kept only as a hash the
 //     .xls format cannot hold (SHA-512 and the like) is written protected
 //     with an empty password hash, which lets anyone unprotect it: the
-//     empty hash of its PASSWORD record becomes a random one, a password no
-//     one knows;
+//     empty hash of its PASSWORD record becomes one no one knows a
+//     password for (UnknownPasswordHash);
 //   - a sheet's window (WINDOW2): gridlines, row and column headings, zero
 //     values, page-break preview, the first cell shown and the zoom, which
 //     the export writes only from a visible view of the document;
@@ -37,7 +37,8 @@ public:
     };
 
     // Sheets are 0-based, in the workbook's order.
-    void lockWithUnknownPassword(int sheet) { m_locked.insert(sheet); }
+    // `hash`: the password's 16-bit hash to write (UnknownPasswordHash).
+    void lockWithUnknownPassword(int sheet, quint16 hash) { m_locked.insert(sheet, hash); }
     void setWindow(int sheet, const Window& window) { m_windows.insert(sheet, window); }
     void setMargins(int sheet, const Margins& margins) { m_margins.insert(sheet, margins); }
     bool isEmpty() const { return m_locked.isEmpty() && m_windows.isEmpty() && m_margins.isEmpty(); }
@@ -54,7 +55,7 @@ public:
     int locked() const { return m_lockedCount; }
 
 private:
-    QSet<int> m_locked;
+    QMap<int, quint16> m_locked; // sheet -> the password's hash
     QMap<int, Window> m_windows;
     QMap<int, Margins> m_margins;
     QString m_error;

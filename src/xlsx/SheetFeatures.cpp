@@ -410,6 +410,9 @@ void SheetFeatures::see(QXmlStreamReader& xml, const PackageStyles& styles)
         const QXmlStreamAttributes a = xml.attributes();
         protectionWithoutLegacyHash = isTrue(a.value(QLatin1String("sheet")))
             && !a.value(QLatin1String("hashValue")).isEmpty() && a.value(QLatin1String("password")).isEmpty();
+        if (protectionWithoutLegacyHash)
+            protectionHash = a.value(QLatin1String("hashValue")).toString() + QLatin1Char(':')
+                + a.value(QLatin1String("saltValue")).toString();
     } else if (IsSpreadsheetElement(xml, "conditionalFormatting")) {
         conditionalFormats = true;
         readConditionalFormatting(xml, *this, styles);

@@ -90,6 +90,7 @@ struct SheetFeatures {
     // Sheet protection whose password is kept only as a hash of a kind the
     // .xls format has not (SHA-512 and the like), with no legacy hash.
     bool protectionWithoutLegacyHash = false;
+    QString protectionHash; // the newer hash and its salt, when it is the only one
     CellTally richValues;    // cells holding a picture or another rich value
     CellTally sparklines;
     CellTally longValidationLists;  // lists of more than 255 characters

@@ -33,6 +33,9 @@ void readLock(const QXmlStreamAttributes& a, XlsxWorkbookLock& lock)
     const uint hash = a.value(QLatin1String("workbookPassword")).toUInt(&ok, 16);
     lock.legacyHash = ok && hash <= 0xFFFF ? quint16(hash) : 0;
     lock.modernHash = !a.value(QLatin1String("workbookHashValue")).isEmpty();
+    lock.modernHashValue =
+        a.value(QLatin1String("workbookHashValue")).toString() + QLatin1Char(':')
+        + a.value(QLatin1String("workbookSaltValue")).toString();
     lock.modernAlgorithm = a.value(QLatin1String("workbookAlgorithmName")).toString();
 }
 
