@@ -231,7 +231,8 @@ void TestSheetFeatures::namedOnce_data()
                                         "(first: IFERROR)"
                                      << "shows #NAME? when it calculates them";
     QTest::newRow("arguments") << "formula-limits" << "sheet \"Limits\", B3: 1 formula(s) give a function more than 30"
-                               << "LibreOffice wrote 1 of them (first: B3) with an error in their place";
+                               << "LibreOffice could not write 1 of them (first: B3): their results from the workbook "
+                                  "were kept as values";
     QTest::newRow("nesting") << "formula-limits" << "sheet \"Limits\", B4: 1 formula(s) nest functions more than 7"
                              << "the .xls file keeps them";
     QTest::newRow("length") << "formula-limits" << "sheet \"Limits\", B5: 1 formula(s) are longer than Excel 97-2003"
@@ -265,8 +266,9 @@ void TestSheetFeatures::namedOnce()
 
 // Every formula of the workbook is a formula in the .xls, with the
 // workbook's result: a text in a cell formatted as Text, an array's text,
-// newer functions and those past Excel 97-2003's limits; those the export
-// wrote as an error constant hold the workbook's result too.
+// newer functions and those past Excel 97-2003's limits; one the export
+// wrote as an error constant alone is the workbook's value instead, and
+// one it wrote with #REF! holds the workbook's result.
 void TestSheetFeatures::formulasKeptWithResults()
 {
     const XlsWorkbook book = XlsWorkbook::read(target(QStringLiteral("formula-limits")));
@@ -275,7 +277,8 @@ void TestSheetFeatures::formulasKeptWithResults()
                                    QStringLiteral("yes")};
     for (int row = 0; row < expected.size(); ++row) {
         const XlsCell* cell = book.sheets.at(0).cell(1, row);
-        QVERIFY2(cell && cell->formula, qPrintable(QStringLiteral("row %1").arg(row + 1)));
+        // The export writes B3 (31 arguments) as an error constant: it is its value instead.
+        QVERIFY2(cell && cell->formula == (row != 2), qPrintable(QStringLiteral("row %1").arg(row + 1)));
         if (expected.at(row).typeId() == QMetaType::QString)
             QCOMPARE(cell->text, expected.at(row).toString());
         else

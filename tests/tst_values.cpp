@@ -401,13 +401,12 @@ void TestValues::resultsCheckedAgainstWorkbook()
     const QString mismatch = firstMismatch(c.values, expected);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     // B4 calls a function no one has: the export writes it as an error
-    // constant, which is said.
+    // constant, which becomes the workbook's value, said.
     QCOMPARE(c.said,
              QStringList({"sheet \"Values\", B4: 1 formula(s) LibreOffice could not write to the .xls file (first: "
-                          "=FOOBAR(1)); each was written with an error in its place that holds the workbook's result, "
-                          "so it shows that error wherever the file is calculated again."}));
+                          "=FOOBAR(1)); their results from the workbook were kept as values, without the formula."}));
     QCOMPARE(XlsCachedValues::formulaCells(c.target),
-             QStringList({"A1", "B1", "C1", "D1", "E1", "F1", "B2", "C2", "B3", "B4"}));
+             QStringList({"A1", "B1", "C1", "D1", "E1", "F1", "B2", "C2", "B3"}));
 }
 
 // Array formulas the office calculates otherwise: three stacked one-cell

@@ -7,6 +7,7 @@
 #include "xls/XlsChartSheets.h"
 #include "xls/XlsFontNames.h"
 #include "xls/XlsFormulaResults.h"
+#include "xls/XlsFormulasAsValues.h"
 #include "xls/XlsHeaderFooter.h"
 #include "xls/XlsHeaderFooterPictures.h"
 #include "xls/XlsHyperlinkMarks.h"
@@ -95,6 +96,8 @@ private Q_SLOTS:
     void formulaResultsGiven_data();
     void formulaResultsGiven();
     void formulaResultsOfALongText();
+    void formulasWrittenAsValues_data();
+    void formulasWrittenAsValues();
 };
 
 namespace {
@@ -2567,7 +2570,7 @@ QString rowBlocksFault(const QByteArray& stream)
             lastRow = -1;
         } else if (type == 0x0208) {
             rows << at;
-        } else if (type == 0x0006 || type == 0x0203) {
+        } else if (type == 0x0006 || type == 0x0203 || type == 0x0204 || type == 0x0205 || type == 0x00FD) {
             const int row = u16At(stream, at + 4);
             if (row != lastRow)
                 firstCells << at;
@@ -2683,6 +2686,61 @@ void TestXls::formulaResultsOfALongText()
         again.give(0, resultOf(XlsCell::Kind::Text, 0, text));
         QCOMPARE(*again.applyTo(*out), *out);
     }
+}
+
+// A formula written as an error constant becomes the value given, in the
+// cell's format: a number, a text (its STRING record gone with it), a
+// boolean, an error; a cell of an array or a shared formula (tExp) stays a
+// formula. The sheet's cell offsets and the next sheet's place move.
+void TestXls::formulasWrittenAsValues_data()
+{
+    QTest::addColumn<QByteArray>("written");
+    QTest::addColumn<XlsCell>("given");
+    QTest::addColumn<bool>("replaced");
+    using K = XlsCell::Kind;
+    const QByteArray errorConstant = formulaSpecial(0, 0, 2, 0x2A); // its tokens: tInt 1, as the helper writes
+    const QByteArray textResult = formulaSpecial(0, 0, 0, 0) + record(0x0207, u16(3) + u8(0) + chars(QStringLiteral("abc"), false));
+    QByteArray arrayCell = formulaNumber(0, 0, 1);
+    arrayCell.replace(arrayCell.size() - 3, 3, QByteArray("\x01\x00\x00", 3)); // tExp: a cell of an array
+    arrayCell += record(0x0221, QByteArray(14, '\0'));
+    QTest::newRow("a number") << errorConstant << resultOf(K::Number, 2.5) << true;
+    QTest::newRow("a text, its string record gone") << textResult << resultOf(K::Text, 0, QStringLiteral("Grüße")) << true;
+    QTest::newRow("a wide text") << errorConstant << resultOf(K::Text, 0, QStringLiteral("\u4E2D\u6587")) << true;
+    QTest::newRow("a boolean") << errorConstant << resultOf(K::Boolean, 1) << true;
+    QTest::newRow("an error") << errorConstant << resultOf(K::Error, 0x07) << true;
+    QTest::newRow("a cell of an array stays") << arrayCell << resultOf(K::Number, 2.5) << false;
+}
+
+void TestXls::formulasWrittenAsValues()
+{
+    QFETCH(QByteArray, written);
+    QFETCH(XlsCell, given);
+    QFETCH(bool, replaced);
+    const QByteArray stream = workbook({}, {{QStringLiteral("Data"), resultSheet(written)},
+                                            {QStringLiteral("Next"), number(0, 0, 99)}});
+    XlsFormulasAsValues values;
+    values.give(0, given);
+    const std::optional<QByteArray> out = values.applyTo(stream);
+    QVERIFY2(out, qPrintable(values.error()));
+    QCOMPARE(values.replaced().value(0).size(), replaced ? 1 : 0);
+    const QString fault = rowBlocksFault(*out);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    const XlsWorkbook book = XlsWorkbook::fromStream(*out);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    const XlsCell* a1 = book.sheets.at(0).cell(0, 0);
+    QVERIFY(a1);
+    QCOMPARE(a1->formula, !replaced);
+    if (replaced) {
+        QCOMPARE(int(a1->kind), int(given.kind));
+        QCOMPARE(a1->text, given.text);
+        if (given.kind != XlsCell::Kind::Text)
+            QCOMPARE(a1->number, given.number);
+        QCOMPARE(a1->xf, quint16(15)); // the cell's format
+        QVERIFY(!out->contains(QByteArray("\x07\x02", 2))); // no STRING record is left
+    }
+    QCOMPARE(book.sheets.at(0).cell(1, 0)->number, 7.0);
+    QCOMPARE(book.sheets.at(0).cell(0, 1)->number, 8.0);
+    QCOMPARE(book.sheets.at(1).cell(0, 0)->number, 99.0);
 }
 
 QTEST_GUILESS_MAIN(TestXls)

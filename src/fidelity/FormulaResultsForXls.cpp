@@ -3,6 +3,33 @@
 #include "core/CellName.h"
 #include "xls/XlsGrid.h"
 
+bool FormulaResultsForXls::xlsValue(const CachedCellValue& value, const CellPlace& at, XlsCell& cell)
+{
+    cell = XlsCell();
+    cell.column = at.first;
+    cell.row = at.second;
+    switch (value.kind) {
+    case CachedCellValue::Kind::Number: cell.number = value.number; break;
+    case CachedCellValue::Kind::Text:
+        cell.kind = value.text.isEmpty() ? XlsCell::Kind::EmptyText : XlsCell::Kind::Text;
+        cell.text = value.text;
+        break;
+    case CachedCellValue::Kind::Boolean:
+        cell.kind = XlsCell::Kind::Boolean;
+        cell.number = value.number != 0 ? 1 : 0;
+        break;
+    case CachedCellValue::Kind::Error: {
+        const int code = XlsWorkbook::errorCode(value.text);
+        if (code < 0)
+            return false;
+        cell.kind = XlsCell::Kind::Error;
+        cell.number = code;
+        break;
+    }
+    }
+    return true;
+}
+
 FormulaResultsForXls::FormulaResultsForXls(const PackageValues& values, const PackageSheets& sheets,
                                            const QHash<sal_Int32, QSet<CellPlace>>& namedAlready)
 {
@@ -19,29 +46,10 @@ FormulaResultsForXls::FormulaResultsForXls(const PackageValues& values, const Pa
                 || cell.place.second >= XlsGrid::Rows)
                 continue;
             XlsCell result;
-            result.column = cell.place.first;
-            result.row = cell.place.second;
-            switch (cell.value.kind) {
-            case CachedCellValue::Kind::Number: result.number = cell.value.number; break;
-            case CachedCellValue::Kind::Text:
-                result.kind = XlsCell::Kind::Text;
-                result.text = cell.value.text;
-                break;
-            case CachedCellValue::Kind::Boolean:
-                result.kind = XlsCell::Kind::Boolean;
-                result.number = cell.value.number != 0 ? 1 : 0;
-                break;
-            case CachedCellValue::Kind::Error: {
-                const int code = XlsWorkbook::errorCode(cell.value.text);
-                if (code < 0) {
-                    if (!named.contains(cell.place))
-                        unkept.add(cell.place.first, cell.place.second, cell.value.text);
-                    continue;
-                }
-                result.kind = XlsCell::Kind::Error;
-                result.number = code;
-                break;
-            }
+            if (!xlsValue(cell.value, cell.place, result)) {
+                if (!named.contains(cell.place))
+                    unkept.add(cell.place.first, cell.place.second, cell.value.text);
+                continue;
             }
             m_results.give(int(i), result);
         }

@@ -22,6 +22,10 @@ public:
     bool isEmpty() const { return m_results.isEmpty() && m_unkept.isEmpty(); }
     QList<ContentLoss> unkept() const { return m_unkept; }
 
+    // A cached result as the .xls holds it, at its place; false for an
+    // error the format has not.
+    static bool xlsValue(const CachedCellValue& value, const CellPlace& at, XlsCell& cell);
+
 private:
     XlsFormulaResults m_results;
     QList<ContentLoss> m_unkept;

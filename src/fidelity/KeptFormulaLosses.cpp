@@ -2,7 +2,7 @@
 
 #include "core/CellName.h"
 #include "fidelity/FormulaCompatibility.h"
-#include "xls/XlsWrittenFormulas.h"
+#include "fidelity/FormulaResultsForXls.h"
 #include "xls/XlsWorkbook.h"
 
 #include <array>
@@ -14,8 +14,16 @@ enum Kind { Newer, Arguments, Nesting, Length, Beyond, Unwritten, Vanished, Kind
 
 struct Tally {
     FirstFound all;
-    FirstFound asErrors; // of them, written with an error in their place
+    FirstFound asValues; // of them, written as values
+    FirstFound asErrors; // written with an error in their place
 };
+
+// Whether the workbook's formula is itself an error constant, or writes
+// #REF! where the written one has it.
+bool errorAsWritten(const QString& text, bool referenceErrors)
+{
+    return text.trimmed().startsWith(QLatin1Char('#')) || (referenceErrors && text.contains(QLatin1String("#REF!")));
+}
 
 QString firstWords(const QString& formula)
 {
@@ -26,12 +34,18 @@ QString firstWords(const QString& formula)
 // How the written file holds a kind's formulas.
 QString tail(const Tally& t, const QString& kept)
 {
-    if (!t.asErrors.count)
-        return kept;
-    return QStringLiteral("; LibreOffice wrote %1 of them (first: %2) with an error in their place that holds the "
-                          "workbook's result, so they show that error wherever the file is calculated again")
-        .arg(t.asErrors.count)
-        .arg(t.asErrors.cell);
+    QString said;
+    if (t.asValues.count)
+        said += QStringLiteral("; LibreOffice could not write %1 of them (first: %2): their results from the workbook "
+                               "were kept as values, without the formula")
+                    .arg(t.asValues.count)
+                    .arg(t.asValues.cell);
+    if (t.asErrors.count)
+        said += QStringLiteral("; LibreOffice wrote %1 of them (first: %2) with an error in their place that holds "
+                               "the workbook's result, so they show that error wherever the file is calculated again")
+                    .arg(t.asErrors.count)
+                    .arg(t.asErrors.cell);
+    return t.asValues.count + t.asErrors.count < t.all.count ? kept + said : said;
 }
 
 QString line(Kind kind, const Tally& t)
@@ -66,11 +80,20 @@ QString line(Kind kind, const Tally& t)
             .arg(t.all.count)
             .arg(tail(t, QStringLiteral("; the .xls file keeps them, with the workbook's results")));
     case Unwritten:
-        return QStringLiteral("%1 formula(s) LibreOffice could not write to the .xls file (first: =%2); each was "
-                              "written with an error in its place that holds the workbook's result, so it shows "
-                              "that error wherever the file is calculated again.")
+        if (t.asValues.count == t.all.count)
+            return QStringLiteral("%1 formula(s) LibreOffice could not write to the .xls file (first: =%2); their "
+                                  "results from the workbook were kept as values, without the formula.")
+                .arg(t.all.count)
+                .arg(t.all.detail);
+        if (t.asErrors.count == t.all.count)
+            return QStringLiteral("%1 formula(s) LibreOffice could not write to the .xls file (first: =%2); each was "
+                                  "written with an error in its place that holds the workbook's result, so it shows "
+                                  "that error wherever the file is calculated again.")
+                .arg(t.all.count)
+                .arg(t.all.detail);
+        return QStringLiteral("%1 formula(s) LibreOffice could not write to the .xls file (first: =%2)%3.")
             .arg(t.all.count)
-            .arg(t.all.detail);
+            .arg(t.all.detail, tail(t, QString()));
     case Vanished:
         return QStringLiteral("%1 formula(s) of the workbook are no formulas in the .xls file (first: =%2); "
                               "LibreOffice wrote their values only.")
@@ -83,56 +106,91 @@ QString line(Kind kind, const Tally& t)
 
 } // namespace
 
-QList<ContentLoss> KeptFormulaLosses(const PackageValues& values, const PackageSheets& sheets, const QByteArray& written,
+XlsFormulasAsValues FormulasWrittenAsValues(const PackageValues& values, const PackageSheets& sheets,
+                                            const XlsWrittenFormulas& written,
+                                            const QHash<sal_Int32, QSet<CellPlace>>& namedAlready)
+{
+    XlsFormulasAsValues asValues;
+    if (!values.read || !sheets.matched())
+        return asValues;
+    for (qsizetype i = 0; i < sheets.parts.size(); ++i) {
+        const auto part = values.sheets.constFind(sheets.parts.at(i).part);
+        const auto found = written.sheets.constFind(int(i));
+        if (part == values.sheets.constEnd() || !part->formulas || found == written.sheets.constEnd())
+            continue;
+        const QSet<CellPlace> named = namedAlready.value(sal_Int32(i));
+        QSet<CellPlace> errorConstants; // written so where the workbook wrote no error constant
+        for (const auto& [at, text] : part->formulaTexts) {
+            const auto f = found->constFind({at.first, at.second});
+            if (f != found->constEnd() && (f->kinds & XlsWrittenFormulas::ErrorOnly) && !named.contains(at)
+                && !errorAsWritten(text, false))
+                errorConstants.insert(at);
+        }
+        if (errorConstants.isEmpty())
+            continue;
+        for (const SheetValues::Cell& cell : part->cells) {
+            XlsCell value;
+            if (cell.origin == SheetValues::Origin::Formula && errorConstants.contains(cell.place)
+                && FormulaResultsForXls::xlsValue(cell.value, cell.place, value))
+                asValues.give(int(i), value);
+        }
+    }
+    return asValues;
+}
+
+QList<ContentLoss> KeptFormulaLosses(const PackageValues& values, const PackageSheets& sheets,
+                                     const XlsWrittenFormulas* written,
+                                     const QHash<int, QList<QPair<int, int>>>& asValues,
                                      const QHash<sal_Int32, QSet<CellPlace>>& namedAlready)
 {
     QList<ContentLoss> losses;
     if (!values.read || !sheets.matched())
         return losses;
-    const std::optional<XlsWrittenFormulas> errors =
-        written.isEmpty() ? std::nullopt : XlsWrittenFormulas::find(written);
     for (qsizetype i = 0; i < sheets.parts.size(); ++i) {
         const auto part = values.sheets.constFind(sheets.parts.at(i).part);
         if (part == values.sheets.constEnd() || !part->formulas)
             continue;
         const QSet<CellPlace> named = namedAlready.value(sal_Int32(i));
         const QHash<XlsWrittenFormulas::Place, XlsWrittenFormulas::Found> found =
-            errors ? errors->sheets.value(int(i)) : QHash<XlsWrittenFormulas::Place, XlsWrittenFormulas::Found>();
+            written ? written->sheets.value(int(i)) : QHash<XlsWrittenFormulas::Place, XlsWrittenFormulas::Found>();
+        QSet<CellPlace> valuesNow;
+        for (const QPair<int, int>& at : asValues.value(int(i)))
+            valuesNow.insert(at);
         std::array<Tally, Kinds> tallies;
-        QSet<CellPlace> caused; // formulas of a kind above: their errors are said with it
-        auto add = [&](Kind kind, const CellPlace& at, bool asError, const QString& detail = {}) {
-            tallies[kind].all.add(at.first, at.second, detail);
-            if (asError)
-                tallies[kind].asErrors.add(at.first, at.second);
-        };
         for (const auto& [at, text] : part->formulaTexts) {
             if (named.contains(at))
                 continue;
             const FormulaCompatibility c = FormulaCompatibility::of(text);
-            const auto written = found.constFind({at.first, at.second});
-            if (errors && written == found.constEnd()) {
-                add(Vanished, at, false, firstWords(text));
+            const auto w = found.constFind({at.first, at.second});
+            if (written && w == found.constEnd()) {
+                tallies[Vanished].all.add(at.first, at.second, firstWords(text));
                 continue;
             }
-            const bool asError = written != found.constEnd()
-                && (written->kinds & (XlsWrittenFormulas::ErrorOnly | XlsWrittenFormulas::ReferenceErrors));
-            const bool longTokens = written != found.constEnd() && (written->kinds & XlsWrittenFormulas::TooLong);
+            const bool asValue = valuesNow.contains(at);
+            const bool asError = !asValue && w != found.constEnd()
+                && (w->kinds & (XlsWrittenFormulas::ErrorOnly | XlsWrittenFormulas::ReferenceErrors))
+                && !errorAsWritten(text, w->kinds & XlsWrittenFormulas::ReferenceErrors);
+            const bool longTokens = w != found.constEnd() && (w->kinds & XlsWrittenFormulas::TooLong);
+            auto add = [&](Kind kind, const QString& detail = {}) {
+                tallies[kind].all.add(at.first, at.second, detail);
+                if (asValue)
+                    tallies[kind].asValues.add(at.first, at.second);
+                if (asError)
+                    tallies[kind].asErrors.add(at.first, at.second);
+            };
             bool cause = false;
             if (!c.newerFunction.isEmpty())
-                add(Newer, at, asError, c.newerFunction), cause = true;
+                add(Newer, c.newerFunction), cause = true;
             if (c.manyArguments())
-                add(Arguments, at, asError), cause = true;
+                add(Arguments), cause = true;
             if (c.deepNesting())
-                add(Nesting, at, asError), cause = true;
+                add(Nesting), cause = true;
             if (c.tooLong || longTokens)
-                add(Length, at, asError), cause = true;
+                add(Length), cause = true;
             if (c.beyondGrid)
-                add(Beyond, at, asError), cause = true;
-            if (cause)
-                caused.insert(at);
-            else if (asError && !text.trimmed().startsWith(QLatin1Char('#'))
-                     && !(written->kinds & XlsWrittenFormulas::ReferenceErrors && text.contains(QLatin1String("#REF!"))))
-                add(Unwritten, at, true, firstWords(text));
+                add(Beyond), cause = true;
+            if (!cause && (asValue || asError))
+                add(Unwritten, firstWords(text));
         }
         for (int k = 0; k < Kinds; ++k)
             if (tallies[k].all.count)

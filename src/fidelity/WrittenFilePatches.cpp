@@ -45,15 +45,26 @@ public:
     {
         StageTimer timer("results", w.target);
         FormulaResultsForXls results(w.values, w.sheets, w.unknownFunctionCells);
+        const QByteArray before = file.workbook();
         if (!results.results().isEmpty() && !PatchWorkbookStream(file, results.results(), &why))
             return false;
+        // What the export wrote of each formula, before any is written as a value.
+        const std::optional<XlsWrittenFormulas> written = XlsWrittenFormulas::find(file.workbook());
+        XlsFormulasAsValues asValues;
+        if (written)
+            asValues = FormulasWrittenAsValues(w.values, w.sheets, *written, w.unknownFunctionCells);
+        if (!asValues.isEmpty() && !PatchWorkbookStream(file, asValues, &why)) {
+            file.workbook() = before; // the streams as they were before the patch
+            return false;
+        }
         w.formulaLosses = results.unkept()
-            + KeptFormulaLosses(w.values, w.sheets, file.workbook(), w.unknownFunctionCells);
+            + KeptFormulaLosses(w.values, w.sheets, written ? &*written : nullptr, asValues.replaced(),
+                                w.unknownFunctionCells);
         return true;
     }
     void lost(Workbook& w, const QString& why, Patched&) override
     {
-        w.formulaLosses = KeptFormulaLosses(w.values, w.sheets, QByteArray(), w.unknownFunctionCells);
+        w.formulaLosses = KeptFormulaLosses(w.values, w.sheets, nullptr, {}, w.unknownFunctionCells);
         unpatched(w, QStringLiteral("The workbook's results of its formulas"), why,
                   QStringLiteral("The formulas hold the results LibreOffice calculated."));
     }
