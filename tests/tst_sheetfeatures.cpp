@@ -37,6 +37,7 @@ private Q_SLOTS:
     void namedOnce_data();
     void namedOnce();
     void formulasKeptWithResults();
+    void paperSizeOnlyWhereSet();
     void keptLooksNotNamed();
     void looksGivenToTheirCellsAlone();
     void lockedSheetKeepsAPassword();
@@ -287,6 +288,33 @@ void TestSheetFeatures::formulasKeptWithResults()
     const XlsCell* plain = book.sheets.at(1).cell(0, 0);
     QVERIFY(plain && plain->formula);
     QCOMPARE(plain->number, 2.0);
+}
+
+// A sheet whose workbook sets no page setup gets no paper size and no
+// printer settings, as Excel writes it (the printer's own are used, not
+// the office's locale's A4); one that sets a paper size keeps it, and its
+// orientation.
+void TestSheetFeatures::paperSizeOnlyWhereSet()
+{
+    struct Setup {
+        int paper = -1;
+        quint16 flags = 0;
+    };
+    auto setupOf = [&](int sheet) {
+        Setup s;
+        for (const auto& [type, data] : sheetRecords(target(QStringLiteral("formula-limits")), sheet))
+            if (type == 0x00A1 && data.size() >= 34) {
+                s.paper = qFromLittleEndian<quint16>(data.constData());
+                s.flags = qFromLittleEndian<quint16>(data.constData() + 10);
+            }
+        return s;
+    };
+    const Setup none = setupOf(0), legal = setupOf(1);
+    QCOMPARE(none.paper, 0);
+    QVERIFY(none.flags & 0x0004); // no printer settings
+    QCOMPARE(legal.paper, 5);
+    QVERIFY(!(legal.flags & 0x0004));
+    QVERIFY(!(legal.flags & 0x0002)); // landscape
 }
 
 // Cells given a pattern or centre across the selection after the store

@@ -262,6 +262,8 @@ public:
                     w.linkPlaces.want(int(i), place.cells, place.location);
                 if (w.features[i]->protectionWithoutLegacyHash)
                     w.sheetPatch.lockWithUnknownPassword(int(i), UnknownPasswordHash(w.features[i]->protectionHash));
+                if (!w.features[i]->paperSize && !w.features[i]->chartSheet)
+                    w.sheetPatch.setNoPaperSize(int(i), !w.features[i]->pageSetup);
                 if (const auto& m = w.features[i]->margins)
                     w.sheetPatch.setMargins(int(i), {m->left, m->right, m->top, m->bottom, m->header, m->footer});
             }

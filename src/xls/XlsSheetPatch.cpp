@@ -14,7 +14,10 @@ namespace {
 using Biff::Bof, Biff::Eof, Biff::Protect, Biff::Password, Biff::Window2, Biff::LeftMargin, Biff::RightMargin,
       Biff::TopMargin, Biff::BottomMargin, Biff::Setup;
 // SETUP: its header and footer margins, doubles at these places.
-constexpr int SetupSize = 34, SetupHeader = 16, SetupFooter = 24;
+constexpr int SetupSize = 34, SetupHeader = 16, SetupFooter = 24, SetupFlags = 10;
+// A page setup's flag: its paper size, scale, resolution, copies and
+// orientation are not set (the printer's own are used).
+constexpr quint16 NoPrinterSettings = 0x0004;
 // A worksheet's WINDOW2: its flags, first row and column shown, colour,
 // the zooms of page-break preview and of the normal view.
 constexpr int Window2Size = 18;
@@ -108,6 +111,17 @@ bool XlsSheetPatch::apply(XlsFile& file)
                 edits.push_back({data + 4, le16(quint16(qBound(0, window->leftColumn, 255)))});
                 const quint16 zoom = quint16(qBound(10, window->zoom, 400));
                 edits.push_back({data + (window->pageBreakPreview ? 10 : 12), le16(zoom)});
+            } else if (type == Setup && length >= SetupSize
+                       && (m_paperless.contains(sheet) || m_margins.contains(sheet))) {
+                if (const auto margins = m_margins.constFind(sheet); margins != m_margins.constEnd()) {
+                    edits.push_back({data + SetupHeader, le64(margins->header)});
+                    edits.push_back({data + SetupFooter, le64(margins->footer)});
+                }
+                if (const auto paperless = m_paperless.constFind(sheet); paperless != m_paperless.constEnd()) {
+                    edits.push_back({data, le16(0)}); // no paper size: the printer's own
+                    if (*paperless) // nor any other printer setting
+                        edits.push_back({data + SetupFlags, le16(quint16(u16At(s, data + SetupFlags) | NoPrinterSettings))});
+                }
             } else if (const auto margins = m_margins.constFind(sheet); margins != m_margins.constEnd()) {
                 const Margins& m = *margins;
                 if (length == 8 && (type == LeftMargin || type == RightMargin || type == TopMargin || type == BottomMargin))
@@ -115,10 +129,6 @@ bool XlsSheetPatch::apply(XlsFile& file)
                                                 : type == RightMargin ? m.right
                                                 : type == TopMargin   ? m.top
                                                                       : m.bottom)});
-                else if (type == Setup && length >= SetupSize) {
-                    edits.push_back({data + SetupHeader, le64(m.header)});
-                    edits.push_back({data + SetupFooter, le64(m.footer)});
-                }
             }
         }
     } catch (const BiffError& e) {

@@ -17,6 +17,9 @@ class XlsFile;
 //   - a sheet's window (WINDOW2): gridlines, row and column headings, zero
 //     values, page-break preview, the first cell shown and the zoom, which
 //     the export writes only from a visible view of the document;
+//   - a sheet's paper size, where the workbook sets none (the export
+//     writes its locale's own), and its other printer settings where the
+//     workbook has no page setup;
 //   - a sheet's page margins, where the export wrote them otherwise (it
 //     takes room for a header picture it does not write from the top
 //     margin): the margin records it wrote, and the header and footer
@@ -41,7 +44,14 @@ public:
     void lockWithUnknownPassword(int sheet, quint16 hash) { m_locked.insert(sheet, hash); }
     void setWindow(int sheet, const Window& window) { m_windows.insert(sheet, window); }
     void setMargins(int sheet, const Margins& margins) { m_margins.insert(sheet, margins); }
-    bool isEmpty() const { return m_locked.isEmpty() && m_windows.isEmpty() && m_margins.isEmpty(); }
+    // A sheet whose workbook sets no paper size: its page setup gets none,
+    // so that the printer's own is used; with `noneAtAll`, no printer
+    // setting at all, as Excel writes a sheet without a page setup.
+    void setNoPaperSize(int sheet, bool noneAtAll) { m_paperless.insert(sheet, noneAtAll); }
+    bool isEmpty() const
+    {
+        return m_locked.isEmpty() && m_windows.isEmpty() && m_margins.isEmpty() && m_paperless.isEmpty();
+    }
     // Whether a sheet is to be locked: a patch that fails then leaves it
     // without a password.
     bool locks() const { return !m_locked.isEmpty(); }
@@ -58,6 +68,7 @@ private:
     QMap<int, quint16> m_locked; // sheet -> the password's hash
     QMap<int, Window> m_windows;
     QMap<int, Margins> m_margins;
+    QMap<int, bool> m_paperless; // sheet -> no printer setting at all
     QString m_error;
     int m_lockedCount = 0;
 };

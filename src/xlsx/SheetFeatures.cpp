@@ -338,6 +338,10 @@ void SheetFeatures::see(QXmlStreamReader& xml, const PackageStyles& styles)
 {
     if (IsSpreadsheetElement(xml, "chartsheet")) {
         chartSheet = true;
+    } else if (IsSpreadsheetElement(xml, "pageSetup")) {
+        pageSetup = true;
+        const QXmlStreamAttributes a = xml.attributes();
+        paperSize = a.hasAttribute(QLatin1String("paperSize")) || a.hasAttribute(QLatin1String("paperHeight"));
     } else if (IsSpreadsheetElement(xml, "pageMargins")) {
         const QXmlStreamAttributes a = xml.attributes();
         Margins m;

@@ -67,6 +67,8 @@ struct SheetFeatures {
         double left = 0.7, right = 0.7, top = 0.75, bottom = 0.75, header = 0.3, footer = 0.3;
     };
     std::optional<Margins> margins;
+    bool pageSetup = false; // the sheet has a page setup
+    bool paperSize = false; // that sets a paper size
 
     bool chartSheet = false;
     // The sheet's own autofilter (not a table's), its range and how many of
