@@ -16,6 +16,7 @@
 #include "xls/CompoundFile.h"
 #include "xls/CompoundFileWriter.h"
 #include "xls/XlsStructure.h"
+#include "core/CellName.h"
 #include "xls/XlsWorkbook.h"
 
 #include <QProcess>
@@ -38,6 +39,7 @@ private Q_SLOTS:
     void namedOnce();
     void formulasKeptWithResults();
     void paperSizeOnlyWhereSet();
+    void selectionsKept();
     void keptLooksNotNamed();
     void looksGivenToTheirCellsAlone();
     void lockedSheetKeepsAPassword();
@@ -60,7 +62,7 @@ const QStringList Fixtures{QStringLiteral("unkept-features"), QStringLiteral("co
                            QStringLiteral("pivot-table"), QStringLiteral("document-properties"),
                            QStringLiteral("east-asian-fonts"), QStringLiteral("cell-looks"),
                            QStringLiteral("font-names"), QStringLiteral("addin-conditions"),
-                           QStringLiteral("formula-limits")};
+                           QStringLiteral("formula-limits"), QStringLiteral("selections")};
 
 // The records of one sheet's own substream (embedded charts left out), by
 // the sheet's number: type and data.
@@ -315,6 +317,31 @@ void TestSheetFeatures::paperSizeOnlyWhereSet()
     QCOMPARE(legal.paper, 5);
     QVERIFY(!(legal.flags & 0x0004));
     QVERIFY(!(legal.flags & 0x0002)); // landscape
+}
+
+// Each sheet's active cell and selected ranges as the workbook has them,
+// one record per pane the view lists (the active pane's below and right of
+// frozen panes): not A1, where the export puts every sheet's. A sheet
+// without any keeps the export's A1.
+void TestSheetFeatures::selectionsKept()
+{
+    auto selectionsOf = [&](int sheet) {
+        QStringList found; // "pane:active cell:ranges"
+        for (const auto& [type, data] : sheetRecords(target(QStringLiteral("selections")), sheet)) {
+            if (type != 0x001D || data.size() < 9)
+                continue;
+            const auto u16 = [&](int at) { return int(qFromLittleEndian<quint16>(data.constData() + at)); };
+            QStringList ranges;
+            for (int i = 0, at = 9; i < u16(7) && at + 6 <= data.size(); ++i, at += 6)
+                ranges << CellName(quint8(data.at(at + 4)), u16(at)) + QLatin1Char(':')
+                        + CellName(quint8(data.at(at + 5)), u16(at + 2));
+            found << QStringLiteral("%1:%2:%3").arg(int(quint8(data.at(0)))).arg(CellName(u16(3), u16(1)), ranges.join(QLatin1Char(' ')));
+        }
+        return found;
+    };
+    QCOMPARE(selectionsOf(0), QStringList{"3:C3:C3:D5"});
+    QCOMPARE(selectionsOf(1), (QStringList{"1:B1:B1:B1", "2:A2:A2:A2", "0:E6:E6:E6"}));
+    QCOMPARE(selectionsOf(2), QStringList{"3:A1:A1:A1"});
 }
 
 // Cells given a pattern or centre across the selection after the store

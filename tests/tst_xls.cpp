@@ -8,6 +8,7 @@
 #include "xls/XlsFontNames.h"
 #include "xls/XlsFormulaResults.h"
 #include "xls/XlsFormulasAsValues.h"
+#include "xls/XlsSelections.h"
 #include "xls/XlsHeaderFooter.h"
 #include "xls/XlsHeaderFooterPictures.h"
 #include "xls/XlsHyperlinkMarks.h"
@@ -98,6 +99,7 @@ private Q_SLOTS:
     void formulaResultsOfALongText();
     void formulasWrittenAsValues_data();
     void formulasWrittenAsValues();
+    void selectionRecords();
 };
 
 namespace {
@@ -2740,6 +2742,41 @@ void TestXls::formulasWrittenAsValues()
     }
     QCOMPARE(book.sheets.at(0).cell(1, 0)->number, 7.0);
     QCOMPARE(book.sheets.at(0).cell(0, 1)->number, 8.0);
+    QCOMPARE(book.sheets.at(1).cell(0, 0)->number, 99.0);
+}
+
+// A selection's record: ranges cut at the grid's edge (one wholly past it
+// left out), the active cell's range found among them, or added when none
+// holds it; a sheet's records replaced where it had them.
+void TestXls::selectionRecords()
+{
+    XlsSelections::Selection s;
+    s.pane = 0;
+    s.row = 9;
+    s.column = 2;
+    s.ranges = {QRect(0, 0, 2, 2), QRect(250, 65530, 20, 20), QRect(300, 0, 1, 1)};
+    const QByteArray r = XlsSelections::record(s);
+    QCOMPARE(u16At(r, 0), quint16(0x001D));
+    QCOMPARE(quint8(r.at(4)), quint8(0));
+    QCOMPARE(u16At(r, 5), quint16(9));                    // the active row
+    QCOMPARE(u16At(r, 9), quint16(2));                    // its range: the one added
+    QCOMPARE(u16At(r, 11), quint16(3));                   // A1:B2, the cut one, C10
+    QCOMPARE(u16At(r, 13 + 6 + 2), quint16(65535));       // cut at the last row
+    QCOMPARE(quint8(r.at(13 + 6 + 5)), quint8(255));      // and column
+    QCOMPARE(u16At(r, 13 + 12), quint16(9));
+    // In a sheet: its one record replaced by two; the next sheet moves.
+    const QByteArray stream = workbook({}, {{QStringLiteral("Data"), window2(0x06B6) + XlsSelections::record({})},
+                                            {QStringLiteral("Next"), number(0, 0, 99)}});
+    XlsSelections selections;
+    XlsSelections::Selection top;
+    top.pane = 1;
+    selections.set(0, {top, s});
+    const std::optional<QByteArray> out = selections.applyTo(stream);
+    QVERIFY2(out, qPrintable(selections.error()));
+    QCOMPARE(out->count(XlsSelections::record(s)), 1);
+    QCOMPARE(out->count(XlsSelections::record({})), 0);
+    const XlsWorkbook book = XlsWorkbook::fromStream(*out);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
     QCOMPARE(book.sheets.at(1).cell(0, 0)->number, 99.0);
 }
 

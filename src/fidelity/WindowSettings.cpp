@@ -55,6 +55,21 @@ XlsSheetPatch WindowPatch(const SheetWindows& windows, const QList<XlsxPackage::
     return patch;
 }
 
+XlsSelections SheetSelections(const SheetWindows& windows, const QList<XlsxPackage::Sheet>& parts)
+{
+    XlsSelections selections;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const auto found = windows.sheets.constFind(parts.at(i).part);
+        if (found == windows.sheets.constEnd() || found->selections.isEmpty())
+            continue;
+        QList<XlsSelections::Selection> sheet;
+        for (const SheetWindow::Selection& s : found->selections)
+            sheet << XlsSelections::Selection{s.pane, s.row, s.column, s.ranges};
+        selections.set(int(i), sheet);
+    }
+    return selections;
+}
+
 QMap<int, XlsWindowRecords> WindowRecords(const SheetWindows& windows, const QList<XlsxPackage::Sheet>& parts)
 {
     QMap<int, XlsWindowRecords> records;

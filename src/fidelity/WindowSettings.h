@@ -1,6 +1,7 @@
 #pragma once
 
 #include "xlsx/SheetWindows.h"
+#include "xls/XlsSelections.h"
 #include "xls/XlsSheetPatch.h"
 #include "xls/XlsWindowRecords.h"
 
@@ -26,6 +27,10 @@ XlsSheetPatch WindowPatch(const SheetWindows& windows, const QList<XlsxPackage::
 // The panes and zooms of the worksheets that have them, as records to add
 // to the written file after the store.
 QMap<int, XlsWindowRecords> WindowRecords(const SheetWindows& windows, const QList<XlsxPackage::Sheet>& parts);
+
+// The active cell and selected ranges of the worksheets whose workbook has
+// them elsewhere than at A1, to be written into the file after the store.
+XlsSelections SheetSelections(const SheetWindows& windows, const QList<XlsxPackage::Sheet>& parts);
 
 void KeepWindowSettings(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
                         const SheetWindows& windows, const QList<XlsxPackage::Sheet>& parts);

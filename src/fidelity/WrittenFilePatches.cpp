@@ -118,6 +118,22 @@ public:
     }
 };
 
+// The sheets' active cells and selected ranges, after the panes they
+// belong to.
+class GiveSheetsTheirSelections final : public WrittenFilePatch {
+public:
+    bool wanted(const Workbook& w) const override { return !w.selections.isEmpty(); }
+    bool apply(Workbook& w, XlsFile& file, Patched&, QString& why) override
+    {
+        return PatchWorkbookStream(file, w.selections, &why);
+    }
+    void lost(Workbook& w, const QString& why, Patched&) override
+    {
+        unpatched(w, QStringLiteral("The sheets' active cells and selections"), why,
+                  QStringLiteral("Each sheet opens at cell A1."));
+    }
+};
+
 // Fill patterns and centre across the selection, which the office holds
 // otherwise.
 class GiveCellLooks final : public WrittenFilePatch {
@@ -309,6 +325,7 @@ const std::vector<std::unique_ptr<WrittenFilePatch>>& WrittenFilePatches()
         t.push_back(std::make_unique<PatchSheets>());
         t.push_back(std::make_unique<PatchWorkbookGlobals>());
         t.push_back(std::make_unique<WritePanesAndZooms>());
+        t.push_back(std::make_unique<GiveSheetsTheirSelections>());
         t.push_back(std::make_unique<GiveCellLooks>());
         t.push_back(std::make_unique<GiveLinksTheirPlaces>());
         t.push_back(std::make_unique<GiveFontsTheirNames>());

@@ -85,6 +85,7 @@ public:
         KeepWindowSettings(w.doc, w.windows, w.sheets.parts);
         w.sheetPatch = WindowPatch(w.windows, w.sheets.parts);
         w.panes = WindowRecords(w.windows, w.sheets.parts);
+        w.selections = SheetSelections(w.windows, w.sheets.parts);
     }
 };
 

@@ -12,6 +12,7 @@
 #include "xls/XlsHeaderFooterPictures.h"
 #include "xls/XlsNoteRuns.h"
 #include "xls/XlsHyperlinkMarks.h"
+#include "xls/XlsSelections.h"
 #include "xls/XlsSheetPatch.h"
 #include "xls/XlsWindowRecords.h"
 #include "xlsx/SheetValues.h"
@@ -103,6 +104,7 @@ public:
         // does not write them; panes and zooms; the built-in properties.
         XlsSheetPatch sheetPatch;
         QMap<int, XlsWindowRecords> panes;
+        XlsSelections selections; // the active cells and selected ranges
         // Fill patterns and centre across the selection, given to the
         // cells after the store.
         XlsCellFormats cellLooks;

@@ -10,7 +10,7 @@ namespace Biff {
 
 // Records.
 constexpr quint16 Formula = 0x0006, Eof = 0x000A, Protect = 0x0012, Password = 0x0013, Header = 0x0014,
-                  Footer = 0x0015, ExternSheet = 0x0017, Name = 0x0018, WindowProtect = 0x0019, Note = 0x001C,
+                  Footer = 0x0015, ExternSheet = 0x0017, Name = 0x0018, WindowProtect = 0x0019, Note = 0x001C, Selection = 0x001D,
                   DateMode = 0x0022, ExternName = 0x0023, LeftMargin = 0x0026, RightMargin = 0x0027, TopMargin = 0x0028,
                   BottomMargin = 0x0029, FilePass = 0x002F, Font = 0x0031, PrintSize = 0x0033, Continue = 0x003C,
                   Window1 = 0x003D, Pane = 0x0041, Obj = 0x005D, ColInfo = 0x007D, BoundSheet = 0x0085,
@@ -29,7 +29,7 @@ constexpr quint16 Formula = 0x0006, Eof = 0x000A, Protect = 0x0012, Password = 0
 constexpr quint16 DCon = 0x0050, ObjProtect = 0x0063, HCenter = 0x0083, VCenter = 0x0084, SxView = 0x00B0,
                   ScenProtect = 0x00DD, MsoDrawingGroup = 0x00EB, DVal = 0x01B2, WebPub = 0x0801, WOpt = 0x080B,
                   BookExt = 0x0863, CrErr = 0x0865, FeatHdr = 0x0867, DConn = 0x0876, Compat12 = 0x088C,
-                  Theme = 0x0896, GuidTypeLib = 0x0897, CompressPictures = 0x089B;
+                  Theme = 0x0896, GuidTypeLib = 0x0897, CompressPictures = 0x089B, Plv = 0x088B;
 
 // The most data one record holds; more goes on in CONTINUE records.
 constexpr int MostRecordData = 8224;

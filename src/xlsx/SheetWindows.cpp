@@ -117,6 +117,19 @@ bool ReadSheetWindow(QIODevice& part, SheetWindow& window)
             if (window.xSplit > 0 || window.ySplit > 0)
                 window.pane = frozen ? SheetWindow::Pane::Frozen : SheetWindow::Pane::Split;
         } else if (inView && IsSpreadsheetElement(xml, "selection")) {
+            SheetWindow::Selection s;
+            const QStringView pane = a.value(QLatin1String("pane"));
+            s.pane = pane == QLatin1String("bottomRight") ? 0
+                : pane == QLatin1String("topRight")       ? 1
+                : pane == QLatin1String("bottomLeft")     ? 2
+                                                          : 3;
+            if (!ParseCellReference(a.value(QLatin1String("activeCell")), s.column, s.row))
+                s.column = s.row = 0;
+            s.ranges = ParseRangeList(a.value(QLatin1String("sqref")));
+            const bool a1Alone = s.row == 0 && s.column == 0
+                && (s.ranges.isEmpty() || (s.ranges.size() == 1 && s.ranges.front() == QRect(0, 0, 1, 1)));
+            if (!a1Alone || s.pane != 3)
+                window.selections << s;
             xml.skipCurrentElement();
         }
     }

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QRect>
 #include <QString>
 
 class QIODevice;
@@ -18,6 +19,14 @@ struct SheetWindow {
     int topRow = 0, leftColumn = 0; // the first cell shown (of the top-left pane)
     Pane pane = Pane::None;
     double xSplit = 0, ySplit = 0; // frozen: columns and rows; split: twips
+    // The active cell and selected ranges of each pane, as the view lists
+    // them; none for A1 alone.
+    struct Selection {
+        int pane = 3; // 0 bottom right, 1 top right, 2 bottom left, 3 top left
+        int row = 0, column = 0;
+        QList<QRect> ranges; // x: column, y: row
+    };
+    QList<Selection> selections;
 
     // Whether a .xls could show it otherwise than a sheet without settings.
     bool isDefault() const;
