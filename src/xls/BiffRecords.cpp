@@ -182,6 +182,21 @@ bool SheetRecordWalk::next(BiffRecord& record)
     return true;
 }
 
+QByteArray BiffChars(const QString& text, bool& wide)
+{
+    wide = false;
+    for (QChar c : text)
+        wide = wide || c.unicode() > 0xFF;
+    QByteArray chars;
+    chars.reserve(text.size() * (wide ? 2 : 1));
+    for (QChar c : text) {
+        chars.append(char(c.unicode() & 0xFF));
+        if (wide)
+            chars.append(char(c.unicode() >> 8));
+    }
+    return chars;
+}
+
 QByteArray WholeRecord(quint16 type, const QByteArray& data)
 {
     QByteArray r(4, '\0');

@@ -26,6 +26,10 @@ struct BiffRecord {
 // A whole record as a stream holds it: its type, its data's length, its data.
 QByteArray WholeRecord(quint16 type, const QByteArray& data);
 
+// A text's characters as records hold them: one byte each (Latin-1) when
+// every one fits, else two (UTF-16); `wide` tells which.
+QByteArray BiffChars(const QString& text, bool& wide);
+
 // A FONT record's parts: the 14 bytes before its name (height, flags,
 // colour, weight, script, underline, family, character set, a reserved
 // byte), then its name: a count of characters, a byte of flags (bit 0:

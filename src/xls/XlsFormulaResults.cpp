@@ -81,16 +81,8 @@ void XlsFormulaResults::give(int sheet, const XlsCell& result)
 QByteArray XlsFormulaResults::stringRecords(const QString& text)
 {
     bool wide = false;
-    for (QChar c : text)
-        wide = wide || c.unicode() > 0xFF;
+    const QByteArray chars = BiffChars(text, wide);
     const int width = wide ? 2 : 1;
-    QByteArray chars;
-    chars.reserve(text.size() * width);
-    for (QChar c : text) {
-        chars.append(char(c.unicode() & 0xFF));
-        if (wide)
-            chars.append(char(c.unicode() >> 8));
-    }
     QByteArray head(3, '\0');
     put16(head, 0, quint16(text.size()));
     head[2] = char(wide ? 1 : 0);

@@ -35,17 +35,11 @@ QByteArray valueRecord(const XlsCell& v, int row, int column, quint16 xf)
     case XlsCell::Kind::Text:
     case XlsCell::Kind::EmptyText: {
         bool wide = false;
-        for (QChar c : v.text)
-            wide = wide || c.unicode() > 0xFF;
+        const QByteArray chars = BiffChars(v.text, wide);
         QByteArray text(3, '\0');
         put16(text, 0, quint16(v.text.size()));
         text[2] = char(wide ? 1 : 0);
-        for (QChar c : v.text) {
-            text.append(char(c.unicode() & 0xFF));
-            if (wide)
-                text.append(char(c.unicode() >> 8));
-        }
-        return WholeRecord(Biff::Label, head + text);
+        return WholeRecord(Biff::Label, head + text + chars);
     }
     }
     return {};
