@@ -2692,8 +2692,8 @@ void TestXls::formulaResultsOfALongText()
 
 // A formula written as an error constant becomes the value given, in the
 // cell's format: a number, a text (its STRING record gone with it), a
-// boolean, an error; a cell of an array or a shared formula (tExp) stays a
-// formula. The sheet's cell offsets and the next sheet's place move.
+// boolean, an error; the cells of an array or a shared formula (tExp) all
+// together, the formula they share gone with them, or none. The sheet's cell offsets and the next sheet's place move.
 void TestXls::formulasWrittenAsValues_data()
 {
     QTest::addColumn<QByteArray>("written");
@@ -2702,15 +2702,21 @@ void TestXls::formulasWrittenAsValues_data()
     using K = XlsCell::Kind;
     const QByteArray errorConstant = formulaSpecial(0, 0, 2, 0x2A); // its tokens: tInt 1, as the helper writes
     const QByteArray textResult = formulaSpecial(0, 0, 0, 0) + record(0x0207, u16(3) + u8(0) + chars(QStringLiteral("abc"), false));
-    QByteArray arrayCell = formulaNumber(0, 0, 1);
-    arrayCell.replace(arrayCell.size() - 3, 3, QByteArray("\x01\x00\x00", 3)); // tExp: a cell of an array
-    arrayCell += record(0x0221, QByteArray(14, '\0'));
+    // Cells of an array whose first is A1: tExp, its row and column.
+    auto arrayCell = [](int column) {
+        return record(0x0006, cellHead(0, column) + f64(1) + u16(0) + u32(0) + u16(5)
+                                  + QByteArray("\x01\x00\x00\x00\x00", 5));
+    };
+    const QByteArray array = record(0x0221, QByteArray(12, '\0') + u16(0));
+    const QByteArray wholeArray = arrayCell(0) + array;
+    const QByteArray partOfAnArray = arrayCell(0) + array + arrayCell(2);
     QTest::newRow("a number") << errorConstant << resultOf(K::Number, 2.5) << true;
     QTest::newRow("a text, its string record gone") << textResult << resultOf(K::Text, 0, QStringLiteral("Grüße")) << true;
     QTest::newRow("a wide text") << errorConstant << resultOf(K::Text, 0, QStringLiteral("\u4E2D\u6587")) << true;
     QTest::newRow("a boolean") << errorConstant << resultOf(K::Boolean, 1) << true;
     QTest::newRow("an error") << errorConstant << resultOf(K::Error, 0x07) << true;
-    QTest::newRow("a cell of an array stays") << arrayCell << resultOf(K::Number, 2.5) << false;
+    QTest::newRow("an array whose every cell is given goes whole") << wholeArray << resultOf(K::Number, 2.5) << true;
+    QTest::newRow("an array with a cell not given stays") << partOfAnArray << resultOf(K::Number, 2.5) << false;
 }
 
 void TestXls::formulasWrittenAsValues()
@@ -2739,6 +2745,7 @@ void TestXls::formulasWrittenAsValues()
             QCOMPARE(a1->number, given.number);
         QCOMPARE(a1->xf, quint16(15)); // the cell's format
         QVERIFY(!out->contains(QByteArray("\x07\x02", 2))); // no STRING record is left
+        QVERIFY(!out->contains(QByteArray("\x21\x02", 2))); // nor the array's formula
     }
     QCOMPARE(book.sheets.at(0).cell(1, 0)->number, 7.0);
     QCOMPARE(book.sheets.at(0).cell(0, 1)->number, 8.0);

@@ -59,6 +59,34 @@ std::optional<QByteArray> XlsFormulasAsValues::applyTo(const QByteArray& stream)
 {
     m_error.clear();
     m_replaced.clear();
+    using Place = QPair<int, int>; // row, column
+    auto formulaAt = [&](const BiffRecord& r) {
+        return Place{int(u16At(stream, r.offset + 4)), int(u16At(stream, r.offset + 6))};
+    };
+    // The cells of an array or a shared formula (tExp: its first cell's
+    // place) go as values all together or not at all: the formula they
+    // share is written after the first of them.
+    auto sharedFirst = [&](const BiffRecord& r) -> std::optional<Place> {
+        const qsizetype tokens = r.offset + 4 + TokensAt;
+        if (r.size < TokensAt + 5 || quint8(stream.at(tokens)) != ExpToken)
+            return std::nullopt;
+        return Place{int(u16At(stream, tokens + 1)), int(u16At(stream, tokens + 3))};
+    };
+    QHash<int, QHash<Place, bool>> groups; // by sheet, then first cell: every cell has a value
+    try {
+        SheetRecordWalk records(stream);
+        BiffRecord r;
+        while (records.next(r))
+            if (records.own(r) && r.type == Biff::Formula && r.size > TokensAt)
+                if (const std::optional<Place> first = sharedFirst(r)) {
+                    const bool given = m_values.value(records.sheet()).contains(formulaAt(r));
+                    auto& all = groups[records.sheet()];
+                    all.insert(*first, all.value(*first, true) && given);
+                }
+    } catch (const BiffError& e) {
+        m_error = QString::fromUtf8(e.what());
+        return std::nullopt;
+    }
     QList<RecordInsertion> insertions;
     std::optional<RecordInsertion> pending; // a formula replaced, until what follows it is seen
     try {
@@ -67,12 +95,11 @@ std::optional<QByteArray> XlsFormulasAsValues::applyTo(const QByteArray& stream)
         while (records.next(r)) {
             const bool own = records.own(r);
             if (pending) {
-                if (own && r.type == Biff::String) {
+                // Its text result, or the formula it shared as the first of its cells.
+                if (own && (r.type == Biff::String || r.type == Biff::ShrFmla || r.type == Biff::Array)) {
                     BiffRecords rest(stream, r.offset + 4 + r.size);
                     rest.continues();
                     pending->replaced = rest.position() - pending->at;
-                    insertions << *pending;
-                    pending.reset();
                     continue;
                 }
                 insertions << *pending;
@@ -83,15 +110,15 @@ std::optional<QByteArray> XlsFormulasAsValues::applyTo(const QByteArray& stream)
             const auto sheet = m_values.constFind(records.sheet());
             if (sheet == m_values.constEnd())
                 continue;
-            const qsizetype data = r.offset + 4;
-            const int row = u16At(stream, data), column = u16At(stream, data + 2);
-            const auto value = sheet->constFind({row, column});
-            if (value == sheet->constEnd() || quint8(stream.at(data + TokensAt)) == ExpToken
-                || value->text.size() > LongestLabel)
+            const Place at = formulaAt(r);
+            const auto value = sheet->constFind(at);
+            if (value == sheet->constEnd() || value->text.size() > LongestLabel)
                 continue;
-            pending = RecordInsertion{r.offset, valueRecord(*value, row, column, u16At(stream, data + 4)),
+            if (const std::optional<Place> first = sharedFirst(r); first && !groups.value(records.sheet()).value(*first))
+                continue;
+            pending = RecordInsertion{r.offset, valueRecord(*value, at.first, at.second, u16At(stream, r.offset + 8)),
                                       4 + qsizetype(r.size)};
-            m_replaced[records.sheet()] << QPair<int, int>(column, row);
+            m_replaced[records.sheet()] << QPair<int, int>(at.second, at.first);
         }
         if (pending)
             insertions << *pending;

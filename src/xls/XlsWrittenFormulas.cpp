@@ -5,6 +5,8 @@
 #include "xls/FormulaTokens.h"
 #include "xls/LittleEndian.h"
 
+#include <QtEndian>
+
 namespace {
 
 // The tokens of a reference the export could not write: tRefErr,
@@ -19,36 +21,79 @@ constexpr int TokensAt = 22;        // in a FORMULA record: its length, then its
 
 } // namespace
 
+namespace {
+
+XlsWrittenFormulas::Found kindsOf(const QByteArray& tokens)
+{
+    XlsWrittenFormulas::Found f;
+    if (tokens.size() > XlsWrittenFormulas::LongestTokens)
+        f.kinds |= XlsWrittenFormulas::TooLong;
+    if (tokens.size() == 2 && quint8(tokens.at(0)) == ErrorToken) {
+        f.kinds |= XlsWrittenFormulas::ErrorOnly;
+        f.error = quint8(tokens.at(1));
+    } else {
+        FormulaTokens::forEach(tokens, [&](const FormulaTokens::Token& t) {
+            if (isReferenceError(t.base))
+                f.kinds |= XlsWrittenFormulas::ReferenceErrors;
+        });
+    }
+    return f;
+}
+
+constexpr quint8 ExpToken = 0x01; // tExp: the cell of an array or a shared formula
+// Where the tokens begin in a shared formula (SHRFMLA: its range, a byte, a
+// count of uses, their length) and an array formula (ARRAY: its range,
+// flags, a reserved field, their length).
+constexpr int SharedTokensAt = 10, ArrayTokensAt = 14;
+
+} // namespace
+
 std::optional<XlsWrittenFormulas> XlsWrittenFormulas::find(const QByteArray& stream)
 {
     XlsWrittenFormulas found;
+    // The cells that hold only a reference to the formula they share (their
+    // master's place, by sheet), and the formulas shared, by their master.
+    QHash<int, QList<QPair<Place, Place>>> sharing;
+    QHash<int, QHash<Place, Found>> shared;
     try {
         SheetRecordWalk records(stream);
         BiffRecord r;
+        Place last{-1, -1}; // the last formula's place: a SHRFMLA or ARRAY after it is its master's
         while (records.next(r)) {
-            if (!records.own(r) || r.type != Biff::Formula || r.size < TokensAt)
+            if (!records.own(r))
                 continue;
             const qsizetype data = r.offset + 4;
+            if ((r.type == Biff::ShrFmla && r.size >= SharedTokensAt) || (r.type == Biff::Array && r.size >= ArrayTokensAt)) {
+                const int at = r.type == Biff::ShrFmla ? SharedTokensAt : ArrayTokensAt;
+                const int length = u16At(stream, data + at - 2);
+                if (at + length <= r.size)
+                    shared[records.sheet()].insert(last, kindsOf(stream.mid(data + at, length)));
+                continue;
+            }
+            if (r.type != Biff::Formula || r.size < TokensAt)
+                continue;
             const int length = u16At(stream, data + 20);
             if (TokensAt + length > r.size)
                 continue; // the structure check names it
             const QByteArray tokens = stream.mid(data + TokensAt, length);
-            Found f;
-            if (length > LongestTokens)
-                f.kinds |= TooLong;
-            if (length == 2 && quint8(tokens.at(0)) == ErrorToken) {
-                f.kinds |= ErrorOnly;
-                f.error = quint8(tokens.at(1));
-            } else {
-                FormulaTokens::forEach(tokens, [&](const FormulaTokens::Token& t) {
-                    if (isReferenceError(t.base))
-                        f.kinds |= ReferenceErrors;
-                });
-            }
-            found.sheets[records.sheet()].insert({int(u16At(stream, data + 2)), int(u16At(stream, data))}, f);
+            last = {int(u16At(stream, data + 2)), int(u16At(stream, data))};
+            if (length == 5 && quint8(tokens.at(0)) == ExpToken) // tExp: row, then column
+                sharing[records.sheet()] << QPair<Place, Place>(
+                    last, {int(qFromLittleEndian<quint16>(tokens.constData() + 3)),
+                           int(qFromLittleEndian<quint16>(tokens.constData() + 1))});
+            found.sheets[records.sheet()].insert(last, kindsOf(tokens));
         }
     } catch (const BiffError&) {
         return std::nullopt;
+    }
+    for (auto it = sharing.cbegin(); it != sharing.cend(); ++it) {
+        const QHash<Place, Found>& masters = shared[it.key()];
+        for (const auto& [cell, master] : *it)
+            if (const auto f = masters.constFind(master); f != masters.constEnd()) {
+                Found& held = found.sheets[it.key()][cell];
+                held = *f;
+                held.sharedWith = master;
+            }
     }
     return found;
 }

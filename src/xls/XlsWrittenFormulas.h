@@ -14,9 +14,12 @@
 // substreams), then by place (column, row).
 struct XlsWrittenFormulas {
     enum Kind : quint8 { ErrorOnly = 1, ReferenceErrors = 2, TooLong = 4 };
+    // A cell of an array or a shared formula has the kinds of the formula
+    // it shares.
     struct Found {
         quint8 kinds = 0;
         int error = -1; // the constant's code, for ErrorOnly
+        std::optional<QPair<int, int>> sharedWith; // the formula's first cell (column, row)
     };
     using Place = QPair<int, int>; // column, row
     QHash<int, QHash<Place, Found>> sheets;
