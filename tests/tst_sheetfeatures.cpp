@@ -243,8 +243,9 @@ void TestSheetFeatures::namedOnce_data()
     QTest::newRow("beyond the grid") << "formula-limits" << "sheet \"Limits\", B6: 1 formula(s) refer to cells beyond"
                                      << "with an error in their place";
     QTest::newRow("written as an error") << "formula-limits"
-                                         << "sheet \"Limits\", B7: 1 formula(s) LibreOffice could not write"
-                                         << "(first: =SUM(1:1))";
+                                         << "sheet \"Limits\", B7: 2 formula(s) LibreOffice could not write"
+                                         << "(first: =SUM(1:1)); LibreOffice could not write 1 of them (first: B10): "
+                                            "their results from the workbook were kept as values";
 }
 
 // Each is said once, in one line; nothing kept is said.
@@ -287,6 +288,11 @@ void TestSheetFeatures::formulasKeptWithResults()
         else
             QCOMPARE(cell->number, expected.at(row).toDouble());
     }
+    // B10's #REF!*#REF!, which the export writes as #N/A, is its error.
+    const XlsCell* refs = book.sheets.at(0).cell(1, 9);
+    QVERIFY(refs && !refs->formula);
+    QCOMPARE(int(refs->kind), int(XlsCell::Kind::Error));
+    QCOMPARE(refs->number, 23.0); // #REF!
     const XlsCell* plain = book.sheets.at(1).cell(0, 0);
     QVERIFY(plain && plain->formula);
     QCOMPARE(plain->number, 2.0);

@@ -5,6 +5,8 @@
 #include "fidelity/FormulaResultsForXls.h"
 #include "xls/XlsWorkbook.h"
 
+#include <QRegularExpression>
+
 #include <array>
 #include <functional>
 
@@ -22,7 +24,8 @@ struct Tally {
 // #REF! where the written one has it.
 bool errorAsWritten(const QString& text, bool referenceErrors)
 {
-    return text.trimmed().startsWith(QLatin1Char('#')) || (referenceErrors && text.contains(QLatin1String("#REF!")));
+    static const QRegularExpression errorConstant(QStringLiteral("^\\s*#(?:NULL!|DIV/0!|VALUE!|REF!|NAME\\?|NUM!|N/A)\\s*$"));
+    return errorConstant.match(text).hasMatch() || (referenceErrors && text.contains(QLatin1String("#REF!")));
 }
 
 QString firstWords(const QString& formula)
