@@ -79,6 +79,7 @@ CLASSES = {
     'header picture': ('keep', (('picture', 'header'), ('picture', 'footer'))),
     'font': ('keep', ('font',)),
     'note font': ('keep', (('note', 'font'),)),
+    'note author': ('keep', (('note', 'author'),)),
     'font of East Asian text': ('keep', ('font',)),
     'fill pattern': ('keep', ('fill', 'pattern')),
     'centre across selection': ('keep', ('centre across', 'center across', 'alignment')),
@@ -476,6 +477,7 @@ class Source:
                 s.hf_pictures = self._hf_pictures(s)
             if s.part:
                 s.notes = self._notes(s)
+                s.note_authors = self._note_authors(s)
 
     def _notes(self, sheet):
         """Each note of the sheet with its text's runs and their look."""
@@ -503,6 +505,26 @@ class Source:
                     runs.append((t, props.get('rFont'), float(size) if size else None,
                                  'b' in props and truth(props['b'], True), 'i' in props and truth(props['i'], True)))
             out[(r, c)] = runs
+        return out
+
+    def _note_authors(self, sheet):
+        """Each note's author, as the comments part names it."""
+        part = next((t for _, kind, t in self.pkg.rels(sheet.part) if kind == 'comments'), None)
+        root = self.pkg.xml(part) if part else None
+        if root is None:
+            return {}
+        authors = [a.text or '' for a in root.iter() if local(a.tag) == 'author']
+        out = {}
+        for comment in root.iter():
+            if local(comment.tag) != 'comment':
+                continue
+            try:
+                r, c = cell_ref(comment.get('ref', ''))
+                author = authors[int(comment.get('authorId', ''))]
+            except (AttributeError, ValueError, IndexError):
+                continue
+            if author:
+                out[(r, c)] = author
         return out
 
     def _hf_pictures(self, sheet):
@@ -1169,6 +1191,7 @@ class Comparison:
             if xs is not None:
                 self.hyperlinks(sheet, xs)
                 self.note_fonts(sheet, xs)
+                self.note_authors(sheet, xs)
                 self.cell_formats(sheet, xs)
                 self.row_heights(sheet, xs)
 
@@ -1625,6 +1648,21 @@ class Comparison:
         if statuses:
             where, what = (cell_name(*first[0]), first[1]) if first else ('', '%d notes' % len(statuses))
             self.emit('note font', sheet.name, worst(statuses), where, what)
+
+    def note_authors(self, sheet, xs):
+        """Each note's author in the .xls note (Excel holds 54 characters of it)."""
+        statuses, first = [], None
+        for (r, c), author in sorted(getattr(sheet, 'note_authors', {}).items()):
+            note = xs.cell_note_map.get((r, c))
+            if note is None:
+                continue  # the note itself: a class of its own
+            kept = (note.author or '').strip() == author[:54].strip()
+            statuses.append('kept' if kept else 'changed')
+            if not kept and first is None:
+                first = ((r, c), '%r became %r' % (author, note.author))
+        if statuses:
+            where, what = (cell_name(*first[0]), first[1]) if first else ('', '%d notes' % len(statuses))
+            self.emit('note author', sheet.name, worst(statuses), where, what)
 
     def cell_formats(self, sheet, xs):
         styles, book = self.src.styles, self.book

@@ -241,6 +241,7 @@ void TestFeatures::featureOutcome_data()
     // Notes whose text has runs of their own fonts, sizes, bold, italic,
     // colour and strike-through, which the office's import drops; one plain.
     QTest::newRow("fonts of notes' text") << "note-looks" << "note font" << "Notes" << "kept" << false;
+    QTest::newRow("notes' author") << "note-looks" << "note author" << "Notes" << "kept" << false;
     QTest::newRow("notes: nothing refused") << "note-looks" << "refused" << "" << "absent" << false;
 
     // A pivot table kept as the cells of its output: their number formats.

@@ -20,12 +20,15 @@ QString NoteTextForXls(const PackageNote& note, QList<XlsNoteRuns::Run>* runs)
     return text;
 }
 
-void NoteRunsForXls(const XlsxPackage& package, const PackageSheets& sheets, XlsNoteRuns& runs)
+void NoteRunsForXls(const XlsxPackage& package, const PackageSheets& sheets, XlsNoteRuns& runs,
+                    XlsNoteAuthors* authors)
 {
     if (!sheets.matched())
         return;
     for (qsizetype i = 0; i < sheets.parts.size(); ++i)
         for (const PackageNote& note : ReadNoteRuns(package, sheets.parts.at(i).part)) {
+            if (authors)
+                authors->give(int(i), note.row, note.column, note.author);
             if (!note.styled())
                 continue;
             QList<XlsNoteRuns::Run> looks;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ContentLoss.h"
+#include "xls/XlsNoteAuthors.h"
 #include "xls/XlsNoteRuns.h"
 
 #include <QList>
@@ -13,7 +14,9 @@ struct PackageSheets;
 // the .xls file is to be given them after the store: each sheet's notes
 // from its comments part, their text as the office writes it (without
 // carriage returns) and where each run begins in it.
-void NoteRunsForXls(const XlsxPackage& package, const PackageSheets& sheets, XlsNoteRuns& runs);
+// `authors`, when given, gets each note's author.
+void NoteRunsForXls(const XlsxPackage& package, const PackageSheets& sheets, XlsNoteRuns& runs,
+                    XlsNoteAuthors* authors = nullptr);
 // The notes that were not given their runs, one line per sheet, with the
 // first one's cell; `sheetNames` in the workbook's order.
 QList<ContentLoss> NoteRunsNotGiven(const XlsNoteRuns& runs, const QStringList& sheetNames);

@@ -205,6 +205,20 @@ public:
     }
 };
 
+// The notes' authors, which the export writes blank.
+class GiveNotesTheirAuthors final : public WrittenFilePatch {
+public:
+    bool wanted(const Workbook& w) const override { return !w.noteAuthors.isEmpty(); }
+    bool apply(Workbook& w, XlsFile& file, Patched&, QString& why) override
+    {
+        return PatchWorkbookStream(file, w.noteAuthors, &why);
+    }
+    void lost(Workbook& w, const QString& why, Patched&) override
+    {
+        unpatched(w, QStringLiteral("The notes' authors"), why, QStringLiteral("The notes have no author."));
+    }
+};
+
 // Chart sheets, which the export writes as worksheets holding their chart;
 // after the panes and zooms and the page setup they carry over.
 class MakeChartSheets final : public WrittenFilePatch {
@@ -330,6 +344,7 @@ const std::vector<std::unique_ptr<WrittenFilePatch>>& WrittenFilePatches()
         t.push_back(std::make_unique<GiveLinksTheirPlaces>());
         t.push_back(std::make_unique<GiveFontsTheirNames>());
         t.push_back(std::make_unique<GiveNotesTheirLooks>());
+        t.push_back(std::make_unique<GiveNotesTheirAuthors>());
         t.push_back(std::make_unique<MakeChartSheets>());
         t.push_back(std::make_unique<GiveHeadersAndFootersTheirPictures>());
         t.push_back(std::make_unique<GiveHeadersAndFootersTheirTexts>());

@@ -10,6 +10,7 @@
 #include "xls/XlsFontNames.h"
 #include "xls/XlsHeaderFooter.h"
 #include "xls/XlsHeaderFooterPictures.h"
+#include "xls/XlsNoteAuthors.h"
 #include "xls/XlsNoteRuns.h"
 #include "xls/XlsHyperlinkMarks.h"
 #include "xls/XlsSelections.h"
@@ -117,6 +118,7 @@ public:
         XlsHeaderFooterPictures headerFooterPictures;
         // The looks of the notes' text, given to the notes after the store.
         XlsNoteRuns noteRuns;
+        XlsNoteAuthors noteAuthors; // the notes' authors, given after the store
         // Chart sheets, which the export writes as worksheets holding
         // their chart, made again after the store.
         XlsChartSheets chartSheets;

@@ -47,11 +47,18 @@ QList<PackageNote> ReadNoteRuns(const XlsxPackage& package, const QString& sheet
     NoteRun run;
     bool inText = false, inRun = false, inProperties = false;
     int phonetic = 0;
+    QStringList authors;
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement()) {
-            if (IsSpreadsheetElement(xml, "comment")) {
+            if (!note && IsSpreadsheetElement(xml, "author")) {
+                authors << xml.readElementText();
+            } else if (IsSpreadsheetElement(xml, "comment")) {
                 note.emplace();
+                bool known = false;
+                const int author = xml.attributes().value(QLatin1String("authorId")).toInt(&known);
+                if (known && author >= 0 && author < authors.size())
+                    note->author = authors.at(author);
                 if (!ParseCellReference(xml.attributes().value(QLatin1String("ref")), note->column, note->row))
                     note.reset();
             } else if (!note) {

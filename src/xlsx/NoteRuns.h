@@ -20,6 +20,7 @@ struct NoteRun {
 // is one run that says nothing of its look.
 struct PackageNote {
     int column = 0, row = 0;
+    QString author; // as the comments part names it; empty for none
     QList<NoteRun> runs;
     // Whether any run states a look at all.
     bool styled() const;
