@@ -1,5 +1,7 @@
 #include "fidelity/FormulaCompatibility.h"
 
+#include "xls/XlsGrid.h"
+
 #include <QList>
 #include <QSet>
 
@@ -18,7 +20,6 @@ const QSet<QString>& excel2007Functions()
     return names;
 }
 
-constexpr int GridRows = 65536, GridColumns = 256;
 constexpr int SheetRows = 1048576, SheetColumns = 16384;
 
 // A column's number (1-based) from its letters; 0 for more than three.
@@ -116,10 +117,10 @@ FormulaCompatibility FormulaCompatibility::of(const QString& formula)
     auto see = [&](QStringView word, bool beforeColon) {
         int column = 0, row = 0;
         if (cellOf(word, column, row)) {
-            found.beyondGrid = found.beyondGrid || column > GridColumns || row > GridRows;
+            found.beyondGrid = found.beyondGrid || column > XlsGrid::Columns || row > XlsGrid::Rows;
         } else if (beforeColon || afterColon) {
             const int c = columnOf(word), r = rowOf(word);
-            found.beyondGrid = found.beyondGrid || c > GridColumns || r > GridRows;
+            found.beyondGrid = found.beyondGrid || c > XlsGrid::Columns || r > XlsGrid::Rows;
         }
     };
     for (qsizetype i = 0; i < n;) {

@@ -5,8 +5,6 @@
 #include "fidelity/FormulaResultsForXls.h"
 #include "xls/XlsWorkbook.h"
 
-#include <QRegularExpression>
-
 #include <array>
 #include <functional>
 
@@ -24,8 +22,7 @@ struct Tally {
 // #REF! where the written one has it.
 bool errorAsWritten(const QString& text, bool referenceErrors)
 {
-    static const QRegularExpression errorConstant(QStringLiteral("^\\s*#(?:NULL!|DIV/0!|VALUE!|REF!|NAME\\?|NUM!|N/A)\\s*$"));
-    return errorConstant.match(text).hasMatch() || (referenceErrors && text.contains(QLatin1String("#REF!")));
+    return XlsWorkbook::errorCode(text.trimmed()) >= 0 || (referenceErrors && text.contains(QLatin1String("#REF!")));
 }
 
 QString firstWords(const QString& formula)

@@ -60,6 +60,19 @@ inline const QByteArray UrlTail = QByteArray::fromHex("795881f43b1d7f48af2c825dc
 // The kind of substream a BOF record begins (its second field).
 constexpr quint16 GlobalsSubstream = 0x0005, WorksheetSubstream = 0x0010, ChartSubstream = 0x0020;
 
+// Where the records that hold a formula keep it: the length of its tokens
+// (16 bits), then the tokens; a cell's FORMULA holds its cached result
+// (8 bytes) before them.
+namespace FormulaLayout {
+constexpr int ResultAt = 6, ResultSize = 8;
+constexpr int CellLengthAt = 20, CellTokensAt = 22;     // FORMULA
+constexpr int SharedLengthAt = 8, SharedTokensAt = 10;  // SHRFMLA
+constexpr int ArrayLengthAt = 12, ArrayTokensAt = 14;   // ARRAY
+// A cell that holds only tExp or tTbl and where they point: its tokens'
+// length, then the token's row and column.
+constexpr int PointerLength = 5;
+} // namespace FormulaLayout
+
 // Formula tokens (ptg), by their base ids: a token of the reference,
 // value or array class adds 0x20, 0x40 or 0x60 to it.
 namespace Ptg {

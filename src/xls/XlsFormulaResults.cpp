@@ -13,7 +13,7 @@ namespace {
 
 // A formula's result field: a number, or a kind of result marked by its
 // last two bytes.
-constexpr int ResultAt = 6, ResultSize = 8;
+using Biff::FormulaLayout::ResultAt, Biff::FormulaLayout::ResultSize;
 constexpr quint8 TextMark = 0, BooleanMark = 1, ErrorMark = 2, EmptyTextMark = 3;
 
 QByteArray resultField(const XlsCell& result)
@@ -154,7 +154,7 @@ std::optional<QByteArray> XlsFormulaResults::applyTo(const QByteArray& stream)
                 }
                 settle(-1, -1, std::nullopt);
             }
-            if (!own || r.type != Biff::Formula || r.size < 20)
+            if (!own || r.type != Biff::Formula || r.size < Biff::FormulaLayout::CellLengthAt)
                 continue;
             const auto sheet = m_results.constFind(records.sheet());
             if (sheet == m_results.constEnd())

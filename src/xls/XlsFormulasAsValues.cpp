@@ -45,8 +45,7 @@ QByteArray valueRecord(const XlsCell& v, int row, int column, quint16 xf)
     return {};
 }
 
-constexpr quint8 ExpToken = 0x01; // tExp: a cell of an array or a shared formula
-constexpr int TokensAt = 22;
+using Biff::FormulaLayout::CellTokensAt, Biff::FormulaLayout::PointerLength;
 
 } // namespace
 
@@ -67,8 +66,8 @@ std::optional<QByteArray> XlsFormulasAsValues::applyTo(const QByteArray& stream)
     // place) go as values all together or not at all: the formula they
     // share is written after the first of them.
     auto sharedFirst = [&](const BiffRecord& r) -> std::optional<Place> {
-        const qsizetype tokens = r.offset + 4 + TokensAt;
-        if (r.size < TokensAt + 5 || quint8(stream.at(tokens)) != ExpToken)
+        const qsizetype tokens = r.offset + 4 + CellTokensAt;
+        if (r.size < CellTokensAt + PointerLength || quint8(stream.at(tokens)) != Biff::Ptg::Exp)
             return std::nullopt;
         return Place{int(u16At(stream, tokens + 1)), int(u16At(stream, tokens + 3))};
     };
@@ -77,7 +76,7 @@ std::optional<QByteArray> XlsFormulasAsValues::applyTo(const QByteArray& stream)
         SheetRecordWalk records(stream);
         BiffRecord r;
         while (records.next(r))
-            if (records.own(r) && r.type == Biff::Formula && r.size > TokensAt)
+            if (records.own(r) && r.type == Biff::Formula && r.size > CellTokensAt)
                 if (const std::optional<Place> first = sharedFirst(r)) {
                     const bool given = m_values.value(records.sheet()).contains(formulaAt(r));
                     auto& all = groups[records.sheet()];
@@ -105,7 +104,7 @@ std::optional<QByteArray> XlsFormulasAsValues::applyTo(const QByteArray& stream)
                 insertions << *pending;
                 pending.reset();
             }
-            if (!own || r.type != Biff::Formula || r.size < TokensAt + 1)
+            if (!own || r.type != Biff::Formula || r.size < CellTokensAt + 1)
                 continue;
             const auto sheet = m_values.constFind(records.sheet());
             if (sheet == m_values.constEnd())

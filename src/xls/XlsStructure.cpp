@@ -94,9 +94,9 @@ QList<QByteArray> formulasOf(const BiffRecord& r)
         return {data.mid(formulaAt, u16At(data, lengthAt))};
     };
     switch (r.type) {
-    case Formula: return at(20, 22);
-    case Array: return at(12, 14);
-    case ShrFmla: return at(8, 10);
+    case Formula: return at(Biff::FormulaLayout::CellLengthAt, Biff::FormulaLayout::CellTokensAt);
+    case Array: return at(Biff::FormulaLayout::ArrayLengthAt, Biff::FormulaLayout::ArrayTokensAt);
+    case ShrFmla: return at(Biff::FormulaLayout::SharedLengthAt, Biff::FormulaLayout::SharedTokensAt);
     case Biff::Name: {
         if (data.size() < 15)
             return {};

@@ -13,11 +13,11 @@ namespace {
 // tAreaErr and their 3-D forms, by their base ids.
 bool isReferenceError(quint8 base)
 {
-    return base == 0x2A || base == 0x2B || base == 0x3C || base == 0x3D;
+    using namespace Biff::Ptg;
+    return base == RefErr || base == AreaErr || base == RefErr3d || base == AreaErr3d;
 }
 
-constexpr quint8 ErrorToken = 0x1C; // tErr
-constexpr int TokensAt = 22;        // in a FORMULA record: its length, then its tokens
+using namespace Biff::FormulaLayout;
 
 } // namespace
 
@@ -28,7 +28,7 @@ XlsWrittenFormulas::Found kindsOf(const QByteArray& tokens)
     XlsWrittenFormulas::Found f;
     if (tokens.size() > XlsWrittenFormulas::LongestTokens)
         f.kinds |= XlsWrittenFormulas::TooLong;
-    if (tokens.size() == 2 && quint8(tokens.at(0)) == ErrorToken) {
+    if (tokens.size() == 2 && quint8(tokens.at(0)) == Biff::Ptg::Err) {
         f.kinds |= XlsWrittenFormulas::ErrorOnly;
         f.error = quint8(tokens.at(1));
     } else {
@@ -40,11 +40,6 @@ XlsWrittenFormulas::Found kindsOf(const QByteArray& tokens)
     return f;
 }
 
-constexpr quint8 ExpToken = 0x01; // tExp: the cell of an array or a shared formula
-// Where the tokens begin in a shared formula (SHRFMLA: its range, a byte, a
-// count of uses, their length) and an array formula (ARRAY: its range,
-// flags, a reserved field, their length).
-constexpr int SharedTokensAt = 10, ArrayTokensAt = 14;
 
 } // namespace
 
@@ -65,19 +60,19 @@ std::optional<XlsWrittenFormulas> XlsWrittenFormulas::find(const QByteArray& str
             const qsizetype data = r.offset + 4;
             if ((r.type == Biff::ShrFmla && r.size >= SharedTokensAt) || (r.type == Biff::Array && r.size >= ArrayTokensAt)) {
                 const int at = r.type == Biff::ShrFmla ? SharedTokensAt : ArrayTokensAt;
-                const int length = u16At(stream, data + at - 2);
+                const int length = u16At(stream, data + (r.type == Biff::ShrFmla ? SharedLengthAt : ArrayLengthAt));
                 if (at + length <= r.size)
                     shared[records.sheet()].insert(last, kindsOf(stream.mid(data + at, length)));
                 continue;
             }
-            if (r.type != Biff::Formula || r.size < TokensAt)
+            if (r.type != Biff::Formula || r.size < CellTokensAt)
                 continue;
-            const int length = u16At(stream, data + 20);
-            if (TokensAt + length > r.size)
+            const int length = u16At(stream, data + CellLengthAt);
+            if (CellTokensAt + length > r.size)
                 continue; // the structure check names it
-            const QByteArray tokens = stream.mid(data + TokensAt, length);
+            const QByteArray tokens = stream.mid(data + CellTokensAt, length);
             last = {int(u16At(stream, data + 2)), int(u16At(stream, data))};
-            if (length == 5 && quint8(tokens.at(0)) == ExpToken) // tExp: row, then column
+            if (length == PointerLength && quint8(tokens.at(0)) == Biff::Ptg::Exp) // tExp: row, then column
                 sharing[records.sheet()] << QPair<Place, Place>(
                     last, {int(qFromLittleEndian<quint16>(tokens.constData() + 3)),
                            int(qFromLittleEndian<quint16>(tokens.constData() + 1))});
