@@ -440,7 +440,9 @@ void TestValues::isoDatesKept()
     const QMap<QString, QString> expected{
         {"A1", "number:40179.5242683912"}, {"B1", "number:40179.000005787035"}, {"C1", "number:0.5000144675925926"},
         {"D1", "number:40179"},            {"A2", "number:40180.25"},           {"B2", "number:61.00000289351852"},
-        {"E1", "number:40180.5242683912"},
+        // The formula A1+1 holds the workbook's result to its last bit
+        // (40180.524268391204), not the office's a few bits apart.
+        {"E1", "number:40180.52426839121"},
     };
     const QString mismatch = firstMismatch(c.values, expected);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));

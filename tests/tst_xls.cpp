@@ -2620,6 +2620,9 @@ void TestXls::formulaResultsGiven_data()
     const QByteArray text = formulaSpecial(0, 0, 0, 0) + record(0x0207, u16(2) + u8(0) + chars(QStringLiteral("ab"), false));
     QTest::newRow("number for a number") << formulaNumber(0, 0, 1) << resultOf(K::Number, 2.5) << false;
     QTest::newRow("the same number") << formulaNumber(0, 0, 2.5) << resultOf(K::Number, 2.5) << true;
+    // COS(RADIANS(85)) as the office calculates it and as the workbook holds it.
+    QTest::newRow("a number a few bits apart")
+        << formulaNumber(0, 0, 0.08715574274765836) << resultOf(K::Number, 0.087155742747658138) << false;
     QTest::newRow("text for a number") << formulaNumber(0, 0, 0) << resultOf(K::Text, 0, QStringLiteral("März")) << false;
     QTest::newRow("text after a shared formula")
         << formulaNumber(0, 0, 0) + shared << resultOf(K::Text, 0, QStringLiteral("Wide \u2192")) << false;

@@ -7,7 +7,6 @@
 
 #include <QtEndian>
 
-#include <cmath>
 
 namespace {
 
@@ -40,18 +39,15 @@ QByteArray resultField(const XlsCell& result)
     return field;
 }
 
-bool sameNumber(double a, double b)
-{
-    return a == b || std::fabs(a - b) <= 1e-11 * std::max(1.0, std::max(std::fabs(a), std::fabs(b)));
-}
-
 // Whether the result field (and the text its STRING record holds) says
 // that result already.
 bool holds(const uchar* field, const std::optional<QString>& text, const XlsCell& result)
 {
     if (qFromLittleEndian<quint16>(field + 6) != 0xFFFF) {
         const double written = qFromLittleEndian<double>(field);
-        return result.kind == XlsCell::Kind::Number && sameNumber(written, result.number);
+        // The workbook's number to the last bit: one the office calculated
+        // a little otherwise (the sine of a multiple of pi) is not the workbook's.
+        return result.kind == XlsCell::Kind::Number && written == result.number;
     }
     switch (field[0]) {
     case TextMark: return result.kind == XlsCell::Kind::Text && text && *text == result.text;
