@@ -17,6 +17,7 @@
 #include "xls/CompoundFileWriter.h"
 #include "xls/XlsStructure.h"
 #include "core/CellName.h"
+#include "xls/FormulaTokens.h"
 #include "xls/XlsWorkbook.h"
 
 #include <QProcess>
@@ -38,6 +39,8 @@ private Q_SLOTS:
     void namedOnce_data();
     void namedOnce();
     void formulasKeptWithResults();
+    void tableFormulasKeptAsRanges_data();
+    void tableFormulasKeptAsRanges();
     void paperSizeOnlyWhereSet();
     void selectionsKept();
     void keptLooksNotNamed();
@@ -62,7 +65,8 @@ const QStringList Fixtures{QStringLiteral("unkept-features"), QStringLiteral("co
                            QStringLiteral("pivot-table"), QStringLiteral("document-properties"),
                            QStringLiteral("east-asian-fonts"), QStringLiteral("cell-looks"),
                            QStringLiteral("font-names"), QStringLiteral("addin-conditions"),
-                           QStringLiteral("formula-limits"), QStringLiteral("selections")};
+                           QStringLiteral("formula-limits"), QStringLiteral("selections"),
+                           QStringLiteral("table-references")};
 
 // The records of one sheet's own substream (embedded charts left out), by
 // the sheet's number: type and data.
@@ -102,6 +106,63 @@ QStringList conditionalFormats(const QString& xls, int sheet)
             out.last() += QString::number(int(quint8(data.at(0))));
     }
     return out;
+}
+
+// The cells a formula of the written file refers to, in its tokens' order,
+// as "$B2" ("!" before a cell of another sheet): read from its FORMULA
+// record, or from the shared formula it points to. Empty when the cell
+// holds no formula.
+QStringList formulaReferences(const QString& xls, int sheet, int column, int row)
+{
+    const QList<QPair<quint16, QByteArray>> records = sheetRecords(xls, sheet);
+    QByteArray tokens;
+    int baseColumn = column, baseRow = row;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const QByteArray& data = records.at(i).second;
+        if (records.at(i).first != 0x0006 || data.size() < 22 || u16At(data, 0) != row || u16At(data, 2) != column)
+            continue;
+        tokens = data.mid(22, u16At(data, 20));
+        if (tokens.size() == 5 && tokens.at(0) == 0x01) { // tExp: the shared formula of the cell it names
+            baseRow = row, baseColumn = column;
+            const int firstRow = u16At(tokens, 1), firstColumn = u16At(tokens, 3);
+            tokens.clear();
+            for (qsizetype j = 0; j < records.size(); ++j) {
+                const QByteArray& s = records.at(j).second;
+                if (records.at(j).first == 0x04BC && s.size() >= 10 && u16At(s, 0) == firstRow
+                    && quint8(s.at(4)) == firstColumn)
+                    tokens = s.mid(10, u16At(s, 8));
+            }
+        }
+        break;
+    }
+    QStringList refs;
+    auto cell = [&](quint16 rowField, quint16 columnField, bool offsets) {
+        const bool rowRelative = columnField & 0x8000, columnRelative = columnField & 0x4000;
+        int c = columnField & 0x3FFF, r = rowField;
+        if (offsets && columnRelative)
+            c = baseColumn + qint8(c & 0xFF);
+        if (offsets && rowRelative)
+            r = baseRow + qint16(rowField);
+        return (columnRelative ? QString() : QStringLiteral("$")) + ColumnLetters(c) + (rowRelative ? QString() : QStringLiteral("$"))
+            + QString::number(r + 1);
+    };
+    FormulaTokens::forEach(tokens, [&](const FormulaTokens::Token& t) {
+        const qsizetype at = t.at + 1;
+        switch (t.base) {
+        case 0x24: refs << cell(u16At(tokens, at), u16At(tokens, at + 2), false); break; // tRef
+        case 0x2C: refs << cell(u16At(tokens, at), u16At(tokens, at + 2), true); break;  // tRefN
+        case 0x3A: refs << QLatin1Char('!') + cell(u16At(tokens, at + 2), u16At(tokens, at + 4), false); break;
+        case 0x25: // tArea
+        case 0x3B: { // tArea3d
+            const qsizetype a = at + (t.base == 0x3B ? 2 : 0);
+            refs << (t.base == 0x3B ? QStringLiteral("!") : QString()) + cell(u16At(tokens, a), u16At(tokens, a + 4), false)
+                    + QLatin1Char(':') + cell(u16At(tokens, a + 2), u16At(tokens, a + 6), false);
+            break;
+        }
+        default: break;
+        }
+    });
+    return refs;
 }
 
 } // namespace
@@ -296,6 +357,49 @@ void TestSheetFeatures::formulasKeptWithResults()
     const XlsCell* plain = book.sheets.at(1).cell(0, 0);
     QVERIFY(plain && plain->formula);
     QCOMPARE(plain->number, 2.0);
+}
+
+// Formulas that name a table are written with the ranges they stand for,
+// "#This Row" with its row relative, each holding the workbook's result;
+// none becomes a value, and none is named.
+void TestSheetFeatures::tableFormulasKeptAsRanges_data()
+{
+    QTest::addColumn<int>("sheet");
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<double>("result");
+    QTest::addColumn<QStringList>("references");
+    auto row = [](const char* name, int sheet, const char* cell, double result, const QStringList& refs) {
+        QTest::newRow(name) << sheet << QString::fromLatin1(cell) << result << refs;
+    };
+    row("this row, first", 1, "D2", 20, {"$B2", "$C2"});
+    row("this row, last", 1, "D5", 200, {"$B5", "$C5"});
+    row("a column in the totals", 1, "B6", 100, {"$B$2:$B$5"});
+    row("an escaped column's name", 1, "D6", 400, {"$D$2:$D$5"});
+    row("a column", 1, "F2", 100, {"$B$2:$B$5"});
+    row("the whole table", 1, "F3", 23, {"$A$1:$D$6"});
+    row("a total", 1, "F4", 200, {"$B$6"});
+    row("data and totals", 1, "F5", 14, {"$C$2:$C$6"});
+    row("all the data", 1, "F6", 4, {"$A$2:$D$5"});
+    row("from another sheet", 0, "A1", 114, {"!$B$2:$C$5"});
+}
+
+void TestSheetFeatures::tableFormulasKeptAsRanges()
+{
+    QFETCH(int, sheet);
+    QFETCH(QString, cell);
+    QFETCH(double, result);
+    QFETCH(QStringList, references);
+    const QString xls = target(QStringLiteral("table-references"));
+    int column = 0, row = 0;
+    QVERIFY(ParseCellReference(cell, column, row));
+    const XlsWorkbook book = XlsWorkbook::read(xls);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    const XlsCell* written = book.sheets.at(sheet).cell(column, row);
+    QVERIFY(written && written->formula);
+    QCOMPARE(written->number, result);
+    QCOMPARE(formulaReferences(xls, sheet, column, row), references);
+    const QStringList lines = m_said.split(QLatin1Char('\n')).filter(QStringLiteral("table-references"));
+    QVERIFY2(lines.filter(QStringLiteral("formula")).isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
 }
 
 // A sheet whose workbook sets no page setup gets no paper size and no

@@ -5,6 +5,7 @@
 // what is lost and only that.
 #include "xlsx/TableStyleLook.h"
 #include "xlsx/WorkbookTheme.h"
+#include "xlsx/StructuredReferences.h"
 #include "xlsx/XlsxPackage.h"
 #include "xlsx/XlsxTables.h"
 #include "xlsx/WorkbookPart.h"
@@ -24,6 +25,8 @@ class TestTables : public QObject {
 
 private Q_SLOTS:
     void readsTablesAndWorkbookFacts();
+    void tableReferencesSpeltOut_data();
+    void tableReferencesSpeltOut();
     void passwordOfLegacyHash_data();
     void passwordOfLegacyHash();
     void themeTints_data();
@@ -139,6 +142,80 @@ void TestTables::readsTablesAndWorkbookFacts()
     // A print area of a broken reference alone ("#REF!", as some writers
     // leave one) is of no cells.
     QVERIFY(XlsxPackage(fixture(QStringLiteral("sheet-autofilter.xlsx"))).workbook().facts.printAreas.isEmpty());
+}
+
+// A formula's references to tables as the ranges they stand for, seen
+// from its cell; a formula with one that cannot be spelt out is left whole.
+void TestTables::tableReferencesSpeltOut_data()
+{
+    QTest::addColumn<QString>("formula");
+    QTest::addColumn<QString>("cell"); // on the sheet "Data"
+    QTest::addColumn<QString>("spelt"); // empty: none to spell out; "-": unresolved
+    // Sales on Data!A1:D6: headings in row 1, data in 2 to 5, totals in 6.
+    // Far on 'Other Sheet'!B3:C5: headings in row 3, no totals.
+    QTest::newRow("a column") << "SUM(Sales[Amount])" << "F2" << "SUM($B$2:$B$5)";
+    QTest::newRow("this row, row relative")
+        << "Sales[[#This Row],[Amount]]*Sales[[#This Row],[Price]]" << "E3" << "$B3*$C3";
+    QTest::newRow("this row as @") << "Sales[@Amount]*2" << "E4" << "$B4*2";
+    QTest::newRow("a span of this row") << "SUM(Sales[@[Amount]:[Price]])" << "E5" << "SUM($B5:$C5)";
+    QTest::newRow("the whole table") << "COUNTA(Sales[#All])" << "F2" << "COUNTA($A$1:$D$6)";
+    QTest::newRow("the headings") << "Sales[#Headers]" << "F2" << "$A$1:$D$1";
+    QTest::newRow("data and totals of a column") << "SUM(Sales[[#Data],[#Totals],[Price]])" << "F2" << "SUM($C$2:$C$6)";
+    QTest::newRow("a total, one cell") << "Sales[[#Totals],[Amount]]" << "F2" << "$B$6";
+    QTest::newRow("the data of all columns") << "ROWS(Sales[])" << "F2" << "ROWS($A$2:$D$5)";
+    QTest::newRow("names in any case") << "sales[amount]" << "F2" << "$B$2:$B$5";
+    QTest::newRow("a column whose name has escapes") << "SUM(Sales[Q'[1']])" << "F2" << "SUM($D$2:$D$5)";
+    QTest::newRow("spaces in a list") << "SUM(Sales[ [#Data], [Amount] : [Price] ])" << "F2" << "SUM($B$2:$C$5)";
+    QTest::newRow("texts and quoted sheets stay")
+        << "\"Sales[Amount]\"&'My ''Sheet'''!A1&Sales[[#Headers],[Region]]" << "F2"
+        << "\"Sales[Amount]\"&'My ''Sheet'''!A1&$A$1";
+    QTest::newRow("a table on another sheet") << "SUM(Far[Y])" << "F2" << "SUM('Other Sheet'!$C$4:$C$5)";
+    QTest::newRow("unnamed, within the table") << "[@Amount]+1" << "D3" << "$B3+1";
+    QTest::newRow("no table") << "SUM(A1:B2)" << "F2" << "";
+    QTest::newRow("brackets in a text alone") << "\"[x]\"&A1" << "F2" << "";
+    QTest::newRow("a table the workbook has not") << "SUM(Nope[Amount])" << "F2" << "-";
+    QTest::newRow("a column the table has not") << "SUM(Sales[Cost])" << "F2" << "-";
+    QTest::newRow("totals of a table without") << "Far[#Totals]" << "F2" << "-";
+    QTest::newRow("this row outside the table") << "Sales[@Amount]" << "E9" << "-";
+    QTest::newRow("unnamed, outside any table") << "[@Amount]" << "F3" << "-";
+    QTest::newRow("another workbook's") << "[1]Sheet1!A1+Sales[Amount]" << "F2" << "-";
+    QTest::newRow("a sheet's name before it") << "Data!Sales[Amount]" << "F2" << "-";
+    QTest::newRow("headings and totals together") << "Sales[[#Headers],[#Totals]]" << "F2" << "-";
+    QTest::newRow("an item not known") << "Sales[#Everything]" << "F2" << "-";
+    QTest::newRow("unclosed") << "SUM(Sales[Amount)" << "F2" << "-";
+}
+
+void TestTables::tableReferencesSpeltOut()
+{
+    QFETCH(QString, formula);
+    QFETCH(QString, cell);
+    QFETCH(QString, spelt);
+    XlsxTable sales;
+    sales.name = QStringLiteral("Sales");
+    sales.lastColumn = 3;
+    sales.lastRow = 5;
+    sales.totalRows = 1;
+    sales.columns = QStringList{QStringLiteral("Region"), QStringLiteral("Amount"), QStringLiteral("Price"),
+                                QStringLiteral("Q[1]")};
+    XlsxTable far;
+    far.name = QStringLiteral("Far");
+    far.firstColumn = 1;
+    far.firstRow = 2;
+    far.lastColumn = 2;
+    far.lastRow = 4;
+    far.columns = QStringList{QStringLiteral("X"), QStringLiteral("Y")};
+    const StructuredReferences references({{sales, QStringLiteral("Data")}, {far, QStringLiteral("Other Sheet")}});
+    const int column = cell.at(0).unicode() - 'A', row = cell.mid(1).toInt() - 1;
+    const StructuredReferences::Result result = references.spellOut(formula, QStringLiteral("Data"), column, row);
+    QCOMPARE(StructuredReferences::MayReferToTable(formula), !spelt.isEmpty());
+    if (spelt.isEmpty()) {
+        QCOMPARE(int(result.outcome), int(StructuredReferences::Outcome::None));
+    } else if (spelt == QLatin1String("-")) {
+        QCOMPARE(int(result.outcome), int(StructuredReferences::Outcome::Unresolved));
+    } else {
+        QCOMPARE(int(result.outcome), int(StructuredReferences::Outcome::SpeltOut));
+        QCOMPARE(result.formula, spelt);
+    }
 }
 
 void TestTables::passwordOfLegacyHash_data()

@@ -4,3 +4,5 @@
 
 // "A1"-style name of a cell, from 0-based column and row.
 QString CellName(int column, int row);
+// The letters of a 0-based column: "A", "Z", "AA"…
+QString ColumnLetters(int column);

@@ -186,7 +186,7 @@ bool TableRanges::paintLook(const Reference<lang::XComponent>& doc, const Refere
 }
 
 QList<ContentLoss> TableRanges::keep(const Reference<lang::XComponent>& doc, const XlsxPackage& package,
-                                     const PackageSheets& sheets)
+                                     const PackageSheets& sheets, const QList<QList<XlsxTable>>& read)
 {
     QList<ContentLoss> losses;
     m_kept.clear();
@@ -199,7 +199,7 @@ QList<ContentLoss> TableRanges::keep(const Reference<lang::XComponent>& doc, con
         const QString& part = sheets.parts.at(i).part;
         if (part.isEmpty())
             continue;
-        QList<XlsxTable> tables = ReadSheetTables(package, part);
+        QList<XlsxTable> tables = read.value(i);
         // What lies beyond the .xls grid is cut by the export (and said by
         // the limits' check); a table is kept within the grid.
         tables.removeIf([](const XlsxTable& t) { return t.firstRow >= XlsGrid::Rows || t.firstColumn >= XlsGrid::Columns; });

@@ -32,8 +32,10 @@ class XlsWorkbook;
 // Runs on the office thread.
 class TableRanges {
 public:
+    // `tables`: each sheet's, as its part holds them, in the order of `sheets`.
     QList<ContentLoss> keep(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
-                            const XlsxPackage& package, const PackageSheets& sheets);
+                            const XlsxPackage& package, const PackageSheets& sheets,
+                            const QList<QList<XlsxTable>>& tables);
     // The written file, read back, held to what was kept: an autofilter or
     // a name it lacks is named.
     QList<ContentLoss> checkWritten(const XlsWorkbook& book) const;

@@ -13,6 +13,7 @@
 #include "fidelity/PivotOutput.h"
 #include "fidelity/SheetAutoFilters.h"
 #include "fidelity/SheetFeatureLosses.h"
+#include "fidelity/TableReferencesForXls.h"
 #include "fidelity/LoneSurrogateRepair.h"
 #include "fidelity/WindowSettings.h"
 #include "fidelity/WrittenFilePatches.h"
@@ -199,6 +200,31 @@ public:
     }
 };
 
+// The tables of the sheets' parts, read once for the formulas that name
+// them and for what is kept of them.
+class ReadPackageTables {
+public:
+    void run(Workbook& w)
+    {
+        w.sheetTables.clear();
+        if (!w.sheets.matched())
+            return;
+        for (const XlsxPackage::Sheet& part : std::as_const(w.sheets.parts))
+            w.sheetTables << (part.part.isEmpty() ? QList<XlsxTable>() : ReadSheetTables(*w.package, part.part));
+    }
+};
+
+// Formulas that name tables, written with the ranges they stand for: the
+// export writes them as #N/A otherwise. Those it cannot write anyway are
+// left to have their results in their place.
+class SpellOutTableReferences {
+public:
+    void run(Workbook& w)
+    {
+        TableReferencesForXls(w.sheets, w.values, w.sheetTables).spellOut(w.doc, w.unknownFunctionCells);
+    }
+};
+
 // Functions the office does not know, on the sheets where formulas remain.
 class NameUnknownFunctions {
 public:
@@ -274,7 +300,7 @@ public:
 // What the export writes of tables, once no cell changes any more.
 class KeepTables {
 public:
-    void run(Workbook& w) { w.losses += w.tables.keep(w.doc, *w.package, w.sheets); }
+    void run(Workbook& w) { w.losses += w.tables.keep(w.doc, *w.package, w.sheets, w.sheetTables); }
 };
 
 // A sheet's own autofilter the import dropped, once the tables' filters
@@ -374,6 +400,8 @@ QList<ContentLoss> XlsStorePipeline::readyForStore()
         KeepPivotOutput().run(m);
         KeepPackageResults().run(m);
         NameUnknownFunctions().run(m);
+        ReadPackageTables().run(m);
+        SpellOutTableReferences().run(m);
         NameUnwrittenMergedRanges().run(m);
         ReadyConditionalFormatsForXls().run(m);
         KeepFontsOfEastAsianText().run(m);

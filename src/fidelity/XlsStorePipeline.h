@@ -96,6 +96,7 @@ public:
         // results alone are put in their place.
         QHash<sal_Int32, QSet<CellPlace>> unknownFunctionCells;
         TableRanges tables;
+        QList<QList<XlsxTable>> sheetTables; // each sheet's, as its parts hold them; none when not matched
         WorkbookGlobals globals;
         // The functions each sheet's conditional formats call, for the
         // written file's calls of add-in functions to be mended.

@@ -48,6 +48,8 @@ bool readTable(QIODevice* device, XlsxTable& table)
                 criterion = criterion || xml.isStartElement();
             }
             table.filtered = table.filtered || criterion;
+        } else if (IsSpreadsheetElement(xml, "tableColumn")) {
+            table.columns << a.value(QLatin1String("name")).toString();
         } else if (IsSpreadsheetElement(xml, "tableStyleInfo")) {
             table.style = a.value(QLatin1String("name")).toString();
             auto shows = [&a](const char* name) {

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // A table (list object) of a sheet, as its table part describes it: the
 // .xls format has no tables, so the conversion keeps what a range can hold
@@ -18,6 +19,7 @@ struct XlsxTable {
     int totalRows = 0;       // rows of totals at its bottom
     // Which parts of its style it shows (<tableStyleInfo>).
     bool showFirstColumn = false, showLastColumn = false, showRowStripes = false, showColumnStripes = false;
+    QStringList columns;     // the columns' names, left to right, as formulas name them
 };
 
 // The tables of a sheet part, in the order of its relationships; none when
