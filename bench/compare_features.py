@@ -74,6 +74,7 @@ CLASSES = {
     'table: name': ('keep', ('table',)),
     'autofilter': ('keep', ('filter',)),
     'number format': ('keep', ('number format',)),
+    'built-in format id': ('keep', ('number format',)),
     'properties': ('keep', ('propert',)),
     'chart sheet': ('keep', ('chart sheet',)),
     'header picture': ('keep', (('picture', 'header'), ('picture', 'footer'))),
@@ -314,6 +315,7 @@ class Styles:
 
     def __init__(self, root, theme=None):
         self.formats = dict(BUILTIN_FORMATS)
+        self.defined = set()  # the ids the workbook defines itself
         self.fonts, self.fills, self.xfs, self.dxf_formats, self.aligns = [], [], [], [], []
         self.fill_colours = []  # per fill: (pattern colour, background colour) as RGB, None for automatic
         self.theme = theme_colours(theme)
@@ -336,6 +338,7 @@ class Styles:
                 for f in e:
                     try:
                         self.formats[int(attr(f, 'numFmtId'))] = attr(f, 'formatCode', '')
+                        self.defined.add(int(attr(f, 'numFmtId')))
                     except (TypeError, ValueError):
                         pass
             elif name == 'fonts':
@@ -1114,6 +1117,10 @@ BUILTIN_ALIASES = {14: {'m/d/yyyy', 'm/d/yy', 'mm/dd/yy', 'mm/dd/yyyy', 'mm-dd-y
                    22: {'m/d/yyyyh:mm', 'm/d/yyh:mm', 'mm/dd/yyyyh:mm', 'd/m/yyyyh:mm', 'yyyy-mm-ddh:mm'}}
 
 
+# Built-in number formats that Excel shows as the user's settings have them:
+# currency and accounting, the short date and the date with a time.
+LOCALE_FORMAT_IDS = frozenset(list(range(5, 9)) + [14, 22] + list(range(37, 45)))
+
 EAST_ASIAN = re.compile('[\u1100-\u11ff\u2e80-\u9fff\ua960-\ua97f\uac00-\ud7ff\uf900-\ufaff\uff00-\uffef]')
 
 
@@ -1704,6 +1711,13 @@ class Comparison:
                     note('number format', 'lost', r, c, '%r became General' % code)
                 else:
                     note('number format', 'changed', r, c, '%r became %r' % (code, got))
+                # the built-ins Excel shows in the user's own way (date order, currency) keep their id
+                if builtin in LOCALE_FORMAT_IDS and builtin not in styles.defined:
+                    if xf is not None and xf.format_key == builtin:
+                        note('built-in format id', 'kept', r, c, '')
+                    else:
+                        note('built-in format id', 'changed', r, c,
+                             'built-in %d written as %r' % (builtin, xf.format_key if xf is not None else None))
             fill = styles.fill(s)
             if fill not in ('none', 'solid', 'gradient'):
                 want = PATTERNS.index(fill) if fill in PATTERNS else -1

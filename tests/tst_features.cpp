@@ -23,7 +23,7 @@ const QStringList Fixtures{QStringLiteral("view-settings"),          QStringLite
                            QStringLiteral("cannot-hold"),            QStringLiteral("pivot-table"),
                            QStringLiteral("cell-looks"),             QStringLiteral("cell-looks-near"),
                            QStringLiteral("link-places"),            QStringLiteral("sheet-autofilter"),
-                           QStringLiteral("note-looks")};
+                           QStringLiteral("note-looks"),             QStringLiteral("builtin-formats")};
 
 struct Outcome {
     QString status; // kept, changed, lost; "absent" when the comparer found no such feature
@@ -243,6 +243,11 @@ void TestFeatures::featureOutcome_data()
     QTest::newRow("fonts of notes' text") << "note-looks" << "note font" << "Notes" << "kept" << false;
     QTest::newRow("notes' author") << "note-looks" << "note author" << "Notes" << "kept" << false;
     QTest::newRow("notes: nothing refused") << "note-looks" << "refused" << "" << "absent" << false;
+    // Dates, date-times, currency and accounting in the built-ins Excel shows
+    // in the user's own way keep their ids; the workbook's own "m/d/yyyy"
+    // keeps its code.
+    QTest::newRow("built-in format ids") << "builtin-formats" << "built-in format id" << "Formats" << "kept" << false;
+    QTest::newRow("their number formats") << "builtin-formats" << "number format" << "Formats" << "kept" << false;
 
     // A pivot table kept as the cells of its output: their number formats.
     QTest::newRow("pivot output number formats") << "pivot-table" << "number format" << "Pivot" << "kept" << false;

@@ -41,6 +41,7 @@ private Q_SLOTS:
     void formulasKeptWithResults();
     void tableFormulasKeptAsRanges_data();
     void tableFormulasKeptAsRanges();
+    void builtInFormatsKeepTheirIds();
     void paperSizeOnlyWhereSet();
     void selectionsKept();
     void keptLooksNotNamed();
@@ -66,7 +67,7 @@ const QStringList Fixtures{QStringLiteral("unkept-features"), QStringLiteral("co
                            QStringLiteral("east-asian-fonts"), QStringLiteral("cell-looks"),
                            QStringLiteral("font-names"), QStringLiteral("addin-conditions"),
                            QStringLiteral("formula-limits"), QStringLiteral("selections"),
-                           QStringLiteral("table-references")};
+                           QStringLiteral("table-references"), QStringLiteral("builtin-formats")};
 
 // The records of one sheet's own substream (embedded charts left out), by
 // the sheet's number: type and data.
@@ -400,6 +401,34 @@ void TestSheetFeatures::tableFormulasKeptAsRanges()
     QCOMPARE(formulaReferences(xls, sheet, column, row), references);
     const QStringList lines = m_said.split(QLatin1Char('\n')).filter(QStringLiteral("table-references"));
     QVERIFY2(lines.filter(QStringLiteral("formula")).isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+}
+
+// Cells in a built-in number format that Excel shows in the user's own way
+// keep its id, where the export writes a code of its own (the short date
+// as "m/d/yyyy"): the workbook's own "m/d/yyyy" stays that code, and a
+// cell with a fill as well keeps both.
+void TestSheetFeatures::builtInFormatsKeepTheirIds()
+{
+    const XlsWorkbook book = XlsWorkbook::read(target(QStringLiteral("builtin-formats")));
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    const XlsSheet& sheet = book.sheets.at(0);
+    auto formatOf = [&](int column, int row) {
+        const XlsCell* cell = sheet.cell(column, row);
+        return cell ? book.formatIndex(cell->xf) : -2;
+    };
+    const QList<std::pair<QString, int>> expected{{"A1", 14}, {"A2", 22}, {"A3", 7}, {"A4", 44},
+                                                  {"A6", 14}, {"A7", 14}, {"B1", 14}};
+    for (const auto& [name, id] : expected) {
+        int column = 0, row = 0;
+        QVERIFY(ParseCellReference(name, column, row));
+        QVERIFY2(formatOf(column, row) == id, qPrintable(QStringLiteral("%1: %2").arg(name).arg(formatOf(column, row))));
+    }
+    const XlsCell* custom = sheet.cell(0, 4);
+    QVERIFY(custom && book.formatIndex(custom->xf) >= 164);
+    QCOMPARE(book.formatCode(custom->xf), QStringLiteral("m/d/yyyy"));
+    QVERIFY(book.isDate(*sheet.cell(0, 0)) && book.isDate(*sheet.cell(1, 0)));
+    const QStringList lines = m_said.split(QLatin1Char('\n')).filter(QStringLiteral("builtin-formats.xlsx,"));
+    QVERIFY2(lines.isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
 }
 
 // A sheet whose workbook sets no page setup gets no paper size and no

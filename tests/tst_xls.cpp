@@ -68,6 +68,7 @@ private Q_SLOTS:
 
     // Fill patterns and centre across the selection given to cells.
     void cellLooksGiven();
+    void builtInFormatsGiven();
     void patternColoursInThePalette_data();
     void patternColoursInThePalette();
     void cellLooksRefused_data();
@@ -950,6 +951,37 @@ void TestXls::cellLooksGiven()
     QCOMPARE(kept, (QSet<QPoint>{{0, 0}, {1, 0}, {2, 0}, {0, 2}, {1, 2}, {0, 3}, {0, 4}}));
     QVERIFY(looks.approximated(0).isEmpty());
     QVERIFY(looks.kept(1).isEmpty());
+}
+
+// A built-in number format given by its id: in place where every cell of
+// the format wants it, on a copy where another cell shares the format; a
+// cell given a fill and a format has both.
+void TestXls::builtInFormatsGiven()
+{
+    const QByteArray stream = workbook(lookGlobals(), {{QStringLiteral("Looks"), number(0, 0, 1, 16) + number(1, 0, 2, 16)
+                                                                                    + number(2, 0, 3, 17)}});
+    XlsCellFormats looks;
+    looks.give(0, 0, 0, {0, std::nullopt, std::nullopt, false, 14}); // A1, sharing 16 with A2
+    looks.give(0, 2, 0, {0, std::nullopt, std::nullopt, false, 22}); // A3, alone in 17
+    looks.give(0, 2, 0, {0, std::nullopt, std::nullopt, true});      // and centred
+    const std::optional<QByteArray> out = looks.applyTo(stream);
+    QVERIFY2(out, qPrintable(looks.error()));
+    const QMap<QPair<int, int>, int> xfs = firstSheetXfs(*out);
+    auto numberFormat = [](const QByteArray& xf) { return int(u16At(xf, 2)); };
+    const QByteArray a1 = xfOf(*out, xfs.value({0, 0}));
+    QCOMPARE(xfs.value({0, 0}), 20); // a copy of 16
+    QCOMPARE(numberFormat(a1), 14);
+    QVERIFY(a1.at(9) & 0x04);
+    QCOMPARE(xfs.value({0, 1}), 16);
+    QCOMPARE(xfOf(*out, 16), xfOf(stream, 16));
+    QCOMPARE(xfs.value({0, 2}), 17);
+    QCOMPARE(numberFormat(xfOf(*out, 17)), 22);
+    QCOMPARE(alignmentOf(xfOf(*out, 17)), 6);
+    QCOMPARE(looks.kept(0), (QSet<QPoint>{{0, 0}, {0, 2}}));
+    const XlsWorkbook book = XlsWorkbook::fromStream(*out);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    QVERIFY(book.isDate(*book.sheets.at(0).cell(0, 0)));
+    QVERIFY(!book.isDate(*book.sheets.at(0).cell(0, 1)));
 }
 
 void TestXls::patternColoursInThePalette_data()

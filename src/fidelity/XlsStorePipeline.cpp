@@ -272,8 +272,9 @@ public:
             if (w.features[i]) {
                 for (const auto& [at, look] : w.features[i]->looks) {
                     const int pattern = XlsCellFormats::PatternOf(look.pattern);
-                    if (pattern > 0 || (look.pattern.isEmpty() && look.centreAcross))
-                        w.cellLooks.give(int(i), at.y(), at.x(), {pattern, look.fore, look.back, look.centreAcross});
+                    if (pattern > 0 || (look.pattern.isEmpty() && look.centreAcross) || look.localeFormat > 0)
+                        w.cellLooks.give(int(i), at.y(), at.x(),
+                                         {pattern, look.fore, look.back, look.centreAcross, look.localeFormat});
                 }
                 if (w.features[i]->chartSheet)
                     w.chartSheets.make(int(i));

@@ -20,10 +20,10 @@ using Biff::Bof, Biff::Eof, Biff::FilePass, Biff::Font, Biff::Xf, Biff::Palette,
 // An XF's data: its type and parent (fStyle), alignment (alc), the flags
 // of the attributes it sets itself, and its fill: fls in the top six bits
 // of the border word, icvFore and icvBack in the last.
-constexpr int XfSize = 20, XfType = 4, XfAlignment = 6, XfUsed = 9, XfBorders = 10, XfFillPattern = 14,
+constexpr int XfSize = 20, XfNumberFormat = 2, XfType = 4, XfAlignment = 6, XfUsed = 9, XfBorders = 10, XfFillPattern = 14,
               XfFillColours = 18;
 constexpr quint16 IsStyle = 0x0004;
-constexpr quint8 CentreAcross = 6, SetsAlignment = 0x10, SetsFill = 0x40;
+constexpr quint8 CentreAcross = 6, SetsNumberFormat = 0x04, SetsAlignment = 0x10, SetsFill = 0x40;
 // The default cell format, which every cell without a record shows in.
 constexpr int DefaultCellFormat = 15;
 // The palette's entries, and the automatic colours of a pattern.
@@ -47,6 +47,7 @@ struct LookedCell {
 struct PaletteLook {
     int pattern = 0, fore = AutomaticFore, back = AutomaticBack;
     bool centreAcross = false, approximate = false;
+    int numberFormat = 0;
 };
 
 // Gives an XF's data (20 bytes at `at`) the look.
@@ -55,6 +56,10 @@ void giveLook(QByteArray& s, qsizetype at, const PaletteLook& look)
     if (look.centreAcross) {
         s[at + XfAlignment] = char((quint8(s[at + XfAlignment]) & ~0x07) | CentreAcross);
         s[at + XfUsed] = char(quint8(s[at + XfUsed]) | SetsAlignment);
+    }
+    if (look.numberFormat > 0) {
+        put16(s, at + XfNumberFormat, quint16(look.numberFormat));
+        s[at + XfUsed] = char(quint8(s[at + XfUsed]) | SetsNumberFormat);
     }
     if (look.pattern > 0) {
         put32(s, at + XfFillPattern, (u32At(s, at + XfFillPattern) & 0x03FFFFFF) | quint32(look.pattern) << 26);
@@ -83,10 +88,23 @@ void XlsCellFormats::give(int sheet, int row, int column, const XlsCellLook& loo
 {
     if (sheet < 0 || row < 0 || row > 0xFFFF || column < 0 || column > 0xFF)
         return; // no cell of the .xls: never given a look
-    qsizetype index = m_looks.indexOf(look);
+    XlsCellLook merged = look;
+    const auto wants = m_wants.constFind(sheet);
+    if (const int given = wants == m_wants.constEnd() ? -1 : wants->value(key(row, column), -1); given >= 0) {
+        merged = m_looks.at(given);
+        if (look.pattern > 0 || look.centreAcross) {
+            merged.pattern = look.pattern;
+            merged.fore = look.fore;
+            merged.back = look.back;
+            merged.centreAcross = look.centreAcross;
+        }
+        if (look.builtInFormat > 0)
+            merged.builtInFormat = look.builtInFormat;
+    }
+    qsizetype index = m_looks.indexOf(merged);
     if (index < 0) {
         index = m_looks.size();
-        m_looks << look;
+        m_looks << merged;
     }
     m_wants[sheet].insert(key(row, column), int(index));
 }
@@ -262,6 +280,7 @@ std::optional<QByteArray> XlsCellFormats::applyTo(const QByteArray& stream)
             PaletteLook look;
             look.pattern = want.pattern;
             look.centreAcross = want.centreAcross;
+            look.numberFormat = want.builtInFormat;
             if (want.pattern > 0) {
                 look.fore = entryOf(want.fore, AutomaticFore, look.approximate);
                 look.back = entryOf(want.back, AutomaticBack, look.approximate);

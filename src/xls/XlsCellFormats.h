@@ -21,14 +21,21 @@ struct XlsCellLook {
     int pattern = 0;                // the XF's fill pattern (2 to 18); 0 leaves the fill as it is
     std::optional<quint32> fore, back; // the pattern's colours (0xRRGGBB); none: the automatic ones
     bool centreAcross = false;
+    // A built-in number format (the short date 14…) in place of the one
+    // the office wrote; 0 leaves the number format as it is.
+    int builtInFormat = 0;
 
     bool operator==(const XlsCellLook& o) const
     {
-        return pattern == o.pattern && fore == o.fore && back == o.back && centreAcross == o.centreAcross;
+        return pattern == o.pattern && fore == o.fore && back == o.back && centreAcross == o.centreAcross
+            && builtInFormat == o.builtInFormat;
     }
 };
 
-// Gives cells of a written .xls file their looks. A cell's look lives in
+// Gives cells of a written .xls file their looks. A built-in number
+// format, which the office writes as one of its own codes (the short date
+// 14 as "m/d/yyyy", shown so everywhere), is given by its id, which Excel
+// shows in the user's own way. A cell's look lives in
 // its cell format (XF), which other cells may share: a format whose every
 // cell wants the same look is changed in place; otherwise the cells that
 // want a look are given a copy of their format with it, added after the
@@ -46,6 +53,8 @@ public:
     static int PatternOf(QStringView name);
 
     // Sheets are 0-based, in the workbook's order; rows and columns too.
+    // A cell given looks twice has both: the later's fill and alignment,
+    // when it sets them, and its number format, when it sets one.
     void give(int sheet, int row, int column, const XlsCellLook& look);
     bool isEmpty() const { return m_wants.isEmpty(); }
 

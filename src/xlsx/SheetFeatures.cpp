@@ -292,6 +292,15 @@ PackageStyles ReadPackageStyles(const XlsxPackage& package)
         for (int cellFormat : std::as_const(styles.centredAcross))
             styles.looks[cellFormat].centreAcross = true;
     }
+    // The built-in formats that Excel shows in the user's own way (the
+    // order of a date, the currency): an id the workbook does not define
+    // itself.
+    for (int cellFormat = 0; cellFormat < styles.cellNumberFormats.size(); ++cellFormat) {
+        const int id = styles.cellNumberFormats.at(cellFormat);
+        if (((id >= 5 && id <= 8) || id == 14 || id == 22 || (id >= 37 && id <= 44))
+            && !styles.numberFormatCodes.contains(id))
+            styles.looks[cellFormat].localeFormat = id;
+    }
     return styles;
 }
 

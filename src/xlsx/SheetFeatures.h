@@ -23,6 +23,10 @@ struct CellLook {
     QString pattern;                   // the fill's pattern ("darkGrid"…); empty when it is not one
     std::optional<quint32> fore, back; // the pattern's colours, 0xRRGGBB; none: the automatic ones
     bool centreAcross = false;
+    // A built-in number format that follows the user's settings in Excel
+    // (the short date 14, date and time 22, the currency and accounting
+    // ones); 0 for none.
+    int localeFormat = 0;
 };
 
 // What of the workbook's styles the sheets' features are told by, read
@@ -44,7 +48,7 @@ struct PackageStyles {
     QString numberFormat(int cellFormat) const;
 
     bool marksCells() const { return !gradientCells.isEmpty() || !checkboxCells.isEmpty() || !patternCells.isEmpty()
-            || !centredAcross.isEmpty(); }
+            || !centredAcross.isEmpty() || !looks.isEmpty(); }
 };
 PackageStyles ReadPackageStyles(const XlsxPackage& package);
 
