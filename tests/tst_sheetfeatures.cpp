@@ -42,6 +42,7 @@ private Q_SLOTS:
     void tableFormulasKeptAsRanges_data();
     void tableFormulasKeptAsRanges();
     void builtInFormatsKeepTheirIds();
+    void booleansStayConstants();
     void paperSizeOnlyWhereSet();
     void selectionsKept();
     void keptLooksNotNamed();
@@ -67,7 +68,8 @@ const QStringList Fixtures{QStringLiteral("unkept-features"), QStringLiteral("co
                            QStringLiteral("east-asian-fonts"), QStringLiteral("cell-looks"),
                            QStringLiteral("font-names"), QStringLiteral("addin-conditions"),
                            QStringLiteral("formula-limits"), QStringLiteral("selections"),
-                           QStringLiteral("table-references"), QStringLiteral("builtin-formats")};
+                           QStringLiteral("table-references"), QStringLiteral("builtin-formats"),
+                           QStringLiteral("boolean-constants")};
 
 // The records of one sheet's own substream (embedded charts left out), by
 // the sheet's number: type and data.
@@ -428,6 +430,31 @@ void TestSheetFeatures::builtInFormatsKeepTheirIds()
     QCOMPARE(book.formatCode(custom->xf), QStringLiteral("m/d/yyyy"));
     QVERIFY(book.isDate(*sheet.cell(0, 0)) && book.isDate(*sheet.cell(1, 0)));
     const QStringList lines = m_said.split(QLatin1Char('\n')).filter(QStringLiteral("builtin-formats.xlsx,"));
+    QVERIFY2(lines.isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+}
+
+// Booleans of the workbook are BOOLERR constants, as Excel writes them,
+// where the office's export writes each as a formula TRUE or FALSE; a
+// formula of the workbook that gives a boolean stays a formula.
+void TestSheetFeatures::booleansStayConstants()
+{
+    const XlsWorkbook book = XlsWorkbook::read(target(QStringLiteral("boolean-constants")));
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    const XlsSheet& sheet = book.sheets.at(0);
+    const struct {
+        int row;
+        bool formula;
+        double value;
+    } expected[] = {{0, false, 1}, {1, false, 0}, {2, true, 1}, {3, true, 0}};
+    for (const auto& e : expected) {
+        const XlsCell* cell = sheet.cell(0, e.row);
+        QVERIFY2(cell && cell->kind == XlsCell::Kind::Boolean, qPrintable(QString::number(e.row)));
+        QCOMPARE(cell->formula, e.formula);
+        QCOMPARE(cell->number, e.value);
+    }
+    // A2 keeps its format: bold.
+    QVERIFY(sheet.cell(0, 1)->xf != sheet.cell(0, 0)->xf);
+    const QStringList lines = m_said.split(QLatin1Char('\n')).filter(QStringLiteral("boolean-constants.xlsx,"));
     QVERIFY2(lines.isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
 }
 

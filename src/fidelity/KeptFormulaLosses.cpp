@@ -104,6 +104,35 @@ QString line(Kind kind, const Tally& t)
     return {};
 }
 
+// The office holds a boolean of the workbook as a formula, TRUE() or
+// FALSE(), which its export writes as such: each is written as the
+// constant the workbook has, where the workbook has no formula.
+void booleanConstants(const SheetValues& part, const QHash<XlsWrittenFormulas::Place, XlsWrittenFormulas::Found>& found,
+                      int sheet, XlsFormulasAsValues& asValues)
+{
+    QSet<CellPlace> formulas;
+    for (auto it = found.cbegin(); it != found.cend(); ++it) {
+        if (!(it->kinds & XlsWrittenFormulas::BooleanOnly) || it->sharedWith)
+            continue;
+        if (formulas.isEmpty() && part.formulas) {
+            formulas.insert({-1, -1});
+            for (const auto& [at, text] : part.formulaTexts)
+                formulas.insert(at);
+            for (const SheetValues::Cell& cell : part.cells)
+                if (cell.origin == SheetValues::Origin::Formula)
+                    formulas.insert(cell.place);
+        }
+        if (formulas.contains({it.key().first, it.key().second}))
+            continue;
+        XlsCell value;
+        value.column = it.key().first;
+        value.row = it.key().second;
+        value.kind = XlsCell::Kind::Boolean;
+        value.number = it->error;
+        asValues.give(sheet, value);
+    }
+}
+
 } // namespace
 
 XlsFormulasAsValues FormulasWrittenAsValues(const PackageValues& values, const PackageSheets& sheets,
@@ -116,7 +145,10 @@ XlsFormulasAsValues FormulasWrittenAsValues(const PackageValues& values, const P
     for (qsizetype i = 0; i < sheets.parts.size(); ++i) {
         const auto part = values.sheets.constFind(sheets.parts.at(i).part);
         const auto found = written.sheets.constFind(int(i));
-        if (part == values.sheets.constEnd() || !part->formulas || found == written.sheets.constEnd())
+        if (part == values.sheets.constEnd() || found == written.sheets.constEnd())
+            continue;
+        booleanConstants(*part, *found, int(i), asValues);
+        if (!part->formulas)
             continue;
         const QSet<CellPlace> named = namedAlready.value(sal_Int32(i));
         QSet<CellPlace> errorConstants; // written so where the workbook wrote no error constant

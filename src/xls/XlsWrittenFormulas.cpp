@@ -31,6 +31,9 @@ XlsWrittenFormulas::Found kindsOf(const QByteArray& tokens)
     if (tokens.size() == 2 && quint8(tokens.at(0)) == Biff::Ptg::Err) {
         f.kinds |= XlsWrittenFormulas::ErrorOnly;
         f.error = quint8(tokens.at(1));
+    } else if (tokens.size() == 2 && quint8(tokens.at(0)) == Biff::Ptg::Bool) {
+        f.kinds |= XlsWrittenFormulas::BooleanOnly;
+        f.error = quint8(tokens.at(1)) != 0 ? 1 : 0;
     } else {
         FormulaTokens::forEach(tokens, [&](const FormulaTokens::Token& t) {
             if (isReferenceError(t.base))

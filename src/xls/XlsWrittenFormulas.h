@@ -13,12 +13,14 @@
 // (1,800 bytes); none for most. By sheet (0-based, in the order of the
 // substreams), then by place (column, row).
 struct XlsWrittenFormulas {
-    enum Kind : quint8 { ErrorOnly = 1, ReferenceErrors = 2, TooLong = 4 };
+    // BooleanOnly: TRUE or FALSE and nothing else, as the export writes a
+    // boolean the office holds as a formula.
+    enum Kind : quint8 { ErrorOnly = 1, ReferenceErrors = 2, TooLong = 4, BooleanOnly = 8 };
     // A cell of an array or a shared formula has the kinds of the formula
     // it shares.
     struct Found {
         quint8 kinds = 0;
-        int error = -1; // the constant's code, for ErrorOnly
+        int error = -1; // the constant's code, for ErrorOnly; 0 or 1 for BooleanOnly
         std::optional<QPair<int, int>> sharedWith; // the formula's first cell (column, row)
     };
     using Place = QPair<int, int>; // column, row
