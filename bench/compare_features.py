@@ -86,6 +86,7 @@ CLASSES = {
     'centre across selection': ('keep', ('centre across', 'center across', 'alignment')),
     'row height': ('keep', ('row height',)),
     'very hidden sheet': ('keep', ('hidden',)),
+    'reference style R1C1': ('keep', ('R1C1', 'reference style')),
     'hidden sheet': ('keep', ('hidden',)),
     'workbook protection': ('keep', ('protect',)),
     'sheet protection': ('keep', ('protect', 'password')),
@@ -453,6 +454,7 @@ class Source:
         root = self.pkg.xml(main)
         rels = {rid: (kind, target) for rid, kind, target in self.pkg.rels(main)}
         self.sheets, self.names, self.protection = [], [], None
+        self.r1c1 = False
         styles = next((t for _, kind, t in self.pkg.rels(main) if kind == 'styles'), None)
         theme = next((t for _, kind, t in self.pkg.rels(main) if kind == 'theme'), None)
         self.styles = Styles(self.pkg.xml(styles) if styles else None, self.pkg.xml(theme) if theme else None)
@@ -464,6 +466,8 @@ class Source:
                     self.sheets.append(Sheet(decode(s.get('name')), kind, target, s.get('state', 'visible')))
             elif name == 'workbookProtection':
                 self.protection = dict((local(k), v) for k, v in s_attrs(e))
+            elif name == 'calcPr':
+                self.r1c1 = e.get('refMode') == 'R1C1'
             elif name == 'definedNames':
                 for d in e:
                     self.names.append((d.get('name', ''), d.get('localSheetId'), (d.text or '').strip()))
@@ -871,6 +875,7 @@ class XlsSheet:
         self.pane = None      # (x, y, rwTop, colLeft)
         self.zoom = None
         self.plv = False
+        self.refmode = None   # REFMODE: 1 A1, 0 R1C1
         self.autofilter_info = None
         self.protect = False
         self.password = 0
@@ -1020,6 +1025,8 @@ class Biff:
         elif rid == 0x00A0 and len(body) >= 4:
             num, den = struct.unpack_from('<HH', body, 0)
             s.zoom = round(100.0 * num / den) if den else None
+        elif rid == 0x000F and len(body) >= 2:
+            s.refmode = struct.unpack_from('<H', body)[0]
         elif rid == 0x088B and len(body) >= 16:
             s.plv = bool(body[14] & 1)
         elif rid == 0x009D and len(body) >= 2:
@@ -1266,6 +1273,9 @@ class Comparison:
             self.emit('chart sheet', sheet.name, 'lost', '', 'a worksheet without a chart')
 
     def visibility(self, sheet, target):
+        if self.src.r1c1 and sheet.kind == 'worksheet':
+            self.emit('reference style R1C1', sheet.name, 'kept' if target.refmode == 0 else 'changed', '',
+                      'REFMODE %r' % target.refmode)
         if sheet.state == 'veryHidden':
             status = {2: 'kept', 1: 'changed', 0: 'lost'}.get(target.state, 'changed')
             self.emit('very hidden sheet', sheet.name, status, '', 'visibility %s' % ['visible', 'hidden', 'very hidden', '?'][target.state])

@@ -23,7 +23,8 @@ const QStringList Fixtures{QStringLiteral("view-settings"),          QStringLite
                            QStringLiteral("cannot-hold"),            QStringLiteral("pivot-table"),
                            QStringLiteral("cell-looks"),             QStringLiteral("cell-looks-near"),
                            QStringLiteral("link-places"),            QStringLiteral("sheet-autofilter"),
-                           QStringLiteral("note-looks"),             QStringLiteral("builtin-formats")};
+                           QStringLiteral("note-looks"),             QStringLiteral("builtin-formats"),
+                           QStringLiteral("very-hidden")};
 
 struct Outcome {
     QString status; // kept, changed, lost; "absent" when the comparer found no such feature
@@ -248,6 +249,8 @@ void TestFeatures::featureOutcome_data()
     // keeps its code.
     QTest::newRow("built-in format ids") << "builtin-formats" << "built-in format id" << "Formats" << "kept" << false;
     QTest::newRow("their number formats") << "builtin-formats" << "number format" << "Formats" << "kept" << false;
+    // A workbook that refers to cells as R1C1 does so in every sheet.
+    QTest::newRow("R1C1 references") << "very-hidden" << "reference style R1C1" << "Last" << "kept" << false;
 
     // A pivot table kept as the cells of its output: their number formats.
     QTest::newRow("pivot output number formats") << "pivot-table" << "number format" << "Pivot" << "kept" << false;

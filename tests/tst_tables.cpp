@@ -10,6 +10,7 @@
 #include "xlsx/XlsxTables.h"
 #include "xlsx/WorkbookPart.h"
 #include "xlsx/XlsxWorkbookFacts.h"
+#include "xls/CompoundFile.h"
 #include "xls/XlsWorkbook.h"
 #include "CommandProcess.h"
 #include "OfficeTesting.h"
@@ -131,8 +132,10 @@ void TestTables::readsTablesAndWorkbookFacts()
     const XlsxWorkbookFacts hidden = XlsxPackage(fixture(QStringLiteral("very-hidden.xlsx"))).workbook().facts;
     QCOMPARE(hidden.veryHiddenSheets, QList<int>{1});
     QVERIFY(!hidden.lock.locked());
+    QVERIFY(hidden.r1c1);
     const XlsxWorkbookFacts password = XlsxPackage(fixture(QStringLiteral("workbook-password.xlsx"))).workbook().facts;
     QVERIFY(password.lock.structure);
+    QVERIFY(!password.r1c1);
     QCOMPARE(password.lock.legacyHash, quint16(0xDAA7));
     QVERIFY(!password.lock.modernHash);
     const XlsxWorkbookFacts sha = XlsxPackage(fixture(QStringLiteral("workbook-sha512.xlsx"))).workbook().facts;
@@ -456,6 +459,21 @@ void TestTables::veryHiddenSheetsStayVeryHidden()
     QVERIFY2(facts.contains(QStringLiteral("sheet Secret 2 ")), qPrintable(facts.join('\n')));
     QVERIFY2(facts.contains(QStringLiteral("sheet Tucked 1 ")), qPrintable(facts.join('\n')));
     QVERIFY2(linesOf(QStringLiteral("very-hidden")).isEmpty(), qPrintable(m_said));
+    // The workbook refers to cells as R1C1: so does every sheet (REFMODE 0).
+    QFile file(xls(QStringLiteral("very-hidden")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    CompoundFile container;
+    QVERIFY(container.open(file.readAll()));
+    const QByteArray stream = container.stream(QStringLiteral("Workbook")).value_or(QByteArray());
+    QList<int> refModes;
+    for (qsizetype at = 0; at + 4 <= stream.size();) {
+        const int type = quint8(stream.at(at)) | quint8(stream.at(at + 1)) << 8;
+        const int size = quint8(stream.at(at + 2)) | quint8(stream.at(at + 3)) << 8;
+        if (type == 0x000F && size == 2)
+            refModes << (quint8(stream.at(at + 4)) | quint8(stream.at(at + 5)) << 8);
+        at += 4 + size;
+    }
+    QCOMPARE(refModes, QList<int>({0, 0, 0, 0}));
 }
 
 void TestTables::workbookProtectionKept_data()

@@ -55,6 +55,7 @@ private Q_SLOTS:
     void lockedSheetGetsUnknownPassword_data();
     void lockedSheetGetsUnknownPassword();
     void windowsSetInPlace();
+    void r1c1ReferencesSet();
     void panesAndZoomsAdded();
 
     // Names, autofilters, the workbook's protection; edits of the globals.
@@ -727,6 +728,41 @@ void TestXls::lockedSheetGetsUnknownPassword()
     QString error;
     QVERIFY(!applyToFile(patch, dir.filePath(QStringLiteral("missing.xls")), &error));
     QVERIFY(!error.isEmpty());
+}
+
+// A workbook that refers to cells as R1C1 has every sheet's REFMODE say
+// so; nothing else of the stream changes.
+void TestXls::r1c1ReferencesSet()
+{
+    const QByteArray refMode = record(0x000F, u16(1)); // A1, as the export writes it
+    const QByteArray stream = workbook(record(0x0022, u16(0)) + formats(),
+                                       {{QStringLiteral("Data"), refMode + number(0, 0, 1)},
+                                        {QStringLiteral("Other"), refMode}});
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("r1c1.xls"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    const QByteArray bytes = compoundFile(stream);
+    f.write(bytes);
+    f.close();
+    CompoundFile original;
+    QVERIFY(original.open(bytes));
+    const QByteArray before = *original.stream(QStringLiteral("Workbook")); // as the container holds it
+    XlsSheetPatch patch;
+    QVERIFY(patch.isEmpty());
+    patch.setR1C1References();
+    QVERIFY(!patch.isEmpty());
+    QVERIFY2(applyToFile(patch, path), qPrintable(patch.error()));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    CompoundFile container;
+    QVERIFY(container.open(f.readAll()));
+    const QByteArray written = *container.stream(QStringLiteral("Workbook"));
+    QCOMPARE(written.size(), before.size());
+    QCOMPARE(written.count(record(0x000F, u16(0))), 2);
+    QVERIFY(!written.contains(refMode));
+    QByteArray back = written;
+    back.replace(record(0x000F, u16(0)), refMode);
+    QCOMPARE(back, before);
 }
 
 // Each sheet's window record gets the settings asked for, read back as a

@@ -24,6 +24,7 @@
 #include "xls/XlsFile.h"
 #include "xls/XlsStructure.h"
 #include "xlsx/DocumentProperties.h"
+#include "xlsx/WorkbookPart.h"
 #include "xlsx/XlsxPackage.h"
 
 #include <optional>
@@ -85,6 +86,8 @@ public:
         w.windows = ReadSheetWindows(*w.package, w.sheets.parts);
         KeepWindowSettings(w.doc, w.windows, w.sheets.parts);
         w.sheetPatch = WindowPatch(w.windows, w.sheets.parts);
+        if (w.package->workbook().facts.r1c1)
+            w.sheetPatch.setR1C1References();
         w.panes = WindowRecords(w.windows, w.sheets.parts);
         w.selections = SheetSelections(w.windows, w.sheets.parts);
     }

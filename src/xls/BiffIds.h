@@ -9,7 +9,7 @@
 namespace Biff {
 
 // Records.
-constexpr quint16 Formula = 0x0006, Eof = 0x000A, Protect = 0x0012, Password = 0x0013, Header = 0x0014,
+constexpr quint16 Formula = 0x0006, Eof = 0x000A, RefMode = 0x000F, Protect = 0x0012, Password = 0x0013, Header = 0x0014,
                   Footer = 0x0015, ExternSheet = 0x0017, Name = 0x0018, WindowProtect = 0x0019, Note = 0x001C, Selection = 0x001D,
                   DateMode = 0x0022, ExternName = 0x0023, LeftMargin = 0x0026, RightMargin = 0x0027, TopMargin = 0x0028,
                   BottomMargin = 0x0029, FilePass = 0x002F, Font = 0x0031, PrintSize = 0x0033, Continue = 0x003C,

@@ -11,7 +11,7 @@
 
 namespace {
 
-using Biff::Bof, Biff::Eof, Biff::Protect, Biff::Password, Biff::Window2, Biff::LeftMargin, Biff::RightMargin,
+using Biff::Bof, Biff::Eof, Biff::RefMode, Biff::Protect, Biff::Password, Biff::Window2, Biff::LeftMargin, Biff::RightMargin,
       Biff::TopMargin, Biff::BottomMargin, Biff::Setup;
 // SETUP: its header and footer margins, doubles at these places.
 constexpr int SetupSize = 34, SetupHeader = 16, SetupFooter = 24, SetupFlags = 10;
@@ -90,6 +90,8 @@ bool XlsSheetPatch::apply(XlsFile& file)
                 }
             } else if (depth != 1 || sheet < 0) {
                 continue; // the globals, or an embedded chart's records
+            } else if (type == RefMode && length == 2 && m_r1c1) {
+                edits.push_back({data, le16(0)}); // 0: R1C1, 1: A1
             } else if (type == Protect && length == 2) {
                 isProtected = u16At(s, data) != 0;
             } else if (type == Password && length == 2 && u16At(s, data) == 0) {

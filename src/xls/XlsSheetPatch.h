@@ -20,6 +20,8 @@ class XlsFile;
 //   - a sheet's paper size, where the workbook sets none (the export
 //     writes its locale's own), and its other printer settings where the
 //     workbook has no page setup;
+//   - the style of references (REFMODE): R1C1 where the workbook has it,
+//     which the export writes as A1;
 //   - a sheet's page margins, where the export wrote them otherwise (it
 //     takes room for a header picture it does not write from the top
 //     margin): the margin records it wrote, and the header and footer
@@ -48,9 +50,11 @@ public:
     // so that the printer's own is used; with `noneAtAll`, no printer
     // setting at all, as Excel writes a sheet without a page setup.
     void setNoPaperSize(int sheet, bool noneAtAll) { m_paperless.insert(sheet, noneAtAll); }
+    // Every sheet refers to cells as R1C1.
+    void setR1C1References() { m_r1c1 = true; }
     bool isEmpty() const
     {
-        return m_locked.isEmpty() && m_windows.isEmpty() && m_margins.isEmpty() && m_paperless.isEmpty();
+        return m_locked.isEmpty() && m_windows.isEmpty() && m_margins.isEmpty() && m_paperless.isEmpty() && !m_r1c1;
     }
     // Whether a sheet is to be locked: a patch that fails then leaves it
     // without a password.
@@ -69,6 +73,7 @@ private:
     QMap<int, Window> m_windows;
     QMap<int, Margins> m_margins;
     QMap<int, bool> m_paperless; // sheet -> no printer setting at all
+    bool m_r1c1 = false;
     QString m_error;
     int m_lockedCount = 0;
 };

@@ -93,6 +93,7 @@ WorkbookPart ReadWorkbookPart(const XlsxPackage& package)
                     out.facts.printAreas.insert(sheetIndex, text);
             }
         } else if (IsSpreadsheetElement(xml, "calcPr")) {
+            out.facts.r1c1 = xml.attributes().value(QLatin1String("refMode")) == QLatin1String("R1C1");
             factsRead = true;
         }
     }
