@@ -103,9 +103,18 @@ def serial(moment, date1904):
 ISO = re.compile(r'^(?:(\d{4})-(\d{2})-(\d{2}))?(?:T?(\d{2}):(\d{2})(?::(\d{2})(\.\d+)?)?)?Z?$')
 
 
+DURATION = re.compile(r'^(-)?P(?:(\d+(?:\.\d+)?)D)?(?:T(?:(\d+(?:\.\d+)?)H)?(?:(\d+(?:\.\d+)?)M)?(?:(\d+(?:\.\d+)?)S)?)?$')
+
+
 def iso_serial(text, date1904):
     """An ISO date, date-time or time (as a strict workbook writes them) as
-    a serial number; the text itself when it is none."""
+    a serial number, a duration ("PT24H0M0.000S") as the days it lasts; the
+    text itself when it is none."""
+    d = DURATION.match(text.strip())
+    if d and any(d.group(i) for i in range(2, 6)):
+        days = float(d.group(2) or 0) + (float(d.group(3) or 0) * 3600 + float(d.group(4) or 0) * 60
+                                         + float(d.group(5) or 0)) / 86400.0
+        return -days if d.group(1) else days
     m = ISO.match(text.strip())
     if not m or (m.group(1) is None and m.group(4) is None):
         return text

@@ -325,6 +325,15 @@ void TestPackage::isoDates_data()
     QTest::newRow("no such day") << "2010-02-30" << false << false << 0.0;
     QTest::newRow("not a date") << "soon" << false << false << 0.0;
     QTest::newRow("empty") << "" << false << false << 0.0;
+    // Durations, as days, whatever the date system.
+    QTest::newRow("a duration of a day") << "PT24H0M0.000S" << false << true << 1.0;
+    QTest::newRow("a duration in 1904 dates") << "PT1H30M" << true << true << 0.0625;
+    QTest::newRow("days and hours") << "P1DT12H" << false << true << 1.5;
+    QTest::newRow("seconds with a fraction") << "PT0.5S" << false << true << 0.5 / 86400;
+    QTest::newRow("a negative duration") << "-PT6H" << false << true << -0.25;
+    QTest::newRow("years have no one length") << "P1Y" << false << false << 0.0;
+    QTest::newRow("a duration of nothing") << "PT" << false << false << 0.0;
+    QTest::newRow("P alone") << "P" << false << false << 0.0;
 }
 
 void TestPackage::isoDates()
@@ -368,7 +377,9 @@ void TestPackage::sheetValuesToCheck()
 
     XlsxPackage dates(OfficeTesting::fixture(QStringLiteral("dates-strict.xlsx")));
     const SheetValues strict = ReadSheetValues(dates, QStringLiteral("xl/worksheets/sheet1.xml"), {}, dates.workbook().dates1904);
-    QCOMPARE(strict.cells.size(), 7); // six dates and a formula
+    QCOMPARE(strict.cells.size(), 9); // six dates, two durations and a formula
+    QCOMPARE(strict.cells.at(8).origin, SheetValues::Origin::Date);
+    QCOMPARE(strict.cells.at(8).value.number, 1.0625); // P1DT1H30M
     QCOMPARE(strict.cells.at(2).origin, SheetValues::Origin::Date);
     QVERIFY(qAbs(strict.cells.at(2).value.number - (12 * 3600 + 1.25) / 86400) < 1e-12);
 }

@@ -430,9 +430,9 @@ void TestValues::arraysKeptWhole()
     QCOMPARE(c.said, QStringList());
 }
 
-// Dates and times a strict workbook writes as ISO text: the fraction of a
-// second kept (the office drops it), a time alone a number (the office
-// reads it as a text); nothing to say.
+// Dates, times and durations a strict workbook writes as ISO text: the
+// fraction of a second kept (the office drops it), a time alone and a
+// duration numbers (the office reads them as text); nothing to say.
 void TestValues::isoDatesKept()
 {
     const Converted& c = converted(QStringLiteral("dates-strict.xlsx"));
@@ -440,6 +440,8 @@ void TestValues::isoDatesKept()
     const QMap<QString, QString> expected{
         {"A1", "number:40179.5242683912"}, {"B1", "number:40179.000005787035"}, {"C1", "number:0.5000144675925926"},
         {"D1", "number:40179"},            {"A2", "number:40180.25"},           {"B2", "number:61.00000289351852"},
+        // Durations: the days they last (the office reads them as text).
+        {"C2", "number:1"},                {"D2", "number:1.0625"},
         // The formula A1+1 holds the workbook's result to its last bit
         // (40180.524268391204), not the office's a few bits apart.
         {"E1", "number:40180.52426839121"},

@@ -371,8 +371,28 @@ CachedCellValue SheetValues::value(const Plain& cell, const QStringList& sharedS
     return v;
 }
 
+// An ISO 8601 duration of days, hours, minutes and seconds ("PT24H0M0.000S",
+// "P1DT12H", "-PT30M") as days; false for another text, and for years or
+// months, which have no one length.
+static bool isoDurationDays(const QString& text, double& days)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^(-)?P(?:(\d+(?:\.\d+)?)D)?(?:T(?:(\d+(?:\.\d+)?)H)?(?:(\d+(?:\.\d+)?)M)?(?:(\d+(?:\.\d+)?)S)?)?$)"));
+    const QRegularExpressionMatch m = pattern.match(text);
+    if (!m.hasMatch() || text.endsWith(QLatin1Char('T')) || text.endsWith(QLatin1Char('P'))
+        || (m.capturedLength(2) == 0 && m.capturedLength(3) == 0 && m.capturedLength(4) == 0 && m.capturedLength(5) == 0))
+        return false;
+    days = m.captured(2).toDouble() + (m.captured(3).toDouble() * 3600.0 + m.captured(4).toDouble() * 60.0
+                                       + m.captured(5).toDouble()) / 86400.0;
+    if (m.capturedLength(1))
+        days = -days;
+    return true;
+}
+
 bool IsoDateSerial(const QString& text, bool dates1904, double& serial)
 {
+    if (text.startsWith(QLatin1Char('P')) || text.startsWith(QLatin1String("-P")))
+        return isoDurationDays(text, serial);
     static const QRegularExpression pattern(QStringLiteral(
         R"(^(?:(\d{4})-(\d{2})-(\d{2}))?(?:T?(\d{2}):(\d{2})(?::(\d{2})(\.\d+)?)?)?Z?$)"));
     const QRegularExpressionMatch m = pattern.match(text);

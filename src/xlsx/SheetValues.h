@@ -95,6 +95,7 @@ PackageValues ReadPackageValues(const XlsxPackage& package, const std::atomic<bo
                                 bool everyValue = false);
 
 // An ISO 8601 date, date-time or time ("2010-01-01T12:34:56.789",
-// "12:00:01.25") as a serial day number; false when it is none.
+// "12:00:01.25") as a serial day number, or a duration ("PT24H0M0.000S")
+// as the days it lasts; false when it is none.
 bool IsoDateSerial(const QString& text, bool dates1904, double& serial);
 
