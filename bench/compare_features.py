@@ -93,6 +93,7 @@ CLASSES = {
     'print area': ('keep', ('print area',)),
     'validation': ('keep', ('validation',)),
     'hyperlink': ('keep', ('hyperlink', 'link')),
+    'hyperlink tooltip': ('keep', ('tooltip',)),
     'conditional format': ('keep', ('conditional format',)),
     'conditional format: time period': ('keep', ('conditional format', 'time period')),
     'margins': ('keep', ('margin',)),
@@ -695,7 +696,7 @@ class Source:
                     rid = attr(h, 'id')
                     if rid and rid in rels:
                         target = rels[rid][1]
-                    sheet.hyperlinks.append((area, target, h.get('location')))
+                    sheet.hyperlinks.append((area, target, h.get('location'), h.get('tooltip')))
             elif self._read_page(sheet, name, e):
                 pass
             elif name == 'tableParts':
@@ -1608,12 +1609,18 @@ class Comparison:
         for h in getattr(xs, 'hyperlink_list', []):
             have.setdefault((h.frowx, h.fcolx), h)
         statuses, first, details = [], None, []
-        for area, target, location in sheet.hyperlinks:
+        tips, tip_details = [], []
+        for area, target, location, tooltip in sheet.hyperlinks:
             if area is None or clip(area) is None:
                 continue
             where = cell_name(area[0], area[2])
             first = first or where
             h = have.get((area[0], area[2]))
+            if tooltip:
+                got_tip = (getattr(h, 'quicktip', '') or '').rstrip('\x00') if h is not None else ''
+                tips.append('kept' if got_tip == tooltip[:255] else 'lost' if not got_tip else 'changed')
+                if tips[-1] != 'kept':
+                    tip_details.append('%s: tooltip %r became %r' % (where, tooltip[:40], got_tip[:40]))
             if h is None:
                 statuses.append('lost')
                 details.append('%s lost' % where)
@@ -1635,6 +1642,8 @@ class Comparison:
                 statuses.append('kept')
         if statuses:
             self.emit('hyperlink', sheet.name, worst(statuses), first or '', '; '.join(details[:3]) or '%d kept' % len(statuses))
+        if tips:
+            self.emit('hyperlink tooltip', sheet.name, worst(tips), first or '', '; '.join(tip_details[:3]) or '%d kept' % len(tips))
 
     def note_fonts(self, sheet, xs):
         """The look of each run of a note's text that the workbook states:

@@ -191,6 +191,7 @@ void TestFeatures::featureOutcome_data()
     // (the export writes the place into the file's path as well), to a
     // sheet of this workbook named with '%', to a place beyond ASCII.
     QTest::newRow("hyperlinks' places") << "link-places" << "hyperlink" << "Links" << "kept" << false;
+    QTest::newRow("hyperlinks' tooltips") << "link-places" << "hyperlink tooltip" << "Links" << "kept" << false;
     QTest::newRow("link places: nothing refused") << "link-places" << "refused" << "" << "absent" << false;
     // Sheets' own autofilters without their "_xlnm._FilterDatabase" name
     // (one named without the prefix, one not at all), which the office's

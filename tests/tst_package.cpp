@@ -617,11 +617,26 @@ void TestPackage::linkPlacesRead()
     }
     QStringList lines;
     for (const ContentLoss& loss : SheetFeatureLosses(links, QStringLiteral("Links"), {}, {}, keptCells))
-        if (loss.what.contains(QLatin1String("hyperlink")))
+        if (loss.what.contains(QLatin1String("hyperlink(s)")))
             lines << loss.cell + QStringLiteral(": ") + loss.what;
     QCOMPARE(lines.size(), said.isEmpty() ? 0 : 1);
     if (!said.isEmpty())
         QVERIFY2(lines.first().startsWith(said), qPrintable(lines.first()));
+
+    // The tooltips, by their links' cells; those not given are named once.
+    QCOMPARE(links.linkTooltips, (QList<QPair<QRect, QString>>{{QRect(0, 0, 1, 1), QStringLiteral("The second part & more")},
+                                                              {QRect(0, 4, 1, 1), QStringLiteral("Ein Hinweis")}}));
+    auto tooltipLines = [&](const QList<QRect>& given) {
+        QStringList out;
+        for (const ContentLoss& loss : SheetFeatureLosses(links, QStringLiteral("Links"), {}, {}, keptCells, given))
+            if (loss.what.contains(QLatin1String("tooltip")))
+                out << loss.cell + QStringLiteral(": ") + loss.what;
+        return out;
+    };
+    QCOMPARE(tooltipLines({QRect(0, 0, 1, 1), QRect(0, 4, 1, 1)}), QStringList());
+    const QStringList notGiven = tooltipLines({QRect(0, 0, 1, 1)});
+    QCOMPARE(notGiven.size(), 1);
+    QVERIFY2(notGiven.first().startsWith(QLatin1String("A5: 1 hyperlink tooltip(s)")), qPrintable(notGiven.first()));
 }
 
 // Cells filled with a pattern or centred across the selection, with the
@@ -714,7 +729,7 @@ void TestPackage::headerFooterPicturesRead()
     QVERIFY(whole);
     QVERIFY(!HeaderFooterPicturesForXls(package, animated, gif));
     QCOMPARE(SheetFeatureLosses(gif, QStringLiteral("Animated")).size(), 1);
-    QVERIFY(SheetFeatureLosses(features, QStringLiteral("Logos"), {}, {}, {}, false, true).isEmpty());
+    QVERIFY(SheetFeatureLosses(features, QStringLiteral("Logos"), {}, {}, {}, {}, false, true).isEmpty());
 
     // A drawing the sheet does not have.
     QVERIFY(ReadHeaderFooterPictures(package, logos, QStringLiteral("rId9"), &whole).isEmpty());

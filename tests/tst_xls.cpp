@@ -79,6 +79,7 @@ private Q_SLOTS:
     void linkPlacesGiven_data();
     void linkPlacesGiven();
     void linkPlacesInAFile();
+    void linkTooltipsGiven();
     void fontsRenamed_data();
     void fontsRenamed();
     void chartSheetsMade_data();
@@ -1287,6 +1288,38 @@ void TestXls::linkPlacesGiven()
     const XlsWorkbook book = XlsWorkbook::fromStream(*out);
     QVERIFY2(book.ok(), qPrintable(book.error()));
     QVERIFY(book.sheets.at(1).cell(0, 0) && book.sheets.at(1).cell(0, 0)->number == 7);
+}
+
+// A link's tooltip is a record of its own after the link's, with its cells
+// and the text ending in a zero; it goes with a place given in the same
+// pass, and a link whose tooltip the export wrote keeps that one alone.
+void TestXls::linkTooltipsGiven()
+{
+    const QByteArray web = urlMoniker(QStringLiteral("https://example.com/guide"));
+    const QByteArray link = linkRecord(1, 0, web, QStringLiteral("part%23two"));
+    const QByteArray tooltip = record(0x0800, u16(0x0800) + u16(1) + u16(1) + u16(0) + u16(0)
+                                                  + utf16Bytes(QStringLiteral("Guide \u2192")) + u16(0));
+    const QByteArray stream = linkedStream(link);
+    XlsHyperlinkMarks marks;
+    QVERIFY(marks.isEmpty());
+    marks.wantTooltip(0, QRect(0, 1, 1, 1), QStringLiteral("Guide \u2192"));
+    marks.wantTooltip(0, QRect(5, 5, 1, 1), QStringLiteral("no link here"));
+    marks.want(0, QRect(0, 1, 1, 1), QStringLiteral("part#two"));
+    const std::optional<QByteArray> out = marks.applyTo(stream);
+    QVERIFY2(out, qPrintable(marks.error()));
+    QCOMPARE(*out, linkedStream(linkRecord(1, 0, web, QStringLiteral("part#two")) + tooltip));
+    QCOMPARE(marks.tooltipsKept(0), QList<QRect>{QRect(0, 1, 1, 1)});
+    const XlsWorkbook book = XlsWorkbook::fromStream(*out);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    QVERIFY(book.sheets.at(1).cell(0, 0) && book.sheets.at(1).cell(0, 0)->number == 7);
+
+    // Written already: nothing added.
+    XlsHyperlinkMarks again;
+    again.wantTooltip(0, QRect(0, 1, 1, 1), QStringLiteral("Another"));
+    const QByteArray withTooltip = linkedStream(link + tooltip);
+    const std::optional<QByteArray> same = again.applyTo(withTooltip);
+    QVERIFY2(same, qPrintable(again.error()));
+    QCOMPARE(*same, withTooltip);
 }
 
 // Through a file: the container written anew; a damaged stream is refused

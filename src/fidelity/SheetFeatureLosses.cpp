@@ -6,7 +6,8 @@
 
 QList<ContentLoss> SheetFeatureLosses(const SheetFeatures& features, const QString& sheet,
                                       const QSet<QPoint>& looksKept, const QSet<QPoint>& coloursNear,
-                                      const QList<QRect>& linkPlacesKept, bool chartSheetKept, bool picturesKept,
+                                      const QList<QRect>& linkPlacesKept, const QList<QRect>& linkTooltipsKept,
+                                      bool chartSheetKept, bool picturesKept,
                                       bool picturesNamed)
 {
     QList<ContentLoss> out;
@@ -15,6 +16,11 @@ QList<ContentLoss> SheetFeatureLosses(const SheetFeatures& features, const QStri
     for (const SheetFeatures::LinkPlace& place : features.linkPlaces)
         if (!linkPlacesKept.contains(place.cells) && (place.inFile || place.escaped))
             escaped.add(place.cells.left(), place.cells.top());
+    // The tooltips the links were not given.
+    LossTally tooltips;
+    for (const auto& [cells, tooltip] : features.linkTooltips)
+        if (!linkTooltipsKept.contains(cells))
+            tooltips.add(cells.left(), cells.top());
     // The patterns and alignments the .xls was not given, and the patterns
     // it holds with colours near the workbook's.
     LossTally patterns{features.patternCells}, centred{features.centredAcross}, nearColours;
@@ -93,6 +99,8 @@ QList<ContentLoss> SheetFeatureLosses(const SheetFeatures& features, const QStri
                                                     "holds them so."));
     out += LossTally{features.longLinks}.said(sheet, QStringLiteral("%1 hyperlink(s) are longer than the 255 characters that the .xls format "
                                                 "holds; they are cut there."));
+    out += tooltips.said(sheet, QStringLiteral("%1 hyperlink tooltip(s) could not be written to the .xls file; the "
+                                               "links are kept without them."));
     out += escaped.said(sheet, QStringLiteral("%1 hyperlink(s) lead to a place in another file, or to one whose name "
                                              "has a space, '#' or '%'; LibreOffice writes them so that they may lead "
                                              "nowhere in the .xls file."));

@@ -291,6 +291,8 @@ public:
                     w.headerFooterPictures.give(int(i), *pictures);
                 for (const SheetFeatures::LinkPlace& place : w.features[i]->linkPlaces)
                     w.linkPlaces.want(int(i), place.cells, place.location);
+                for (const auto& [cells, tooltip] : w.features[i]->linkTooltips)
+                    w.linkPlaces.wantTooltip(int(i), cells, tooltip);
                 if (w.features[i]->protectionWithoutLegacyHash)
                     w.sheetPatch.lockWithUnknownPassword(int(i), UnknownPasswordHash(w.features[i]->protectionHash));
                 if (!w.features[i]->paperSize && !w.features[i]->chartSheet)
@@ -352,7 +354,7 @@ public:
             if (w.features[i])
                 losses += SheetFeatureLosses(*w.features[i], w.sheets.parts.at(qsizetype(i)).name,
                                              w.cellLooks.kept(int(i)), w.cellLooks.approximated(int(i)),
-                                             w.linkPlaces.kept(int(i)),
+                                             w.linkPlaces.kept(int(i)), w.linkPlaces.tooltipsKept(int(i)),
                                              w.chartSheets.made().contains(int(i)) || w.chartSheetsUnpatched,
                                              w.headerFooterPictures.kept().contains(int(i)), w.picturesUnpatched);
     }

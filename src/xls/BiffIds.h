@@ -22,7 +22,7 @@ constexpr quint16 Formula = 0x0006, Eof = 0x000A, RefMode = 0x000F, Protect = 0x
                   BoolErr = 0x0205, String = 0x0207, Row = 0x0208, Index = 0x020B, Array = 0x0221, Table = 0x0236,
                   Window2 = 0x023E, Rk = 0x027E, Format = 0x041E, ShrFmla = 0x04BC, Bof = 0x0809,
                   SheetExt = 0x0862, HfPicture = 0x0866, Cf12 = 0x087A, XfExt = 0x087D, Dxf = 0x088D,
-                  HeaderFooter = 0x089C, Units = 0x1001, Chart = 0x1002;
+                  HeaderFooter = 0x089C, HLinkTooltip = 0x0800, Units = 0x1001, Chart = 0x1002;
 
 // Records of the globals and of sheets that patches only place others by
 // or tell apart.

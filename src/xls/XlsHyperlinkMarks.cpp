@@ -10,7 +10,7 @@
 
 namespace {
 
-using Biff::HLink;
+using Biff::HLink, Biff::HLinkTooltip;
 using Biff::MostRecordData;
 constexpr int MostMarkCharacters = 255; // what the export writes, and what an older Excel takes
 
@@ -203,7 +203,26 @@ QByteArray withLocation(const BiffRecord& r, const LinkParts& parts, const QStri
     return WholeRecord(HLink, body);
 }
 
+// The tooltip of the link whose record (HLINK) holds these cells first:
+// its header (the record's id again, and the cells), then the text,
+// UTF-16, ending in a zero.
+QByteArray tooltipRecord(const BiffRecord& link, const QString& tooltip)
+{
+    QByteArray body(2, '\0');
+    put16(body, 0, HLinkTooltip);
+    body += QByteArray(reinterpret_cast<const char*>(link.data), 8);
+    body += utf16(tooltip.left(XlsHyperlinkMarks::MostTooltipCharacters));
+    body.append(2, '\0');
+    return WholeRecord(HLinkTooltip, body);
+}
+
 } // namespace
+
+void XlsHyperlinkMarks::wantTooltip(int sheet, const QRect& cells, const QString& tooltip)
+{
+    if (sheet >= 0 && cells.isValid() && !tooltip.isEmpty())
+        m_tooltips[sheet].append({cells, tooltip});
+}
 
 void XlsHyperlinkMarks::want(int sheet, const QRect& cells, const QString& mark)
 {
@@ -214,9 +233,11 @@ void XlsHyperlinkMarks::want(int sheet, const QRect& cells, const QString& mark)
 std::optional<QByteArray> XlsHyperlinkMarks::applyTo(const QByteArray& stream)
 {
     m_kept.clear();
+    m_tooltipsKept.clear();
     QList<RecordInsertion> changes;
     // Per sheet, the wanted links found (by index) and those not to be kept.
     QHash<int, QSet<qsizetype>> found, failed;
+    QHash<int, QList<QRect>> tooltipsGiven;
     try {
         SheetRecordWalk records(stream);
         BiffRecord r;
@@ -224,10 +245,20 @@ std::optional<QByteArray> XlsHyperlinkMarks::applyTo(const QByteArray& stream)
             const int sheet = records.sheet();
             if (!records.own(r) || sheet < 0 || r.type != HLink || r.size < 8)
                 continue;
+            const QPoint cell(u16At(stream, r.offset + 4 + 4), u16At(stream, r.offset + 4));
+            // Its tooltip, after it, where the export wrote none.
+            const qsizetype next = r.offset + 4 + r.size;
+            if (const auto tips = m_tooltips.constFind(sheet); tips != m_tooltips.constEnd()
+                && !(next + 2 <= stream.size() && u16At(stream, next) == HLinkTooltip))
+                for (const Want& tip : *tips)
+                    if (tip.cells.contains(cell)) {
+                        changes.append({next, tooltipRecord(r, tip.mark), 0});
+                        tooltipsGiven[sheet].append(tip.cells);
+                        break;
+                    }
             const auto wants = m_wants.constFind(sheet);
             if (wants == m_wants.constEnd())
                 continue;
-            const QPoint cell(u16At(stream, r.offset + 4 + 4), u16At(stream, r.offset + 4));
             for (qsizetype k = 0; k < wants->size(); ++k) {
                 const Want& w = wants->at(k);
                 if (!w.cells.contains(cell))
@@ -261,6 +292,7 @@ std::optional<QByteArray> XlsHyperlinkMarks::applyTo(const QByteArray& stream)
         for (qsizetype k = 0; k < it->size(); ++k)
             if (found.value(it.key()).contains(k) && !failed.value(it.key()).contains(k))
                 m_kept[it.key()].append(it->at(k).cells);
+    m_tooltipsKept = tooltipsGiven;
     return out;
 }
 
@@ -275,4 +307,5 @@ bool XlsHyperlinkMarks::apply(XlsFile& file)
 void XlsHyperlinkMarks::notWritten()
 {
     m_kept.clear();
+    m_tooltipsKept.clear();
 }

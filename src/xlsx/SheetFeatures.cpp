@@ -405,6 +405,9 @@ void SheetFeatures::see(QXmlStreamReader& xml, const PackageStyles& styles)
         const QString location = DecodeXlsxString(a.value(QLatin1String("location")).toString());
         if (!at.isEmpty() && !location.isEmpty())
             linkPlaces.append({at.first(), location, toEscapedSheet(location), false});
+        const QString tooltip = DecodeXlsxString(a.value(QLatin1String("tooltip")).toString());
+        if (!at.isEmpty() && !tooltip.isEmpty())
+            linkTooltips.append({at.first(), tooltip});
         for (const QXmlStreamAttribute& attribute : a)
             if (attribute.name() == QLatin1String("id") && !attribute.namespaceUri().isEmpty())
                 linkTargets.append({QPoint(column, row), attribute.value().toString()});

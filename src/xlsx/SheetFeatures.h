@@ -121,6 +121,8 @@ struct SheetFeatures {
         bool inFile = false;  // the target is another file, whose path the export writes the place into
     };
     QList<LinkPlace> linkPlaces;
+    // Hyperlinks' tooltips (ScreenTips), by the cells of their link.
+    QList<QPair<QRect, QString>> linkTooltips;
     // Hyperlinks whose target is a relationship of the part: its id, by cell.
     QList<QPair<QPoint, QString>> linkTargets;
 
