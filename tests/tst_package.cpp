@@ -575,6 +575,8 @@ void TestPackage::sheetFeaturesRead()
     QCOMPARE(CellName(layout.sparklines.column, layout.sparklines.row), QStringLiteral("G1"));
     QCOMPARE(layout.richValues.count, 1);
     QCOMPARE(layout.gradientCells.count, 1);
+    QCOMPARE(layout.accountingUnderlined.count, 2);
+    QCOMPARE(dates.accountingUnderlined.count, 0);
     QCOMPARE(layout.longValidationLists.count, 1);
     QCOMPARE(layout.checkboxCells.count, 0);
     // A password the .xls format can hold (the legacy hash) is no finding.

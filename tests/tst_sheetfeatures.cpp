@@ -285,6 +285,9 @@ void TestSheetFeatures::namedOnce_data()
     QTest::newRow("long list") << "unkept-features" << "sheet \"Layout\", F1: 1 data validation list(s)" << "cut there";
     QTest::newRow("gradient") << "unkept-features" << "sheet \"Layout\", E1: 1 cell(s) are filled with a gradient"
                               << "one colour";
+    QTest::newRow("accounting underline") << "unkept-features"
+                                          << "sheet \"Layout\", B3: 2 cell(s) are underlined as accounting"
+                                          << "plain underline";
     QTest::newRow("colour scale") << "conditional-kinds" << "sheet \"Rules\", F1: 1 colour-scale rule(s)" << "cannot be kept";
     QTest::newRow("icon set") << "conditional-kinds" << "sheet \"Rules\", G1: 1 icon-set rule(s)" << "cannot be kept";
     QTest::newRow("rank over two ranges") << "conditional-kinds" << "sheet \"Rules\", H1: 1 top or bottom rule(s)"
@@ -328,7 +331,7 @@ void TestSheetFeatures::namedOnce()
     int total = 0;
     for (const QString& line : m_said.split(QLatin1Char('\n')))
         total += line.contains(source(name) + QStringLiteral(", sheet "));
-    const QHash<QString, int> sheetLines{{QStringLiteral("unkept-features"), 11}, {QStringLiteral("formula-limits"), 6}};
+    const QHash<QString, int> sheetLines{{QStringLiteral("unkept-features"), 12}, {QStringLiteral("formula-limits"), 6}};
     QCOMPARE(total, sheetLines.value(name, 4));
 }
 

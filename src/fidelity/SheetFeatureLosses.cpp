@@ -86,6 +86,9 @@ QList<ContentLoss> SheetFeatureLosses(const SheetFeatures& features, const QStri
     out += LossTally{features.sharedPriorityRules}.said(
         sheet, QStringLiteral("%1 conditional format rule(s) have the priority of an earlier rule of the same range; "
                               "LibreOffice reads one rule per priority, so they cannot be kept."));
+    out += LossTally{features.accountingUnderlined}.said(
+        sheet, QStringLiteral("%1 cell(s) are underlined as accounting (the line under the whole cell); LibreOffice "
+                              "writes a plain underline under their text."));
     out += LossTally{features.gradientCells}.said(sheet, QStringLiteral("%1 cell(s) are filled with a gradient, which the .xls format cannot "
                                                     "hold; they are filled with one colour."));
     out += patterns.said(sheet, QStringLiteral("%1 cell(s) are filled with a pattern, which LibreOffice holds only "

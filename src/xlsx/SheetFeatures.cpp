@@ -184,7 +184,8 @@ PackageStyles ReadPackageStyles(const XlsxPackage& package)
         }
     QXmlStreamReader xml(device.get());
     enum class In { Nothing, Fonts, Fills, Borders, CellFormats, Dxfs } in = In::Nothing;
-    int fill = -1, border = -1, xf = -1, dxf = -1;
+    int fill = -1, border = -1, xf = -1, dxf = -1, font = -1;
+    QSet<int> accountingFonts; // underlined as accounting: the line under the whole cell
     QSet<int> gradientFills, patternFills;
     QSet<int> shownFills, shownBorders; // those that show on an empty cell
     struct StatedFill {
@@ -207,6 +208,11 @@ PackageStyles ReadPackageStyles(const XlsxPackage& package)
             continue;
         if (in == In::Nothing && IsSpreadsheetElement(xml, "fonts")) {
             in = In::Fonts;
+        } else if (in == In::Fonts && IsSpreadsheetElement(xml, "font")) {
+            ++font;
+        } else if (in == In::Fonts && IsSpreadsheetElement(xml, "u")) {
+            if (xml.attributes().value(QLatin1String("val")).endsWith(QLatin1String("Accounting")))
+                accountingFonts.insert(font);
         } else if (in == In::Fonts && IsSpreadsheetElement(xml, "name")) {
             const QString name = DecodeXlsxString(xml.attributes().value(QLatin1String("val")).toString());
             if (!name.isEmpty() && !styles.fontNames.contains(name))
@@ -269,6 +275,8 @@ PackageStyles ReadPackageStyles(const XlsxPackage& package)
                     && a.value(QLatin1String("applyBorder")) != QLatin1String("0")))
                 styles.shownEmpty.insert(xf);
             styles.cellNumberFormats << a.value(QLatin1String("numFmtId")).toInt();
+            if (accountingFonts.contains(a.value(QLatin1String("fontId")).toInt(&ok)) && ok)
+                styles.accountingUnderlined.insert(xf);
         } else if (in == In::CellFormats && IsSpreadsheetElement(xml, "alignment")) {
             if (xml.attributes().value(QLatin1String("horizontal")) == QLatin1String("centerContinuous"))
                 styles.centredAcross.insert(xf);
@@ -452,6 +460,8 @@ void SheetFeatures::seeCell(int column, int row, bool richValue, int style, cons
             patternCells.add(column, row);
         if (styles.centredAcross.contains(style))
             centredAcross.add(column, row);
+        if (styles.accountingUnderlined.contains(style))
+            accountingUnderlined.add(column, row);
         if (const auto look = styles.looks.constFind(style); look != styles.looks.constEnd())
             looks.append({QPoint(column, row), *look});
     }

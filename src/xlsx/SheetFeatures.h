@@ -36,6 +36,7 @@ struct PackageStyles {
     QSet<int> checkboxCells; // cell formats shown as checkboxes
     QSet<int> patternCells;  // cell formats filled with a pattern (not one colour)
     QSet<int> centredAcross; // cell formats centred across the selection
+    QSet<int> accountingUnderlined; // cell formats whose font is underlined as accounting
     QHash<int, CellLook> looks; // the looks of those and of the pattern-filled ones
     QSet<int> numberFormatDxfs; // differential formats (<dxf>, by index) that set a number format
     QList<int> cellNumberFormats;   // each cell format's number format id, by the format's index
@@ -48,7 +49,7 @@ struct PackageStyles {
     QString numberFormat(int cellFormat) const;
 
     bool marksCells() const { return !gradientCells.isEmpty() || !checkboxCells.isEmpty() || !patternCells.isEmpty()
-            || !centredAcross.isEmpty() || !looks.isEmpty(); }
+            || !centredAcross.isEmpty() || !looks.isEmpty() || !accountingUnderlined.isEmpty(); }
 };
 PackageStyles ReadPackageStyles(const XlsxPackage& package);
 
@@ -103,6 +104,7 @@ struct SheetFeatures {
     CellTally numberFormatRules;    // conditional formats that set a number format
     CellTally sharedPriorityRules;  // conditional format rules with an earlier rule's priority in their range
     CellTally gradientCells;
+    CellTally accountingUnderlined; // cells underlined as accounting
     CellTally checkboxCells;
     CellTally patternCells;
     CellTally centredAcross;
