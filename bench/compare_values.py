@@ -210,7 +210,7 @@ class Source:
         """cell -> (value, formula or None); cells without a cached value left out."""
         cells, merges = {}, []
         shared = {}
-        row, col = 0, -1
+        row, col = -1, -1  # a <row> without its number follows the one before
         for event, e in ET.iterparse(self.pkg.part(part), events=('start', 'end')):
             name = local(e.tag)
             if event == 'start':
@@ -445,7 +445,9 @@ def compare(source_path, target_path, emit):
         if values is not None:  # openpyxl's values, the formulas from the package
             package = cells
             cells = {rc: (own_text(v, package.get(rc)), package.get(rc, (None, None))[1]) for rc, v in values.items()}
-            cells.update({rc: cell for rc, cell in package.items() if cell[0] is None and rc not in cells})
+            # what openpyxl reads as nothing: a formula without a result, and
+            # an empty text (a formula's "" result, <v/>), which it drops
+            cells.update({rc: cell for rc, cell in package.items() if cell[0] in (None, '') and rc not in cells})
         found = {}
 
         def note(kind, r, c, what):

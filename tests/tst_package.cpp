@@ -16,6 +16,7 @@
 #include "xlsx/LoneSurrogateFinds.h"
 #include "fidelity/ConditionFunctionCalls.h"
 #include "fidelity/FormulaCompatibility.h"
+#include "fidelity/FormulasReadAnew.h"
 #include "fidelity/ConditionalFormatsForXls.h"
 #include "fidelity/HeaderFooterPicturesForXls.h"
 #include "fidelity/NoteRunsForXls.h"
@@ -75,6 +76,8 @@ private Q_SLOTS:
     void referencesToOtherSheets();
     void formulaCompatibility_data();
     void formulaCompatibility();
+    void refersToSheet_data();
+    void refersToSheet();
 };
 
 void TestPackage::spillingArrays_data()
@@ -922,5 +925,29 @@ void TestPackage::formulaCompatibility()
     QCOMPARE(c.deepNesting(), nesting > 7);
 }
 
+// Whether a formula, as the package writes it, refers to a sheet of that
+// name: plain or in quotes, in any case, alone or as the last of several.
+void TestPackage::refersToSheet_data()
+{
+    QTest::addColumn<QString>("formula");
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<bool>("refers");
+    QTest::newRow("plain") << "sheet1!A1*2" << "sheet1" << true;
+    QTest::newRow("another case") << "SUM(Sheet1!A1:B2)" << "sheet1" << true;
+    QTest::newRow("in quotes") << "'my ''own'' sheet'!A1" << "my 'own' sheet" << true;
+    QTest::newRow("the last of several") << "SUM('Jan:my sheet'!A1)" << "my sheet" << true;
+    QTest::newRow("another sheet") << "sheet10!A1" << "sheet1" << false;
+    QTest::newRow("a cell alone") << "A1+1" << "sheet1" << false;
+}
+
+void TestPackage::refersToSheet()
+{
+    QFETCH(QString, formula);
+    QFETCH(QString, sheet);
+    QFETCH(bool, refers);
+    QCOMPARE(FormulasReadAnew::RefersToSheet(formula, sheet), refers);
+}
+
 QTEST_GUILESS_MAIN(TestPackage)
 #include "tst_package.moc"
+

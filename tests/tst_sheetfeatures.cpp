@@ -43,6 +43,7 @@ private Q_SLOTS:
     void tableFormulasKeptAsRanges();
     void builtInFormatsKeepTheirIds();
     void booleansStayConstants();
+    void sheetsKeepTheirNames();
     void paperSizeOnlyWhereSet();
     void selectionsKept();
     void keptLooksNotNamed();
@@ -69,7 +70,7 @@ const QStringList Fixtures{QStringLiteral("unkept-features"), QStringLiteral("co
                            QStringLiteral("font-names"), QStringLiteral("addin-conditions"),
                            QStringLiteral("formula-limits"), QStringLiteral("selections"),
                            QStringLiteral("table-references"), QStringLiteral("builtin-formats"),
-                           QStringLiteral("boolean-constants")};
+                           QStringLiteral("boolean-constants"), QStringLiteral("sheet-names")};
 
 // The records of one sheet's own substream (embedded charts left out), by
 // the sheet's number: type and data.
@@ -459,6 +460,21 @@ void TestSheetFeatures::booleansStayConstants()
     QVERIFY(sheet.cell(0, 1)->xf != sheet.cell(0, 0)->xf);
     const QStringList lines = m_said.split(QLatin1Char('\n')).filter(QStringLiteral("boolean-constants.xlsx,"));
     QVERIFY2(lines.isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+}
+
+// A sheet the office loads under another name ("sheet1" as "sheet1 -1")
+// has the workbook's name in the .xls, and formulas still read it.
+void TestSheetFeatures::sheetsKeepTheirNames()
+{
+    const XlsWorkbook book = XlsWorkbook::read(target(QStringLiteral("sheet-names")));
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    QCOMPARE(book.sheets.size(), 2);
+    QCOMPARE(book.sheets.at(0).name, QStringLiteral("sheet1"));
+    QCOMPARE(book.sheets.at(1).name, QStringLiteral("Totals"));
+    const XlsCell* total = book.sheets.at(1).cell(0, 0);
+    QVERIFY(total && total->formula);
+    QCOMPARE(total->number, 42.0);
+    QCOMPARE(formulaReferences(target(QStringLiteral("sheet-names")), 1, 0, 0), QStringList{QStringLiteral("!A1")});
 }
 
 // A sheet whose workbook sets no page setup gets no paper size and no

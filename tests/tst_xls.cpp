@@ -14,6 +14,7 @@
 #include "xls/XlsHyperlinkMarks.h"
 #include "xls/XlsNoteRuns.h"
 #include "xls/XlsWorkbookLock.h"
+#include "xls/XlsSheetNames.h"
 #include "xls/XlsSheetPatch.h"
 #include "xls/XlsWindowRecords.h"
 #include "xls/XlsGlobalsPatch.h"
@@ -56,6 +57,7 @@ private Q_SLOTS:
     void lockedSheetGetsUnknownPassword();
     void windowsSetInPlace();
     void r1c1ReferencesSet();
+    void sheetNamesGiven();
     void panesAndZoomsAdded();
 
     // Names, autofilters, the workbook's protection; edits of the globals.
@@ -764,6 +766,42 @@ void TestXls::r1c1ReferencesSet()
     QByteArray back = written;
     back.replace(record(0x000F, u16(0)), refMode);
     QCOMPARE(back, before);
+}
+
+// Sheets are given the workbook's names where the office wrote others: the
+// BOUNDSHEET written anew, one or two bytes wide, and every sheet's
+// substream found where its record says; a name the format cannot hold,
+// or that another sheet has in any case, is left as written.
+void TestXls::sheetNamesGiven()
+{
+    const QByteArray stream = workbook(record(0x0022, u16(0)) + formats(),
+                                       {{QStringLiteral("A"), number(0, 0, 1)},
+                                        {QStringLiteral("sheet1 -1"), number(0, 0, 2)},
+                                        {QStringLiteral("Third"), number(0, 0, 3)},
+                                        {QStringLiteral("Last"), number(0, 0, 4)}});
+    XlsSheetNames names;
+    names.name(0, QStringLiteral("Bad:Name"));             // not a name the format holds
+    names.name(1, QStringLiteral("sheet1"));
+    names.name(2, QStringLiteral("\u00dcbersicht \u2192")); // two bytes wide
+    names.name(3, QStringLiteral("a"));                    // the first sheet's, in another case
+    names.name(7, QStringLiteral("Nowhere"));              // no such sheet
+    const std::optional<QByteArray> out = names.applyTo(stream);
+    QVERIFY2(out, qPrintable(names.error()));
+    QCOMPARE(names.renamed(), (QList<int>{1, 2}));
+    const XlsWorkbook book = XlsWorkbook::fromStream(*out);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    QStringList read;
+    for (const XlsSheet& sheet : book.sheets) {
+        read << sheet.name;
+        QVERIFY(sheet.cell(0, 0));
+        QCOMPARE(sheet.cell(0, 0)->number, double(read.size()));
+    }
+    QCOMPARE(read, (QStringList{"A", "sheet1", "\u00dcbersicht \u2192", "Last"}));
+
+    XlsSheetNames same;
+    same.name(0, QStringLiteral("A"));
+    QCOMPARE(*same.applyTo(stream), stream);
+    QVERIFY(same.renamed().isEmpty());
 }
 
 // Each sheet's window record gets the settings asked for, read back as a

@@ -19,6 +19,12 @@ struct PackageSheets {
     bool matched() const { return !sheets.empty() && qsizetype(sheets.size()) == parts.size(); }
 };
 PackageSheets MatchPackageSheets(const DocumentSheets& sheets, const XlsxPackage& package);
+// The document's sheets given the names of the package's, where the office
+// loaded one under another (a sheet "sheet1", named like its own first
+// sheet in another case, becomes "sheet1 -1"); a name the .xls format
+// cannot hold, or that another sheet has, is left. Answers the names given.
+QStringList KeepPackageSheetNames(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
+                                  const PackageSheets& sheets);
 // The features the package's parts hold, one for each of the document's
 // sheets (null where none was read); empty unless the sheets are matched.
 std::vector<const SheetFeatures*> FeaturesOf(const PackageSheets& sheets, const PackageValues& values);

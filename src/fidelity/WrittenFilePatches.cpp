@@ -7,6 +7,7 @@
 #include "xls/DocumentSummary.h"
 #include "xls/XlsFile.h"
 #include "xls/XlsNoteIds.h"
+#include "xls/XlsSheetNames.h"
 #include "xls/XlsStructure.h"
 #include "xls/XlsWindowRecords.h"
 
@@ -219,6 +220,25 @@ public:
     }
 };
 
+// The sheets' names as the workbook has them, where the office loaded one
+// under another ("sheet1" as "sheet1 -1").
+class GiveSheetsTheirNames final : public WrittenFilePatch {
+public:
+    bool wanted(const Workbook& w) const override { return w.sheets.matched(); }
+    bool apply(Workbook& w, XlsFile& file, Patched&, QString& why) override
+    {
+        XlsSheetNames names;
+        for (qsizetype i = 0; i < w.sheets.parts.size(); ++i)
+            names.name(int(i), w.sheets.parts.at(i).name);
+        return PatchWorkbookStream(file, names, &why);
+    }
+    void lost(Workbook& w, const QString& why, Patched&) override
+    {
+        unpatched(w, QStringLiteral("The sheets' names"), why,
+                  QStringLiteral("A sheet LibreOffice renamed keeps its name."));
+    }
+};
+
 // Chart sheets, which the export writes as worksheets holding their chart;
 // after the panes and zooms and the page setup they carry over.
 class MakeChartSheets final : public WrittenFilePatch {
@@ -350,6 +370,7 @@ const std::vector<std::unique_ptr<WrittenFilePatch>>& WrittenFilePatches()
         t.push_back(std::make_unique<GiveHeadersAndFootersTheirTexts>());
         t.push_back(std::make_unique<WriteBuiltInProperties>());
         t.push_back(std::make_unique<SteadyNoteIds>());
+        t.push_back(std::make_unique<GiveSheetsTheirNames>());
         t.push_back(std::make_unique<MendStructure>());
         return t;
     }();

@@ -13,7 +13,7 @@
 #include "fidelity/PivotOutput.h"
 #include "fidelity/SheetAutoFilters.h"
 #include "fidelity/SheetFeatureLosses.h"
-#include "fidelity/TableReferencesForXls.h"
+#include "fidelity/FormulasReadAnew.h"
 #include "fidelity/LoneSurrogateRepair.h"
 #include "fidelity/WindowSettings.h"
 #include "fidelity/WrittenFilePatches.h"
@@ -203,6 +203,13 @@ public:
     }
 };
 
+// Sheets the office loaded under another name given the workbook's back,
+// before the formulas that refer to them are read anew.
+class KeepSheetNames {
+public:
+    void run(Workbook& w) { w.renamedSheets = KeepPackageSheetNames(w.doc, w.sheets); }
+};
+
 // The tables of the sheets' parts, read once for the formulas that name
 // them and for what is kept of them.
 class ReadPackageTables {
@@ -217,14 +224,15 @@ public:
     }
 };
 
-// Formulas that name tables, written with the ranges they stand for: the
-// export writes them as #N/A otherwise. Those it cannot write anyway are
-// left to have their results in their place.
-class SpellOutTableReferences {
+// Formulas the office read otherwise, read anew from the package: those
+// that name tables, with the ranges they stand for (the export writes them
+// as #N/A otherwise), and those that refer to a sheet it renamed. Those it
+// cannot write anyway are left to have their results in their place.
+class ReadFormulasAnew {
 public:
     void run(Workbook& w)
     {
-        TableReferencesForXls(w.sheets, w.values, w.sheetTables).spellOut(w.doc, w.unknownFunctionCells);
+        FormulasReadAnew(w.sheets, w.values, w.sheetTables, w.renamedSheets).readAnew(w.doc, w.unknownFunctionCells);
     }
 };
 
@@ -406,8 +414,9 @@ QList<ContentLoss> XlsStorePipeline::readyForStore()
         KeepPivotOutput().run(m);
         KeepPackageResults().run(m);
         NameUnknownFunctions().run(m);
+        KeepSheetNames().run(m);
         ReadPackageTables().run(m);
-        SpellOutTableReferences().run(m);
+        ReadFormulasAnew().run(m);
         NameUnwrittenMergedRanges().run(m);
         ReadyConditionalFormatsForXls().run(m);
         KeepFontsOfEastAsianText().run(m);

@@ -97,6 +97,7 @@ public:
         QHash<sal_Int32, QSet<CellPlace>> unknownFunctionCells;
         TableRanges tables;
         QList<QList<XlsxTable>> sheetTables; // each sheet's, as its parts hold them; none when not matched
+        QStringList renamedSheets; // the workbook's names, given back to sheets the office loaded under others
         WorkbookGlobals globals;
         // The functions each sheet's conditional formats call, for the
         // written file's calls of add-in functions to be mended.

@@ -1,4 +1,4 @@
-#include "fidelity/TableReferencesForXls.h"
+#include "fidelity/FormulasReadAnew.h"
 
 #include "fidelity/AutomaticCalculation.h"
 #include "fidelity/UnoConversions.h"
@@ -90,16 +90,26 @@ bool inArray(const SheetValues& values, const CellPlace& at)
 
 } // namespace
 
-TableReferencesForXls::TableReferencesForXls(const PackageSheets& sheets, const PackageValues& values,
-                                             const QList<QList<XlsxTable>>& tables)
+FormulasReadAnew::FormulasReadAnew(const PackageSheets& sheets, const PackageValues& values,
+                                   const QList<QList<XlsxTable>>& tables, const QStringList& renamedSheets)
     : m_sheets(sheets)
     , m_values(values)
     , m_tables(tables)
+    , m_renamed(renamedSheets)
 {
 }
 
-int TableReferencesForXls::spellOut(const Reference<lang::XComponent>& doc,
-                                    const QHash<sal_Int32, QSet<CellPlace>>& skipped)
+bool FormulasReadAnew::RefersToSheet(const QString& formula, const QString& sheet)
+{
+    QString quoted = sheet;
+    quoted.replace(QLatin1String("'"), QLatin1String("''"));
+    return formula.contains(sheet + QLatin1Char('!'), Qt::CaseInsensitive)
+        || formula.contains(QLatin1Char('\'') + quoted + QLatin1String("'!"), Qt::CaseInsensitive)
+        || formula.contains(QLatin1Char(':') + quoted + QLatin1String("'!"), Qt::CaseInsensitive); // 'A:B'! of several sheets
+}
+
+int FormulasReadAnew::readAnew(const Reference<lang::XComponent>& doc,
+                               const QHash<sal_Int32, QSet<CellPlace>>& skipped)
 {
     m_left = 0;
     if (!m_sheets.matched() || !m_values.read)
@@ -111,8 +121,12 @@ int TableReferencesForXls::spellOut(const Reference<lang::XComponent>& doc,
             tables.append({t, m_sheets.parts.at(i).name});
             anyTable = true;
         }
-    if (!anyTable)
+    if (!anyTable && m_renamed.isEmpty())
         return 0;
+    auto mentionsRenamed = [&](const QString& formula) {
+        return std::any_of(m_renamed.cbegin(), m_renamed.cend(),
+                           [&](const QString& sheet) { return RefersToSheet(formula, sheet); });
+    };
     // The formulas that may name a table, by sheet.
     struct Candidate {
         sal_Int32 sheet;
@@ -128,7 +142,8 @@ int TableReferencesForXls::spellOut(const Reference<lang::XComponent>& doc,
         const QSet<CellPlace> skip = skipped.value(sal_Int32(i));
         QHash<CellPlace, const CachedCellValue*> results;
         for (const auto& [at, formula] : values->formulaTexts)
-            if (StructuredReferences::MayReferToTable(formula) && !skip.contains(at) && !inArray(*values, at)) {
+            if (((anyTable && StructuredReferences::MayReferToTable(formula)) || mentionsRenamed(formula))
+                && !skip.contains(at) && !inArray(*values, at)) {
                 if (results.isEmpty())
                     for (const SheetValues::Cell& cell : values->cells)
                         results.insert(cell.place, &cell.value);
@@ -142,13 +157,15 @@ int TableReferencesForXls::spellOut(const Reference<lang::XComponent>& doc,
     Reference<sheet::XFormulaParser> parser;
     const std::function<void()> allowChanges = AllowChangesOnce(doc);
     int spelt = 0;
-    // Each formula as the package writes it with its tables spelt out.
+    // Each formula as the package writes it, with its tables spelt out.
     std::vector<std::pair<const Candidate*, QString>> pending;
     for (const Candidate& c : candidates) {
         StructuredReferences::Result result =
             references.spellOut(*c.formula, m_sheets.parts.at(c.sheet).name, c.at.first, c.at.second);
         if (result.outcome == StructuredReferences::Outcome::SpeltOut)
             pending.emplace_back(&c, std::move(result.formula));
+        else if (result.outcome == StructuredReferences::Outcome::None && mentionsRenamed(*c.formula))
+            pending.emplace_back(&c, *c.formula);
         else
             m_left += result.outcome == StructuredReferences::Outcome::Unresolved;
     }

@@ -1,0 +1,107 @@
+#include "xls/XlsSheetNames.h"
+
+#include "xls/BiffIds.h"
+#include "xls/BiffRecords.h"
+#include "xls/LittleEndian.h"
+#include "xls/RecordInsertion.h"
+
+#include <QSet>
+
+namespace {
+
+using Biff::BoundSheet;
+
+// BOUNDSHEET: the sheet's stream position, its state and kind, then its
+// name: a count of characters, a byte of flags (bit 0: two bytes wide),
+// the characters.
+constexpr int NameAt = 6;
+
+struct Written {
+    BiffRecord record;
+    QString name;
+};
+
+} // namespace
+
+bool XlsSheetNames::Holds(const QString& name)
+{
+    static const QString forbidden = QStringLiteral(":\\/?*[]");
+    return !name.isEmpty() && name.size() <= 31 && !name.startsWith(QLatin1Char('\''))
+        && !name.endsWith(QLatin1Char('\'')) && std::none_of(name.cbegin(), name.cend(), [](QChar c) {
+               return forbidden.contains(c) || c.unicode() < 0x20;
+           });
+}
+
+std::optional<QByteArray> XlsSheetNames::applyTo(const QByteArray& stream)
+{
+    m_renamed.clear();
+    QList<Written> sheets;
+    try {
+        SheetRecordWalk records(stream);
+        BiffRecord r;
+        while (records.next(r)) {
+            if (records.sheet() >= 0)
+                break; // the BOUNDSHEET records are the globals'
+            if (!records.own(r) || r.type != BoundSheet)
+                continue;
+            if (r.size < NameAt + 2)
+                throw BiffError("a sheet's record is too short");
+            const int count = r.data[NameAt];
+            const bool wide = r.data[NameAt + 1] & 0x01;
+            if (r.size < NameAt + 2 + count * (wide ? 2 : 1))
+                throw BiffError("a sheet's name runs past its record");
+            QString name;
+            for (int i = 0; i < count; ++i)
+                name += wide ? QChar(u16At(stream, r.offset + 4 + NameAt + 2 + 2 * i))
+                             : QChar(char16_t(r.data[NameAt + 2 + i]));
+            sheets.append({r, name});
+        }
+    } catch (const BiffError& e) {
+        m_error = QString::fromUtf8(e.what());
+        return std::nullopt;
+    }
+    // The names the sheets will have: one wanted is taken only where no
+    // other sheet has it.
+    QStringList names;
+    for (const Written& w : std::as_const(sheets))
+        names << w.name;
+    QList<int> renaming;
+    for (auto it = m_names.cbegin(); it != m_names.cend(); ++it) {
+        const int sheet = it.key();
+        if (sheet < 0 || sheet >= names.size() || names.at(sheet) == *it || !Holds(*it))
+            continue;
+        bool taken = false;
+        for (int other = 0; other < names.size(); ++other)
+            taken = taken || (other != sheet && names.at(other).compare(*it, Qt::CaseInsensitive) == 0);
+        if (taken)
+            continue;
+        names[sheet] = *it;
+        renaming << sheet;
+    }
+    if (renaming.isEmpty())
+        return stream;
+    // Every sheet's substream follows the BOUNDSHEET records: each moves by
+    // what they grew in all.
+    QList<QByteArray> records;
+    qsizetype growth = 0;
+    for (int sheet : std::as_const(renaming)) {
+        const BiffRecord& r = sheets.at(sheet).record;
+        bool wide = false;
+        const QByteArray chars = BiffChars(names.at(sheet), wide);
+        QByteArray data = QByteArray(reinterpret_cast<const char*>(r.data), NameAt);
+        data.append(char(names.at(sheet).size())).append(char(wide ? 1 : 0)).append(chars);
+        records << data;
+        growth += data.size() - r.size;
+    }
+    QList<RecordInsertion> changes;
+    for (qsizetype k = 0; k < renaming.size(); ++k) {
+        const BiffRecord& r = sheets.at(renaming.at(k)).record;
+        QByteArray data = records.at(k);
+        put32(data, 0, quint32(qsizetype(u32At(stream, r.offset + 4)) + growth));
+        changes.append({r.offset, WholeRecord(BoundSheet, data), 4 + qsizetype(r.size)});
+    }
+    std::optional<QByteArray> out = WithRecordsInserted(stream, changes, &m_error);
+    if (out)
+        m_renamed = renaming;
+    return out;
+}
