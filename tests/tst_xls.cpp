@@ -778,12 +778,14 @@ void TestXls::sheetNamesGiven()
                                        {{QStringLiteral("A"), number(0, 0, 1)},
                                         {QStringLiteral("sheet1 -1"), number(0, 0, 2)},
                                         {QStringLiteral("Third"), number(0, 0, 3)},
-                                        {QStringLiteral("Last"), number(0, 0, 4)}});
+                                        {QStringLiteral("Last"), number(0, 0, 4)},
+                                        {QStringLiteral("OddName"), number(0, 0, 5)}});
     XlsSheetNames names;
     names.name(0, QStringLiteral("Bad:Name"));             // not a name the format holds
     names.name(1, QStringLiteral("sheet1"));
     names.name(2, QStringLiteral("\u00dcbersicht \u2192")); // two bytes wide
     names.name(3, QStringLiteral("a"));                    // the first sheet's, in another case
+    names.name(4, QStringLiteral("Odd") + QChar(0xD801) + QStringLiteral("Name")); // a lone surrogate
     names.name(7, QStringLiteral("Nowhere"));              // no such sheet
     const std::optional<QByteArray> out = names.applyTo(stream);
     QVERIFY2(out, qPrintable(names.error()));
@@ -796,7 +798,7 @@ void TestXls::sheetNamesGiven()
         QVERIFY(sheet.cell(0, 0));
         QCOMPARE(sheet.cell(0, 0)->number, double(read.size()));
     }
-    QCOMPARE(read, (QStringList{"A", "sheet1", "\u00dcbersicht \u2192", "Last"}));
+    QCOMPARE(read, (QStringList{"A", "sheet1", "\u00dcbersicht \u2192", "Last", "OddName"}));
 
     XlsSheetNames same;
     same.name(0, QStringLiteral("A"));

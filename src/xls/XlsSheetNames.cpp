@@ -26,10 +26,18 @@ struct Written {
 bool XlsSheetNames::Holds(const QString& name)
 {
     static const QString forbidden = QStringLiteral(":\\/?*[]");
-    return !name.isEmpty() && name.size() <= 31 && !name.startsWith(QLatin1Char('\''))
-        && !name.endsWith(QLatin1Char('\'')) && std::none_of(name.cbegin(), name.cend(), [](QChar c) {
-               return forbidden.contains(c) || c.unicode() < 0x20;
-           });
+    if (name.isEmpty() || name.size() > 31 || name.startsWith(QLatin1Char('\'')) || name.endsWith(QLatin1Char('\'')))
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (forbidden.contains(c) || c.unicode() < 0x20)
+            return false;
+        if (c.isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return false; // a lone one, which no text holds (and the office cannot write)
+    }
+    return true;
 }
 
 std::optional<QByteArray> XlsSheetNames::applyTo(const QByteArray& stream)

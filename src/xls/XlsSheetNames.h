@@ -12,8 +12,8 @@
 // sheet in another case ("sheet1") as "sheet1 -1". Each BOUNDSHEET record
 // whose name differs is written anew; the sheets' substreams move by what
 // the records grew or shrank (see RecordInsertion). A name the format
-// cannot hold (none, over 31 characters, one of : \ / ? * [ ], or an
-// apostrophe at either end), or that another sheet holds in any case, is
+// cannot hold (none, over 31 characters, one of : \ / ? * [ ], a lone
+// surrogate, or an apostrophe at either end), or that another sheet holds in any case, is
 // left as written.
 class XlsSheetNames {
 public:
