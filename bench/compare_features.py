@@ -77,6 +77,7 @@ CLASSES = {
     'built-in format id': ('keep', ('number format',)),
     'properties': ('keep', ('propert',)),
     'chart sheet': ('keep', ('chart sheet',)),
+    'macro sheet': ('keep', ('macro sheet',)),
     'header picture': ('keep', (('picture', 'header'), ('picture', 'footer'))),
     'font': ('keep', ('font',)),
     'note font': ('keep', (('note', 'font'),)),
@@ -1185,6 +1186,9 @@ class Comparison:
             target = self.biff.sheet(sheet.name)
             if sheet.kind == 'chartsheet':
                 self.chart_sheet(sheet, target)
+            if sheet.kind in ('xlMacrosheet', 'xlIntlMacrosheet'):
+                status = 'lost' if target is None else 'kept' if target.kind == 0x01 else 'changed'
+                self.emit('macro sheet', sheet.name, status, '', 'a sheet of kind %r' % (target.kind if target else None))
             if target is None:
                 continue
             self.visibility(sheet, target)

@@ -392,9 +392,10 @@ def classify(src, dst, formula, in_pivot, volatile_book):
     return 'other'
 
 
-def chart_sheet_names(target_path):
-    """The names of the .xls file's chart sheets, which xlrd leaves out:
-    the BOUNDSHEET records of kind 2, read from the workbook stream."""
+def chart_sheet_names(target_path, kind=0x02):
+    """The names of the .xls file's chart sheets (or, of kind 1, its Excel
+    4.0 macro sheets), which xlrd leaves out: the BOUNDSHEET records of that
+    kind, read from the workbook stream."""
     try:
         import olefile
         ole = olefile.OleFileIO(target_path)
@@ -409,7 +410,7 @@ def chart_sheet_names(target_path):
         pos += 4 + size
         if rid == 0x000A:  # the end of the globals
             break
-        if rid == 0x0085 and len(body) >= 8 and body[5] == 0x02:
+        if rid == 0x0085 and len(body) >= 8 and body[5] == kind:
             count, wide = body[6], body[7] & 1
             raw = body[8:8 + count * (2 if wide else 1)]
             names.add(raw.decode('utf-16-le' if wide else 'latin-1'))
@@ -427,6 +428,8 @@ def compare(source_path, target_path, emit):
     xls_sheets = {s.name: s for s in book.sheets()}
     # A chart sheet (no part of values) may stay one, which xlrd does not list.
     charts = chart_sheet_names(target_path)
+    # A macro sheet stays one too, and is not compared: xlrd reads none.
+    charts |= chart_sheet_names(target_path, 0x01)
     worksheets = []
     for name, part in source.sheets:
         if name not in xls_sheets and not (part is None and name in charts):

@@ -37,6 +37,7 @@ private Q_SLOTS:
     void cleanupTestCase();
     void tablesKeptAsRangesWithFilterAndName();
     void veryHiddenSheetsStayVeryHidden();
+    void macroSheetStaysOne();
     void workbookProtectionKept_data();
     void workbookProtectionKept();
     void printAreasOfWholeLinesKept();
@@ -474,6 +475,44 @@ void TestTables::veryHiddenSheetsStayVeryHidden()
         at += 4 + size;
     }
     QCOMPARE(refModes, QList<int>({0, 0, 0, 0}));
+}
+
+// An Excel 4.0 macro sheet stays one (BOUNDSHEET and BOF of that kind, as
+// Excel writes it), with its cells; python3-xlrd lists it no more than it
+// lists one Excel wrote; nothing is said of it.
+void TestTables::macroSheetStaysOne()
+{
+    const QString source = m_dir.filePath(QStringLiteral("macro-sheet.xlsm"));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("macro-sheet.xlsm")), source));
+    QProcess program;
+    program.setProcessEnvironment(CommandProcess::environment(m_runtime.path()));
+    program.start(CommandProcess::program(), {QStringLiteral("--convert"), QStringLiteral("--beside"), source});
+    QVERIFY(program.waitForFinished(300000));
+    const QString said = QString::fromUtf8(program.readAllStandardError());
+    QVERIFY2(program.exitCode() == 0, qPrintable(said));
+    const XlsWorkbook book = XlsWorkbook::read(m_dir.filePath(QStringLiteral("macro-sheet.xls")));
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    QCOMPARE(book.sheets.size(), 2);
+    QCOMPARE(book.sheets.at(0).type, XlsSheet::Type::Worksheet);
+    QCOMPARE(book.sheets.at(1).name, QStringLiteral("Macro1"));
+    QCOMPARE(book.sheets.at(1).type, XlsSheet::Type::MacroSheet);
+    QVERIFY(book.sheets.at(1).cell(0, 0) && book.sheets.at(1).cell(0, 0)->text == QStringLiteral("Greeting"));
+    QVERIFY(book.sheets.at(1).cell(0, 1) && book.sheets.at(1).cell(0, 1)->number == 7);
+    // Its substream begins as a macro sheet's.
+    QFile file(m_dir.filePath(QStringLiteral("macro-sheet.xls")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    CompoundFile container;
+    QVERIFY(container.open(file.readAll()));
+    const QByteArray stream = container.stream(QStringLiteral("Workbook")).value_or(QByteArray());
+    QList<int> kinds;
+    for (qsizetype at = 0; at + 8 <= stream.size();) {
+        const int type = quint8(stream.at(at)) | quint8(stream.at(at + 1)) << 8;
+        const int size = quint8(stream.at(at + 2)) | quint8(stream.at(at + 3)) << 8;
+        if (type == 0x0809)
+            kinds << (quint8(stream.at(at + 6)) | quint8(stream.at(at + 7)) << 8);
+        at += 4 + size;
+    }
+    QCOMPARE(kinds.mid(0, 3), (QList<int>{0x0005, 0x0010, 0x0040}));
 }
 
 void TestTables::workbookProtectionKept_data()

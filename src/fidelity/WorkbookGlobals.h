@@ -59,6 +59,7 @@ private:
     QString sheetName(int index) const;
 
     XlsxWorkbookFacts m_facts;
+    QList<int> m_macroSheets; // the Excel 4.0 macro sheets, by index
     std::vector<com::sun::star::uno::Reference<com::sun::star::sheet::XSpreadsheet>> m_sheets;
     XlsGlobalsPatch m_patch;
     bool m_patchFailed = false;

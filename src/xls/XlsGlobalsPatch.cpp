@@ -2,6 +2,7 @@
 
 #include "xls/BiffIds.h"
 #include "xls/BiffRecords.h"
+#include "xls/LittleEndian.h"
 #include "xls/XlsFile.h"
 
 #include <QList>
@@ -11,6 +12,11 @@
 namespace {
 
 using Biff::Bof, Biff::Eof, Biff::BoundSheet, Biff::FilePass;
+
+// The kinds of sheet a BOUNDSHEET names (its sixth byte) and a BOF begins
+// (its second field).
+constexpr char MacroSheetKind = 0x01;
+constexpr quint16 MacroSheetSubstream = 0x0040;
 
 struct ByteEdit {
     qsizetype at = 0; // in the stream
@@ -46,6 +52,14 @@ bool XlsGlobalsPatch::apply(XlsFile& file)
                     throw BiffError("a sheet's record is too short");
                 if (const auto state = m_states.constFind(sheet); state != m_states.constEnd())
                     edits.push_back({data + 4, char((quint8(r.data[4]) & ~0x03) | *state)});
+                if (m_macroSheets.contains(sheet)) {
+                    edits.push_back({data + 5, MacroSheetKind});
+                    const qsizetype bof = qsizetype(u32At(*stream, data));
+                    if (bof < 0 || bof + 8 > stream->size() || u16At(*stream, bof) != Bof || u16At(*stream, bof + 2) < 4)
+                        throw BiffError("a macro sheet's substream is not where its record says");
+                    edits.push_back({bof + 4 + 2, char(MacroSheetSubstream & 0xFF)});
+                    edits.push_back({bof + 4 + 3, char(MacroSheetSubstream >> 8)});
+                }
                 ++sheet;
                 break;
             default:
@@ -54,7 +68,8 @@ bool XlsGlobalsPatch::apply(XlsFile& file)
         }
         if (!ended)
             throw BiffError("its workbook records end before their end record");
-        if (!m_states.isEmpty() && m_states.lastKey() >= sheet)
+        if ((!m_states.isEmpty() && m_states.lastKey() >= sheet)
+            || (!m_macroSheets.isEmpty() && m_macroSheets.lastKey() >= sheet))
             throw BiffError("it has fewer sheets than the workbook");
     } catch (const BiffError& e) {
         m_error = QString::fromUtf8(e.what());

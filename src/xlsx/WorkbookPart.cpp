@@ -20,8 +20,10 @@ XlsxPackage::Sheet sheetOf(const QXmlStreamAttributes& attributes, const QList<X
     XlsxPackage::Sheet sheet;
     sheet.name = DecodeXlsxString(attributes.value(QLatin1String("name")).toString());
     for (const XlsxPackage::Relationship& r : rels)
-        if (r.id == id)
+        if (r.id == id) {
             sheet.part = r.target;
+            sheet.macroSheet = r.type == QLatin1String("xlMacrosheet") || r.type == QLatin1String("xlIntlMacrosheet");
+        }
     return sheet;
 }
 

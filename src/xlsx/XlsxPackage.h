@@ -32,6 +32,7 @@ public:
     struct Sheet {
         QString name; // "_xHHHH_" escapes decoded
         QString part;
+        bool macroSheet = false; // an Excel 4.0 macro sheet (xlMacrosheet, xlIntlMacrosheet)
     };
 
     explicit XlsxPackage(const QString& path);
