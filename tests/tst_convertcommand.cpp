@@ -42,6 +42,7 @@ private Q_SLOTS:
     void folderOfGoodDamagedAndLossyWorkbooks();
     void exitStatusTellsHowItWent_data();
     void exitStatusTellsHowItWent();
+    void packageHoldingAPartTwiceIsNotConverted();
     void interruptedMidRun_data();
     void interruptedMidRun();
     void usageErrorsWithoutADisplay_data();
@@ -203,6 +204,22 @@ void TestConvertCommand::exitStatusTellsHowItWent()
     }
     expected.sort();
     QCOMPARE(allFiles(m_dir->path()), expected);
+}
+
+// A package that holds a part twice (readers differ in which they take)
+// fails, named; the other workbook is converted; nothing of it is written.
+void TestConvertCommand::packageHoldingAPartTwiceIsNotConverted()
+{
+    const QString twice = m_dir->filePath(QStringLiteral("twice.xlsx"));
+    const QString plain = m_dir->filePath(QStringLiteral("plain.xlsx"));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("twice-held-part.xlsx")), twice));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("plain.xlsx")), plain));
+    QProcess& p = *start({twice, plain});
+    finish(p);
+    QCOMPARE(p.exitCode(), 2);
+    const QString errors = QString::fromUtf8(p.readAllStandardError());
+    QVERIFY2(errors.contains(QStringLiteral("holds two parts named \"xl/worksheets/Sheet1.xml\"")), qPrintable(errors));
+    QCOMPARE(allFiles(m_dir->path()), (QStringList{"plain.xls", "plain.xlsx", "twice.xlsx"}));
 }
 
 void TestConvertCommand::interruptedMidRun_data()

@@ -78,6 +78,7 @@ private Q_SLOTS:
     void formulaCompatibility();
     void refersToSheet_data();
     void refersToSheet();
+    void twiceHeldPart();
 };
 
 void TestPackage::spillingArrays_data()
@@ -946,6 +947,16 @@ void TestPackage::refersToSheet()
     QFETCH(QString, sheet);
     QFETCH(bool, refers);
     QCOMPARE(FormulasReadAnew::RefersToSheet(formula, sheet), refers);
+}
+
+// A package that holds a part twice (in one case or another) is told:
+// readers differ in which of the two they take.
+void TestPackage::twiceHeldPart()
+{
+    QCOMPARE(XlsxPackage(OfficeTesting::fixture(QStringLiteral("twice-held-part.xlsx"))).twiceHeldPart(),
+             QStringLiteral("xl/worksheets/Sheet1.xml"));
+    QVERIFY(XlsxPackage(OfficeTesting::fixture(QStringLiteral("plain-values.xlsx"))).twiceHeldPart().isEmpty());
+    QVERIFY(XlsxPackage(QStringLiteral("/no/such/file.xlsx")).twiceHeldPart().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestPackage)

@@ -100,6 +100,12 @@ void OfficeSession::open(const QString& path, bool editable)
     // would read of it, then read on while the load keeps this thread
     // waiting on the office.
     auto package = std::make_shared<const XlsxPackage>(path);
+    // Two parts of one name: which one holds the workbook's content is not
+    // certain (readers differ), so nothing of it is written.
+    if (const QString twice = package->twiceHeldPart(); !twice.isEmpty())
+        throw AppError(QStringLiteral("\"%1\" holds two parts named \"%2\", as a damaged or crafted workbook does; "
+                                      "which one it shows cannot be told, so it was not converted.")
+                           .arg(path, twice));
     const QString signature = PackageSignature(*package, path);
     auto stop = std::make_shared<std::atomic<bool>>(false);
     m_stopReading = stop;

@@ -4,6 +4,7 @@
 #include "xlsx/WorkbookPart.h"
 
 #include <QFile>
+#include <QSet>
 #include <QXmlStreamReader>
 
 #include <zip.h>
@@ -90,6 +91,27 @@ XlsxPackage::~XlsxPackage()
 {
     if (m_zip)
         zip_discard(m_zip); // read only: nothing to write back
+}
+
+QString XlsxPackage::twiceHeldPart() const
+{
+    if (!m_zip)
+        return QString();
+    QSet<QString> seen;
+    const zip_int64_t entries = zip_get_num_entries(m_zip, 0);
+    for (zip_int64_t i = 0; i < entries; ++i) {
+        const char* name = zip_get_name(m_zip, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+        if (!name)
+            continue;
+        const QString part = QString::fromUtf8(name);
+        if (part.endsWith(QLatin1Char('/')))
+            continue; // a folder's entry
+        const QString key = part.toLower();
+        if (seen.contains(key))
+            return part;
+        seen.insert(key);
+    }
+    return QString();
 }
 
 bool XlsxPackage::hasPart(const QString& name) const

@@ -43,6 +43,10 @@ public:
     // False when the file is no zip package (or cannot be read).
     bool isOpen() const { return m_zip != nullptr; }
     QString errorString() const { return m_error; }
+    // A part name the package holds twice (part names are one in any case),
+    // as some damaged or crafted packages do: which of the two a reader
+    // takes differs from reader to reader. Empty for none.
+    QString twiceHeldPart() const;
 
     bool hasPart(const QString& name) const;
     // The part's content as a sequential device; null when it is missing.
