@@ -183,7 +183,9 @@ void TestReadBack::everyValueReadBack_data()
     const QStringList names =
         QDir(fixture(QString())).entryList({QStringLiteral("*.xlsx")}, QDir::Files, QDir::Name);
     for (const QString& name : names)
-        if (name != QLatin1String("encrypted.xlsx")) // opened only with its password (tst_convertcommand)
+        // encrypted.xlsx is opened only with its password, and a package
+        // holding a part twice never (both in tst_convertcommand).
+        if (name != QLatin1String("encrypted.xlsx") && name != QLatin1String("twice-held-part.xlsx"))
             QTest::newRow(qPrintable(name)) << name;
 }
 
