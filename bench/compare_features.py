@@ -98,6 +98,8 @@ CLASSES = {
     'conditional format': ('keep', ('conditional format',)),
     'conditional format: time period': ('keep', ('conditional format', 'time period')),
     'margins': ('keep', ('margin',)),
+    'paper size': ('keep', ('paper',)),
+    'active cell and selection': ('keep', ('selection', 'active cell')),
     'header/footer text': ('keep', ('header', 'footer')),
     'table (as such)': ('cannot', ('table',)),
     'data bar': ('cannot', ('data bar', 'conditional format')),
@@ -447,6 +449,8 @@ class Sheet:
         self.valued = set()     # cells with a value
         self.rich = []          # cells with a vm attribute
         self.rows = {}          # row -> height, rows of a custom height
+        self.paper = None       # <pageSetup paperSize>, None where the sheet sets none
+        self.selection = None   # (active cell, sqref) of the active pane's <selection>
 
 
 class Source:
@@ -587,6 +591,11 @@ class Source:
                     pane = next((p for p in view if local(p.tag) == 'pane'), None)
                     if pane is not None:
                         sheet.pane = {local(k): v for k, v in pane.attrib.items()}
+                    # the active pane's selection (topLeft where the sheet has no panes)
+                    active = (sheet.pane or {}).get('activePane', 'topLeft')
+                    for s in view:
+                        if local(s.tag) == 'selection' and s.get('pane', 'topLeft') == active:
+                            sheet.selection = (s.get('activeCell', 'A1'), s.get('sqref', s.get('activeCell', 'A1')))
 
     def _read_chart_page(self, sheet, root):
         """A chart sheet's margins, header and footer texts and pictures,
@@ -614,6 +623,8 @@ class Source:
             for c in e:
                 if (c.text or '').strip():
                     sheet.header_footer[local(c.tag)] = c.text
+        elif name == 'pageSetup':
+            sheet.paper = e.get('paperSize')
         elif name == 'legacyDrawingHF':
             sheet.header_picture = next((v for k, v in e.attrib.items() if local(k) == 'id'), '') or '?'
         else:
@@ -878,6 +889,8 @@ class XlsSheet:
         self.zoom = None
         self.plv = False
         self.refmode = None   # REFMODE: 1 A1, 0 R1C1
+        self.setup = None     # SETUP: (paper size, flags)
+        self.selections = {}  # SELECTION: pane -> (active row, active column, [(r1, r2, c1, c2)])
         self.autofilter_info = None
         self.protect = False
         self.password = 0
@@ -1029,6 +1042,10 @@ class Biff:
             s.zoom = round(100.0 * num / den) if den else None
         elif rid == 0x000F and len(body) >= 2:
             s.refmode = struct.unpack_from('<H', body)[0]
+        elif rid == 0x001D and len(body) >= 9:
+            pane, row, col, _, count = struct.unpack_from('<BHHHH', body, 0)
+            refs = [struct.unpack_from('<HHBB', body, 9 + 6 * i) for i in range(count) if 9 + 6 * i + 6 <= len(body)]
+            s.selections[pane] = (row, col, refs)
         elif rid == 0x088B and len(body) >= 16:
             s.plv = bool(body[14] & 1)
         elif rid == 0x009D and len(body) >= 2:
@@ -1101,6 +1118,7 @@ class Biff:
             key = {0x26: 'left', 0x27: 'right', 0x28: 'top', 0x29: 'bottom'}[rid]
             s.margins[key] = struct.unpack_from('<d', body)[0]
         elif rid == 0x00A1 and len(body) >= 32:
+            s.setup = (struct.unpack_from('<H', body, 0)[0], struct.unpack_from('<H', body, 10)[0])
             s.margins['header'], s.margins['footer'] = struct.unpack_from('<dd', body, 16)
 
     def sheet(self, name):
@@ -1202,6 +1220,8 @@ class Comparison:
             self.tables(sheet, target)
             self.autofilter(sheet, target)
             self.print_area(sheet, index, target)
+            self.page_setup(sheet, target)
+            self.selection(sheet, target)
             self.conditional_formats(sheet, target)
             self.validation(sheet, target)
             self.page(sheet, target)
@@ -1549,6 +1569,40 @@ class Comparison:
             self.emit('validation in extensions', sheet.name, 'kept' if kept else 'lost',
                       area_name(min(want)) if want else '', '%s validation in the x14 extension' % kind)
             break
+
+    def page_setup(self, sheet, target):
+        """The paper size: the workbook's, or none where it sets none (the
+        printer's own, as Excel writes it)."""
+        paper, flags = target.setup if target.setup else (0, 0x0004)
+        got = None if paper == 0 or flags & 0x0004 else str(paper)
+        want = sheet.paper if sheet.paper not in (None, '') else None
+        if got == want:
+            self.emit('paper size', sheet.name, 'kept', '', 'paper size %s' % (want or 'none'))
+        else:
+            self.emit('paper size', sheet.name, 'changed', '', 'paper size %s written as %s' % (want or 'none', got or 'none'))
+
+    def selection(self, sheet, target):
+        """The active cell and the selected ranges of the active pane."""
+        if sheet.selection is None:
+            return
+        active, sqref_text = sheet.selection
+        pane = {'bottomRight': 0, 'topRight': 1, 'bottomLeft': 2, 'topLeft': 3}.get(
+            (sheet.pane or {}).get('activePane', 'topLeft'), 3)
+        if sheet.pane is None:
+            pane = 3
+        got = target.selections.get(pane)
+        if got is None:
+            self.emit('active cell and selection', sheet.name, 'lost' if active != 'A1' else 'kept', active,
+                      'no selection record' if active != 'A1' else 'A1')
+            return
+        want_cell = parse_area(active)
+        want_refs = sorted(clip(a) for a in sqref(sqref_text) if clip(a) is not None)
+        got_refs = sorted((r1, r2, c1, c2) for r1, r2, c1, c2 in got[2])
+        if want_cell and (got[0], got[1]) == (want_cell[0], want_cell[2]) and (not want_refs or got_refs == want_refs):
+            self.emit('active cell and selection', sheet.name, 'kept', active, active)
+        else:
+            self.emit('active cell and selection', sheet.name, 'changed', active,
+                      'active cell %s written as %s' % (active, cell_name(got[0], got[1])))
 
     def page(self, sheet, target):
         if sheet.header_picture:

@@ -24,7 +24,8 @@ const QStringList Fixtures{QStringLiteral("view-settings"),          QStringLite
                            QStringLiteral("cell-looks"),             QStringLiteral("cell-looks-near"),
                            QStringLiteral("link-places"),            QStringLiteral("sheet-autofilter"),
                            QStringLiteral("note-looks"),             QStringLiteral("builtin-formats"),
-                           QStringLiteral("very-hidden")};
+                           QStringLiteral("very-hidden"),            QStringLiteral("selections"),
+                           QStringLiteral("formula-limits")};
 
 struct Outcome {
     QString status; // kept, changed, lost; "absent" when the comparer found no such feature
@@ -250,6 +251,14 @@ void TestFeatures::featureOutcome_data()
     // keeps its code.
     QTest::newRow("built-in format ids") << "builtin-formats" << "built-in format id" << "Formats" << "kept" << false;
     QTest::newRow("their number formats") << "builtin-formats" << "number format" << "Formats" << "kept" << false;
+    // Each sheet's active cell and selected ranges, in the active pane
+    // (the bottom right one of frozen panes); the paper size only where the
+    // workbook sets one.
+    QTest::newRow("selection") << "selections" << "active cell and selection" << "Picked" << "kept" << false;
+    QTest::newRow("selection in frozen panes") << "selections" << "active cell and selection" << "Frozen" << "kept"
+                                               << false;
+    QTest::newRow("no paper size set") << "selections" << "paper size" << "Picked" << "kept" << false;
+    QTest::newRow("a paper size set") << "formula-limits" << "paper size" << "Plain" << "kept" << false;
     // A workbook that refers to cells as R1C1 does so in every sheet.
     QTest::newRow("R1C1 references") << "very-hidden" << "reference style R1C1" << "Last" << "kept" << false;
 
