@@ -105,6 +105,28 @@ for n in book.name_obj_list:
     print('name', n.name, n.scope, area)
 )";
 
+// The first (or second) 16-bit field of every record of that type in the
+// workbook stream of a written file, in the stream's order.
+QList<int> fieldsOf(const QString& xls, int recordType, int field)
+{
+    QFile file(xls);
+    CompoundFile container;
+    if (!file.open(QIODevice::ReadOnly) || !container.open(file.readAll()))
+        return {};
+    const QByteArray stream = container.stream(QStringLiteral("Workbook")).value_or(QByteArray());
+    auto u16 = [&](qsizetype at) { return int(quint8(stream.at(at)) | quint8(stream.at(at + 1)) << 8); };
+    QList<int> fields;
+    for (qsizetype at = 0; at + 4 <= stream.size();) {
+        const int type = u16(at), size = u16(at + 2);
+        if (type == recordType && size >= 2 * (field + 1) && at + 4 + size <= stream.size())
+            fields << u16(at + 4 + 2 * field);
+        at += 4 + size;
+    }
+    return fields;
+}
+QList<int> firstFields(const QString& xls, int recordType) { return fieldsOf(xls, recordType, 0); }
+QList<int> secondFields(const QString& xls, int recordType) { return fieldsOf(xls, recordType, 1); }
+
 } // namespace
 
 // The package readers: each table of a sheet with its range, filter and
@@ -461,20 +483,7 @@ void TestTables::veryHiddenSheetsStayVeryHidden()
     QVERIFY2(facts.contains(QStringLiteral("sheet Tucked 1 ")), qPrintable(facts.join('\n')));
     QVERIFY2(linesOf(QStringLiteral("very-hidden")).isEmpty(), qPrintable(m_said));
     // The workbook refers to cells as R1C1: so does every sheet (REFMODE 0).
-    QFile file(xls(QStringLiteral("very-hidden")));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    CompoundFile container;
-    QVERIFY(container.open(file.readAll()));
-    const QByteArray stream = container.stream(QStringLiteral("Workbook")).value_or(QByteArray());
-    QList<int> refModes;
-    for (qsizetype at = 0; at + 4 <= stream.size();) {
-        const int type = quint8(stream.at(at)) | quint8(stream.at(at + 1)) << 8;
-        const int size = quint8(stream.at(at + 2)) | quint8(stream.at(at + 3)) << 8;
-        if (type == 0x000F && size == 2)
-            refModes << (quint8(stream.at(at + 4)) | quint8(stream.at(at + 5)) << 8);
-        at += 4 + size;
-    }
-    QCOMPARE(refModes, QList<int>({0, 0, 0, 0}));
+    QCOMPARE(firstFields(xls(QStringLiteral("very-hidden")), 0x000F), QList<int>({0, 0, 0, 0}));
 }
 
 // An Excel 4.0 macro sheet stays one (BOUNDSHEET and BOF of that kind, as
@@ -499,20 +508,8 @@ void TestTables::macroSheetStaysOne()
     QVERIFY(book.sheets.at(1).cell(0, 0) && book.sheets.at(1).cell(0, 0)->text == QStringLiteral("Greeting"));
     QVERIFY(book.sheets.at(1).cell(0, 1) && book.sheets.at(1).cell(0, 1)->number == 7);
     // Its substream begins as a macro sheet's.
-    QFile file(m_dir.filePath(QStringLiteral("macro-sheet.xls")));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    CompoundFile container;
-    QVERIFY(container.open(file.readAll()));
-    const QByteArray stream = container.stream(QStringLiteral("Workbook")).value_or(QByteArray());
-    QList<int> kinds;
-    for (qsizetype at = 0; at + 8 <= stream.size();) {
-        const int type = quint8(stream.at(at)) | quint8(stream.at(at + 1)) << 8;
-        const int size = quint8(stream.at(at + 2)) | quint8(stream.at(at + 3)) << 8;
-        if (type == 0x0809)
-            kinds << (quint8(stream.at(at + 6)) | quint8(stream.at(at + 7)) << 8);
-        at += 4 + size;
-    }
-    QCOMPARE(kinds.mid(0, 3), (QList<int>{0x0005, 0x0010, 0x0040}));
+    // The second field of each BOF: the globals', the worksheet's, the macro sheet's.
+    QCOMPARE(secondFields(m_dir.filePath(QStringLiteral("macro-sheet.xls")), 0x0809), (QList<int>{0x0005, 0x0010, 0x0040}));
 }
 
 void TestTables::workbookProtectionKept_data()
