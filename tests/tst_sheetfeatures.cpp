@@ -437,22 +437,27 @@ void TestSheetFeatures::builtInFormatsKeepTheirIds()
     QVERIFY2(lines.isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
 }
 
-// Booleans of the workbook are BOOLERR constants, as Excel writes them,
-// where the office's export writes each as a formula TRUE or FALSE; a
-// formula of the workbook that gives a boolean stays a formula.
+// Booleans and errors of the workbook are BOOLERR constants, as Excel
+// writes them, where the office's export writes each as a formula (TRUE,
+// FALSE, #DIV/0!); a formula of the workbook that gives a boolean stays a
+// formula.
 void TestSheetFeatures::booleansStayConstants()
 {
     const XlsWorkbook book = XlsWorkbook::read(target(QStringLiteral("boolean-constants")));
     QVERIFY2(book.ok(), qPrintable(book.error()));
     const XlsSheet& sheet = book.sheets.at(0);
+    // A5 is the error #DIV/0! (7), a constant; A6:A8 are FALSE, which the
+    // export writes as one formula they share.
     const struct {
         int row;
         bool formula;
         double value;
-    } expected[] = {{0, false, 1}, {1, false, 0}, {2, true, 1}, {3, true, 0}};
+        XlsCell::Kind kind = XlsCell::Kind::Boolean;
+    } expected[] = {{0, false, 1}, {1, false, 0}, {2, true, 1}, {3, true, 0},
+                    {4, false, 7, XlsCell::Kind::Error}, {5, false, 0}, {6, false, 0}, {7, false, 0}};
     for (const auto& e : expected) {
         const XlsCell* cell = sheet.cell(0, e.row);
-        QVERIFY2(cell && cell->kind == XlsCell::Kind::Boolean, qPrintable(QString::number(e.row)));
+        QVERIFY2(cell && cell->kind == e.kind, qPrintable(QString::number(e.row)));
         QCOMPARE(cell->formula, e.formula);
         QCOMPARE(cell->number, e.value);
     }

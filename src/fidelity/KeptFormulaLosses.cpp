@@ -6,6 +6,7 @@
 #include "xls/XlsWorkbook.h"
 
 #include <array>
+#include <utility>
 #include <functional>
 
 namespace {
@@ -105,30 +106,46 @@ QString line(Kind kind, const Tally& t)
 }
 
 // The office holds a boolean of the workbook as a formula, TRUE() or
-// FALSE(), which its export writes as such: each is written as the
-// constant the workbook has, where the workbook has no formula.
-void booleanConstants(const SheetValues& part, const QHash<XlsWrittenFormulas::Place, XlsWrittenFormulas::Found>& found,
-                      int sheet, XlsFormulasAsValues& asValues)
+// FALSE(), and an error as one that gives it (=1/0, =#VALUE!), which its
+// export writes as such: each is written as the constant the workbook
+// has, where the workbook has no formula (the cells of a formula the
+// export shares among them all together, or none). The workbook's error
+// constants are known from its plain cells, read when the written file is
+// checked.
+void constantsOfTheWorkbook(const SheetValues& part,
+                            const QHash<XlsWrittenFormulas::Place, XlsWrittenFormulas::Found>& found, int sheet,
+                            XlsFormulasAsValues& asValues)
 {
+    QHash<CellPlace, int> errors; // the error constants, by place: their codes
+    for (const SheetValues::Plain& p : part.plain)
+        if (p.kind == CachedCellValue::Kind::Error && !p.shared)
+            if (const int code = XlsWorkbook::errorCode(part.texts.value(p.text)); code >= 0)
+                errors.insert({p.column, p.row}, code);
     QSet<CellPlace> formulas;
+    bool formulasRead = false;
     for (auto it = found.cbegin(); it != found.cend(); ++it) {
-        if (!(it->kinds & XlsWrittenFormulas::BooleanOnly) || it->sharedWith)
-            continue;
-        if (formulas.isEmpty() && part.formulas) {
-            formulas.insert({-1, -1});
-            for (const auto& [at, text] : part.formulaTexts)
-                formulas.insert(at);
-            for (const SheetValues::Cell& cell : part.cells)
-                if (cell.origin == SheetValues::Origin::Formula)
-                    formulas.insert(cell.place);
-        }
-        if (formulas.contains({it.key().first, it.key().second}))
-            continue;
+        const CellPlace at{it.key().first, it.key().second};
         XlsCell value;
-        value.column = it.key().first;
-        value.row = it.key().second;
-        value.kind = XlsCell::Kind::Boolean;
-        value.number = it->error;
+        value.column = at.first;
+        value.row = at.second;
+        if (const auto error = errors.constFind(at); error != errors.constEnd()) {
+            value.kind = XlsCell::Kind::Error; // a plain cell: no formula of the workbook's there
+            value.number = *error;
+        } else if (it->kinds & XlsWrittenFormulas::BooleanOnly) {
+            if (!std::exchange(formulasRead, true) && part.formulas) {
+                for (const auto& [place, text] : part.formulaTexts)
+                    formulas.insert(place);
+                for (const SheetValues::Cell& cell : part.cells)
+                    if (cell.origin == SheetValues::Origin::Formula)
+                        formulas.insert(cell.place);
+            }
+            if (formulas.contains(at))
+                continue;
+            value.kind = XlsCell::Kind::Boolean;
+            value.number = it->error;
+        } else {
+            continue;
+        }
         asValues.give(sheet, value);
     }
 }
@@ -147,7 +164,7 @@ XlsFormulasAsValues FormulasWrittenAsValues(const PackageValues& values, const P
         const auto found = written.sheets.constFind(int(i));
         if (part == values.sheets.constEnd() || found == written.sheets.constEnd())
             continue;
-        booleanConstants(*part, *found, int(i), asValues);
+        constantsOfTheWorkbook(*part, *found, int(i), asValues);
         if (!part->formulas)
             continue;
         const QSet<CellPlace> named = namedAlready.value(sal_Int32(i));
