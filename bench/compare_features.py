@@ -1575,7 +1575,7 @@ class Comparison:
         printer's own, as Excel writes it)."""
         paper, flags = target.setup if target.setup else (0, 0x0004)
         got = None if paper == 0 or flags & 0x0004 else str(paper)
-        want = sheet.paper if sheet.paper not in (None, '') else None
+        want = sheet.paper if sheet.paper not in (None, '', '0') else None  # 0: the printer's own
         if got == want:
             self.emit('paper size', sheet.name, 'kept', '', 'paper size %s' % (want or 'none'))
         else:

@@ -492,21 +492,25 @@ void TestSheetFeatures::paperSizeOnlyWhereSet()
         int paper = -1;
         quint16 flags = 0;
     };
-    auto setupOf = [&](int sheet) {
+    auto setupOf = [&](const QString& name, int sheet) {
         Setup s;
-        for (const auto& [type, data] : sheetRecords(target(QStringLiteral("formula-limits")), sheet))
+        for (const auto& [type, data] : sheetRecords(target(name), sheet))
             if (type == 0x00A1 && data.size() >= 34) {
                 s.paper = qFromLittleEndian<quint16>(data.constData());
                 s.flags = qFromLittleEndian<quint16>(data.constData() + 10);
             }
         return s;
     };
-    const Setup none = setupOf(0), legal = setupOf(1);
+    const Setup none = setupOf(QStringLiteral("formula-limits"), 0), legal = setupOf(QStringLiteral("formula-limits"), 1);
     QCOMPARE(none.paper, 0);
     QVERIFY(none.flags & 0x0004); // no printer settings
     QCOMPARE(legal.paper, 5);
     QVERIFY(!(legal.flags & 0x0004));
     QVERIFY(!(legal.flags & 0x0002)); // landscape
+    // A4 small (10), which the export writes as A4 (9), is A4 small; a
+    // paper size of 0 is the printer's own.
+    QCOMPARE(setupOf(QStringLiteral("selections"), 0).paper, 10);
+    QCOMPARE(setupOf(QStringLiteral("selections"), 1).paper, 0);
 }
 
 // Each sheet's active cell and selected ranges as the workbook has them,

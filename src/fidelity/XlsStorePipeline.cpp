@@ -305,6 +305,8 @@ public:
                     w.sheetPatch.lockWithUnknownPassword(int(i), UnknownPasswordHash(w.features[i]->protectionHash));
                 if (!w.features[i]->paperSize && !w.features[i]->chartSheet)
                     w.sheetPatch.setNoPaperSize(int(i), !w.features[i]->pageSetup);
+                else if (const int id = w.features[i]->paperSize.value_or(0); id > 0 && id < 256)
+                    w.sheetPatch.setPaperSize(int(i), id); // the export writes a near one for some (A4 for A4 small)
                 if (const auto& m = w.features[i]->margins)
                     w.sheetPatch.setMargins(int(i), {m->left, m->right, m->top, m->bottom, m->header, m->footer});
             }

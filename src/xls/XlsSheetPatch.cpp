@@ -114,7 +114,9 @@ bool XlsSheetPatch::apply(XlsFile& file)
                 const quint16 zoom = quint16(qBound(10, window->zoom, 400));
                 edits.push_back({data + (window->pageBreakPreview ? 10 : 12), le16(zoom)});
             } else if (type == Setup && length >= SetupSize
-                       && (m_paperless.contains(sheet) || m_margins.contains(sheet))) {
+                       && (m_paperless.contains(sheet) || m_margins.contains(sheet) || m_paper.contains(sheet))) {
+                if (const auto paper = m_paper.constFind(sheet); paper != m_paper.constEnd())
+                    edits.push_back({data, le16(*paper)});
                 if (const auto margins = m_margins.constFind(sheet); margins != m_margins.constEnd()) {
                     edits.push_back({data + SetupHeader, le64(margins->header)});
                     edits.push_back({data + SetupFooter, le64(margins->footer)});

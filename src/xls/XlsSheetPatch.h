@@ -19,7 +19,7 @@ class XlsFile;
 //     the export writes only from a visible view of the document;
 //   - a sheet's paper size, where the workbook sets none (the export
 //     writes its locale's own), and its other printer settings where the
-//     workbook has no page setup;
+//     workbook has no page setup; the workbook's own where it sets one;
 //   - the style of references (REFMODE): R1C1 where the workbook has it,
 //     which the export writes as A1;
 //   - a sheet's page margins, where the export wrote them otherwise (it
@@ -50,11 +50,14 @@ public:
     // so that the printer's own is used; with `noneAtAll`, no printer
     // setting at all, as Excel writes a sheet without a page setup.
     void setNoPaperSize(int sheet, bool noneAtAll) { m_paperless.insert(sheet, noneAtAll); }
+    // A sheet's paper size, an id of Excel's, where the workbook sets one.
+    void setPaperSize(int sheet, int id) { m_paper.insert(sheet, quint16(id)); }
     // Every sheet refers to cells as R1C1.
     void setR1C1References() { m_r1c1 = true; }
     bool isEmpty() const
     {
-        return m_locked.isEmpty() && m_windows.isEmpty() && m_margins.isEmpty() && m_paperless.isEmpty() && !m_r1c1;
+        return m_locked.isEmpty() && m_windows.isEmpty() && m_margins.isEmpty() && m_paperless.isEmpty()
+            && m_paper.isEmpty() && !m_r1c1;
     }
     // Whether a sheet is to be locked: a patch that fails then leaves it
     // without a password.
@@ -73,6 +76,7 @@ private:
     QMap<int, Window> m_windows;
     QMap<int, Margins> m_margins;
     QMap<int, bool> m_paperless; // sheet -> no printer setting at all
+    QMap<int, quint16> m_paper;  // sheet -> its paper size
     bool m_r1c1 = false;
     QString m_error;
     int m_lockedCount = 0;

@@ -358,7 +358,12 @@ void SheetFeatures::see(QXmlStreamReader& xml, const PackageStyles& styles)
     } else if (IsSpreadsheetElement(xml, "pageSetup")) {
         pageSetup = true;
         const QXmlStreamAttributes a = xml.attributes();
-        paperSize = a.hasAttribute(QLatin1String("paperSize")) || a.hasAttribute(QLatin1String("paperHeight"));
+        bool ok = false;
+        const int id = a.value(QLatin1String("paperSize")).toInt(&ok);
+        if (ok && id > 0)
+            paperSize = id;
+        else if (a.hasAttribute(QLatin1String("paperHeight")))
+            paperSize = 0;
     } else if (IsSpreadsheetElement(xml, "pageMargins")) {
         const QXmlStreamAttributes a = xml.attributes();
         Margins m;

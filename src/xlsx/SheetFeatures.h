@@ -73,7 +73,10 @@ struct SheetFeatures {
     };
     std::optional<Margins> margins;
     bool pageSetup = false; // the sheet has a page setup
-    bool paperSize = false; // that sets a paper size
+    // The paper size it sets: an id of Excel's (1 Letter, 9 A4…), 0 for a
+    // size of its own (paperHeight and paperWidth); none where it sets
+    // none, or 0 (the printer's own).
+    std::optional<int> paperSize;
 
     bool chartSheet = false;
     // The sheet's own autofilter (not a table's), its range and how many of
