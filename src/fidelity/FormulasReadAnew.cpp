@@ -6,7 +6,6 @@
 #include "xlsx/StructuredReferences.h"
 
 #include <com/sun/star/beans/XPropertySet.hpp>
-#include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/sheet/AddressConvention.hpp>
 #include <com/sun/star/sheet/FormulaLanguage.hpp>
@@ -22,7 +21,6 @@
 
 using namespace com::sun::star;
 using com::sun::star::uno::Reference;
-using com::sun::star::uno::UNO_QUERY;
 using com::sun::star::uno::UNO_QUERY_THROW;
 using rtl::OUString;
 
@@ -111,7 +109,6 @@ bool FormulasReadAnew::RefersToSheet(const QString& formula, const QString& shee
 int FormulasReadAnew::readAnew(const Reference<lang::XComponent>& doc,
                                const QHash<sal_Int32, QSet<CellPlace>>& skipped)
 {
-    m_left = 0;
     if (!m_sheets.matched() || !m_values.read)
         return 0;
     bool anyTable = false;
@@ -166,8 +163,6 @@ int FormulasReadAnew::readAnew(const Reference<lang::XComponent>& doc,
             pending.emplace_back(&c, std::move(result.formula));
         else if (result.outcome == StructuredReferences::Outcome::None && mentionsRenamed(*c.formula))
             pending.emplace_back(&c, *c.formula);
-        else
-            m_left += result.outcome == StructuredReferences::Outcome::Unresolved;
     }
     // A formula that reads another one named here calculates as the
     // workbook did only once that one is spelt out: those that did not are
@@ -200,6 +195,5 @@ int FormulasReadAnew::readAnew(const Reference<lang::XComponent>& doc,
                 break;
         }
     });
-    m_left += int(pending.size());
     return spelt;
 }

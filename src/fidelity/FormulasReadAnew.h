@@ -38,8 +38,6 @@ public:
     // The number of formulas read anew.
     int readAnew(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
                  const QHash<sal_Int32, QSet<CellPlace>>& skipped);
-    // Those left as they were: read otherwise by the office, or calculated otherwise.
-    int leftAsTheyWere() const { return m_left; }
 
     // Whether the formula refers to a sheet of that name.
     static bool RefersToSheet(const QString& formula, const QString& sheet);
@@ -49,5 +47,4 @@ private:
     const PackageValues& m_values;
     const QList<QList<XlsxTable>>& m_tables;
     QStringList m_renamed;
-    int m_left = 0;
 };

@@ -58,7 +58,17 @@ inline const QByteArray UrlTail = QByteArray::fromHex("795881f43b1d7f48af2c825dc
 } // namespace HLinkLayout
 
 // The kind of substream a BOF record begins (its second field).
-constexpr quint16 GlobalsSubstream = 0x0005, WorksheetSubstream = 0x0010, ChartSubstream = 0x0020;
+constexpr quint16 GlobalsSubstream = 0x0005, WorksheetSubstream = 0x0010, ChartSubstream = 0x0020,
+                  MacroSheetSubstream = 0x0040;
+
+// A BOUNDSHEET record: its substream's position (32 bits), its state
+// (visible, hidden, very hidden) and kind (bytes), then its name, a
+// count of characters, a byte of flags (bit 0: two bytes wide), the
+// characters.
+namespace BoundSheetLayout {
+constexpr int StateAt = 4, KindAt = 5, NameAt = 6;
+constexpr quint8 WorksheetKind = 0x00, MacroSheetKind = 0x01, ChartSheetKind = 0x02, ModuleKind = 0x06;
+} // namespace BoundSheetLayout
 
 // Where the records that hold a formula keep it: the length of its tokens
 // (16 bits), then the tokens; a cell's FORMULA holds its cached result

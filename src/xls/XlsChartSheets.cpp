@@ -13,7 +13,7 @@ namespace {
 
 using Biff::Bof, Biff::Eof, Biff::BoundSheet, Biff::Window2, Biff::Scl, Biff::Obj, Biff::MsoDrawing, Biff::Chart,
       Biff::Units, Biff::ChartSubstream, Biff::WorksheetSubstream;
-constexpr quint8 ChartSheetType = 0x02;
+using Biff::BoundSheetLayout::KindAt, Biff::BoundSheetLayout::NameAt, Biff::BoundSheetLayout::ChartSheetKind;
 
 // What a worksheet holds beside its chart that a chart sheet could not:
 // cells, notes and their text, links, conditional formats, validations.
@@ -147,7 +147,7 @@ std::optional<QByteArray> XlsChartSheets::applyTo(const QByteArray& stream)
                 continue;
             if (globals) {
                 if (r.type == BoundSheet) {
-                    if (r.size < 6)
+                    if (r.size < NameAt)
                         throw BiffError("a sheet's record is too short");
                     sheetAt.insert(qsizetype(u32At(stream, data)), int(sheetRecords.size()));
                     sheetRecords << data;
@@ -214,7 +214,7 @@ std::optional<QByteArray> XlsChartSheets::applyTo(const QByteArray& stream)
         const QByteArray chart = stream.mid(s->chartStart, bofEnd - s->chartStart) + s->pageSetup + *body
             + WholeRecord(Window2, window) + s->zoom + WholeRecord(Eof, {});
         changes.append({s->start, chart, s->end - s->start});
-        out[sheetRecords.at(number) + 5] = char(ChartSheetType);
+        out[sheetRecords.at(number) + KindAt] = char(ChartSheetKind);
         made.insert(number);
     }
     if (changes.isEmpty())

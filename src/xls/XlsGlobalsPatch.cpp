@@ -11,12 +11,8 @@
 
 namespace {
 
-using Biff::Bof, Biff::Eof, Biff::BoundSheet, Biff::FilePass;
-
-// The kinds of sheet a BOUNDSHEET names (its sixth byte) and a BOF begins
-// (its second field).
-constexpr char MacroSheetKind = 0x01;
-constexpr quint16 MacroSheetSubstream = 0x0040;
+using Biff::Bof, Biff::Eof, Biff::BoundSheet, Biff::FilePass, Biff::MacroSheetSubstream;
+using namespace Biff::BoundSheetLayout;
 
 struct ByteEdit {
     qsizetype at = 0; // in the stream
@@ -48,12 +44,12 @@ bool XlsGlobalsPatch::apply(XlsFile& file)
             case FilePass:
                 throw BiffError("it is encrypted");
             case BoundSheet:
-                if (r.size < 6)
+                if (r.size < NameAt)
                     throw BiffError("a sheet's record is too short");
                 if (const auto state = m_states.constFind(sheet); state != m_states.constEnd())
-                    edits.push_back({data + 4, char((quint8(r.data[4]) & ~0x03) | *state)});
+                    edits.push_back({data + StateAt, char((quint8(r.data[StateAt]) & ~0x03) | *state)});
                 if (m_macroSheets.contains(sheet)) {
-                    edits.push_back({data + 5, MacroSheetKind});
+                    edits.push_back({data + KindAt, char(MacroSheetKind)});
                     const qsizetype bof = qsizetype(u32At(*stream, data));
                     if (bof < 0 || bof + 8 > stream->size() || u16At(*stream, bof) != Bof || u16At(*stream, bof + 2) < 4)
                         throw BiffError("a macro sheet's substream is not where its record says");

@@ -9,12 +9,7 @@
 
 namespace {
 
-using Biff::BoundSheet;
-
-// BOUNDSHEET: the sheet's stream position, its state and kind, then its
-// name: a count of characters, a byte of flags (bit 0: two bytes wide),
-// the characters.
-constexpr int NameAt = 6;
+using Biff::BoundSheet, Biff::BoundSheetLayout::NameAt;
 
 struct Written {
     BiffRecord record;
@@ -52,17 +47,9 @@ std::optional<QByteArray> XlsSheetNames::applyTo(const QByteArray& stream)
                 break; // the BOUNDSHEET records are the globals'
             if (!records.own(r) || r.type != BoundSheet)
                 continue;
-            if (r.size < NameAt + 2)
-                throw BiffError("a sheet's record is too short");
-            const int count = r.data[NameAt];
-            const bool wide = r.data[NameAt + 1] & 0x01;
-            if (r.size < NameAt + 2 + count * (wide ? 2 : 1))
-                throw BiffError("a sheet's name runs past its record");
-            QString name;
-            for (int i = 0; i < count; ++i)
-                name += wide ? QChar(u16At(stream, r.offset + 4 + NameAt + 2 + 2 * i))
-                             : QChar(char16_t(r.data[NameAt + 2 + i]));
-            sheets.append({r, name});
+            BiffReader name({r});
+            name.skip(NameAt);
+            sheets.append({r, name.unicodeString(true)});
         }
     } catch (const BiffError& e) {
         m_error = QString::fromUtf8(e.what());

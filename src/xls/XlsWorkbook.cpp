@@ -219,11 +219,12 @@ void XlsWorkbook::parse(const QByteArray& stream)
             sheet.visibility = (state & 3) == 0 ? XlsSheet::Visibility::Visible
                 : (state & 3) == 1              ? XlsSheet::Visibility::Hidden
                                                 : XlsSheet::Visibility::VeryHidden;
-            sheet.type = type == 0x00 ? XlsSheet::Type::Worksheet
-                : type == 0x01        ? XlsSheet::Type::MacroSheet
-                : type == 0x02        ? XlsSheet::Type::Chart
-                : type == 0x06        ? XlsSheet::Type::VisualBasic
-                                      : XlsSheet::Type::Other;
+            using namespace Biff::BoundSheetLayout;
+            sheet.type = type == WorksheetKind    ? XlsSheet::Type::Worksheet
+                : type == MacroSheetKind          ? XlsSheet::Type::MacroSheet
+                : type == ChartSheetKind          ? XlsSheet::Type::Chart
+                : type == ModuleKind              ? XlsSheet::Type::VisualBasic
+                                                  : XlsSheet::Type::Other;
             sheet.name = reader.unicodeString(true);
             sheets << sheet;
             offsets << qsizetype(offset);
