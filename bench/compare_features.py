@@ -73,6 +73,8 @@ CLASSES = {
     'table: look': ('keep', ('table',)),
     'table: name': ('keep', ('table',)),
     'autofilter': ('keep', ('filter',)),
+    'autofilter criterion': ('keep', ('filter',)),
+    'autofilter criterion the .xls cannot hold': ('cannot', ('filter', 'criterion')),
     'number format': ('keep', ('number format',)),
     'built-in format id': ('keep', ('number format',)),
     'properties': ('keep', ('propert',)),
@@ -686,6 +688,7 @@ class Source:
                 sheet.protection = {local(k): v for k, v in e.attrib.items()}
             elif name == 'autoFilter':
                 sheet.autofilter = (e.get('ref'), sum(1 for c in e if local(c.tag) == 'filterColumn'))
+                sheet.filter_columns = [filter_criterion(c) for c in e if local(c.tag) == 'filterColumn']
             elif name == 'conditionalFormatting':
                 rules = []
                 for r in e:
@@ -892,6 +895,7 @@ class XlsSheet:
         self.setup = None     # SETUP: (paper size, flags)
         self.selections = {}  # SELECTION: pane -> (active row, active column, [(r1, r2, c1, c2)])
         self.autofilter_info = None
+        self.autofilters = {}  # AUTOFILTER: column -> criterion, in filter_criterion's terms
         self.protect = False
         self.password = 0
         self.condfmts = []    # [areas, [(record, ct, cce1)]]
@@ -1050,6 +1054,9 @@ class Biff:
             s.plv = bool(body[14] & 1)
         elif rid == 0x009D and len(body) >= 2:
             s.autofilter_info = struct.unpack_from('<H', body)[0]
+        elif rid == 0x009E and len(body) >= 24:
+            column, criterion = autofilter_record(body)
+            s.autofilters[column] = criterion
         elif rid == 0x0012 and len(body) >= 2:
             s.protect = struct.unpack_from('<H', body)[0] != 0
         elif rid == 0x0013 and len(body) >= 2:
@@ -1159,6 +1166,96 @@ def norm_format(code):
     return code or 'general'
 
 
+FILTER_OPS = {'lessThan': '<', 'equal': '=', 'lessThanOrEqual': '<=', 'greaterThan': '>', 'notEqual': '<>',
+              'greaterThanOrEqual': '>='}
+
+
+def filter_value(text):
+    """A comparison's value as an AUTOFILTER record holds it: a number
+    where the text is one."""
+    try:
+        v = float(text.strip())
+        if v == v and abs(v) != float('inf'):
+            return ('number', v)
+    except ValueError:
+        pass
+    return ('text', text)
+
+
+def filter_criterion(e):
+    """(column, criterion) of a <filterColumn>: ('cannot', what) for one
+    an AUTOFILTER record cannot hold, else the terms autofilter_record
+    reads a record in; None for no criterion."""
+    try:
+        column = int(e.get('colId', '0'))
+    except ValueError:
+        return None, None
+    for c in e:
+        kind = local(c.tag)
+        if kind == 'filters':
+            items = list(c)
+            if any(local(i.tag) == 'dateGroupItem' for i in items):
+                return column, ('cannot', 'dates grouped')
+            values = [('=', ('text', i.get('val', ''))) for i in items if local(i.tag) == 'filter']
+            if truth(c.get('blank'), False):
+                values.append(('=', ('blanks',)))
+            if len(values) > 2:
+                return column, ('cannot', 'more than two values')
+            if not values:
+                return column, None
+            return column, ('conditions', len(values) == 2, tuple(values))
+        if kind == 'customFilters':
+            conditions = []
+            for f in c:
+                if local(f.tag) != 'customFilter':
+                    continue
+                op = FILTER_OPS.get(f.get('operator', 'equal'))
+                if op is None:
+                    return column, ('cannot', 'an operator of its own')
+                value = f.get('val', '')
+                conditions.append((op, ('non-blanks',) if op == '<>' and value == ' ' else filter_value(value)))
+            if not conditions:
+                return column, None
+            return column, ('conditions', len(conditions) == 2 and not truth(c.get('and'), False), tuple(conditions))
+        if kind == 'top10':
+            try:
+                count = float(c.get('val', '10'))
+            except ValueError:
+                return column, ('cannot', 'a count of its own')
+            if count != int(count) or not 1 <= count <= 500:
+                return column, ('cannot', 'a count of its own')
+            return column, ('top', truth(c.get('top'), True), truth(c.get('percent'), False), int(count))
+        if kind in ('colorFilter', 'iconFilter', 'dynamicFilter'):
+            return column, ('cannot', kind)
+    return column, None
+
+
+def autofilter_record(body):
+    """(column, criterion) of an AUTOFILTER record, in filter_criterion's terms."""
+    column, flags = struct.unpack_from('<HH', body, 0)
+    if flags & 0x10:
+        return column, ('top', bool(flags & 0x20), bool(flags & 0x40), flags >> 7)
+    ops = {1: '<', 2: '=', 3: '<=', 4: '>', 5: '<>', 6: '>='}
+    conditions, text = [], 24
+    for i in range(2):
+        vt, op = body[4 + 10 * i], body[5 + 10 * i]
+        if vt == 0x04:
+            conditions.append((ops.get(op, op), ('number', struct.unpack_from('<d', body, 6 + 10 * i)[0])))
+        elif vt == 0x06:
+            length = body[10 + 10 * i]
+            wide = text < len(body) and body[text] & 1
+            raw = body[text + 1:text + 1 + length * (2 if wide else 1)]
+            conditions.append((ops.get(op, op), ('text', raw.decode('utf-16-le' if wide else 'latin-1'))))
+            text += 1 + len(raw)
+        elif vt == 0x0C:
+            conditions.append((ops.get(op, op), ('blanks',)))
+        elif vt == 0x0E:
+            conditions.append((ops.get(op, op), ('non-blanks',)))
+        elif vt != 0:
+            conditions.append((ops.get(op, op), ('type %d' % vt,)))
+    return column, ('conditions', bool(flags & 1) and len(conditions) == 2, tuple(conditions))
+
+
 def worst(statuses):
     if not statuses:
         return 'kept'
@@ -1219,6 +1316,7 @@ class Comparison:
             self.protection(sheet, target)
             self.tables(sheet, target)
             self.autofilter(sheet, target)
+            self.filter_criteria(sheet, target)
             self.print_area(sheet, index, target)
             self.page_setup(sheet, target)
             self.selection(sheet, target)
@@ -1455,6 +1553,32 @@ class Comparison:
                 ', '.join(area_name(a) for a in (fdb[3] if fdb else [])) or 'no range'))
         else:
             self.emit('autofilter', sheet.name, 'kept', where, 'autofilter over %s' % where)
+
+    def filter_criteria(self, sheet, target):
+        """Each filtered column's criterion against its AUTOFILTER record:
+        one the record holds must be there as the workbook has it; one it
+        cannot hold must be absent (another in its place changes what the
+        filter shows)."""
+        if not sheet.autofilter or not sheet.autofilter[0] or target.autofilter_info is None:
+            return
+        area = parse_area(sheet.autofilter[0])
+        if area is None or clip(area) is None:
+            return
+        for column, want in getattr(sheet, 'filter_columns', []):
+            if column is None or want is None:
+                continue
+            where = cell_name(area[0], area[2] + column)
+            have = target.autofilters.get(column)
+            if want[0] == 'cannot':
+                self.emit('autofilter criterion the .xls cannot hold', sheet.name,
+                          'lost' if have is None else 'changed', where,
+                          '%s%s' % (want[1], '' if have is None else ' written as %r' % (have,)))
+            elif have == want:
+                self.emit('autofilter criterion', sheet.name, 'kept', where, repr(want))
+            elif have is None:
+                self.emit('autofilter criterion', sheet.name, 'lost', where, repr(want))
+            else:
+                self.emit('autofilter criterion', sheet.name, 'changed', where, '%r written as %r' % (want, have))
 
     def print_area(self, sheet, index, target):
         text = next((t for n, local_id, t in self.src.names

@@ -25,7 +25,7 @@ const QStringList Fixtures{QStringLiteral("view-settings"),          QStringLite
                            QStringLiteral("link-places"),            QStringLiteral("sheet-autofilter"),
                            QStringLiteral("note-looks"),             QStringLiteral("builtin-formats"),
                            QStringLiteral("very-hidden"),            QStringLiteral("selections"),
-                           QStringLiteral("formula-limits")};
+                           QStringLiteral("formula-limits"),         QStringLiteral("filter-criteria")};
 
 struct Outcome {
     QString status; // kept, changed, lost; "absent" when the comparer found no such feature
@@ -42,7 +42,7 @@ private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
     void everyFixtureConvertedAndCompared();
-    void droppedFilterCriteriaNamed();
+    void remadeFilterKeepsItsCriteria();
     void featureOutcome_data();
     void featureOutcome();
     void namedOnlyByALineOfItsSheetAndKind_data();
@@ -133,19 +133,14 @@ void TestFeatures::everyFixtureConvertedAndCompared()
     }
 }
 
-// An autofilter made again keeps its buttons, not its criteria: that is
-// said once, on its sheet, and nothing of the other sheet's (whose print
-// area, "#REF!", is of no cells).
-void TestFeatures::droppedFilterCriteriaNamed()
+// An autofilter made again keeps its buttons and its criterion (a value
+// of its second column): nothing is said of the workbook, nor of the other
+// sheet (whose print area, "#REF!", is of no cells).
+void TestFeatures::remadeFilterKeepsItsCriteria()
 {
-    QStringList lines;
     for (const QString& line : m_errors.split(QLatin1Char('\n')))
-        if (line.contains(QLatin1String("sheet-autofilter.xlsx, sheet")))
-            lines << line;
-    QCOMPARE(lines.size(), 1);
-    QVERIFY2(lines.first().contains(QLatin1String("sheet \"Criteria\", A1: The sheet's autofilter (A1:C4) keeps its "
-                                                  "buttons, but not the criteria of its 1 filtered column(s)")),
-             qPrintable(lines.first()));
+        QVERIFY2(!line.contains(QLatin1String("sheet-autofilter.xlsx, ")), qPrintable(line));
+    QCOMPARE(m_outcomes.value(QStringLiteral("sheet-autofilter|autofilter criterion|Criteria")).status, QStringLiteral("kept"));
 }
 
 void TestFeatures::featureOutcome_data()
@@ -201,6 +196,16 @@ void TestFeatures::featureOutcome_data()
     QTest::newRow("autofilter with criteria, without its name") << "sheet-autofilter" << "autofilter" << "Criteria" << "kept"
                                                                 << false;
     QTest::newRow("autofilters: nothing refused") << "sheet-autofilter" << "refused" << "" << "absent" << false;
+    // Autofilter criteria, a sheet for each kind: those an AUTOFILTER
+    // record holds are kept as the workbook has them; the others are not
+    // written as another criterion, and are named.
+    QTest::newRow("filter: two values") << "filter-criteria" << "autofilter criterion" << "Two" << "kept" << false;
+    QTest::newRow("filter: comparisons") << "filter-criteria" << "autofilter criterion" << "Custom" << "kept" << false;
+    QTest::newRow("filter: top items") << "filter-criteria" << "autofilter criterion" << "Top" << "kept" << false;
+    for (const char* sheet : {"Three", "Dates", "Colour", "Average", "Icon"})
+        QTest::newRow(qPrintable(QStringLiteral("filter the .xls cannot hold: %1").arg(QLatin1String(sheet))))
+            << "filter-criteria" << "autofilter criterion the .xls cannot hold" << sheet << "lost" << true;
+    QTest::newRow("filters: nothing refused") << "filter-criteria" << "refused" << "" << "absent" << false;
 
     // Conditional formats: classic rules, a "time period" rule, data bars,
     // icon sets, colour scales, a number format inside a rule.

@@ -14,6 +14,7 @@
 #include "xlsx/SheetValues.h"
 #include "xlsx/WorkbookPart.h"
 #include "xlsx/LoneSurrogateFinds.h"
+#include "fidelity/AutoFilterCriteria.h"
 #include "fidelity/ConditionFunctionCalls.h"
 #include "fidelity/FormulaCompatibility.h"
 #include "fidelity/FormulasReadAnew.h"
@@ -76,6 +77,8 @@ private Q_SLOTS:
     void referencesToOtherSheets();
     void formulaCompatibility_data();
     void formulaCompatibility();
+    void filterCriteriaForXls_data();
+    void filterCriteriaForXls();
     void refersToSheet_data();
     void refersToSheet();
     void twiceHeldPart();
@@ -960,5 +963,85 @@ void TestPackage::twiceHeldPart()
 }
 
 QTEST_GUILESS_MAIN(TestPackage)
+void TestPackage::filterCriteriaForXls_data()
+{
+    QTest::addColumn<QString>("xml");      // the <filterColumn>'s content
+    QTest::addColumn<QString>("expected"); // the record's criterion, or "none: why"
+    QTest::newRow("one value") << "<filters><filter val=\"pen\"/></filters>" << "both: text = pen"; // one condition: nothing to join
+    QTest::newRow("a number's text stays text")
+        << "<filters><filter val=\"1.50\"/><filter val=\"x\"/></filters>" << "either: text = 1.50; text = x";
+    QTest::newRow("a value and the blanks") << "<filters blank=\"1\"><filter val=\"a\"/></filters>"
+                                            << "either: text = a; blanks = ";
+    QTest::newRow("three values") << "<filters><filter val=\"a\"/><filter val=\"b\"/><filter val=\"c\"/></filters>"
+                                  << "none: more than two values";
+    QTest::newRow("two values and the blanks")
+        << "<filters blank=\"1\"><filter val=\"a\"/><filter val=\"b\"/></filters>" << "none: more than two values";
+    QTest::newRow("a day") << "<filters><dateGroupItem year=\"2020\" month=\"3\" day=\"5\" dateTimeGrouping=\"day\"/></filters>"
+                           << "none: dates grouped by year, month or day";
+    QTest::newRow("a value and a month")
+        << "<filters><filter val=\"a\"/><dateGroupItem year=\"2020\" month=\"3\" dateTimeGrouping=\"month\"/></filters>"
+        << "none: dates grouped by year, month or day";
+    QTest::newRow("both comparisons, numbers")
+        << "<customFilters and=\"1\"><customFilter operator=\"greaterThanOrEqual\" val=\"2\"/>"
+           "<customFilter operator=\"lessThan\" val=\"1e3\"/></customFilters>"
+        << "both: number >= 2; number < 1000";
+    QTest::newRow("either comparison, a wildcard")
+        << "<customFilters><customFilter operator=\"notEqual\" val=\"a*\"/><customFilter val=\"b\"/></customFilters>"
+        << "either: text <> a*; text = b";
+    QTest::newRow("non-blanks") << "<customFilters><customFilter operator=\"notEqual\" val=\" \"/></customFilters>"
+                                << "both: non-blanks <> ";
+    QTest::newRow("a text too long")
+        << QStringLiteral("<customFilters><customFilter val=\"%1\"/></customFilters>").arg(QString(256, QLatin1Char('x')))
+        << "none: a value longer than 255 characters";
+    QTest::newRow("top 10 percent") << "<top10 val=\"10\" percent=\"1\"/>" << "top 10 percent";
+    QTest::newRow("bottom 3") << "<top10 top=\"0\" val=\"3\"/>" << "bottom 3";
+    QTest::newRow("top 501") << "<top10 val=\"501\"/>" << "none: a count of top items the .xls format has not";
+    QTest::newRow("colour") << "<colorFilter dxfId=\"0\"/>" << "none: a cell or font colour";
+    QTest::newRow("icon") << "<iconFilter iconSet=\"3Arrows\" iconId=\"1\"/>" << "none: a conditional format's icon";
+    QTest::newRow("above average") << "<dynamicFilter type=\"aboveAverage\" val=\"3.5\"/>"
+                                   << "none: above or below the average";
+    QTest::newRow("this month") << "<dynamicFilter type=\"thisMonth\"/>"
+                                << "none: a dynamic rule (such as this month or next year)";
+    QTest::newRow("no criterion") << "" << "none: ";
+}
+
+// What a column's criterion is in an AUTOFILTER record: never another one
+// than the workbook's; one the record cannot hold is none, with its reason.
+void TestPackage::filterCriteriaForXls()
+{
+    QFETCH(QString, xml);
+    QFETCH(QString, expected);
+    QXmlStreamReader reader(QStringLiteral("<filterColumn xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                                           "colId=\"2\">%1</filterColumn><after/>").arg(xml));
+    reader.readNextStartElement();
+    const FilterColumn column = FilterColumn::Read(reader);
+    QCOMPARE(column.column, 2);
+    QVERIFY(reader.isEndElement() && reader.name() == QLatin1String("filterColumn"));
+    QString why;
+    const std::optional<XlsAutoFilters::Column> kept = AutoFilterCriteria::ForXls(column, &why);
+    QString found;
+    if (!kept) {
+        found = QStringLiteral("none: ") + why;
+    } else if (kept->topItems) {
+        found = QStringLiteral("%1 %2%3").arg(kept->fromTop ? "top" : "bottom").arg(kept->topCount).arg(kept->inPercent ? " percent" : "");
+        QVERIFY(kept->conditions.isEmpty());
+    } else {
+        static const char* const ops[] = {"?", "<", "=", "<=", ">", "<>", ">="};
+        QStringList conditions;
+        for (const XlsAutoFilters::Condition& c : kept->conditions) {
+            const QString op = QLatin1String(ops[qMin(6, int(c.comparison))]);
+            switch (c.type) {
+            case XlsAutoFilters::Condition::Type::Number: conditions << "number " + op + " " + QString::number(c.number); break;
+            case XlsAutoFilters::Condition::Type::Text: conditions << "text " + op + " " + c.text; break;
+            case XlsAutoFilters::Condition::Type::Blanks: conditions << "blanks " + op + " "; break;
+            case XlsAutoFilters::Condition::Type::NonBlanks: conditions << "non-blanks " + op + " "; break;
+            }
+        }
+        found = (kept->either ? QStringLiteral("either: ") : QStringLiteral("both: ")) + conditions.join(QStringLiteral("; "));
+        QCOMPARE(kept->column, 2);
+    }
+    QCOMPARE(found, expected);
+}
+
 #include "tst_package.moc"
 

@@ -44,6 +44,8 @@ private Q_SLOTS:
     void builtInFormatsKeepTheirIds();
     void booleansStayConstants();
     void sheetsKeepTheirNames();
+    void filterCriteriaAsTheWorkbookHasThem_data();
+    void filterCriteriaAsTheWorkbookHasThem();
     void paperSizeOnlyWhereSet();
     void selectionsKept();
     void keptLooksNotNamed();
@@ -70,7 +72,8 @@ const QStringList Fixtures{QStringLiteral("unkept-features"), QStringLiteral("co
                            QStringLiteral("font-names"), QStringLiteral("addin-conditions"),
                            QStringLiteral("formula-limits"), QStringLiteral("selections"),
                            QStringLiteral("table-references"), QStringLiteral("builtin-formats"),
-                           QStringLiteral("boolean-constants"), QStringLiteral("sheet-names")};
+                           QStringLiteral("boolean-constants"), QStringLiteral("sheet-names"),
+                           QStringLiteral("filter-criteria")};
 
 // The records of one sheet's own substream (embedded charts left out), by
 // the sheet's number: type and data.
@@ -314,6 +317,17 @@ void TestSheetFeatures::namedOnce_data()
                                          << "sheet \"Limits\", B7: 2 formula(s) LibreOffice could not write"
                                          << "(first: =SUM(1:1)); LibreOffice could not write 1 of them (first: B10): "
                                             "their results from the workbook were kept as values";
+    // Autofilter criteria an AUTOFILTER record cannot hold.
+    const QString filtered = QStringLiteral("The sheet's autofilter (A1:C7) filters 1 column(s) by a criterion the .xls "
+                                            "format cannot hold (%1)");
+    for (const auto& [sheet, what] : {std::pair{"Three", "more than two values"},
+                                      std::pair{"Dates", "dates grouped by year, month or day"},
+                                      std::pair{"Colour", "a cell or font colour"},
+                                      std::pair{"Average", "above or below the average"},
+                                      std::pair{"Icon", "a conditional format's icon"}})
+        QTest::newRow(qPrintable(QStringLiteral("filter by ") + QLatin1String(what)))
+            << "filter-criteria" << QStringLiteral("sheet \"%1\", A1: ").arg(QLatin1String(sheet)) + filtered.arg(QLatin1String(what))
+            << "the rows it hides stay hidden";
 }
 
 // Each is said once, in one line; nothing kept is said.
@@ -332,7 +346,9 @@ void TestSheetFeatures::namedOnce()
     int total = 0;
     for (const QString& line : m_said.split(QLatin1Char('\n')))
         total += line.contains(source(name) + QStringLiteral(", sheet "));
-    const QHash<QString, int> sheetLines{{QStringLiteral("unkept-features"), 12}, {QStringLiteral("formula-limits"), 6}};
+    const QHash<QString, int> sheetLines{{QStringLiteral("unkept-features"), 12},
+                                         {QStringLiteral("formula-limits"), 6},
+                                         {QStringLiteral("filter-criteria"), 5}};
     QCOMPARE(total, sheetLines.value(name, 4));
 }
 
@@ -486,6 +502,64 @@ void TestSheetFeatures::sheetsKeepTheirNames()
 // printer settings, as Excel writes it (the printer's own are used, not
 // the office's locale's A4); one that sets a paper size keeps it, and its
 // orientation.
+void TestSheetFeatures::filterCriteriaAsTheWorkbookHasThem_data()
+{
+    QTest::addColumn<int>("sheet");
+    QTest::addColumn<QStringList>("criteria"); // "column:either|both:condition;condition" or "column:top N"
+    QTest::addColumn<QList<int>>("hidden");    // rows, 1-based
+    QTest::newRow("three values: none") << 0 << QStringList() << QList<int>{5, 6, 7};
+    QTest::newRow("two values: either") << 1 << QStringList{"0:either:= \"a\";= \"b\""} << QList<int>{4, 5, 6, 7};
+    QTest::newRow("dates grouped: none") << 2 << QStringList() << QList<int>{3, 4, 5, 6, 7};
+    QTest::newRow("colour: none") << 3 << QStringList() << QList<int>{3, 4, 5, 6, 7};
+    QTest::newRow("above average: none") << 4 << QStringList() << QList<int>{2, 3, 4};
+    QTest::newRow("icon: none") << 5 << QStringList() << QList<int>{2, 3, 4, 5};
+    QTest::newRow("two comparisons, both, of numbers") << 6 << QStringList{"1:both:> 2;< 5"} << QList<int>{2, 3, 6, 7};
+    QTest::newRow("top two") << 7 << QStringList{"1:top 2"} << QList<int>{2, 3, 4, 5};
+}
+
+// Each filtered column's AUTOFILTER record says what the workbook's
+// criterion says, or there is none for it (never another criterion, as the
+// export wrote: "= a" for three values, the text "= 2020-03-05" for a day);
+// the rows the filter hides stay hidden either way.
+void TestSheetFeatures::filterCriteriaAsTheWorkbookHasThem()
+{
+    QFETCH(int, sheet);
+    QFETCH(QStringList, criteria);
+    QFETCH(QList<int>, hidden);
+    QStringList found;
+    QList<int> rows;
+    for (const auto& [type, data] : sheetRecords(target(QStringLiteral("filter-criteria")), sheet)) {
+        if (type == 0x0208 && data.size() >= 16 && (qFromLittleEndian<quint32>(data.constData() + 12) & 0x20))
+            rows << qFromLittleEndian<quint16>(data.constData()) + 1;
+        if (type != 0x009E || data.size() < 24)
+            continue;
+        const quint16 flags = qFromLittleEndian<quint16>(data.constData() + 2);
+        QString line = QString::number(qFromLittleEndian<quint16>(data.constData())) + QLatin1Char(':');
+        if (flags & 0x10) {
+            found << line + QStringLiteral("top %1").arg(flags >> 7);
+            continue;
+        }
+        line += flags & 1 ? QStringLiteral("either:") : QStringLiteral("both:");
+        static const char* const ops[] = {"?", "<", "=", "<=", ">", "<>", ">="};
+        QStringList conditions;
+        qsizetype text = 24;
+        for (int i = 0; i < 2; ++i) {
+            const char* at = data.constData() + 4 + 10 * i;
+            const QString op = QLatin1String(ops[qMin(6, int(quint8(at[1])))]);
+            if (at[0] == 0x04) {
+                conditions << op + QLatin1Char(' ') + QString::number(qFromLittleEndian<double>(at + 2));
+            } else if (at[0] == 0x06) {
+                const int length = quint8(at[6]);
+                conditions << op + QStringLiteral(" \"%1\"").arg(QString::fromLatin1(data.mid(text + 1, length)));
+                text += 1 + length;
+            }
+        }
+        found << line + conditions.join(QLatin1Char(';'));
+    }
+    QCOMPARE(found, criteria);
+    QCOMPARE(rows, hidden);
+}
+
 void TestSheetFeatures::paperSizeOnlyWhereSet()
 {
     struct Setup {

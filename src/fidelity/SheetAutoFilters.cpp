@@ -72,12 +72,6 @@ QList<ContentLoss> KeepSheetAutoFilters(const Reference<lang::XComponent>& doc, 
                                       .arg(rangeName(r), toQ(e.Message))};
             continue;
         }
-        if (f->autoFilterColumns > 0)
-            losses << ContentLoss{QString(), sheet, CellName(r.left(), r.top()),
-                                  QStringLiteral("The sheet's autofilter (%1) keeps its buttons, but not the criteria "
-                                                 "of its %2 filtered column(s): LibreOffice did not read them.")
-                                      .arg(rangeName(r))
-                                      .arg(f->autoFilterColumns)};
     }
     return losses;
 }

@@ -135,6 +135,24 @@ public:
     }
 };
 
+// The criteria of the sheets' autofilters as the workbook has them, or
+// none where the .xls cannot hold them.
+class GiveAutoFiltersTheirCriteria final : public WrittenFilePatch {
+public:
+    bool wanted(const Workbook& w) const override { return !w.autoFilters.patch().isEmpty(); }
+    bool apply(Workbook& w, XlsFile& file, Patched& patched, QString& why) override
+    {
+        if (!PatchWorkbookStream(file, w.autoFilters.patch(), &why))
+            return false;
+        patched.losses += w.autoFilters.losses();
+        return true;
+    }
+    void lost(Workbook& w, const QString& why, Patched& patched) override
+    {
+        patched.losses += w.autoFilters.notWritten(why);
+    }
+};
+
 // Fill patterns and centre across the selection, which the office holds
 // otherwise.
 class GiveCellLooks final : public WrittenFilePatch {
@@ -360,6 +378,7 @@ const std::vector<std::unique_ptr<WrittenFilePatch>>& WrittenFilePatches()
         t.push_back(std::make_unique<PatchWorkbookGlobals>());
         t.push_back(std::make_unique<WritePanesAndZooms>());
         t.push_back(std::make_unique<GiveSheetsTheirSelections>());
+        t.push_back(std::make_unique<GiveAutoFiltersTheirCriteria>());
         t.push_back(std::make_unique<GiveCellLooks>());
         t.push_back(std::make_unique<GiveLinksTheirPlaces>());
         t.push_back(std::make_unique<GiveFontsTheirNames>());

@@ -323,7 +323,18 @@ public:
 // have taken their sheets'.
 class KeepDroppedAutoFilters {
 public:
-    void run(Workbook& w) { w.losses += KeepSheetAutoFilters(w.doc, w.sheets, w.features); }
+    void run(Workbook& w)
+    {
+        w.losses += KeepSheetAutoFilters(w.doc, w.sheets, w.features);
+        QStringList names;
+        QList<bool> tableFilters;
+        for (qsizetype i = 0; i < w.sheets.parts.size(); ++i) {
+            names << w.sheets.parts.at(i).name;
+            const QList<XlsxTable> tables = w.sheetTables.value(i);
+            tableFilters << std::any_of(tables.begin(), tables.end(), [](const XlsxTable& t) { return t.autoFilter; });
+        }
+        w.autoFilters = AutoFilterCriteria(w.features, names, tableFilters);
+    }
 };
 
 // The sheets' states and the workbook's protection, last.

@@ -13,6 +13,7 @@
 #include "xls/XlsNoteAuthors.h"
 #include "xls/XlsNoteRuns.h"
 #include "xls/XlsHyperlinkMarks.h"
+#include "fidelity/AutoFilterCriteria.h"
 #include "xls/XlsSelections.h"
 #include "xls/XlsSheetPatch.h"
 #include "xls/XlsWindowRecords.h"
@@ -108,6 +109,7 @@ public:
         XlsSheetPatch sheetPatch;
         QMap<int, XlsWindowRecords> panes;
         XlsSelections selections; // the active cells and selected ranges
+        AutoFilterCriteria autoFilters; // the criteria of the sheets' own autofilters
         // Fill patterns and centre across the selection, given to the
         // cells after the store.
         XlsCellFormats cellLooks;

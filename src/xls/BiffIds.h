@@ -70,6 +70,25 @@ constexpr int StateAt = 4, KindAt = 5, NameAt = 6;
 constexpr quint8 WorksheetKind = 0x00, MacroSheetKind = 0x01, ChartSheetKind = 0x02, ModuleKind = 0x06;
 } // namespace BoundSheetLayout
 
+// An AUTOFILTER record: the column within the filter's range (16 bits),
+// flags (16 bits), then two conditions of 10 bytes each (a value's type,
+// a comparison, 8 bytes of value), then the texts of the conditions that
+// compare with one (a byte of flags, bit 0: two bytes wide, then the
+// characters; their count is in the condition).
+namespace AutoFilterLayout {
+constexpr int FlagsAt = 2, ConditionsAt = 4, ConditionSize = 10, TextsAt = 24;
+// The flags: either condition will do (otherwise both must hold); a
+// condition that is a plain "equals" a text; the top or bottom items.
+constexpr quint16 EitherCondition = 0x0001, FirstSimple = 0x0004, SecondSimple = 0x0008, TopItems = 0x0010,
+                  FromTop = 0x0020, InPercent = 0x0040;
+constexpr int TopCountShift = 7;
+// A condition's type of value, and its comparisons.
+constexpr quint8 NoCondition = 0x00, NumberValue = 0x04, TextValue = 0x06, Blanks = 0x0C, NonBlanks = 0x0E;
+constexpr quint8 Less = 1, Equal = 2, LessOrEqual = 3, Greater = 4, NotEqual = 5, GreaterOrEqual = 6;
+// In a text's condition: its count of characters, after 4 bytes.
+constexpr int TextLengthAt = 6;
+} // namespace AutoFilterLayout
+
 // Where the records that hold a formula keep it: the length of its tokens
 // (16 bits), then the tokens; a cell's FORMULA holds its cached result
 // (8 bytes) before them.

@@ -432,7 +432,7 @@ void SheetFeatures::see(QXmlStreamReader& xml, const PackageStyles& styles)
         if (!at.isEmpty())
             autoFilter = at.first();
     } else if (IsSpreadsheetElement(xml, "filterColumn") && autoFilter && !customViewsSeen) {
-        ++autoFilterColumns;
+        filterColumns << FilterColumn::Read(xml);
     } else if (IsSpreadsheetElement(xml, "customSheetViews")) {
         customViewsSeen = true; // their autofilters are the views' own
     } else if (IsSpreadsheetElement(xml, "sheetProtection")) {

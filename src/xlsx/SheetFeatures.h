@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CellTally.h"
+#include "xlsx/FilterColumn.h"
 
 #include <QHash>
 #include <QList>
@@ -79,10 +80,10 @@ struct SheetFeatures {
     std::optional<int> paperSize;
 
     bool chartSheet = false;
-    // The sheet's own autofilter (not a table's), its range and how many of
-    // its columns filter.
+    // The sheet's own autofilter (not a table's), its range and the
+    // criteria of its columns.
     std::optional<QRect> autoFilter;
-    int autoFilterColumns = 0;
+    QList<FilterColumn> filterColumns;
     bool customViewsSeen = false;
     bool pageLayoutView = false;
     bool headerFooterPictures = false;

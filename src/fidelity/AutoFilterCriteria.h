@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/ContentLoss.h"
+#include "xls/XlsAutoFilters.h"
+#include "xlsx/FilterColumn.h"
+#include "xlsx/SheetFeatures.h"
+
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+// The criteria of the sheets' own autofilters as an AUTOFILTER record can
+// hold them, to be written in place of the export's after the store: a
+// list of one or two values (the blanks among them) as "equals" either,
+// one or two comparisons, the top or bottom items. A criterion the record
+// cannot hold (more than two values, dates grouped by year or month, a
+// colour, an icon, a dynamic rule such as above average) is left out of the
+// .xls, never written as another one; its rows stay hidden as the workbook
+// has them, and it is named once per sheet.
+class AutoFilterCriteria {
+public:
+    // The column's criterion in the record's terms; none when it has none
+    // or the record cannot hold it (`why` then says what it is).
+    static std::optional<XlsAutoFilters::Column> ForXls(const FilterColumn& column, QString* why = nullptr);
+
+    AutoFilterCriteria() = default;
+    // Sheets are in the workbook's order; a sheet whose autofilter a
+    // table's took in the export (`tableFilters`) is left alone.
+    AutoFilterCriteria(const std::vector<const SheetFeatures*>& features, const QStringList& sheetNames,
+                       const QList<bool>& tableFilters);
+
+    const XlsAutoFilters& patch() const { return m_patch; }
+    XlsAutoFilters& patch() { return m_patch; }
+    // The criteria left out, one line per sheet.
+    QList<ContentLoss> losses() const { return m_losses; }
+    // Named when the patch could not be made.
+    QList<ContentLoss> notWritten(const QString& why) const;
+
+private:
+    XlsAutoFilters m_patch;
+    QList<ContentLoss> m_losses;
+    QStringList m_sheets; // those given criteria
+};
