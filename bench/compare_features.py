@@ -116,6 +116,7 @@ CLASSES = {
     'validation in extensions': ('cannot', ('validation',)),
     'gradient fill': ('cannot', ('gradient',)),
     'validation list over 255 characters': ('cannot', ('validation',)),
+    'validation of more than 8,192 areas': ('cannot', ('validation',)),
 }
 
 
@@ -1256,6 +1257,13 @@ def autofilter_record(body):
     return column, ('conditions', bool(flags & 1) and len(conditions) == 2, tuple(conditions))
 
 
+def area_cells(areas, most=2000000):
+    """The cells of (r0, r1, c0, c1) areas as a set; None for too many to hold."""
+    if sum((a[1] - a[0] + 1) * (a[3] - a[2] + 1) for a in areas) > most:
+        return None
+    return {(r, c) for a in areas for r in range(a[0], a[1] + 1) for c in range(a[2], a[3] + 1)}
+
+
 def worst(statuses):
     if not statuses:
         return 'kept'
@@ -1663,7 +1671,20 @@ class Comparison:
                 self.emit('validation list over 255 characters', sheet.name, 'lost', where, 'a list of %d characters' % (len(formula) - 2))
             code = XLSX_VALIDATION.get(kind, 0)
             same_kind = [v for v in target.validations if v[0] == code]
+            if len(want) > 8192:
+                # More areas than an .xls rule holds: no rule is right, any is another.
+                there = [v for v in same_kind if any(overlaps(a, b) for a in v[1] for b in want)]
+                self.emit('validation of more than 8,192 areas', sheet.name, 'changed' if there else 'lost', where,
+                          '%s over %d areas%s' % (kind, len(want), ' written over %d' % sum(len(v[1]) for v in there) if there else ''))
+                continue
             exact = [v for v in same_kind if set(v[1]) == want]
+            if not exact:
+                # The same cells in other ranges, or in several records of one rule.
+                touching = [v for v in same_kind if any(overlaps(a, b) for a in v[1] for b in want)]
+                cells = area_cells(want)
+                if cells is not None and touching and area_cells({a for v in touching for a in v[1]}) == cells \
+                        and len({(v[2] or '') for v in touching}) == 1:
+                    exact = touching[:1]
             listed = formula.strip()
             if exact and kind == 'list' and listed.startswith('"') and listed.endswith('"'):
                 items = [i.strip() for i in listed[1:-1].split(',')]

@@ -25,7 +25,8 @@ const QStringList Fixtures{QStringLiteral("view-settings"),          QStringLite
                            QStringLiteral("link-places"),            QStringLiteral("sheet-autofilter"),
                            QStringLiteral("note-looks"),             QStringLiteral("builtin-formats"),
                            QStringLiteral("very-hidden"),            QStringLiteral("selections"),
-                           QStringLiteral("formula-limits"),         QStringLiteral("filter-criteria")};
+                           QStringLiteral("formula-limits"),         QStringLiteral("filter-criteria"),
+                           QStringLiteral("validation-areas")};
 
 struct Outcome {
     QString status; // kept, changed, lost; "absent" when the comparer found no such feature
@@ -206,6 +207,12 @@ void TestFeatures::featureOutcome_data()
         QTest::newRow(qPrintable(QStringLiteral("filter the .xls cannot hold: %1").arg(QLatin1String(sheet))))
             << "filter-criteria" << "autofilter criterion the .xls cannot hold" << sheet << "lost" << true;
     QTest::newRow("filters: nothing refused") << "filter-criteria" << "refused" << "" << "absent" << false;
+    // A validation rule of 2,500 areas, which the export writes on 501,
+    // and one of 8,200, more than an .xls rule holds.
+    QTest::newRow("validation of many areas") << "validation-areas" << "validation" << "Many" << "kept" << false;
+    QTest::newRow("validation of too many areas") << "validation-areas" << "validation of more than 8,192 areas"
+                                                  << "Too many" << "lost" << true;
+    QTest::newRow("validation beside them") << "validation-areas" << "validation" << "Too many" << "kept" << false;
 
     // Conditional formats: classic rules, a "time period" rule, data bars,
     // icon sets, colour scales, a number format inside a rule.

@@ -46,6 +46,7 @@ private Q_SLOTS:
     void sheetsKeepTheirNames();
     void filterCriteriaAsTheWorkbookHasThem_data();
     void filterCriteriaAsTheWorkbookHasThem();
+    void validationsOnAllTheirAreas();
     void paperSizeOnlyWhereSet();
     void selectionsKept();
     void keptLooksNotNamed();
@@ -73,7 +74,7 @@ const QStringList Fixtures{QStringLiteral("unkept-features"), QStringLiteral("co
                            QStringLiteral("formula-limits"), QStringLiteral("selections"),
                            QStringLiteral("table-references"), QStringLiteral("builtin-formats"),
                            QStringLiteral("boolean-constants"), QStringLiteral("sheet-names"),
-                           QStringLiteral("filter-criteria")};
+                           QStringLiteral("filter-criteria"), QStringLiteral("validation-areas")};
 
 // The records of one sheet's own substream (embedded charts left out), by
 // the sheet's number: type and data.
@@ -328,6 +329,10 @@ void TestSheetFeatures::namedOnce_data()
         QTest::newRow(qPrintable(QStringLiteral("filter by ") + QLatin1String(what)))
             << "filter-criteria" << QStringLiteral("sheet \"%1\", A1: ").arg(QLatin1String(sheet)) + filtered.arg(QLatin1String(what))
             << "the rows it hides stay hidden";
+    QTest::newRow("validation of too many areas")
+        << "validation-areas"
+        << "sheet \"Too many\", A1: 1 data validation rule(s) apply to more than the 8,192 areas"
+        << "they are not kept, and their cells take any value";
 }
 
 // Each is said once, in one line; nothing kept is said.
@@ -348,7 +353,8 @@ void TestSheetFeatures::namedOnce()
         total += line.contains(source(name) + QStringLiteral(", sheet "));
     const QHash<QString, int> sheetLines{{QStringLiteral("unkept-features"), 12},
                                          {QStringLiteral("formula-limits"), 6},
-                                         {QStringLiteral("filter-criteria"), 5}};
+                                         {QStringLiteral("filter-criteria"), 5},
+                                         {QStringLiteral("validation-areas"), 1}};
     QCOMPARE(total, sheetLines.value(name, 4));
 }
 
@@ -558,6 +564,50 @@ void TestSheetFeatures::filterCriteriaAsTheWorkbookHasThem()
     }
     QCOMPARE(found, criteria);
     QCOMPARE(rows, hidden);
+}
+
+// A validation rule of 2,500 areas (the export writes 501 of them) holds
+// all of them, in as many DV records as they take, and the DVAL record
+// counts them; a rule of 8,200 is not written at all (where the export
+// wrote it on 501 cells), and the rule of a few areas beside it stays.
+void TestSheetFeatures::validationsOnAllTheirAreas()
+{
+    struct Found {
+        qint64 counted = -1;
+        int records = 0;
+        QMap<int, int> cells; // by the first column of the record's first area
+    };
+    auto validationsOf = [&](int sheet) {
+        Found found;
+        for (const auto& [type, data] : sheetRecords(target(QStringLiteral("validation-areas")), sheet)) {
+            if (type == 0x01B2 && data.size() >= 18)
+                found.counted = qFromLittleEndian<quint32>(data.constData() + 14);
+            if (type != 0x01BE)
+                continue;
+            ++found.records;
+            qsizetype at = 4;
+            for (int i = 0; i < 4; ++i)
+                at += 3 + qsizetype(qFromLittleEndian<quint16>(data.constData() + at)) * ((data.at(at + 2) & 1) ? 2 : 1);
+            for (int i = 0; i < 2; ++i)
+                at += 4 + qFromLittleEndian<quint16>(data.constData() + at);
+            const int areas = qFromLittleEndian<quint16>(data.constData() + at);
+            const int column = qFromLittleEndian<quint16>(data.constData() + at + 6);
+            for (int i = 0; i < areas; ++i) {
+                const char* r = data.constData() + at + 2 + 8 * i;
+                found.cells[column] += (qFromLittleEndian<quint16>(r + 2) - qFromLittleEndian<quint16>(r) + 1)
+                    * (qFromLittleEndian<quint16>(r + 6) - qFromLittleEndian<quint16>(r + 4) + 1);
+            }
+        }
+        return found;
+    };
+    const Found many = validationsOf(0), tooMany = validationsOf(1);
+    QCOMPARE(many.cells.value(0), 2500);
+    QCOMPARE(many.cells.value(2), 6);
+    QVERIFY2(many.records >= 4, qPrintable(QString::number(many.records))); // 2,500 areas take three records
+    QCOMPARE(many.counted, qint64(many.records));
+    QCOMPARE(tooMany.cells.value(0), 0);
+    QCOMPARE(tooMany.cells.value(2), 6);
+    QCOMPARE(tooMany.counted, qint64(tooMany.records));
 }
 
 void TestSheetFeatures::paperSizeOnlyWhereSet()

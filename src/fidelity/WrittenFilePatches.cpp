@@ -153,6 +153,24 @@ public:
     }
 };
 
+// Validation rules on all their areas, or none where the .xls cannot hold
+// them.
+class GiveValidationsTheirAreas final : public WrittenFilePatch {
+public:
+    bool wanted(const Workbook& w) const override { return !w.validationAreas.patch().isEmpty(); }
+    bool apply(Workbook& w, XlsFile& file, Patched& patched, QString& why) override
+    {
+        if (!PatchWorkbookStream(file, w.validationAreas.patch(), &why))
+            return false;
+        patched.losses += w.validationAreas.losses();
+        return true;
+    }
+    void lost(Workbook& w, const QString& why, Patched& patched) override
+    {
+        patched.losses += w.validationAreas.notWritten(why);
+    }
+};
+
 // Fill patterns and centre across the selection, which the office holds
 // otherwise.
 class GiveCellLooks final : public WrittenFilePatch {
@@ -379,6 +397,7 @@ const std::vector<std::unique_ptr<WrittenFilePatch>>& WrittenFilePatches()
         t.push_back(std::make_unique<WritePanesAndZooms>());
         t.push_back(std::make_unique<GiveSheetsTheirSelections>());
         t.push_back(std::make_unique<GiveAutoFiltersTheirCriteria>());
+        t.push_back(std::make_unique<GiveValidationsTheirAreas>());
         t.push_back(std::make_unique<GiveCellLooks>());
         t.push_back(std::make_unique<GiveLinksTheirPlaces>());
         t.push_back(std::make_unique<GiveFontsTheirNames>());

@@ -334,6 +334,7 @@ public:
             tableFilters << std::any_of(tables.begin(), tables.end(), [](const XlsxTable& t) { return t.autoFilter; });
         }
         w.autoFilters = AutoFilterCriteria(w.features, names, tableFilters);
+        w.validationAreas = ValidationAreas(w.features, names);
     }
 };
 

@@ -22,7 +22,7 @@ constexpr quint16 Formula = 0x0006, Eof = 0x000A, RefMode = 0x000F, Protect = 0x
                   BoolErr = 0x0205, String = 0x0207, Row = 0x0208, Index = 0x020B, Array = 0x0221, Table = 0x0236,
                   Window2 = 0x023E, Rk = 0x027E, Format = 0x041E, ShrFmla = 0x04BC, Bof = 0x0809,
                   SheetExt = 0x0862, HfPicture = 0x0866, Cf12 = 0x087A, XfExt = 0x087D, Dxf = 0x088D,
-                  HeaderFooter = 0x089C, HLinkTooltip = 0x0800, Units = 0x1001, Chart = 0x1002;
+                  HeaderFooter = 0x089C, HLinkTooltip = 0x0800, Units = 0x1001, Chart = 0x1002, Dv = 0x01BE;
 
 // Records of the globals and of sheets that patches only place others by
 // or tell apart.
@@ -88,6 +88,17 @@ constexpr quint8 Less = 1, Equal = 2, LessOrEqual = 3, Greater = 4, NotEqual = 5
 // In a text's condition: its count of characters, after 4 bytes.
 constexpr int TextLengthAt = 6;
 } // namespace AutoFilterLayout
+
+// A DVAL record (the validations of a sheet): the count of DV records
+// after it (32 bits). A DV record: flags (32 bits), four strings (a count
+// of characters (16 bits), a byte of flags, bit 0: two bytes wide, the
+// characters), two formulas (their length (16 bits), 2 bytes, the tokens),
+// then its cells: a count (16 bits) and ranges of 8 bytes (first and last
+// row, first and last column, 16 bits each).
+namespace ValidationLayout {
+constexpr int DvCountAt = 14, DvCountSize = 4;
+constexpr int Strings = 4, Formulas = 2, RangeSize = 8;
+} // namespace ValidationLayout
 
 // Where the records that hold a formula keep it: the length of its tokens
 // (16 bits), then the tokens; a cell's FORMULA holds its cached result

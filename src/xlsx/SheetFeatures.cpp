@@ -139,6 +139,9 @@ void readConditionalFormatting(QXmlStreamReader& xml, SheetFeatures& features, c
     }
 }
 
+// Validation rules of more areas than this are kept with their cells.
+constexpr int ManyValidationAreas = 256;
+
 void readValidations(QXmlStreamReader& xml, SheetFeatures& features)
 {
     QString sqref;
@@ -153,6 +156,8 @@ void readValidations(QXmlStreamReader& xml, SheetFeatures& features)
             const QXmlStreamAttributes a = xml.attributes();
             sqref = a.value(QLatin1String("sqref")).toString();
             list = a.value(QLatin1String("type")) == QLatin1String("list");
+            if (sqref.count(QLatin1Char(' ')) >= ManyValidationAreas)
+                features.manyAreaValidations << ParseRangeList(sqref);
         } else if (list && IsSpreadsheetElement(xml, "formula1")) {
             const QString formula = elementText(xml);
             // A list written out ("a,b,c", quoted), not a range's cells.

@@ -105,6 +105,9 @@ struct SheetFeatures {
     CellTally richValues;    // cells holding a picture or another rich value
     CellTally sparklines;
     CellTally longValidationLists;  // lists of more than 255 characters
+    // The cells of each validation rule of many areas (ranges), as the
+    // export may write fewer of them.
+    QList<QList<QRect>> manyAreaValidations;
     CellTally numberFormatRules;    // conditional formats that set a number format
     CellTally sharedPriorityRules;  // conditional format rules with an earlier rule's priority in their range
     CellTally gradientCells;
