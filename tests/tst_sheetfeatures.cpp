@@ -47,6 +47,7 @@ private Q_SLOTS:
     void filterCriteriaAsTheWorkbookHasThem_data();
     void filterCriteriaAsTheWorkbookHasThem();
     void validationsOnAllTheirAreas();
+    void scenariosOfTheGridKept();
     void paperSizeOnlyWhereSet();
     void selectionsKept();
     void keptLooksNotNamed();
@@ -74,7 +75,8 @@ const QStringList Fixtures{QStringLiteral("unkept-features"), QStringLiteral("co
                            QStringLiteral("formula-limits"), QStringLiteral("selections"),
                            QStringLiteral("table-references"), QStringLiteral("builtin-formats"),
                            QStringLiteral("boolean-constants"), QStringLiteral("sheet-names"),
-                           QStringLiteral("filter-criteria"), QStringLiteral("validation-areas")};
+                           QStringLiteral("filter-criteria"), QStringLiteral("validation-areas"),
+                           QStringLiteral("scenarios")};
 
 // The records of one sheet's own substream (embedded charts left out), by
 // the sheet's number: type and data.
@@ -333,6 +335,13 @@ void TestSheetFeatures::namedOnce_data()
         << "validation-areas"
         << "sheet \"Too many\", A1: 1 data validation rule(s) apply to more than the 8,192 areas"
         << "they are not kept, and their cells take any value";
+    // A scenario of a cell past the grid (the export wrote it as one of
+    // A4464), named on its own sheet: not on the office's scenario sheet.
+    QTest::newRow("scenario beyond the grid")
+        << "scenarios"
+        << "sheet \"Far\", A70000: 1 scenario(s) change cells beyond row 65,536 or column IV"
+        << "(first: \"Deep\"); they are not kept";
+    QTest::newRow("rows cut, on the sheet") << "scenarios" << "sheet \"Far\", A65537: 70000 rows" << "were cut";
 }
 
 // Each is said once, in one line; nothing kept is said.
@@ -354,7 +363,8 @@ void TestSheetFeatures::namedOnce()
     const QHash<QString, int> sheetLines{{QStringLiteral("unkept-features"), 12},
                                          {QStringLiteral("formula-limits"), 6},
                                          {QStringLiteral("filter-criteria"), 5},
-                                         {QStringLiteral("validation-areas"), 1}};
+                                         {QStringLiteral("validation-areas"), 1},
+                                         {QStringLiteral("scenarios"), 2}};
     QCOMPARE(total, sheetLines.value(name, 4));
 }
 
@@ -608,6 +618,25 @@ void TestSheetFeatures::validationsOnAllTheirAreas()
     QCOMPARE(tooMany.cells.value(0), 0);
     QCOMPARE(tooMany.cells.value(2), 6);
     QCOMPARE(tooMany.counted, qint64(tooMany.records));
+}
+
+// The scenarios of cells within the grid stay, counted by their manager;
+// the one of a cell past it goes with its manager, never to change another
+// cell.
+void TestSheetFeatures::scenariosOfTheGridKept()
+{
+    auto scenariosOf = [&](int sheet) {
+        QStringList found;
+        for (const auto& [type, data] : sheetRecords(target(QStringLiteral("scenarios")), sheet)) {
+            if (type == 0x00AE && data.size() >= 6)
+                found << QStringLiteral("manager of %1").arg(qFromLittleEndian<quint16>(data.constData()));
+            if (type == 0x00AF && data.size() >= 8)
+                found << QString::fromLatin1(data.mid(8, quint8(data.at(4))));
+        }
+        return found;
+    };
+    QCOMPARE(scenariosOf(0), (QStringList{"manager of 2", "Best", "Worst"}));
+    QCOMPARE(scenariosOf(1), QStringList());
 }
 
 void TestSheetFeatures::paperSizeOnlyWhereSet()

@@ -9,6 +9,7 @@
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/sheet/XCellRangesQuery.hpp>
+#include <com/sun/star/sheet/XScenario.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
 #include <com/sun/star/sheet/XSheetCellRanges.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
@@ -188,6 +189,10 @@ QList<ContentLoss> ExportLimitLosses(const Reference<lang::XComponent>& doc)
     for (sal_Int32 i = 0; i < sheets->getCount(); ++i) {
         Reference<sheet::XSpreadsheet> sheet(sheets->getByIndex(i), UNO_QUERY);
         if (!sheet.is())
+            continue;
+        // The office's own sheet of a scenario is written as the scenario,
+        // not as a sheet.
+        if (Reference<sheet::XScenario> scenario(sheet, UNO_QUERY); scenario.is() && scenario->getIsScenario())
             continue;
         Reference<sheet::XSheetCellCursor> cursor = sheet->createCursor();
         Reference<sheet::XUsedAreaCursor> used(cursor, UNO_QUERY);

@@ -171,6 +171,24 @@ public:
     }
 };
 
+// Scenarios of cells beyond the grid, which the export writes as ones of
+// other cells.
+class DropScenariosBeyondTheGrid final : public WrittenFilePatch {
+public:
+    bool wanted(const Workbook& w) const override { return !w.farScenarios.patch().isEmpty(); }
+    bool apply(Workbook& w, XlsFile& file, Patched& patched, QString& why) override
+    {
+        if (!PatchWorkbookStream(file, w.farScenarios.patch(), &why))
+            return false;
+        patched.losses += w.farScenarios.losses();
+        return true;
+    }
+    void lost(Workbook& w, const QString& why, Patched& patched) override
+    {
+        patched.losses += w.farScenarios.notWritten(why);
+    }
+};
+
 // Fill patterns and centre across the selection, which the office holds
 // otherwise.
 class GiveCellLooks final : public WrittenFilePatch {
@@ -398,6 +416,7 @@ const std::vector<std::unique_ptr<WrittenFilePatch>>& WrittenFilePatches()
         t.push_back(std::make_unique<GiveSheetsTheirSelections>());
         t.push_back(std::make_unique<GiveAutoFiltersTheirCriteria>());
         t.push_back(std::make_unique<GiveValidationsTheirAreas>());
+        t.push_back(std::make_unique<DropScenariosBeyondTheGrid>());
         t.push_back(std::make_unique<GiveCellLooks>());
         t.push_back(std::make_unique<GiveLinksTheirPlaces>());
         t.push_back(std::make_unique<GiveFontsTheirNames>());

@@ -338,6 +338,16 @@ public:
     }
 };
 
+// Scenarios of cells beyond the grid, taken out after the store.
+class DropScenariosBeyondTheGrid {
+public:
+    void run(Workbook& w)
+    {
+        if (w.values.read)
+            w.farScenarios = ScenariosBeyondTheGrid(w.sheets.parts, w.values);
+    }
+};
+
 // The sheets' states and the workbook's protection, last.
 class KeepWorkbookGlobals {
 public:
@@ -439,6 +449,7 @@ QList<ContentLoss> XlsStorePipeline::readyForStore()
             StageTimer kept("tables-globals", m.target);
             KeepTables().run(m);
             KeepDroppedAutoFilters().run(m);
+            DropScenariosBeyondTheGrid().run(m);
             KeepWorkbookGlobals().run(m);
         }
         m.package = nullptr;

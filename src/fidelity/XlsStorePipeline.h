@@ -14,6 +14,7 @@
 #include "xls/XlsNoteRuns.h"
 #include "xls/XlsHyperlinkMarks.h"
 #include "fidelity/AutoFilterCriteria.h"
+#include "fidelity/ScenariosBeyondTheGrid.h"
 #include "fidelity/ValidationAreas.h"
 #include "xls/XlsSelections.h"
 #include "xls/XlsSheetPatch.h"
@@ -112,6 +113,7 @@ public:
         XlsSelections selections; // the active cells and selected ranges
         AutoFilterCriteria autoFilters; // the criteria of the sheets' own autofilters
         ValidationAreas validationAreas; // validation rules of many areas, on all their cells
+        ScenariosBeyondTheGrid farScenarios; // scenarios of cells beyond the grid, taken out
         // Fill patterns and centre across the selection, given to the
         // cells after the store.
         XlsCellFormats cellLooks;

@@ -22,7 +22,8 @@ constexpr quint16 Formula = 0x0006, Eof = 0x000A, RefMode = 0x000F, Protect = 0x
                   BoolErr = 0x0205, String = 0x0207, Row = 0x0208, Index = 0x020B, Array = 0x0221, Table = 0x0236,
                   Window2 = 0x023E, Rk = 0x027E, Format = 0x041E, ShrFmla = 0x04BC, Bof = 0x0809,
                   SheetExt = 0x0862, HfPicture = 0x0866, Cf12 = 0x087A, XfExt = 0x087D, Dxf = 0x088D,
-                  HeaderFooter = 0x089C, HLinkTooltip = 0x0800, Units = 0x1001, Chart = 0x1002, Dv = 0x01BE;
+                  HeaderFooter = 0x089C, HLinkTooltip = 0x0800, Units = 0x1001, Chart = 0x1002, Dv = 0x01BE,
+                  ScenMan = 0x00AE, Scenario = 0x00AF;
 
 // Records of the globals and of sheets that patches only place others by
 // or tell apart.
@@ -99,6 +100,16 @@ namespace ValidationLayout {
 constexpr int DvCountAt = 14, DvCountSize = 4;
 constexpr int Strings = 4, Formulas = 2, RangeSize = 8;
 } // namespace ValidationLayout
+
+// A SCENMAN record: the count of scenarios, the current one and the one
+// shown (16 bits each). A SCENARIO record: the count of its cells (16
+// bits), two flags, the lengths of its name, comment and author (a byte
+// each), then its name's byte of flags (bit 0: two bytes wide) and
+// characters.
+namespace ScenarioLayout {
+constexpr int CountAt = 0, CurrentAt = 2, ShownAt = 4, ManagerSize = 6;
+constexpr int NameLengthAt = 4, NameFlagsAt = 7, NameAt = 8;
+} // namespace ScenarioLayout
 
 // Where the records that hold a formula keep it: the length of its tokens
 // (16 bits), then the tokens; a cell's FORMULA holds its cached result

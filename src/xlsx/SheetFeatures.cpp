@@ -1,5 +1,6 @@
 #include "xlsx/SheetFeatures.h"
 
+#include "xls/XlsGrid.h"
 #include "xlsx/CellRanges.h"
 #include "xlsx/StatedColour.h"
 #include "xlsx/WorkbookTheme.h"
@@ -438,6 +439,14 @@ void SheetFeatures::see(QXmlStreamReader& xml, const PackageStyles& styles)
             autoFilter = at.first();
     } else if (IsSpreadsheetElement(xml, "filterColumn") && autoFilter && !customViewsSeen) {
         filterColumns << FilterColumn::Read(xml);
+    } else if (IsSpreadsheetElement(xml, "scenario")) {
+        scenario = DecodeXlsxString(xml.attributes().value(QLatin1String("name")).toString());
+    } else if (IsSpreadsheetElement(xml, "inputCells")) {
+        const QString cell = xml.attributes().value(QLatin1String("r")).toString();
+        const QList<QRect> at = ParseRangeList(cell);
+        if (!at.isEmpty() && (at.first().bottom() >= XlsGrid::Rows || at.first().right() >= XlsGrid::Columns)
+            && (scenariosBeyondTheGrid.isEmpty() || scenariosBeyondTheGrid.last().first != scenario))
+            scenariosBeyondTheGrid.append({scenario, cell});
     } else if (IsSpreadsheetElement(xml, "customSheetViews")) {
         customViewsSeen = true; // their autofilters are the views' own
     } else if (IsSpreadsheetElement(xml, "sheetProtection")) {

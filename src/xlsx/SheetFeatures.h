@@ -85,6 +85,7 @@ struct SheetFeatures {
     std::optional<QRect> autoFilter;
     QList<FilterColumn> filterColumns;
     bool customViewsSeen = false;
+    QString scenario; // the name of the scenario being read
     bool pageLayoutView = false;
     bool headerFooterPictures = false;
     QString headerFooterDrawing; // the relationship of the part to its header-and-footer drawing
@@ -105,6 +106,9 @@ struct SheetFeatures {
     CellTally richValues;    // cells holding a picture or another rich value
     CellTally sparklines;
     CellTally longValidationLists;  // lists of more than 255 characters
+    // The scenarios that change a cell beyond the .xls grid: each one's
+    // name and the first such cell ("A70000").
+    QList<QPair<QString, QString>> scenariosBeyondTheGrid;
     // The cells of each validation rule of many areas (ranges), as the
     // export may write fewer of them.
     QList<QList<QRect>> manyAreaValidations;
