@@ -248,7 +248,8 @@ void TestCommand::resultsAndExitStatus()
     office.state->capacity = 2;
     if (lossy)
         office.state->saveLosses[wide] = {ContentLoss{QString(), QStringLiteral("S"), QStringLiteral("IV1"),
-                                                      QStringLiteral("300 columns; the .xls format holds 256.")}};
+                                                      QStringLiteral("300 columns; the .xls format holds 256."),
+                                                      LossKind::ColumnsCut}};
     if (damaged)
         office.state->failingPaths[broken] = QStringLiteral("LibreOffice could not open it: it is not a workbook.");
     const QString reportFile = out.filePath(QStringLiteral("report.tsv"));
@@ -259,7 +260,7 @@ void TestCommand::resultsAndExitStatus()
             + QLatin1Char('\t') + result + QLatin1Char('\t');
     };
     QCOMPARE(f.reportLines.size(), 4);
-    QCOMPARE(f.reportLines.takeFirst(), QStringLiteral("source\ttarget\tresult\tmessage"));
+    QCOMPARE(f.reportLines.takeFirst(), QStringLiteral("source\ttarget\tresult\tmessage\tkinds"));
     QVERIFY(f.reportLines[0].startsWith(expected(broken, damaged ? "failed" : "converted")));
     QVERIFY(f.reportLines[1].startsWith(expected(good, "converted")));
     QVERIFY(f.reportLines[2].startsWith(expected(wide, lossy ? "lossy" : "converted")));
@@ -267,7 +268,9 @@ void TestCommand::resultsAndExitStatus()
     QVERIFY(f.errors.contains("[3/3] " + QByteArray(lossy ? "lossy" : "converted") + ": " + wide.toUtf8() + "\n"));
     QCOMPARE(f.reportLines[0].contains("it is not a workbook"), damaged);
     QCOMPARE(f.errors.contains("pelorin-downgrade: LibreOffice could not open it: it is not a workbook.\n"), damaged);
-    QCOMPARE(f.reportLines[2].endsWith(wide + ", sheet \"S\", IV1: 300 columns; the .xls format holds 256."), lossy);
+    QCOMPARE(f.reportLines[2].endsWith(wide + ", sheet \"S\", IV1: 300 columns; the .xls format holds 256."
+                                       + QStringLiteral("\tgrid.columns-cut")),
+             lossy);
     QCOMPARE(f.errors.contains("300 columns; the .xls format holds 256.\n"), lossy);
     QVERIFY(f.errors.endsWith(QStringLiteral("3 workbook(s): %1 converted, %2 with losses, %3 failed.\n")
                                   .arg(3 - int(lossy) - int(damaged))
@@ -443,9 +446,9 @@ void TestCommand::failureToldOnceWithItsCause()
                                         "pelorin-downgrade: LibreOffice could not open \"two.xlsx\": not a zip."}));
     QCOMPARE(f.reportLines.size(), 3);
     QCOMPARE(unescapedFields(f.reportLines[1]),
-             QStringList({one, out.filePath("one.xls"), "failed", "LibreOffice could not open \"one.xlsx\": damaged."}));
+             QStringList({one, out.filePath("one.xls"), "failed", "LibreOffice could not open \"one.xlsx\": damaged.", ""}));
     QCOMPARE(unescapedFields(f.reportLines[2]),
-             QStringList({two, out.filePath("two.xls"), "failed", "LibreOffice could not open \"two.xlsx\": not a zip."}));
+             QStringList({two, out.filePath("two.xls"), "failed", "LibreOffice could not open \"two.xlsx\": not a zip.", ""}));
 }
 
 void TestCommand::reportNamesEveryPathExactly()
@@ -514,7 +517,7 @@ void TestCommand::nothingToConvert()
     QCOMPARE(f.status, 66);
     QVERIFY2(f.errors.contains("Nothing to convert: " + said.toUtf8()), f.errors.constData());
     QVERIFY(!f.errors.contains("No files added."));
-    QCOMPARE(f.reportLines, QStringList({"source\ttarget\tresult\tmessage"}));
+    QCOMPARE(f.reportLines, QStringList({"source\ttarget\tresult\tmessage\tkinds"}));
     QVERIFY(office.calls().isEmpty()); // no office was started for nothing
 }
 

@@ -10,6 +10,7 @@
 #include "xls/XlsWorkbook.h"
 
 #include <QDirIterator>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -53,6 +54,7 @@ private Q_SLOTS:
     void nothingToConvert();
     void unreadableWorkbooksToldOnceReportOnStandardOutput();
     void filesFromStandardInput();
+    void lossesInJsonLines();
     void newerConvertsOnlyTheChangedWorkbook();
     void twoExtensions();
     void encryptedWorkbookWithItsPassword_data();
@@ -152,13 +154,18 @@ void TestConvertCommand::folderOfGoodDamagedAndLossyWorkbooks()
     QCOMPARE(lines.last(), QStringLiteral("4 workbook(s): 2 converted, 1 with losses, 1 failed."));
     QStringList rows = QString::fromUtf8(TestFiles::read(report)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(rows.size(), 5);
-    QCOMPARE(rows.takeFirst(), QStringLiteral("source\ttarget\tresult\tmessage"));
+    QCOMPARE(rows.takeFirst(), QStringLiteral("source\ttarget\tresult\tmessage\tkinds"));
     QCOMPARE(rows[0].section(QLatin1Char('\t'), 0, 2), in + "/damaged.xlsx\t" + out + "/damaged.xls\tfailed");
     QVERIFY(rows[0].section(QLatin1Char('\t'), 3).contains(QStringLiteral("could not open")));
-    QCOMPARE(rows[1], in + "/good.xlsx\t" + out + "/good.xls\tconverted\t");
+    QCOMPARE(rows[1], in + "/good.xlsx\t" + out + "/good.xls\tconverted\t\t");
     QCOMPARE(rows[2].section(QLatin1Char('\t'), 0, 2), in + "/lossy.xlsx\t" + out + "/lossy.xls\tlossy");
-    QVERIFY(rows[2].section(QLatin1Char('\t'), 3).contains(QStringLiteral("XLOOKUP")));
-    QCOMPARE(rows[3], in + "/sub/deeper.xlsx\t" + out + "/deeper.xls\tconverted\t");
+    QVERIFY(rows[2].section(QLatin1Char('\t'), 3, 3).contains(QStringLiteral("XLOOKUP")));
+    // The kind of each line of the message, in its order.
+    QVERIFY2(rows[2].section(QLatin1Char('\t'), 4).split(QLatin1Char(',')).contains(QStringLiteral("formula.as-value")),
+             qPrintable(rows[2]));
+    QCOMPARE(rows[2].section(QLatin1Char('\t'), 4).count(QLatin1Char(',')) + 1,
+             rows[2].section(QLatin1Char('\t'), 3, 3).count(QStringLiteral("\\n")) + 1);
+    QCOMPARE(rows[3], in + "/sub/deeper.xlsx\t" + out + "/deeper.xls\tconverted\t\t");
 }
 
 void TestConvertCommand::exitStatusTellsHowItWent_data()
@@ -274,7 +281,7 @@ void TestConvertCommand::interruptedMidRun()
     QCOMPARE(allFiles(in).size(), Count);
     // The report names the workbooks done, each converted.
     QStringList rows = QString::fromUtf8(TestFiles::read(report)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QCOMPARE(rows.takeFirst(), QStringLiteral("source\ttarget\tresult\tmessage"));
+    QCOMPARE(rows.takeFirst(), QStringLiteral("source\ttarget\tresult\tmessage\tkinds"));
     QCOMPARE(rows.size(), results.size());
     for (const QString& row : rows)
         QCOMPARE(row.section(QLatin1Char('\t'), 2, 2), QStringLiteral("converted"));
@@ -395,13 +402,13 @@ void TestConvertCommand::unreadableWorkbooksToldOnceReportOnStandardOutput()
              qPrintable(errors));
     const QStringList rows = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(rows.size(), 3);
-    QCOMPARE(rows[0], QStringLiteral("source\ttarget\tresult\tmessage"));
+    QCOMPARE(rows[0], QStringLiteral("source\ttarget\tresult\tmessage\tkinds"));
     QString escapedOne = one;
     escapedOne.replace(QLatin1Char('\t'), QStringLiteral("\\t"));
     QCOMPARE(rows[1].section(QLatin1Char('\t'), 0, 0), escapedOne);
     QCOMPARE(rows[2].section(QLatin1Char('\t'), 0, 0), two);
     for (const QString& row : rows.mid(1)) {
-        QCOMPARE(row.count(QLatin1Char('\t')), 3);
+        QCOMPARE(row.count(QLatin1Char('\t')), 4);
         QCOMPARE(row.section(QLatin1Char('\t'), 2, 2), QStringLiteral("failed"));
         QVERIFY2(row.section(QLatin1Char('\t'), 3).contains(QStringLiteral("could not open")), qPrintable(row));
         QVERIFY(!row.contains(QStringLiteral("\\n"))); // one cause, no second line
@@ -430,6 +437,50 @@ void TestConvertCommand::filesFromStandardInput()
     QCOMPARE(QJsonDocument::fromJson(rows[0]).object().value(QStringLiteral("result")).toString(),
              QStringLiteral("converted"));
     QCOMPARE(QJsonDocument::fromJson(rows[1]).object().value(QStringLiteral("source")).toString(), plain);
+}
+
+// The JSON Lines report gives each loss of a workbook with its kind, its
+// severity, sheet, cell and count, and the line the message says: the
+// filters' criteria the .xls cannot hold, a sheet's rows cut and a
+// scenario of cells beyond the grid.
+void TestConvertCommand::lossesInJsonLines()
+{
+    const QString filters = m_dir->filePath(QStringLiteral("filter-criteria.xlsx"));
+    const QString scenarios = m_dir->filePath(QStringLiteral("scenarios.xlsx"));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("filter-criteria.xlsx")), filters));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("scenarios.xlsx")), scenarios));
+    QProcess& p = *start({filters, scenarios, QStringLiteral("--report"), QStringLiteral("-"),
+                          QStringLiteral("--report-format"), QStringLiteral("jsonl")});
+    finish(p);
+    QCOMPARE(p.exitCode(), 1);
+    const QList<QByteArray> rows = p.readAllStandardOutput().split('\n');
+    QCOMPARE(rows.size(), 3);
+    QStringList found; // "source: kind severity sheet cell count"
+    for (const QByteArray& row : rows.mid(0, 2)) {
+        QJsonParseError error;
+        const QJsonObject line = QJsonDocument::fromJson(row, &error).object();
+        QVERIFY2(error.error == QJsonParseError::NoError, row.constData());
+        QCOMPARE(line.value(QStringLiteral("result")).toString(), QStringLiteral("lossy"));
+        const QString message = line.value(QStringLiteral("message")).toString();
+        const QJsonArray losses = line.value(QStringLiteral("losses")).toArray();
+        QCOMPARE(losses.size(), message.count(QLatin1Char('\n')) + 1); // a loss for each line
+        for (const QJsonValue& value : losses) {
+            const QJsonObject loss = value.toObject();
+            QVERIFY2(message.contains(loss.value(QStringLiteral("message")).toString()), row.constData());
+            found << QStringLiteral("%1: %2 %3 %4 %5 %6")
+                         .arg(QFileInfo(line.value(QStringLiteral("source")).toString()).completeBaseName(),
+                              loss.value(QStringLiteral("kind")).toString(), loss.value(QStringLiteral("severity")).toString(),
+                              loss.value(QStringLiteral("sheet")).toString(), loss.value(QStringLiteral("cell")).toString())
+                         .arg(loss.value(QStringLiteral("count")).toInt());
+        }
+    }
+    QCOMPARE(found, (QStringList{"filter-criteria: filter.criterion-dropped significant Three A1 1",
+                                 "filter-criteria: filter.criterion-dropped significant Dates A1 1",
+                                 "filter-criteria: filter.criterion-dropped significant Colour A1 1",
+                                 "filter-criteria: filter.criterion-dropped significant Average A1 1",
+                                 "filter-criteria: filter.criterion-dropped significant Icon A1 1",
+                                 "scenarios: grid.rows-cut significant Far A65537 1",
+                                 "scenarios: scenario.beyond-grid significant Far A70000 1"}));
 }
 
 // A tree converted once, then again with --newer after one workbook

@@ -1,5 +1,7 @@
 #include "core/AppError.h"
+#include "core/CommandLine.h"
 #include "core/ErrorReport.h"
+#include "core/LossKinds.h"
 #include "core/PathHelpers.h"
 #include "core/SettingsStore.h"
 #include "core/StepTrap.h"
@@ -9,6 +11,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <unistd.h>
@@ -33,6 +37,7 @@ private Q_SLOTS:
     void reportShowsWarningBox();
     void resumeRules_data();
     void resumeRules();
+    void lossKinds();
 };
 
 void TestFoundation::normalizePath_data()
@@ -302,6 +307,38 @@ void TestFoundation::resumeRules()
     QStringList shown;
     QCOMPARE(runProcedure(dialogs, failAt, shown), ran);
     QCOMPARE(shown, reports);
+}
+
+// Every kind of loss has one entry of the catalogue, a unique id of the
+// form "area.words" that reads back as the kind, a severity and a title;
+// the help lists each.
+void TestFoundation::lossKinds()
+{
+    QSet<QString> ids;
+    QSet<int> kinds;
+    const QRegularExpression form(QStringLiteral("^[a-z]+(-[a-z0-9]+)*(\\.[a-z0-9]+(-[a-z0-9]+)*)?$"));
+    for (const LossKindEntry& e : LossKinds::all()) {
+        const QString id = QLatin1String(e.id);
+        QVERIFY2(form.match(id).hasMatch(), e.id);
+        QVERIFY2(!ids.contains(id), e.id);
+        QVERIFY2(!kinds.contains(int(e.kind)), e.id);
+        ids << id;
+        kinds << int(e.kind);
+        QCOMPARE(LossKinds::fromId(id), e.kind);
+        QCOMPARE(LossKinds::id(e.kind), id);
+        QVERIFY(QByteArray(e.title).size() > 3);
+        QVERIFY(LossKinds::severity(e.kind) == QLatin1String("significant")
+                || LossKinds::severity(e.kind) == QLatin1String("minor"));
+    }
+    for (int k = 0; k <= int(LossKind::TargetReplaced); ++k)
+        QVERIFY2(kinds.contains(k), qPrintable(QString::number(k)));
+    QCOMPARE(LossKinds::fromId(QStringLiteral("no.such-kind")), LossKind::Other);
+    QCOMPARE(LossKinds::id(LossKind::FilterCriterionDropped), QStringLiteral("filter.criterion-dropped"));
+    QCOMPARE(LossKinds::severity(LossKind::NewerFunction), QStringLiteral("significant"));
+    QCOMPARE(LossKinds::severity(LossKind::GradientFill), QStringLiteral("minor"));
+    const QString help = CommandLine().helpText();
+    for (const QString& id : std::as_const(ids))
+        QVERIFY2(help.contains(QStringLiteral("\n  ") + id + QLatin1Char(' ')), qPrintable(id));
 }
 
 QTEST_GUILESS_MAIN(TestFoundation)

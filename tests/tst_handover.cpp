@@ -480,7 +480,7 @@ void TestHandOver::serviceKilledMidJob()
     // target was replaced, the rest not converted.
     QStringList rows = QString::fromUtf8(TestFiles::read(report)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QVERIFY(!rows.isEmpty());
-    QCOMPARE(rows.takeFirst(), QStringLiteral("source\ttarget\tresult\tmessage"));
+    QCOMPARE(rows.takeFirst(), QStringLiteral("source\ttarget\tresult\tmessage\tkinds"));
     QCOMPARE(rows.size(), Count);
     QStringList convertedTargets;
     for (const QString& row : std::as_const(rows)) {

@@ -2,6 +2,7 @@
 
 #include <QDataStream>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
@@ -30,30 +31,63 @@ QString field(const QString& text)
 
 } // namespace
 
+// The losses go after the fields of the first version, which a process of
+// that version leaves off and does not read.
 QDataStream& operator<<(QDataStream& out, const ReportEntry& entry)
 {
-    return out << entry.source << entry.target << entry.result << entry.message;
+    out << entry.source << entry.target << entry.result << entry.message << quint32(entry.losses.size());
+    for (const ContentLoss& loss : entry.losses)
+        out << LossKinds::id(loss.kind) << loss.sheet << loss.cell << qint32(loss.count) << loss.what;
+    return out;
 }
 
 QDataStream& operator>>(QDataStream& in, ReportEntry& entry)
 {
-    return in >> entry.source >> entry.target >> entry.result >> entry.message;
+    in >> entry.source >> entry.target >> entry.result >> entry.message;
+    entry.losses.clear();
+    if (in.status() != QDataStream::Ok || in.atEnd())
+        return in;
+    quint32 count = 0;
+    in >> count;
+    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        ContentLoss loss;
+        QString kind;
+        qint32 n = 1;
+        in >> kind >> loss.sheet >> loss.cell >> n >> loss.what;
+        loss.kind = LossKinds::fromId(kind);
+        loss.count = n;
+        loss.file = entry.source;
+        entry.losses << loss;
+    }
+    return in;
 }
 
 QByteArray ConversionReport::text() const
 {
     QByteArray text;
     if (m_format == ReportFormat::Tsv)
-        text = "source\ttarget\tresult\tmessage\n";
+        text = "source\ttarget\tresult\tmessage\tkinds\n";
     for (const ReportEntry& r : std::as_const(m_entries)) {
         if (m_format == ReportFormat::JsonLines) {
+            QJsonArray losses;
+            for (const ContentLoss& loss : r.losses)
+                losses.append(QJsonObject{{QStringLiteral("kind"), LossKinds::id(loss.kind)},
+                                          {QStringLiteral("severity"), LossKinds::severity(loss.kind)},
+                                          {QStringLiteral("sheet"), loss.sheet},
+                                          {QStringLiteral("cell"), loss.cell},
+                                          {QStringLiteral("count"), loss.count},
+                                          {QStringLiteral("message"), loss.what}});
             const QJsonObject line{{QStringLiteral("source"), r.source},
                                    {QStringLiteral("target"), r.target},
                                    {QStringLiteral("result"), r.result},
-                                   {QStringLiteral("message"), r.message}};
+                                   {QStringLiteral("message"), r.message},
+                                   {QStringLiteral("losses"), losses}};
             text += QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
         } else {
-            text += QStringList{field(r.source), field(r.target), r.result, field(r.message)}
+            QStringList kinds;
+            for (const ContentLoss& loss : r.losses)
+                kinds << LossKinds::id(loss.kind);
+            text += QStringList{field(r.source), field(r.target), r.result, field(r.message), kinds.join(QLatin1Char(','))}
                         .join(QLatin1Char('\t'))
                         .append(QLatin1Char('\n'))
                         .toUtf8();

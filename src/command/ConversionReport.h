@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CommandLine.h"
+#include "core/ContentLoss.h"
 
 #include <QByteArray>
 #include <QList>
@@ -15,6 +16,9 @@ struct ReportEntry {
     QString target;
     QString result; // converted, lossy, failed, skipped
     QString message;
+    // The losses its message names, each with its kind, sheet, cell and
+    // count (their file is the source).
+    QList<ContentLoss> losses;
 
     bool operator==(const ReportEntry&) const = default;
 };
@@ -23,8 +27,10 @@ QDataStream& operator<<(QDataStream& out, const ReportEntry& entry);
 QDataStream& operator>>(QDataStream& in, ReportEntry& entry);
 
 // The report `--report` asks for: a line per workbook, tab-separated with a
-// header line (`\\`, `\t`, `\n`, `\r` escaped) or JSON Lines, written to a
-// file whole or to the standard output. The command writes it at its end;
+// header line (`\\`, `\t`, `\n`, `\r` escaped; the kinds of its losses, in
+// its message's order, in the last column) or JSON Lines (its losses as
+// objects: kind, severity, sheet, cell, count, message), written to a file
+// whole or to the standard output. The command writes it at its end;
 // a command whose converting process died writes it from what that
 // process told before it died.
 class ConversionReport {

@@ -295,7 +295,8 @@ void ConvertCommand::workbookFinished(int position, const ConversionOutcome& out
     }
     if (!m_request.quiet)
         m_progress.workbookDone(position, outcome.source, result);
-    report({outcome.source, outcome.target, result, takeTold(failed)});
+    report({outcome.source, outcome.target, result, takeTold(failed),
+            result == QLatin1String("lossy") ? outcome.losses : QList<ContentLoss>()});
     workingOn(position + 1);
 }
 
@@ -314,7 +315,8 @@ void ConvertCommand::placing(int, const ConversionOutcome& outcome, const QStrin
         lines << failure.description.simplified();
     for (const ContentLoss& loss : outcome.losses)
         lines << LossLine(loss).simplified();
-    m_listener->placing({outcome.source, outcome.target, resultOf(outcome, true), lines.join(QLatin1Char('\n'))},
+    m_listener->placing({outcome.source, outcome.target, resultOf(outcome, true), lines.join(QLatin1Char('\n')),
+                         outcome.losses},
                         quint64(st.st_dev), quint64(st.st_ino));
 }
 

@@ -217,7 +217,7 @@ void ConversionRun::notePlaced(ConversionOutcome& outcome)
             outcome.source, QString(), QString(),
             QStringLiteral("replaced \"%1\", converted earlier in this run from \"%2\": both workbooks give that "
                            "name, and the later one in the list is kept.")
-                .arg(QDir::toNativeSeparators(outcome.target), QDir::toNativeSeparators(earlier->source))});
+                .arg(QDir::toNativeSeparators(outcome.target), QDir::toNativeSeparators(earlier->source)), LossKind::TargetReplaced});
     }
     m_placed.insert(key, Placed{outcome.source, outcome.losses});
 }

@@ -1,5 +1,6 @@
 #include "core/CommandLine.h"
 
+#include "core/LossKinds.h"
 #include "core/PathHelpers.h"
 
 #include <QFile>
@@ -48,6 +49,20 @@ Exit status:
   130  stopped by Ctrl-C (SIGINT)
   143  stopped by SIGTERM (129 for SIGHUP)
 )");
+
+// The kinds of loss the report names (its kinds column, a JSON line's
+// "kind"), from the catalogue.
+QString LossKindsText()
+{
+    QString text = QStringLiteral("\nKinds of loss in the report (kind, severity as Excel's compatibility check "
+                                  "gives it, what):\n");
+    for (const LossKindEntry& e : LossKinds::all())
+        text += QStringLiteral("  %1 %2 %3\n")
+                    .arg(QLatin1String(e.id), -36)
+                    .arg(LossKinds::severity(e.kind), -12)
+                    .arg(QLatin1String(e.title));
+    return text;
+}
 
 // Options of Qt's window system that take a value, as QGuiApplication and
 // QApplication read them (with one dash or two, the value after a space;
@@ -283,5 +298,5 @@ QString CommandLine::helpText() const
     const qsizetype end = text.indexOf(QStringLiteral(" [options]"));
     if (text.startsWith(usage) && end > usage.size())
         text.replace(usage.size(), end - usage.size(), QStringLiteral("pelorin-downgrade"));
-    return text + Epilogue;
+    return text + Epilogue + LossKindsText();
 }

@@ -1,10 +1,10 @@
 #include "core/ContentLoss.h"
 
-QList<ContentLoss> LossTally::said(const QString& sheet, const QString& what) const
+QList<ContentLoss> LossTally::said(const QString& sheet, const QString& what, LossKind kind) const
 {
     if (count == 0)
         return {};
-    return {ContentLoss{QString(), sheet, CellName(column, row), what.arg(count)}};
+    return {ContentLoss{QString(), sheet, CellName(column, row), what.arg(count), kind, count}};
 }
 
 QString LossLine(const ContentLoss& loss)

@@ -2,6 +2,7 @@
 
 #include "core/CellName.h"
 #include "core/CellTally.h"
+#include "core/LossKinds.h"
 
 #include <QList>
 #include <QString>
@@ -9,13 +10,16 @@
 
 // Something of a workbook that the .xls format could not keep, found while
 // converting it: where (sheet and first cell, either may be empty when the
-// loss is not of one place) and what, in one sentence. Plain data, so that
-// the window's list and a printed report say the same lines.
+// loss is not of one place), what, in one sentence, its kind and how many
+// of it the sentence tells. Plain data, so that the window's list and a
+// printed report say the same lines.
 struct ContentLoss {
     QString file;  // the source workbook; filled in by the conversion
     QString sheet;
     QString cell;  // "A1" style
     QString what;
+    LossKind kind = LossKind::Other;
+    int count = 1;
 
     bool operator==(const ContentLoss&) const = default;
 };
@@ -24,7 +28,7 @@ struct ContentLoss {
 // then column), to be said in one line.
 struct LossTally : CellTally {
     // The loss, its text given with "%1" for the count; none when there is none.
-    QList<ContentLoss> said(const QString& sheet, const QString& what) const;
+    QList<ContentLoss> said(const QString& sheet, const QString& what, LossKind kind = LossKind::Other) const;
 };
 
 // How many of one kind of finding a sheet has, and the first of them in the

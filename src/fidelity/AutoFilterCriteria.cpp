@@ -165,7 +165,7 @@ AutoFilterCriteria::AutoFilterCriteria(const std::vector<const SheetFeatures*>& 
                                "for those columns.")
                     .arg(rangeName(range))
                     .arg(left)
-                    .arg(unkept.join(QStringLiteral(", ")))};
+                    .arg(unkept.join(QStringLiteral(", "))), LossKind::FilterCriterionDropped, left};
     }
 }
 
@@ -176,6 +176,6 @@ QList<ContentLoss> AutoFilterCriteria::notWritten(const QString& why) const
         out << ContentLoss{QString(), sheet, QString(),
                            QStringLiteral("The criteria of the sheet's autofilter could not be written (%1); they may "
                                           "differ from the workbook's.")
-                               .arg(why)};
+                               .arg(why), LossKind::NotWritten};
     return out;
 }

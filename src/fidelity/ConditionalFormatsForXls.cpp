@@ -412,7 +412,9 @@ QList<ContentLoss> ReadyConditionalFormats(const Reference<lang::XComponent>& do
         if (unkept.isEmpty())
             continue;
         for (auto it = unkept.cbegin(); it != unkept.cend(); ++it)
-            losses += it.value().said(name, unkeptText(it.key()));
+            losses += it.value().said(name, unkeptText(it.key()),
+                                      it.key() == Unkept::OtherSheet ? LossKind::ConditionalFormatOtherSheet
+                                                                     : LossKind::ConditionalFormatNotKept);
     }
     return losses;
 }

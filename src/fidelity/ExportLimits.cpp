@@ -50,12 +50,12 @@ void nameCutRowsAndColumns(const QString& name, qint64 lastRow, qint64 lastColum
         losses << ContentLoss{QString(), name, cellName(0, XlsGrid::Rows),
                               QStringLiteral("%1 rows; the .xls format holds 65,536, so the rows below row "
                                              "65,536 were cut.")
-                                  .arg(lastRow + 1)};
+                                  .arg(lastRow + 1), LossKind::RowsCut};
     if (lastColumn >= XlsGrid::Columns)
         losses << ContentLoss{QString(), name, cellName(XlsGrid::Columns, 0),
                               QStringLiteral("%1 columns; the .xls format holds 256, so the columns right of "
                                              "column IV were cut.")
-                                  .arg(lastColumn + 1)};
+                                  .arg(lastColumn + 1), LossKind::ColumnsCut};
 }
 
 // Too many long texts to name one by one: one loss at the first.
@@ -64,7 +64,7 @@ ContentLoss manyLongTexts(const QString& name, qsizetype count, int column, int 
     return ContentLoss{QString(), name, cellName(column, row),
                        QStringLiteral("%1 cells hold more than 32,767 characters of text; the .xls format "
                                       "holds 32,767 in a cell, so the rest of each was cut.")
-                           .arg(count)};
+                           .arg(count), LossKind::TextCut, int(count)};
 }
 
 // The text constants longer than the format holds, found by the office's
@@ -106,7 +106,7 @@ bool searchLongTexts(const Reference<sheet::XSpreadsheet>& sheet, const Referenc
         Reference<text::XTextRange> text(sheet->getCellByPosition(column, row), UNO_QUERY);
         const sal_Int32 length = text.is() ? text->getString().getLength() : 0;
         if (length > TextLimit)
-            losses << ContentLoss{QString(), name, cellName(column, row), longTextLoss(length)};
+            losses << ContentLoss{QString(), name, cellName(column, row), longTextLoss(length), LossKind::TextCut};
     }
     return true;
 }
@@ -155,7 +155,7 @@ void findLongTexts(const Reference<sheet::XSpreadsheet>& sheet, const QString& n
                 rtl::OUString text;
                 if ((rows[r][c] >>= text) && text.getLength() > TextLimit)
                     losses << ContentLoss{QString(), name, cellName(block.StartColumn + c, block.StartRow + r),
-                                          longTextLoss(text.getLength())};
+                                          longTextLoss(text.getLength()), LossKind::TextCut};
             }
     };
     for (const auto& [band, block] : bands) {
@@ -219,6 +219,6 @@ QList<ContentLoss> ExportLimitLosses(const SheetValues& values, const QString& s
         return losses;
     }
     for (const auto& [place, length] : values.longTexts)
-        losses << ContentLoss{QString(), sheetName, cellName(place.first, place.second), longTextLoss(length)};
+        losses << ContentLoss{QString(), sheetName, cellName(place.first, place.second), longTextLoss(length), LossKind::TextCut};
     return losses;
 }

@@ -58,6 +58,6 @@ FormulaResultsForXls::FormulaResultsForXls(const PackageValues& values, const Pa
                                     QStringLiteral("%1 formula result(s) are errors the .xls format has not (first: "
                                                    "%2); they show the result LibreOffice calculated.")
                                         .arg(unkept.count)
-                                        .arg(unkept.detail)};
+                                        .arg(unkept.detail), LossKind::ResultErrorUnknown, unkept.count};
     }
 }

@@ -44,7 +44,7 @@ QList<ContentLoss> HeaderFooterPicturesNotWritten(const XlsHeaderFooterPictures&
             if (!shown.contains(place)) {
                 out << ContentLoss{QString(), sheetNames.value(sheet), QString(),
                                    QStringLiteral("The pictures in the sheet's header or footer were not written to the "
-                                                  ".xls file; the header and footer keep their text.")};
+                                                  ".xls file; the header and footer keep their text."), LossKind::HeaderPicture};
                 break;
             }
     }

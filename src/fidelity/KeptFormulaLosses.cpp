@@ -12,6 +12,11 @@
 namespace {
 
 enum Kind { Newer, Arguments, Nesting, Length, Beyond, Unwritten, Vanished, Kinds };
+// Each kind's in the catalogue of losses.
+constexpr LossKind LossKindOf[Kinds] = {LossKind::NewerFunction,         LossKind::TooManyArguments,
+                                        LossKind::NestedTooDeep,         LossKind::FormulaTooLong,
+                                        LossKind::ReferenceBeyondGrid,   LossKind::FormulaWrittenAsError,
+                                        LossKind::FormulaAsValue};
 
 struct Tally {
     FirstFound all;
@@ -243,7 +248,8 @@ QList<ContentLoss> KeptFormulaLosses(const PackageValues& values, const PackageS
         }
         for (int k = 0; k < Kinds; ++k)
             if (tallies[k].all.count)
-                losses << ContentLoss{QString(), sheets.parts.at(i).name, tallies[k].all.cell, line(Kind(k), tallies[k])};
+                losses << ContentLoss{QString(), sheets.parts.at(i).name, tallies[k].all.cell, line(Kind(k), tallies[k]),
+                                      LossKindOf[k], tallies[k].all.count};
     }
     return losses;
 }

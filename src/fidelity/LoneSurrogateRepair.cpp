@@ -94,12 +94,12 @@ QList<ContentLoss> MendText(const Reference<lang::XComponent>& doc, const LoneSu
     const QString invalid = QStringLiteral("held an invalid character (a lone UTF-16 surrogate)");
     for (int index : renamed)
         losses << ContentLoss{QString(), sheetName(index), QString(),
-                              QStringLiteral("the sheet's name %1; it was replaced by U+FFFD.").arg(invalid)};
+                              QStringLiteral("the sheet's name %1; it was replaced by U+FFFD.").arg(invalid), LossKind::CharactersReplaced};
     for (auto it = cells.cbegin(); it != cells.cend(); ++it)
         losses << ContentLoss{QString(), sheetName(it.key()), it->cell,
-                              QStringLiteral("%1 text cell(s) %2; each was replaced by U+FFFD.").arg(it->count).arg(invalid)};
+                              QStringLiteral("%1 text cell(s) %2; each was replaced by U+FFFD.").arg(it->count).arg(invalid), LossKind::CharactersReplaced, it->count};
     for (auto it = notes.cbegin(); it != notes.cend(); ++it)
         losses << ContentLoss{QString(), sheetName(it.key()), it->cell,
-                              QStringLiteral("%1 note(s) %2; each was replaced by U+FFFD.").arg(it->count).arg(invalid)};
+                              QStringLiteral("%1 note(s) %2; each was replaced by U+FFFD.").arg(it->count).arg(invalid), LossKind::CharactersReplaced, it->count};
     return losses;
 }

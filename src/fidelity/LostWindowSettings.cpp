@@ -43,7 +43,7 @@ QList<ContentLoss> LostWindowSettings(const SheetWindows& windows, const XlsWork
         if (!lost.isEmpty())
             out << ContentLoss{QString(), parts.at(i).name, QString(),
                                QStringLiteral("window settings that could not be kept in the .xls: %1")
-                                   .arg(lost.join(QStringLiteral(", ")))};
+                                   .arg(lost.join(QStringLiteral(", "))), LossKind::WindowSettings};
     }
     return out;
 }

@@ -55,9 +55,9 @@ QList<ContentLoss> sheetLosses(const Reference<sheet::XSpreadsheet>& sheet, cons
     // "%2", the count, is filled in by the tally.
     return lost.said(name, QStringLiteral("%2 of %1 merged ranges could not be kept; the .xls file holds those cells "
                                           "unmerged.")
-                               .arg(listed.size()))
+                               .arg(listed.size()), LossKind::MergedRangeCut)
         + cut.said(name, QStringLiteral("%1 merged range(s) reach past row 65,536 or column IV; the .xls file holds "
-                                        "them cut at its edge."));
+                                        "them cut at its edge."), LossKind::MergedRangeCut);
 }
 
 } // namespace

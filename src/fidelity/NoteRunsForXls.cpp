@@ -47,6 +47,6 @@ QList<ContentLoss> NoteRunsNotGiven(const XlsNoteRuns& runs, const QStringList& 
             out << ContentLoss{QString(), sheetNames.value(sheet), CellName(cells.first().x(), cells.first().y()),
                                QStringLiteral("%1 note(s) are written in LibreOffice's default font: the fonts of their "
                                               "text could not be written to the .xls file.")
-                                   .arg(cells.size())};
+                                   .arg(cells.size()), LossKind::NoteLook, int(cells.size())};
     return out;
 }

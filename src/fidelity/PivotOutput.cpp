@@ -318,7 +318,7 @@ QList<ContentLoss> KeepPivotTableOutput(const Reference<lang::XComponent>& doc, 
                 cellName(first.first, first.second),
                 QStringLiteral("pivot table \"%1\": LibreOffice lays out its output otherwise than the workbook shows "
                                "it; it was kept as plain cells with the values the workbook showed.")
-                    .arg(pivot.name)};
+                    .arg(pivot.name), LossKind::PivotTableAsCells};
         }
         errorCells.insert(errorCells.end(), office.errorCells().begin(), office.errorCells().end());
     }

@@ -14,7 +14,7 @@ ScenariosBeyondTheGrid::ScenariosBeyondTheGrid(const QList<XlsxPackage::Sheet>& 
                                 QStringLiteral("%1 scenario(s) change cells beyond row 65,536 or column IV, which the "
                                                ".xls format has not (first: \"%2\"); they are not kept.")
                                     .arg(scenarios.size())
-                                    .arg(scenarios.first().first)};
+                                    .arg(scenarios.first().first), LossKind::ScenarioBeyondGrid, int(scenarios.size())};
     }
 }
 
@@ -26,6 +26,6 @@ QList<ContentLoss> ScenariosBeyondTheGrid::notWritten(const QString& why) const
                            QStringLiteral("The sheet's scenarios that change cells beyond row 65,536 or column IV could "
                                           "not be taken out of the .xls file (%1): they change cells of the grid's last "
                                           "rows or columns instead.")
-                               .arg(why)};
+                               .arg(why), LossKind::NotWritten};
     return out;
 }

@@ -69,7 +69,7 @@ QList<ContentLoss> KeepSheetAutoFilters(const Reference<lang::XComponent>& doc, 
             losses << ContentLoss{QString(), sheet, CellName(r.left(), r.top()),
                                   QStringLiteral("The sheet's autofilter (%1) cannot be kept: LibreOffice would not "
                                                  "make it (%2).")
-                                      .arg(rangeName(r), toQ(e.Message))};
+                                      .arg(rangeName(r), toQ(e.Message)), LossKind::FilterNotKept};
             continue;
         }
     }

@@ -41,11 +41,11 @@ QList<ContentLoss> SheetFeatureLosses(const SheetFeatures& features, const QStri
     if (features.chartSheet && !chartSheetKept)
         out << ContentLoss{QString(), sheet, QString(),
                            QStringLiteral("The chart sheet is written as a worksheet that holds its chart: LibreOffice "
-                                          "writes no chart sheets.")};
+                                          "writes no chart sheets."), LossKind::ChartSheet};
     if (features.headerFooterPictures && !picturesKept && !picturesNamed)
         out << ContentLoss{QString(), sheet, QString(),
                            QStringLiteral("The pictures in the sheet's header or footer cannot be kept; the header and "
-                                          "footer keep their text.")};
+                                          "footer keep their text."), LossKind::HeaderPicture};
     const SheetFeatures::OtherPages& pages = features.otherPages;
     const std::optional<QString> none;
     const std::optional<QString> evenHeader = pages.differentOddEven ? std::optional(pages.evenHeader) : none,
@@ -64,50 +64,50 @@ QList<ContentLoss> SheetFeatureLosses(const SheetFeatures& features, const QStri
             out << ContentLoss{QString(), sheet, QString(),
                                QStringLiteral("The sheet's %1 is longer than the 255 characters that the .xls format "
                                               "holds; it is cut there.")
-                                   .arg(what)};
+                                   .arg(what), LossKind::HeaderTooLong};
     if (features.pageLayoutView)
         out << ContentLoss{QString(), sheet, QString(),
                            QStringLiteral("The sheet is shown in the page layout view, which the .xls format does not have; "
-                                          "it opens in the normal view.")};
+                                          "it opens in the normal view."), LossKind::PageLayoutView};
     if (features.protectionWithoutLegacyHash)
         out << ContentLoss{QString(), sheet, QString(),
                            QStringLiteral("The sheet's protection password is kept only as a hash (such as SHA-512) that "
                                           "the .xls format cannot hold; the sheet stays protected, with a password no one "
                                           "knows. To protect it with your own, unprotect the sheet in the workbook and "
-                                          "convert it again.")};
+                                          "convert it again."), LossKind::SheetPasswordHash};
     out += LossTally{features.richValues}.said(sheet, QStringLiteral("%1 cell(s) hold a picture or another rich value, which the .xls format "
-                                                 "cannot hold; the .xls file holds the value the workbook stores for them."));
-    out += LossTally{features.sparklines}.said(sheet, QStringLiteral("%1 sparkline(s) cannot be kept in the .xls format."));
+                                                 "cannot hold; the .xls file holds the value the workbook stores for them."), LossKind::RichValue);
+    out += LossTally{features.sparklines}.said(sheet, QStringLiteral("%1 sparkline(s) cannot be kept in the .xls format."), LossKind::Sparkline);
     out += LossTally{features.longValidationLists}.said(sheet, QStringLiteral("%1 data validation list(s) are longer than the 255 characters "
-                                                          "that the .xls format holds; they are cut there."));
+                                                          "that the .xls format holds; they are cut there."), LossKind::ValidationListTooLong);
     out += LossTally{features.numberFormatRules}.said(sheet, QStringLiteral("%1 conditional format rule(s) set a number format, which a "
                                                         "conditional format cannot in the .xls format; the rest of their "
-                                                        "formatting is kept."));
+                                                        "formatting is kept."), LossKind::ConditionalFormatNumberFormat);
     out += LossTally{features.sharedPriorityRules}.said(
         sheet, QStringLiteral("%1 conditional format rule(s) have the priority of an earlier rule of the same range; "
-                              "LibreOffice reads one rule per priority, so they cannot be kept."));
+                              "LibreOffice reads one rule per priority, so they cannot be kept."), LossKind::ConditionalFormatNotKept);
     out += LossTally{features.accountingUnderlined}.said(
         sheet, QStringLiteral("%1 cell(s) are underlined as accounting (the line under the whole cell); LibreOffice "
-                              "writes a plain underline under their text."));
+                              "writes a plain underline under their text."), LossKind::AccountingUnderline);
     out += LossTally{features.gradientCells}.said(sheet, QStringLiteral("%1 cell(s) are filled with a gradient, which the .xls format cannot "
-                                                    "hold; they are filled with one colour."));
+                                                    "hold; they are filled with one colour."), LossKind::GradientFill);
     out += patterns.said(sheet, QStringLiteral("%1 cell(s) are filled with a pattern, which LibreOffice holds only "
                                                    "as one colour blended of the pattern's two; the .xls file holds that "
-                                                   "colour."));
+                                                   "colour."), LossKind::PatternFill);
     out += nearColours.said(sheet, QStringLiteral("%1 cell(s) are filled with a pattern whose colours the .xls file's "
                                                   "palette cannot all hold; they keep their pattern in the nearest "
-                                                  "colours it holds."));
+                                                  "colours it holds."), LossKind::PatternColours);
     out += centred.said(sheet, QStringLiteral("%1 cell(s) are set to centre across the selection, which "
                                                     "LibreOffice holds only as centred in each cell; the .xls file "
-                                                    "holds them so."));
+                                                    "holds them so."), LossKind::CentreAcross);
     out += LossTally{features.longLinks}.said(sheet, QStringLiteral("%1 hyperlink(s) are longer than the 255 characters that the .xls format "
-                                                "holds; they are cut there."));
+                                                "holds; they are cut there."), LossKind::LinkTooLong);
     out += tooltips.said(sheet, QStringLiteral("%1 hyperlink tooltip(s) could not be written to the .xls file; the "
-                                               "links are kept without them."));
+                                               "links are kept without them."), LossKind::LinkTooltip);
     out += escaped.said(sheet, QStringLiteral("%1 hyperlink(s) lead to a place in another file, or to one whose name "
                                              "has a space, '#' or '%'; LibreOffice writes them so that they may lead "
-                                             "nowhere in the .xls file."));
+                                             "nowhere in the .xls file."), LossKind::LinkPlace);
     out += LossTally{features.checkboxCells}.said(sheet, QStringLiteral("%1 cell(s) are shown as checkboxes, which the .xls format cannot "
-                                                    "hold; the cells keep their TRUE or FALSE values."));
+                                                    "hold; the cells keep their TRUE or FALSE values."), LossKind::Checkbox);
     return out;
 }

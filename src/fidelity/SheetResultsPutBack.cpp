@@ -213,14 +213,14 @@ QList<ContentLoss> SheetResultsPutBack::report() const
         return {};
     const QString sheet = toQ(Reference<container::XNamed>(m_sheet, UNO_QUERY_THROW)->getName());
     return m_values.said(sheet, QStringLiteral("%1 formula(s) LibreOffice cannot calculate as the workbook did; their "
-                                               "results from the workbook were kept as values, without the formula."))
+                                               "results from the workbook were kept as values, without the formula."), LossKind::FormulaAsValue)
         + m_errors.said(sheet, QStringLiteral("%1 formula(s) LibreOffice calculates into another error than the "
-                                              "workbook did; the workbook's error was kept, without the formula."))
+                                              "workbook did; the workbook's error was kept, without the formula."), LossKind::FormulaAsValue)
         + m_errorsForValues.said(sheet, QStringLiteral("%1 formula(s) LibreOffice calculates into a value where the "
                                                        "workbook holds an error; the workbook's error was kept, "
-                                                       "without the formula."))
+                                                       "without the formula."), LossKind::FormulaAsValue)
         + m_lost.said(sheet, QStringLiteral("%1 formula(s) LibreOffice cannot calculate as the workbook did, whose "
                                             "results could not be kept (array formulas that differ only in part, "
                                             "errors the .xls format has not); the .xls file holds LibreOffice's "
-                                            "results there."));
+                                            "results there."), LossKind::CalculatedOtherwise);
 }

@@ -10,6 +10,6 @@ QList<ContentLoss> SpillingArrayLosses(const XlsxPackage& package)
                               QStringLiteral("%1 dynamic array formula(s) whose results spill into the cells around "
                                              "them; the .xls format has no spilling, so each is kept as a fixed array "
                                              "over the cells it filled.")
-                                  .arg(sheet.count)};
+                                  .arg(sheet.count), LossKind::SpillingArray, sheet.count};
     return losses;
 }

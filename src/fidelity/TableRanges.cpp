@@ -250,14 +250,14 @@ QList<ContentLoss> TableRanges::keep(const Reference<lang::XComponent>& doc, con
             m_kept << kept;
         }
         const QString cell = CellName(tables.first().firstColumn, tables.first().firstRow);
-        losses << ContentLoss{QString(), sheetName, cell, tablesLine(tables, namesLost.isEmpty(), unstyled)};
+        losses << ContentLoss{QString(), sheetName, cell, tablesLine(tables, namesLost.isEmpty(), unstyled), LossKind::TableNotKept};
         if (!namesLost.isEmpty())
             losses << ContentLoss{QString(), sheetName, CellName(namesLost.first().firstColumn, namesLost.first().firstRow),
-                                  namesLine(namesLost)};
+                                  namesLine(namesLost), LossKind::TableNotKept};
         if (!filtersLost.isEmpty())
             losses << ContentLoss{QString(), sheetName,
                                   CellName(filtersLost.first().firstColumn, filtersLost.first().firstRow),
-                                  filtersLine(filtersLost, sheetFilter)};
+                                  filtersLine(filtersLost, sheetFilter), LossKind::TableNotKept};
     }
     return losses;
 }
@@ -277,7 +277,7 @@ QList<ContentLoss> TableRanges::checkWritten(const XlsWorkbook& book) const
                 losses << ContentLoss{QString(), k.sheetName, CellName(t.firstColumn, t.firstRow),
                                       QStringLiteral("The filter buttons of table \"%1\" (%2) were not written to the "
                                                      ".xls file.")
-                                          .arg(t.name, rangeText(t))};
+                                          .arg(t.name, rangeText(t)), LossKind::TableNotKept};
         }
         if (k.name) {
             const bool written = std::any_of(book.names.begin(), book.names.end(), [&](const XlsName& n) {
@@ -286,7 +286,7 @@ QList<ContentLoss> TableRanges::checkWritten(const XlsWorkbook& book) const
             if (!written)
                 losses << ContentLoss{QString(), k.sheetName, CellName(t.firstColumn, t.firstRow),
                                       QStringLiteral("The name of table \"%1\" (%2) was not written to the .xls file.")
-                                          .arg(t.name, rangeText(t))};
+                                          .arg(t.name, rangeText(t)), LossKind::TableNotKept};
         }
     }
     return losses;

@@ -27,7 +27,7 @@ ValidationAreas::ValidationAreas(const std::vector<const SheetFeatures*>& featur
         m_sheets << sheet;
         m_losses += dropped.said(sheet, QStringLiteral("%1 data validation rule(s) apply to more than the 8,192 areas "
                                                        "(separate ranges of cells) that a rule of the .xls format holds; "
-                                                       "they are not kept, and their cells take any value."));
+                                                       "they are not kept, and their cells take any value."), LossKind::ValidationTooManyAreas);
     }
 }
 
@@ -38,6 +38,6 @@ QList<ContentLoss> ValidationAreas::notWritten(const QString& why) const
         out << ContentLoss{QString(), sheet, QString(),
                            QStringLiteral("The sheet's data validation rules of many areas could not be written to all "
                                           "their cells (%1); some of their cells take any value.")
-                               .arg(why)};
+                               .arg(why), LossKind::NotWritten};
     return out;
 }

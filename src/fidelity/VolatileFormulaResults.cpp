@@ -186,5 +186,5 @@ QList<ContentLoss> VolatileFormulaResults::report(sal_Int32 sheet, const QString
                         QStringLiteral("%1 formula(s) with volatile functions, or depending on them, that LibreOffice "
                                        "calculated anew; the .xls file holds LibreOffice's results there, not the "
                                        "workbook's.")
-                            .arg(changed)}};
+                            .arg(changed), LossKind::CalculatedOtherwise}};
 }

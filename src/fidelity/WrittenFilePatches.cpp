@@ -22,7 +22,7 @@ void unpatched(Workbook& w, const QString& what, const QString& cause, const QSt
 {
     w.unpatched << ContentLoss{QString(), QString(), QString(),
                                QStringLiteral("%1 could not be written to the .xls file: %2. %3")
-                                   .arg(what, cause.isEmpty() ? QStringLiteral("no reason was given") : cause, instead)};
+                                   .arg(what, cause.isEmpty() ? QStringLiteral("no reason was given") : cause, instead), LossKind::NotWritten};
 }
 
 // A patch of the xls layer applied to the file; false with `why` set when
@@ -397,7 +397,7 @@ public:
                                           QStringLiteral("%1 conditional format rule(s) call an add-in function that "
                                                          "LibreOffice could not write with them; they were taken out, "
                                                          "and the cells keep their values and their own formatting.")
-                                              .arg(d.rules)};
+                                              .arg(d.rules), LossKind::ConditionalFormatAddIn};
         return true;
     }
     void lost(Workbook&, const QString&, Patched&) override {}

@@ -252,15 +252,17 @@ private:
     QList<ContentLoss> report() const
     {
         QList<ContentLoss> losses = m_textResults.report(QString());
-        auto add = [&](const FirstFound& finding, const QString& what) {
+        auto add = [&](const FirstFound& finding, const QString& what, LossKind kind) {
             if (finding.count)
-                losses << ContentLoss{QString(), QString(), finding.cell, what};
+                losses << ContentLoss{QString(), QString(), finding.cell, what, kind, finding.count};
         };
         if (!m_unknownLater)
-            add(m_unknown, unknownFunctionsLine(m_unknown));
-        add(m_notes, QStringLiteral("%1 note(s) beyond row 65,536 or column IV; the .xls format cannot hold them, so "
-                                    "they were left out.")
-                         .arg(m_notes.count));
+            add(m_unknown, unknownFunctionsLine(m_unknown), LossKind::FormulaAsValue);
+        add(m_notes,
+            QStringLiteral("%1 note(s) beyond row 65,536 or column IV; the .xls format cannot hold them, so "
+                           "they were left out.")
+                .arg(m_notes.count),
+            LossKind::NoteBeyondGrid);
         if (!losses.isEmpty()) {
             const QString sheet = sheetName();
             for (ContentLoss& loss : losses)
@@ -400,7 +402,7 @@ QList<ContentLoss> UnknownFunctionLosses(const DocumentSheets& sheets, const QLi
             }
         if (unknown.count)
             losses << ContentLoss{QString(), toQ(Reference<container::XNamed>(sheet, UNO_QUERY_THROW)->getName()),
-                                  unknown.cell, unknownFunctionsLine(unknown)};
+                                  unknown.cell, unknownFunctionsLine(unknown), LossKind::FormulaAsValue, unknown.count};
     }
     return losses;
 }

@@ -138,7 +138,7 @@ public:
                                         QStringLiteral("The fonts \"%1\" are all written as \"%2\", which LibreOffice's "
                                                        ".xls export puts in their place; the .xls file cannot tell them "
                                                        "apart.")
-                                            .arg(it->join(QLatin1String("\", \"")), it.key())};
+                                            .arg(it->join(QLatin1String("\", \"")), it.key()), LossKind::FontChanged};
         }
     }
 
@@ -533,7 +533,7 @@ QList<ContentLoss> XlsStorePipeline::sheetFeatureLosses()
         if (!otherPages.contains(sheet))
             losses << ContentLoss{QString(), names.value(sheet), QString(),
                                   QStringLiteral("The headers and footers of the sheet's first page or even pages could "
-                                                 "not be written to the .xls file; every page shows the sheet's own.")};
+                                                 "not be written to the .xls file; every page shows the sheet's own."), LossKind::OtherPagesHeader};
     if (m.fontNamesFailed)
         losses += m.fontNamesUnkept;
     losses += m.formulaLosses;

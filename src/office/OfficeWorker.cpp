@@ -307,7 +307,7 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
                                    QStringLiteral("The workbook is encrypted with a password; the .xls file is written "
                                                   "without one, not encrypted: anyone who has the file can read it. "
                                                   "Its values are as LibreOffice reads them, not held against the "
-                                                  "workbook's own, which only the office can read.")});
+                                                  "workbook's own, which only the office can read."), LossKind::WorkbookEncrypted});
     return losses;
 }
 
