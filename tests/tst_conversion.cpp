@@ -251,7 +251,7 @@ void TestConversion::lossesListedAfterSave()
         QVERIFY(c.dialogs.errorReports().isEmpty());
         QCOMPARE(lists.size(), 1);
         QCOMPARE(c.dialogs.shown.back().lines,
-                 QStringList({"/in/Tall.xlsx, sheet \"Data\", A65537: 70000 rows; the .xls format holds 65,536."}));
+                 QStringList({"/in/Tall.xlsx", "    sheet \"Data\", A65537: 70000 rows; the .xls format holds 65,536."}));
         QCOMPARE(TestFiles::read(target), QByteArray("converted"));
     }
 }

@@ -133,8 +133,8 @@ void TestEndToEnd::awkwardNamesAndTooManyRows()
     const QStringList lists = r.dialogs.textsOf(QStringLiteral("list"));
     QCOMPARE(lists.size(), 1);
     QCOMPARE(r.dialogs.shown.at(r.dialogs.shown.size() - 2).lines,
-             QStringList({tall + QStringLiteral(", sheet \"tall\", A65537: 66000 rows; the .xls format holds 65,536, so "
-                                                "the rows below row 65,536 were cut.")}));
+             QStringList({tall, QStringLiteral("    sheet \"tall\", A65537: 66000 rows; the .xls format holds 65,536, so "
+                                               "the rows below row 65,536 were cut.")}));
     QCOMPARE(r.dialogs.messages().last(), QStringLiteral("Done."));
     QVERIFY(WorkbookChecks::isBinaryWorkbook(in.filePath(QStringLiteral("Bücher #1 %20 – Straße.xls"))));
     QVERIFY(WorkbookChecks::isBinaryWorkbook(in.filePath(QStringLiteral("plain copy.xls"))));

@@ -3,6 +3,7 @@
 // lock, closing mid-run, and targets that survive a failure. With the fake
 // spreadsheet application, told to be slow, to fail, or to work in parallel.
 #include "convert/ConversionRun.h"
+#include "core/ContentLoss.h"
 #include "FormHarness.h"
 #include "gui/FileListView.h"
 #include "gui/LineListDialog.h"
@@ -16,6 +17,8 @@
 #include <QPushButton>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QtTest>
 
 namespace {
@@ -58,6 +61,7 @@ private Q_SLOTS:
     void endToldAndFolderOffered();
     void lossesListedOnceBeforeDone();
     void lossListCopiedAndSaved();
+    void lossListFitsTheScreen();
 };
 
 void TestRun::resultsInListOrderWhenLaterOnesFinishFirst()
@@ -87,9 +91,9 @@ void TestRun::resultsInListOrderWhenLaterOnesFinishFirst()
     QCOMPARE(values, QList<int>({1, 2, 3, 0}));
     QVERIFY(h.reports().isEmpty());
     QCOMPARE(h.dialogs.textsOf(QStringLiteral("list")).size(), 1);
-    QCOMPARE(h.dialogs.shown.front().lines, QStringList({"/in/1.xlsx, sheet \"S\", A1: Some text was cut.",
-                                                         "/in/2.xlsx, sheet \"S\", A1: Some text was cut.",
-                                                         "/in/3.xlsx, sheet \"S\", A1: Some text was cut."}));
+    QCOMPARE(h.dialogs.shown.front().lines,
+             QStringList({"/in/1.xlsx", "    sheet \"S\", A1: Some text was cut.", "/in/2.xlsx",
+                          "    sheet \"S\", A1: Some text was cut.", "/in/3.xlsx", "    sheet \"S\", A1: Some text was cut."}));
     QCOMPARE(h.dialogs.messages().back(), QStringLiteral("Done."));
     QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList({"1.xls", "2.xls", "3.xls"}));
 }
@@ -413,9 +417,10 @@ void TestRun::lossesListedOnceBeforeDone()
     const auto& list = h.dialogs.shown.at(4);
     QCOMPARE(list.title, QStringLiteral("Not everything fit into the .xls format"));
     QVERIFY2(list.text.startsWith(QStringLiteral("2 workbook(s)")), qPrintable(list.text));
-    QCOMPARE(list.lines, QStringList({"/in/a.xlsx, sheet \"One\", B1: 2 dynamic array formula(s).",
-                                      "/in/a.xlsx, sheet \"Two\": the sheet's name was mended.",
-                                      "/in/b.xlsx, sheet \"Data\", A65537: 70000 rows."}));
+    // Grouped by workbook, each loss under its workbook's path.
+    QCOMPARE(list.lines, QStringList({"/in/a.xlsx", "    sheet \"One\", B1: 2 dynamic array formula(s).",
+                                      "    sheet \"Two\": the sheet's name was mended.", "/in/b.xlsx",
+                                      "    sheet \"Data\", A65537: 70000 rows."}));
     QCOMPARE(inPlaceWhenListed, QStringList({"a.xls", "b.xls", "clean.xls"}));
     QCOMPARE(progressWhenListed, 0); // the run is over, the bar reset
     QCOMPARE(h.dialogs.messages().back(), QStringLiteral("Done."));
@@ -445,6 +450,24 @@ void TestRun::lossListCopiedAndSaved()
     QTest::mouseClick(dialog.saveButton, Qt::LeftButton);
     QCOMPARE(TestFiles::read(path), expected.toUtf8());
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList({"list.txt"}));
+}
+
+// A list of long lines wraps them at the window's width, and the window
+// with its buttons fits on the screen.
+void TestRun::lossListFitsTheScreen()
+{
+    const QStringList lines{QStringLiteral("/in/a.xlsx"), QStringLiteral("    ") + QString(600, QLatin1Char('w'))};
+    LineListDialog dialog(LossListIntro(2) + QStringLiteral(" More words to wrap.").repeated(20), lines,
+                          QStringLiteral("Title"));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QRect room = dialog.screen()->availableGeometry();
+    QVERIFY2(dialog.width() <= room.width() && dialog.height() <= room.height(),
+             qPrintable(QStringLiteral("%1x%2 in %3x%4").arg(dialog.width()).arg(dialog.height()).arg(room.width()).arg(room.height())));
+    QCOMPARE(dialog.list->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(dialog.list->horizontalScrollBar()->maximum(), 0); // nothing to scroll sideways to
+    const QRect save(dialog.saveButton->mapTo(&dialog, QPoint(0, 0)), dialog.saveButton->size());
+    QVERIFY(dialog.rect().contains(save));
 }
 
 QTEST_MAIN(TestRun)

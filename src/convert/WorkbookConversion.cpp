@@ -116,5 +116,5 @@ void ShowLosses(DialogService& dialogs, const QList<ContentLoss>& losses)
     QSet<QString> files;
     for (const ContentLoss& loss : losses)
         files.insert(loss.file);
-    dialogs.listBox(LossListIntro(int(files.size())), LossLines(losses), LossListTitle());
+    dialogs.listBox(LossListIntro(int(files.size())), LossListLines(losses), LossListTitle());
 }

@@ -1,5 +1,7 @@
 #include "core/ContentLoss.h"
 
+#include <QHash>
+
 QList<ContentLoss> LossTally::said(const QString& sheet, const QString& what, LossKind kind) const
 {
     if (count == 0)
@@ -25,6 +27,28 @@ QStringList LossLines(const QList<ContentLoss>& losses)
     lines.reserve(losses.size());
     for (const ContentLoss& loss : losses)
         lines << LossLine(loss);
+    return lines;
+}
+
+QStringList LossListLines(const QList<ContentLoss>& losses)
+{
+    QStringList files;
+    QHash<QString, QList<const ContentLoss*>> byFile;
+    for (const ContentLoss& loss : losses) {
+        if (!byFile.contains(loss.file))
+            files << loss.file;
+        byFile[loss.file] << &loss;
+    }
+    QStringList lines;
+    for (const QString& file : std::as_const(files)) {
+        if (!file.isEmpty())
+            lines << file;
+        for (const ContentLoss* loss : byFile.value(file)) {
+            ContentLoss unfiled = *loss;
+            unfiled.file.clear();
+            lines << (file.isEmpty() ? QString() : QStringLiteral("    ")) + LossLine(unfiled);
+        }
+    }
     return lines;
 }
 

@@ -51,6 +51,11 @@ struct FirstFound {
 QString LossLine(const ContentLoss& loss);
 QStringList LossLines(const QList<ContentLoss>& losses);
 
+// The lines of the window that lists the losses of a run: each workbook's
+// path, then its losses under it, indented, each with its sheet and cell;
+// workbooks in the order of their first loss.
+QStringList LossListLines(const QList<ContentLoss>& losses);
+
 // The caption and the first line of the window that lists the losses of a run.
 QString LossListTitle();
 QString LossListIntro(int files);

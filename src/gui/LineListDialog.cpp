@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScreen>
 #include <QVBoxLayout>
 
 LineListDialog::LineListDialog(const QString& intro, const QStringList& lines, const QString& title, QWidget* parent)
@@ -22,7 +23,7 @@ LineListDialog::LineListDialog(const QString& intro, const QStringList& lines, c
     layout->addWidget(label);
     list = new QPlainTextEdit(this);
     list->setReadOnly(true);
-    list->setLineWrapMode(QPlainTextEdit::NoWrap);
+    list->setLineWrapMode(QPlainTextEdit::WidgetWidth); // a long line is read whole, not cut at the edge
     list->setPlainText(lines.join(QLatin1Char('\n')));
     layout->addWidget(list);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
@@ -37,7 +38,11 @@ LineListDialog::LineListDialog(const QString& intro, const QStringList& lines, c
                                             QDir::home().filePath(QStringLiteral("not-kept.txt")),
                                             tr("Text files (*.txt)"));
     };
-    resize(760, 420);
+    // As large as a list wants, but never past the screen: at 200 % a
+    // 1280-pixel screen is 640 wide.
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 760, 420);
+    resize(qMin(760, room.width() * 9 / 10), qMin(420, room.height() * 8 / 10));
 }
 
 QString LineListDialog::text() const

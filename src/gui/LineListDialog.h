@@ -7,8 +7,9 @@
 class QPlainTextEdit;
 class QPushButton;
 
-// Lines of text under an introducing sentence, scrollable, with buttons to
-// copy them all and to save them as a UTF-8 text file, and OK to close.
+// Lines of text under an introducing sentence, scrollable and wrapped at
+// the window's width, with buttons to copy them all and to save them as a
+// UTF-8 text file, and OK to close; no larger than the screen holds.
 class LineListDialog : public QDialog {
     Q_OBJECT
 public:
