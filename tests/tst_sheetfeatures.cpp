@@ -76,7 +76,7 @@ const QStringList Fixtures{QStringLiteral("unkept-features"), QStringLiteral("co
                            QStringLiteral("table-references"), QStringLiteral("builtin-formats"),
                            QStringLiteral("boolean-constants"), QStringLiteral("sheet-names"),
                            QStringLiteral("filter-criteria"), QStringLiteral("validation-areas"),
-                           QStringLiteral("scenarios")};
+                           QStringLiteral("scenarios"), QStringLiteral("checker-items")};
 
 // The records of one sheet's own substream (embedded charts left out), by
 // the sheet's number: type and data.
@@ -342,6 +342,21 @@ void TestSheetFeatures::namedOnce_data()
         << "sheet \"Far\", A70000: 1 scenario(s) change cells beyond row 65,536 or column IV"
         << "(first: \"Deep\"); they are not kept";
     QTest::newRow("rows cut, on the sheet") << "scenarios" << "sheet \"Far\", A65537: 70000 rows" << "were cut";
+    // Items of Excel's compatibility check the .xls cannot hold, a sheet
+    // each; a sort by three keys ("Three keys") and an indent of 15 are
+    // kept, and not named (the count of the workbook's lines says so).
+    QTest::newRow("stop if true") << "checker-items" << "sheet \"Rules\", A1: 1 conditional format rule(s) are set to stop if true"
+                                  << "the rules after them apply as well";
+    QTest::newRow("indent past 15") << "checker-items" << "sheet \"Indent\", A1: 1 cell(s) are indented more than the 15 levels"
+                                    << "they are indented 15";
+    QTest::newRow("custom view") << "checker-items" << "sheet \"Views\": 1 custom view(s)" << "not kept";
+    QTest::newRow("sort by four keys") << "checker-items" << "sheet \"Sorted\", A1: The sheet's sort settings"
+                                       << "the rows keep their order";
+    QTest::newRow("threaded comment without its note") << "checker-items" << "sheet \"Talk\": 1 threaded comment(s)"
+                                                       << "the workbook holds no notes for them";
+    QTest::newRow("waterfall chart") << "checker-items" << "sheet \"Charts\": 1 chart(s) of a kind Excel 97-2003 has not"
+                                     << "cannot be kept";
+    QTest::newRow("slicer") << "checker-items" << "sheet \"Slicers\": 1 slicer(s)" << "cannot be kept";
 }
 
 // Each is said once, in one line; nothing kept is said.
@@ -360,11 +375,12 @@ void TestSheetFeatures::namedOnce()
     int total = 0;
     for (const QString& line : m_said.split(QLatin1Char('\n')))
         total += line.contains(source(name) + QStringLiteral(", sheet "));
-    const QHash<QString, int> sheetLines{{QStringLiteral("unkept-features"), 12},
+    const QHash<QString, int> sheetLines{{QStringLiteral("unkept-features"), 13}, // with a rule set to stop if true
                                          {QStringLiteral("formula-limits"), 6},
                                          {QStringLiteral("filter-criteria"), 5},
                                          {QStringLiteral("validation-areas"), 1},
-                                         {QStringLiteral("scenarios"), 2}};
+                                         {QStringLiteral("scenarios"), 2},
+                                         {QStringLiteral("checker-items"), 7}};
     QCOMPARE(total, sheetLines.value(name, 4));
 }
 

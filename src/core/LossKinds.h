@@ -18,14 +18,16 @@ enum class LossKind {
     FilterCriterionDropped, FilterNotKept, ValidationTooManyAreas, ValidationListTooLong, ScenarioBeyondGrid,
     // Conditional formats
     ConditionalFormatNotKept, ConditionalFormatNumberFormat, ConditionalFormatOtherSheet, ConditionalFormatAddIn,
+    ConditionalFormatStopIfTrue,
     // Cell looks and fonts
     GradientFill, PatternFill, PatternColours, CentreAcross, Checkbox, AccountingUnderline, RichValue, Sparkline,
-    FontChanged, NoteLook,
+    FontChanged, NoteLook, IndentCut,
     // Pages, views, links
     HeaderTooLong, HeaderPicture, OtherPagesHeader, PageLayoutView, PrintArea, WindowSettings, LinkTooLong, LinkPlace,
     LinkTooltip,
     // Tables, pivot tables, charts, sheets
-    TableNotKept, PivotTableAsCells, ChartSheet, VeryHiddenSheet, MacroSheet,
+    TableNotKept, PivotTableAsCells, ChartSheet, VeryHiddenSheet, MacroSheet, NewerChart, Slicer, ThreadedComment,
+    SortNotKept, CustomView,
     // Protection
     SheetPasswordHash, WorkbookPasswordHash, WorkbookEncrypted,
     // Written after the store, and the run's own

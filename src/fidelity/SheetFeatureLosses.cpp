@@ -109,5 +109,42 @@ QList<ContentLoss> SheetFeatureLosses(const SheetFeatures& features, const QStri
                                              "nowhere in the .xls file."), LossKind::LinkPlace);
     out += LossTally{features.checkboxCells}.said(sheet, QStringLiteral("%1 cell(s) are shown as checkboxes, which the .xls format cannot "
                                                     "hold; the cells keep their TRUE or FALSE values."), LossKind::Checkbox);
+    out += LossTally{features.deepIndents}.said(
+        sheet, QStringLiteral("%1 cell(s) are indented more than the 15 levels the .xls format holds; they are "
+                              "indented 15."),
+        LossKind::IndentCut);
+    out += LossTally{features.stopIfTrueRules}.said(
+        sheet, QStringLiteral("%1 conditional format rule(s) are set to stop if true, which the .xls format cannot "
+                              "hold; the rules after them apply as well."),
+        LossKind::ConditionalFormatStopIfTrue);
+    if (features.slicers.count > 0)
+        out << ContentLoss{QString(), sheet, QString(),
+                           QStringLiteral("%1 slicer(s) cannot be kept in the .xls format.")
+                               .arg(features.slicers.count),
+                           LossKind::Slicer, features.slicers.count};
+    if (features.unkeptSort)
+        out << ContentLoss{QString(), sheet, CellName(features.unkeptSort->x(), features.unkeptSort->y()),
+                           QStringLiteral("The sheet's sort settings (by more than three keys, a custom list, a colour "
+                                          "or an icon) cannot be kept in the .xls format; the rows keep their order."),
+                           LossKind::SortNotKept};
+    if (features.customViews > 0)
+        out << ContentLoss{QString(), sheet, QString(),
+                           QStringLiteral("%1 custom view(s) of the sheet are not kept.").arg(features.customViews),
+                           LossKind::CustomView, features.customViews};
+    if (features.threadedComments > 0)
+        out << ContentLoss{QString(), sheet, QString(),
+                           (features.legacyComments
+                                ? QStringLiteral("%1 threaded comment(s) are kept as the notes the workbook holds for "
+                                                 "them; they can no longer be replied to.")
+                                : QStringLiteral("%1 threaded comment(s) cannot be kept: the workbook holds no notes "
+                                                 "for them."))
+                               .arg(features.threadedComments),
+                           LossKind::ThreadedComment, features.threadedComments};
+    if (features.newerCharts > 0)
+        out << ContentLoss{QString(), sheet, QString(),
+                           QStringLiteral("%1 chart(s) of a kind Excel 97-2003 has not (waterfall, histogram, treemap, "
+                                          "sunburst, box and whisker, funnel, map) cannot be kept.")
+                               .arg(features.newerCharts),
+                           LossKind::NewerChart, features.newerCharts};
     return out;
 }

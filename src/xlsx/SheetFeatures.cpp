@@ -16,9 +16,11 @@
 namespace {
 
 // The .xls format's limits of a validation list's text and of a
-// hyperlink's address.
+// hyperlink's address, the most levels of indent a cell format holds and
+// the most keys of a sort.
 constexpr int XlsValidationListCharacters = 255;
 constexpr int XlsHyperlinkCharacters = 255;
+constexpr int XlsMostIndent = 15, XlsMostSortKeys = 3;
 
 // A place in the workbook ("'My Data'!B2", or a name) on a sheet, or of a
 // name, with a character the office writes escaped into the link (a
@@ -97,6 +99,8 @@ void readExtensions(QXmlStreamReader& xml, SheetFeatures& features)
         const QStringView name = xml.name();
         if (name == QLatin1String("sparkline")) {
             inSparkline = true;
+        } else if (name == QLatin1String("slicer")) {
+            features.slicers.add(0, 0); // listed by relationship: no cell of its own
         } else if (name == QLatin1String("conditionalFormatting")) {
             features.conditionalFormats = true;
         } else if (name == QLatin1String("sqref") && inSparkline) {
@@ -104,6 +108,35 @@ void readExtensions(QXmlStreamReader& xml, SheetFeatures& features)
             --depth; // read to its end
         }
     }
+}
+
+// A sort state an .xls SORT record cannot hold: more than three keys, a
+// custom list, or one by colour or icon.
+void readSortState(QXmlStreamReader& xml, SheetFeatures& features)
+{
+    const QList<QRect> at = ParseRangeList(xml.attributes().value(QLatin1String("ref")));
+    int keys = 0;
+    bool unkept = false;
+    int depth = 1;
+    while (depth > 0 && !xml.atEnd()) {
+        xml.readNext();
+        if (xml.isEndElement()) {
+            --depth;
+            continue;
+        }
+        if (!xml.isStartElement())
+            continue;
+        ++depth;
+        if (IsSpreadsheetElement(xml, "sortCondition")) {
+            ++keys;
+            const QXmlStreamAttributes a = xml.attributes();
+            const QStringView by = a.value(QLatin1String("sortBy"));
+            if (!a.value(QLatin1String("customList")).isEmpty() || (!by.isEmpty() && by != QLatin1String("value")))
+                unkept = true;
+        }
+    }
+    if ((unkept || keys > XlsMostSortKeys) && !at.isEmpty())
+        features.unkeptSort = at.first().topLeft();
 }
 
 void readConditionalFormatting(QXmlStreamReader& xml, SheetFeatures& features, const PackageStyles& styles)
@@ -133,6 +166,8 @@ void readConditionalFormatting(QXmlStreamReader& xml, SheetFeatures& features, c
         const int dxf = a.value(QLatin1String("dxfId")).toInt(&ok);
         if (ok && styles.numberFormatDxfs.contains(dxf))
             addAt(features.numberFormatRules, sqref);
+        if (isTrue(a.value(QLatin1String("stopIfTrue"))))
+            addAt(features.stopIfTrueRules, sqref);
     }
     if (!periods.periods.isEmpty()) {
         periods.ranges = ParseRangeList(sqref);
@@ -286,6 +321,8 @@ PackageStyles ReadPackageStyles(const XlsxPackage& package)
         } else if (in == In::CellFormats && IsSpreadsheetElement(xml, "alignment")) {
             if (xml.attributes().value(QLatin1String("horizontal")) == QLatin1String("centerContinuous"))
                 styles.centredAcross.insert(xf);
+            if (xml.attributes().value(QLatin1String("indent")).toInt() > XlsMostIndent)
+                styles.deepIndents.insert(xf);
         } else if (in == In::CellFormats && checkboxes && xml.name() == QLatin1String("xfComplement")) {
             styles.checkboxCells.insert(xf);
         } else if (in == In::Dxfs && IsSpreadsheetElement(xml, "dxf")) {
@@ -449,6 +486,10 @@ void SheetFeatures::see(QXmlStreamReader& xml, const PackageStyles& styles)
             scenariosBeyondTheGrid.append({scenario, cell});
     } else if (IsSpreadsheetElement(xml, "customSheetViews")) {
         customViewsSeen = true; // their autofilters are the views' own
+    } else if (IsSpreadsheetElement(xml, "customSheetView")) {
+        ++customViews;
+    } else if (IsSpreadsheetElement(xml, "sortState") && !customViewsSeen) {
+        readSortState(xml, *this);
     } else if (IsSpreadsheetElement(xml, "sheetProtection")) {
         const QXmlStreamAttributes a = xml.attributes();
         protectionWithoutLegacyHash = isTrue(a.value(QLatin1String("sheet")))
@@ -481,6 +522,8 @@ void SheetFeatures::seeCell(int column, int row, bool richValue, int style, cons
             centredAcross.add(column, row);
         if (styles.accountingUnderlined.contains(style))
             accountingUnderlined.add(column, row);
+        if (styles.deepIndents.contains(style))
+            deepIndents.add(column, row);
         if (const auto look = styles.looks.constFind(style); look != styles.looks.constEnd())
             looks.append({QPoint(column, row), *look});
     }
@@ -492,6 +535,28 @@ void SheetFeatures::readTail(QXmlStreamReader& xml, const PackageStyles& styles)
         xml.readNext();
         if (xml.isStartElement())
             see(xml, styles);
+    }
+}
+
+void SheetFeatures::readRelatedParts(const XlsxPackage& package, const QString& part)
+{
+    for (const XlsxPackage::Relationship& r : package.relationships(part)) {
+        if (r.type == QLatin1String("comments"))
+            legacyComments = true;
+        if (r.type == QLatin1String("threadedComment") && !r.target.isEmpty()) {
+            std::unique_ptr<QIODevice> device = package.openPart(r.target);
+            if (!device)
+                continue;
+            QXmlStreamReader xml(device.get());
+            while (!xml.atEnd())
+                if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("threadedComment")
+                    && xml.attributes().value(QLatin1String("parentId")).isEmpty())
+                    ++threadedComments;
+        } else if (r.type == QLatin1String("drawing") && !r.target.isEmpty()) {
+            for (const XlsxPackage::Relationship& d : package.relationships(r.target))
+                if (d.type == QLatin1String("chartEx"))
+                    ++newerCharts;
+        }
     }
 }
 

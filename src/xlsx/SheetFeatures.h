@@ -38,6 +38,7 @@ struct PackageStyles {
     QSet<int> patternCells;  // cell formats filled with a pattern (not one colour)
     QSet<int> centredAcross; // cell formats centred across the selection
     QSet<int> accountingUnderlined; // cell formats whose font is underlined as accounting
+    QSet<int> deepIndents; // cell formats indented more than the 15 levels an .xls format holds
     QHash<int, CellLook> looks; // the looks of those and of the pattern-filled ones
     QSet<int> numberFormatDxfs; // differential formats (<dxf>, by index) that set a number format
     QList<int> cellNumberFormats;   // each cell format's number format id, by the format's index
@@ -50,7 +51,8 @@ struct PackageStyles {
     QString numberFormat(int cellFormat) const;
 
     bool marksCells() const { return !gradientCells.isEmpty() || !checkboxCells.isEmpty() || !patternCells.isEmpty()
-            || !centredAcross.isEmpty() || !looks.isEmpty() || !accountingUnderlined.isEmpty(); }
+            || !centredAcross.isEmpty() || !looks.isEmpty() || !accountingUnderlined.isEmpty()
+            || !deepIndents.isEmpty(); }
 };
 PackageStyles ReadPackageStyles(const XlsxPackage& package);
 
@@ -116,6 +118,16 @@ struct SheetFeatures {
     CellTally sharedPriorityRules;  // conditional format rules with an earlier rule's priority in their range
     CellTally gradientCells;
     CellTally accountingUnderlined; // cells underlined as accounting
+    CellTally deepIndents;          // cells indented more than 15 levels
+    CellTally stopIfTrueRules;      // conditional format rules that stop the later ones when true
+    CellTally slicers;              // slicers (their list in the sheet's extensions)
+    // The sheet's sort settings that the .xls format cannot hold: more than
+    // three keys, a custom list, by colour or icon (their range's first cell).
+    std::optional<QPoint> unkeptSort;
+    int customViews = 0;
+    int threadedComments = 0; // conversations (their first comments)
+    bool legacyComments = false; // the sheet has notes (which hold the conversations for older programs)
+    int newerCharts = 0;      // charts of the kinds of 2016 (waterfall, treemap…) in the sheet's drawing
     CellTally checkboxCells;
     CellTally patternCells;
     CellTally centredAcross;
@@ -142,6 +154,9 @@ struct SheetFeatures {
     // Looks up the targets of the hyperlinks found, among the part's
     // relationships (read only when there is one).
     void resolveLinks(const XlsxPackage& package, const QString& part);
+    // Reads the parts the sheet's part relates to that hold what the .xls
+    // format has not: threaded comments, charts of the newer kinds.
+    void readRelatedParts(const XlsxPackage& package, const QString& part);
     // Reads one element before or after the cells; leaves the reader on
     // the element's end when it read it whole.
     void see(QXmlStreamReader& xml, const PackageStyles& styles);

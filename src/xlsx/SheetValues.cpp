@@ -326,6 +326,7 @@ SheetValues ReadSheetValues(const XlsxPackage& package, const QString& sheetPart
     if (cellsRead)
         out.features.readTail(xml, styles);
     out.features.resolveLinks(package, sheetPart);
+    out.features.readRelatedParts(package, sheetPart);
     if (!sharedResults.isEmpty()) {
         QSet<int> indices;
         for (const auto& [cell, index] : std::as_const(sharedResults))
