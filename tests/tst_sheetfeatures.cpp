@@ -357,6 +357,13 @@ void TestSheetFeatures::namedOnce_data()
     QTest::newRow("waterfall chart") << "checker-items" << "sheet \"Charts\": 1 chart(s) of a kind Excel 97-2003 has not"
                                      << "cannot be kept";
     QTest::newRow("slicer") << "checker-items" << "sheet \"Slicers\": 1 slicer(s)" << "cannot be kept";
+    QTest::newRow("glow") << "checker-items" << "sheet \"Drawing\": 1 shape(s) have glow, soft edges or a bevel"
+                          << "drawn without them";
+    QTest::newRow("text in columns") << "checker-items" << "sheet \"Drawing\": 1 text box(es) set their text in columns"
+                                     << "in one column";
+    QTest::newRow("long chart title") << "checker-items"
+                                      << "sheet \"Drawing\": 1 chart title(s) or data label(s) are longer than the 255"
+                                      << "cut there or left out";
 }
 
 // Each is said once, in one line; nothing kept is said.
@@ -380,7 +387,7 @@ void TestSheetFeatures::namedOnce()
                                          {QStringLiteral("filter-criteria"), 5},
                                          {QStringLiteral("validation-areas"), 1},
                                          {QStringLiteral("scenarios"), 2},
-                                         {QStringLiteral("checker-items"), 7}};
+                                         {QStringLiteral("checker-items"), 10}};
     QCOMPARE(total, sheetLines.value(name, 4));
 }
 

@@ -146,5 +146,23 @@ QList<ContentLoss> SheetFeatureLosses(const SheetFeatures& features, const QStri
                                           "sunburst, box and whisker, funnel, map) cannot be kept.")
                                .arg(features.newerCharts),
                            LossKind::NewerChart, features.newerCharts};
+    if (features.shapeEffects > 0)
+        out << ContentLoss{QString(), sheet, QString(),
+                           QStringLiteral("%1 shape(s) have glow, soft edges or a bevel, which the .xls format has not; "
+                                          "they are drawn without them.")
+                               .arg(features.shapeEffects),
+                           LossKind::ShapeEffect, features.shapeEffects};
+    if (features.textColumns > 0)
+        out << ContentLoss{QString(), sheet, QString(),
+                           QStringLiteral("%1 text box(es) set their text in columns, which the .xls format has not; "
+                                          "their text is in one column.")
+                               .arg(features.textColumns),
+                           LossKind::TextColumns, features.textColumns};
+    if (features.longChartTexts > 0)
+        out << ContentLoss{QString(), sheet, QString(),
+                           QStringLiteral("%1 chart title(s) or data label(s) are longer than the 255 characters the "
+                                          ".xls format holds; they are cut there or left out.")
+                               .arg(features.longChartTexts),
+                           LossKind::ChartTextTooLong, features.longChartTexts};
     return out;
 }

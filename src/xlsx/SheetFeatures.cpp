@@ -21,6 +21,8 @@ namespace {
 constexpr int XlsValidationListCharacters = 255;
 constexpr int XlsHyperlinkCharacters = 255;
 constexpr int XlsMostIndent = 15, XlsMostSortKeys = 3;
+// The most characters of a chart's title or data label.
+constexpr qsizetype XlsMostChartText = 255;
 
 // A place in the workbook ("'My Data'!B2", or a name) on a sheet, or of a
 // name, with a character the office writes escaped into the link (a
@@ -538,6 +540,60 @@ void SheetFeatures::readTail(QXmlStreamReader& xml, const PackageStyles& styles)
     }
 }
 
+void SheetFeatures::readDrawing(const XlsxPackage& package, const QString& part)
+{
+    std::unique_ptr<QIODevice> device = package.openPart(part);
+    if (!device)
+        return;
+    QXmlStreamReader xml(device.get());
+    bool effect = false; // of the shape being read
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        const QStringView name = xml.name();
+        if (token == QXmlStreamReader::EndElement && name == QLatin1String("sp")) {
+            shapeEffects += effect;
+            effect = false;
+        } else if (token == QXmlStreamReader::StartElement) {
+            if (name == QLatin1String("glow") || name == QLatin1String("softEdge") || name == QLatin1String("bevelT")
+                || name == QLatin1String("bevelB"))
+                effect = true;
+            else if (name == QLatin1String("bodyPr") && xml.attributes().value(QLatin1String("numCol")).toInt() > 1)
+                ++textColumns;
+        }
+    }
+}
+
+void SheetFeatures::readChart(const XlsxPackage& package, const QString& part)
+{
+    std::unique_ptr<QIODevice> device = package.openPart(part);
+    if (!device)
+        return;
+    QXmlStreamReader xml(device.get());
+    // The text of each title and data label, of its runs together.
+    int depth = 0, within = 0;
+    qsizetype length = 0;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        const QStringView name = xml.name();
+        if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+            if (!within && (name == QLatin1String("title") || name == QLatin1String("dLbl"))) {
+                within = depth;
+                length = 0;
+            } else if (within && name == QLatin1String("t")) {
+                length += xml.readElementText().size();
+                --depth;
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (within == depth) {
+                longChartTexts += length > XlsMostChartText;
+                within = 0;
+            }
+            --depth;
+        }
+    }
+}
+
 void SheetFeatures::readRelatedParts(const XlsxPackage& package, const QString& part)
 {
     for (const XlsxPackage::Relationship& r : package.relationships(part)) {
@@ -553,9 +609,13 @@ void SheetFeatures::readRelatedParts(const XlsxPackage& package, const QString& 
                     && xml.attributes().value(QLatin1String("parentId")).isEmpty())
                     ++threadedComments;
         } else if (r.type == QLatin1String("drawing") && !r.target.isEmpty()) {
-            for (const XlsxPackage::Relationship& d : package.relationships(r.target))
+            readDrawing(package, r.target);
+            for (const XlsxPackage::Relationship& d : package.relationships(r.target)) {
                 if (d.type == QLatin1String("chartEx"))
                     ++newerCharts;
+                else if (d.type == QLatin1String("chart") && !d.target.isEmpty())
+                    readChart(package, d.target);
+            }
         }
     }
 }

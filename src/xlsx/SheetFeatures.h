@@ -128,6 +128,9 @@ struct SheetFeatures {
     int threadedComments = 0; // conversations (their first comments)
     bool legacyComments = false; // the sheet has notes (which hold the conversations for older programs)
     int newerCharts = 0;      // charts of the kinds of 2016 (waterfall, treemap…) in the sheet's drawing
+    int shapeEffects = 0;     // shapes with glow, soft edges or a bevel (3-D) in the sheet's drawing
+    int textColumns = 0;      // text boxes that set their text in columns
+    int longChartTexts = 0;   // chart titles and data labels longer than 255 characters
     CellTally checkboxCells;
     CellTally patternCells;
     CellTally centredAcross;
@@ -157,6 +160,8 @@ struct SheetFeatures {
     // Reads the parts the sheet's part relates to that hold what the .xls
     // format has not: threaded comments, charts of the newer kinds.
     void readRelatedParts(const XlsxPackage& package, const QString& part);
+    void readDrawing(const XlsxPackage& package, const QString& part);
+    void readChart(const XlsxPackage& package, const QString& part);
     // Reads one element before or after the cells; leaves the reader on
     // the element's end when it read it whole.
     void see(QXmlStreamReader& xml, const PackageStyles& styles);
