@@ -345,8 +345,10 @@ void TestSheetFeatures::namedOnce_data()
     // Items of Excel's compatibility check the .xls cannot hold, a sheet
     // each; a sort by three keys ("Three keys") and an indent of 15 are
     // kept, and not named (the count of the workbook's lines says so).
-    QTest::newRow("stop if true") << "checker-items" << "sheet \"Rules\", A1: 1 conditional format rule(s) are set to stop if true"
-                                  << "the rules after them apply as well";
+    // (A range whose first rule stops if true is kept as it is.)
+    QTest::newRow("stop if true cleared")
+        << "checker-items" << "sheet \"Rules\", A1: 1 conditional format rule(s) have \"Stop If True\" cleared"
+        << "the .xls format stops at the first rule that is true";
     QTest::newRow("indent past 15") << "checker-items" << "sheet \"Indent\", A1: 1 cell(s) are indented more than the 15 levels"
                                     << "they are indented 15";
     QTest::newRow("custom view") << "checker-items" << "sheet \"Views\": 1 custom view(s)" << "not kept";
@@ -382,7 +384,10 @@ void TestSheetFeatures::namedOnce()
     int total = 0;
     for (const QString& line : m_said.split(QLatin1Char('\n')))
         total += line.contains(source(name) + QStringLiteral(", sheet "));
-    const QHash<QString, int> sheetLines{{QStringLiteral("unkept-features"), 13}, // with a rule set to stop if true
+    // (unkept-features and conditional-kinds have ranges of several rules
+    // with "Stop If True" cleared, named as well.)
+    const QHash<QString, int> sheetLines{{QStringLiteral("unkept-features"), 13},
+                                         {QStringLiteral("conditional-kinds"), 5},
                                          {QStringLiteral("formula-limits"), 6},
                                          {QStringLiteral("filter-criteria"), 5},
                                          {QStringLiteral("validation-areas"), 1},

@@ -18,7 +18,7 @@ enum class LossKind {
     FilterCriterionDropped, FilterNotKept, ValidationTooManyAreas, ValidationListTooLong, ScenarioBeyondGrid,
     // Conditional formats
     ConditionalFormatNotKept, ConditionalFormatNumberFormat, ConditionalFormatOtherSheet, ConditionalFormatAddIn,
-    ConditionalFormatStopIfTrue,
+    ConditionalFormatStopIfTrueCleared,
     // Cell looks and fonts
     GradientFill, PatternFill, PatternColours, CentreAcross, Checkbox, AccountingUnderline, RichValue, Sparkline,
     FontChanged, NoteLook, IndentCut,

@@ -113,10 +113,10 @@ QList<ContentLoss> SheetFeatureLosses(const SheetFeatures& features, const QStri
         sheet, QStringLiteral("%1 cell(s) are indented more than the 15 levels the .xls format holds; they are "
                               "indented 15."),
         LossKind::IndentCut);
-    out += LossTally{features.stopIfTrueRules}.said(
-        sheet, QStringLiteral("%1 conditional format rule(s) are set to stop if true, which the .xls format cannot "
-                              "hold; the rules after them apply as well."),
-        LossKind::ConditionalFormatStopIfTrue);
+    out += LossTally{features.stopIfTrueCleared}.said(
+        sheet, QStringLiteral("%1 conditional format rule(s) have \"Stop If True\" cleared, so that the rules after "
+                              "them apply as well; the .xls format stops at the first rule that is true."),
+        LossKind::ConditionalFormatStopIfTrueCleared);
     if (features.slicers.count > 0)
         out << ContentLoss{QString(), sheet, QString(),
                            QStringLiteral("%1 slicer(s) cannot be kept in the .xls format.")

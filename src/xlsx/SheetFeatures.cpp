@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -146,6 +147,7 @@ void readConditionalFormatting(QXmlStreamReader& xml, SheetFeatures& features, c
     const QString sqref = xml.attributes().value(QLatin1String("sqref")).toString();
     SheetFeatures::TimePeriods periods;
     QSet<int> priorities;
+    QList<std::pair<int, bool>> formatting; // the rules that give a format: priority, stop if true
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isEndElement() && IsSpreadsheetElement(xml, "conditionalFormatting"))
@@ -168,9 +170,16 @@ void readConditionalFormatting(QXmlStreamReader& xml, SheetFeatures& features, c
         const int dxf = a.value(QLatin1String("dxfId")).toInt(&ok);
         if (ok && styles.numberFormatDxfs.contains(dxf))
             addAt(features.numberFormatRules, sqref);
-        if (isTrue(a.value(QLatin1String("stopIfTrue"))))
-            addAt(features.stopIfTrueRules, sqref);
+        const QStringView type = a.value(QLatin1String("type"));
+        if (type != QLatin1String("dataBar") && type != QLatin1String("colorScale") && type != QLatin1String("iconSet"))
+            formatting.append({stated ? priority : int(formatting.size()), isTrue(a.value(QLatin1String("stopIfTrue")))});
     }
+    // The .xls format applies the first true rule alone: a rule that lets
+    // the later ones apply too cannot be kept so.
+    std::sort(formatting.begin(), formatting.end());
+    for (qsizetype i = 0; i + 1 < formatting.size(); ++i)
+        if (!formatting.at(i).second)
+            addAt(features.stopIfTrueCleared, sqref);
     if (!periods.periods.isEmpty()) {
         periods.ranges = ParseRangeList(sqref);
         features.timePeriods << periods;

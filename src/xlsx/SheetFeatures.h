@@ -119,7 +119,7 @@ struct SheetFeatures {
     CellTally gradientCells;
     CellTally accountingUnderlined; // cells underlined as accounting
     CellTally deepIndents;          // cells indented more than 15 levels
-    CellTally stopIfTrueRules;      // conditional format rules that stop the later ones when true
+    CellTally stopIfTrueCleared;    // conditional format rules that let later ones of their cells apply too
     CellTally slicers;              // slicers (their list in the sheet's extensions)
     // The sheet's sort settings that the .xls format cannot hold: more than
     // three keys, a custom list, by colour or icon (their range's first cell).

@@ -83,7 +83,7 @@ def checker_items(out):
     def w(path, text): open(os.path.join(out, path), 'w').write(hdr + text)
     cells = '<sheetData><row r="1"><c r="A1"><v>1</v></c><c r="B1"><v>2</v></c></row><row r="2"><c r="A2"><v>3</v></c><c r="B2"><v>4</v></c></row></sheetData>'
     sheets = [
-     ('Rules', cells + '<conditionalFormatting sqref="A1:A2"><cfRule type="cellIs" dxfId="0" priority="1" stopIfTrue="1" operator="greaterThan"><formula>1</formula></cfRule><cfRule type="cellIs" dxfId="0" priority="2" operator="lessThan"><formula>5</formula></cfRule></conditionalFormatting>', None),
+     ('Rules', cells + '<conditionalFormatting sqref="A1:A2"><cfRule type="cellIs" dxfId="0" priority="1" operator="greaterThan"><formula>1</formula></cfRule><cfRule type="cellIs" dxfId="0" priority="2" operator="lessThan"><formula>5</formula></cfRule></conditionalFormatting><conditionalFormatting sqref="B1:B2"><cfRule type="cellIs" dxfId="0" priority="3" stopIfTrue="1" operator="greaterThan"><formula>1</formula></cfRule><cfRule type="cellIs" dxfId="0" priority="4" operator="lessThan"><formula>5</formula></cfRule></conditionalFormatting>', None),
      ('Indent', '<sheetData><row r="1"><c r="A1" s="1" t="inlineStr"><is><t>deep</t></is></c><c r="B1" s="2" t="inlineStr"><is><t>fifteen</t></is></c></row></sheetData>', None),
      ('Views', cells + '<customSheetViews><customSheetView guid="{11111111-2222-3333-4444-555555555555}"><selection activeCell="B2" sqref="B2"/></customSheetView></customSheetViews>', None),
      ('Sorted', cells + '<sortState ref="A1:B2"><sortCondition ref="A1:A2"/><sortCondition ref="B1:B2"/><sortCondition ref="A1:A2" descending="1"/><sortCondition ref="B1:B2" descending="1"/></sortState>', None),
