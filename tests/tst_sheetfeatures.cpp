@@ -341,6 +341,10 @@ void TestSheetFeatures::namedOnce_data()
         << "scenarios"
         << "sheet \"Far\", A70000: 1 scenario(s) change cells beyond row 65,536 or column IV"
         << "(first: \"Deep\"); they are not kept";
+    // An active cell past the grid, which the .xls holds at its edge.
+    QTest::newRow("active cell beyond the grid")
+        << "selections" << "sheet \"Far\": window settings that could not be kept in the .xls: the active cell XFD70000"
+        << "beyond the .xls grid";
     QTest::newRow("rows cut, on the sheet") << "scenarios" << "sheet \"Far\", A65537: 70000 rows" << "were cut";
     // Items of Excel's compatibility check the .xls cannot hold, a sheet
     // each; a sort by three keys ("Three keys") and an indent of 15 are
@@ -392,7 +396,8 @@ void TestSheetFeatures::namedOnce()
                                          {QStringLiteral("filter-criteria"), 5},
                                          {QStringLiteral("validation-areas"), 1},
                                          {QStringLiteral("scenarios"), 2},
-                                         {QStringLiteral("checker-items"), 10}};
+                                         {QStringLiteral("checker-items"), 10},
+                                         {QStringLiteral("selections"), 1}};
     QCOMPARE(total, sheetLines.value(name, 4));
 }
 

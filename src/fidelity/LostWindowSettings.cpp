@@ -1,5 +1,6 @@
 #include "fidelity/LostWindowSettings.h"
 
+#include "xls/XlsGrid.h"
 #include "xls/XlsWorkbook.h"
 
 #include <QStringList>
@@ -38,6 +39,13 @@ QList<ContentLoss> LostWindowSettings(const SheetWindows& windows, const XlsWork
             lost << QStringLiteral("hidden zero values");
         if (!w.showHeaders && v.showHeaders)
             lost << QStringLiteral("hidden row and column headings");
+        // The .xls grid has no cell past row 65,536 or column IV: the
+        // selection's active cell is put at its edge.
+        for (const SheetWindow::Selection& selection : w.selections)
+            if (selection.row >= XlsGrid::Rows || selection.column >= XlsGrid::Columns) {
+                lost << QStringLiteral("the active cell %1, beyond the .xls grid").arg(CellName(selection.column, selection.row));
+                break;
+            }
         if (windows.activeSheet != 0 && i == windows.activeSheet && !v.displayed)
             lost << QStringLiteral("being the sheet shown when the workbook opens");
         if (!lost.isEmpty())
