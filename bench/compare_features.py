@@ -117,6 +117,7 @@ CLASSES = {
     'gradient fill': ('cannot', ('gradient',)),
     'validation list over 255 characters': ('cannot', ('validation',)),
     'validation of more than 8,192 areas': ('cannot', ('validation',)),
+    'note author over 54 characters': ('cannot', (('note', 'author'),)),
 }
 
 
@@ -1887,6 +1888,9 @@ class Comparison:
                 continue  # the note itself: a class of its own
             kept = (note.author or '').strip() == author[:54].strip()
             statuses.append('kept' if kept else 'changed')
+            if len(author) > 54:
+                self.emit('note author over 54 characters', sheet.name, 'lost' if kept else 'changed', cell_name(r, c),
+                          'an author of %d characters' % len(author))
             if not kept and first is None:
                 first = ((r, c), '%r became %r' % (author, note.author))
         if statuses:

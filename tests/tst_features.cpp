@@ -257,6 +257,9 @@ void TestFeatures::featureOutcome_data()
     // colour and strike-through, which the office's import drops; one plain.
     QTest::newRow("fonts of notes' text") << "note-looks" << "note font" << "Notes" << "kept" << false;
     QTest::newRow("notes' author") << "note-looks" << "note author" << "Notes" << "kept" << false;
+    // One author is longer than the 54 characters an .xls note holds: cut there, and named.
+    QTest::newRow("an author past 54 characters") << "note-looks" << "note author over 54 characters" << "Notes" << "lost"
+                                                  << true;
     QTest::newRow("notes: nothing refused") << "note-looks" << "refused" << "" << "absent" << false;
     // Dates, date-times, currency and accounting in the built-ins Excel shows
     // in the user's own way keep their ids; the workbook's own "m/d/yyyy"

@@ -50,6 +50,7 @@ const QList<LossKindEntry> Catalogue{
     {LossKind::Sparkline, "cell.sparkline", S, "sparklines"},
     {LossKind::FontChanged, "look.font", M, "fonts written otherwise"},
     {LossKind::NoteLook, "note.look", M, "the look of notes"},
+    {LossKind::NoteAuthorCut, "note.author-cut", M, "notes' authors longer than 54 characters"},
     {LossKind::IndentCut, "look.indent-cut", M, "indents of more than 15 levels"},
     {LossKind::HeaderTooLong, "page.header-too-long", M, "headers and footers longer than 255 characters"},
     {LossKind::HeaderPicture, "page.header-picture", M, "pictures in headers and footers"},

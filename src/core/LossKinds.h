@@ -21,7 +21,7 @@ enum class LossKind {
     ConditionalFormatStopIfTrueCleared,
     // Cell looks and fonts
     GradientFill, PatternFill, PatternColours, CentreAcross, Checkbox, AccountingUnderline, RichValue, Sparkline,
-    FontChanged, NoteLook, IndentCut,
+    FontChanged, NoteLook, NoteAuthorCut, IndentCut,
     // Pages, views, links
     HeaderTooLong, HeaderPicture, OtherPagesHeader, PageLayoutView, PrintArea, WindowSettings, LinkTooLong, LinkPlace,
     LinkTooltip,

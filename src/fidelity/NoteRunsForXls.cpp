@@ -20,21 +20,32 @@ QString NoteTextForXls(const PackageNote& note, QList<XlsNoteRuns::Run>* runs)
     return text;
 }
 
-void NoteRunsForXls(const XlsxPackage& package, const PackageSheets& sheets, XlsNoteRuns& runs,
-                    XlsNoteAuthors* authors)
+QList<ContentLoss> NoteRunsForXls(const XlsxPackage& package, const PackageSheets& sheets, XlsNoteRuns& runs,
+                                  XlsNoteAuthors* authors)
 {
+    QList<ContentLoss> losses;
     if (!sheets.matched())
-        return;
-    for (qsizetype i = 0; i < sheets.parts.size(); ++i)
+        return losses;
+    for (qsizetype i = 0; i < sheets.parts.size(); ++i) {
+        LossTally longAuthors;
         for (const PackageNote& note : ReadNoteRuns(package, sheets.parts.at(i).part)) {
-            if (authors)
+            if (authors) {
                 authors->give(int(i), note.row, note.column, note.author);
+                if (note.author.size() > XlsNoteAuthors::LongestAuthor)
+                    longAuthors.add(note.column, note.row);
+            }
             if (!note.styled())
                 continue;
             QList<XlsNoteRuns::Run> looks;
             const QString text = NoteTextForXls(note, &looks);
             runs.give(int(i), note.row, note.column, text, looks);
         }
+        losses += longAuthors.said(sheets.parts.at(i).name,
+                                   QStringLiteral("%1 note(s) have an author's name longer than the 54 characters the "
+                                                  ".xls format holds; it is cut there."),
+                                   LossKind::NoteAuthorCut);
+    }
+    return losses;
 }
 
 QList<ContentLoss> NoteRunsNotGiven(const XlsNoteRuns& runs, const QStringList& sheetNames)

@@ -71,7 +71,7 @@ public:
 // drops, to be given to the notes after the store.
 class KeepNoteFonts {
 public:
-    void run(Workbook& w) { NoteRunsForXls(*w.package, w.sheets, w.noteRuns, &w.noteAuthors); }
+    void run(Workbook& w) { w.losses += NoteRunsForXls(*w.package, w.sheets, w.noteRuns, &w.noteAuthors); }
 };
 
 // The sheets' window settings: those the office keeps set in the document,
