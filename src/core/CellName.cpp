@@ -12,3 +12,9 @@ QString CellName(int column, int row)
 {
     return ColumnLetters(column) + QString::number(row + 1);
 }
+
+QString RangeName(const QRect& range)
+{
+    const QString first = CellName(range.left(), range.top()), last = CellName(range.right(), range.bottom());
+    return first == last ? first : first + QLatin1Char(':') + last;
+}

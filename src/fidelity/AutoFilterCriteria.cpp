@@ -44,11 +44,6 @@ std::optional<quint8> comparison(const QString& op)
     return found == ops.constEnd() ? std::nullopt : std::optional(*found);
 }
 
-QString rangeName(const QRect& r)
-{
-    const QString first = CellName(r.left(), r.top()), last = CellName(r.right(), r.bottom());
-    return first == last ? first : first + QLatin1Char(':') + last;
-}
 
 } // namespace
 
@@ -163,7 +158,7 @@ AutoFilterCriteria::AutoFilterCriteria(const std::vector<const SheetFeatures*>& 
                 QStringLiteral("The sheet's autofilter (%1) filters %2 column(s) by a criterion the .xls format "
                                "cannot hold (%3); the rows it hides stay hidden, but the filter holds no criterion "
                                "for those columns.")
-                    .arg(rangeName(range))
+                    .arg(RangeName(range))
                     .arg(left)
                     .arg(unkept.join(QStringLiteral(", "))), LossKind::FilterCriterionDropped, left};
     }

@@ -16,16 +16,6 @@ using uno::Reference;
 using uno::UNO_QUERY;
 using uno::UNO_QUERY_THROW;
 
-namespace {
-
-QString rangeName(const QRect& r)
-{
-    const QString first = CellName(r.left(), r.top()), last = CellName(r.right(), r.bottom());
-    return first == last ? first : first + QLatin1Char(':') + last;
-}
-
-} // namespace
-
 QList<ContentLoss> KeepSheetAutoFilters(const Reference<lang::XComponent>& doc, const PackageSheets& sheets,
                                         const std::vector<const SheetFeatures*>& features)
 {
@@ -69,7 +59,7 @@ QList<ContentLoss> KeepSheetAutoFilters(const Reference<lang::XComponent>& doc, 
             losses << ContentLoss{QString(), sheet, CellName(r.left(), r.top()),
                                   QStringLiteral("The sheet's autofilter (%1) cannot be kept: LibreOffice would not "
                                                  "make it (%2).")
-                                      .arg(rangeName(r), toQ(e.Message)), LossKind::FilterNotKept};
+                                      .arg(RangeName(r), toQ(e.Message)), LossKind::FilterNotKept};
             continue;
         }
     }

@@ -135,57 +135,24 @@ public:
     }
 };
 
-// The criteria of the sheets' autofilters as the workbook has them, or
-// none where the .xls cannot hold them.
-class GiveAutoFiltersTheirCriteria final : public WrittenFilePatch {
+// A patch held with the lines it says once it is made and those it says
+// when it could not be: the autofilters' criteria as the workbook has
+// them (or none where the .xls cannot hold them), validation rules on all
+// their areas, scenarios of cells beyond the grid taken out.
+template <class Held, Held Workbook::*member>
+class PatchSayingItsLosses final : public WrittenFilePatch {
 public:
-    bool wanted(const Workbook& w) const override { return !w.autoFilters.patch().isEmpty(); }
+    bool wanted(const Workbook& w) const override { return !(w.*member).patch().isEmpty(); }
     bool apply(Workbook& w, XlsFile& file, Patched& patched, QString& why) override
     {
-        if (!PatchWorkbookStream(file, w.autoFilters.patch(), &why))
+        if (!PatchWorkbookStream(file, (w.*member).patch(), &why))
             return false;
-        patched.losses += w.autoFilters.losses();
+        patched.losses += (w.*member).losses();
         return true;
     }
     void lost(Workbook& w, const QString& why, Patched& patched) override
     {
-        patched.losses += w.autoFilters.notWritten(why);
-    }
-};
-
-// Validation rules on all their areas, or none where the .xls cannot hold
-// them.
-class GiveValidationsTheirAreas final : public WrittenFilePatch {
-public:
-    bool wanted(const Workbook& w) const override { return !w.validationAreas.patch().isEmpty(); }
-    bool apply(Workbook& w, XlsFile& file, Patched& patched, QString& why) override
-    {
-        if (!PatchWorkbookStream(file, w.validationAreas.patch(), &why))
-            return false;
-        patched.losses += w.validationAreas.losses();
-        return true;
-    }
-    void lost(Workbook& w, const QString& why, Patched& patched) override
-    {
-        patched.losses += w.validationAreas.notWritten(why);
-    }
-};
-
-// Scenarios of cells beyond the grid, which the export writes as ones of
-// other cells.
-class DropScenariosBeyondTheGrid final : public WrittenFilePatch {
-public:
-    bool wanted(const Workbook& w) const override { return !w.farScenarios.patch().isEmpty(); }
-    bool apply(Workbook& w, XlsFile& file, Patched& patched, QString& why) override
-    {
-        if (!PatchWorkbookStream(file, w.farScenarios.patch(), &why))
-            return false;
-        patched.losses += w.farScenarios.losses();
-        return true;
-    }
-    void lost(Workbook& w, const QString& why, Patched& patched) override
-    {
-        patched.losses += w.farScenarios.notWritten(why);
+        patched.losses += (w.*member).notWritten(why);
     }
 };
 
@@ -414,9 +381,9 @@ const std::vector<std::unique_ptr<WrittenFilePatch>>& WrittenFilePatches()
         t.push_back(std::make_unique<PatchWorkbookGlobals>());
         t.push_back(std::make_unique<WritePanesAndZooms>());
         t.push_back(std::make_unique<GiveSheetsTheirSelections>());
-        t.push_back(std::make_unique<GiveAutoFiltersTheirCriteria>());
-        t.push_back(std::make_unique<GiveValidationsTheirAreas>());
-        t.push_back(std::make_unique<DropScenariosBeyondTheGrid>());
+        t.push_back(std::make_unique<PatchSayingItsLosses<AutoFilterCriteria, &Workbook::autoFilters>>());
+        t.push_back(std::make_unique<PatchSayingItsLosses<ValidationAreas, &Workbook::validationAreas>>());
+        t.push_back(std::make_unique<PatchSayingItsLosses<ScenariosBeyondTheGrid, &Workbook::farScenarios>>());
         t.push_back(std::make_unique<GiveCellLooks>());
         t.push_back(std::make_unique<GiveLinksTheirPlaces>());
         t.push_back(std::make_unique<GiveFontsTheirNames>());

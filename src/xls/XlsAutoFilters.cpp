@@ -3,7 +3,7 @@
 #include "xls/BiffIds.h"
 #include "xls/BiffRecords.h"
 #include "xls/LittleEndian.h"
-#include "xls/RecordInsertion.h"
+#include "xls/SheetRecordEdits.h"
 
 #include <QtEndian>
 
@@ -72,55 +72,40 @@ QByteArray XlsAutoFilters::record(const Column& column)
 std::optional<QByteArray> XlsAutoFilters::applyTo(const QByteArray& stream)
 {
     m_error.clear();
-    QList<RecordInsertion> insertions;
-    try {
-        SheetRecordWalk records(stream);
-        BiffRecord r;
-        int sheet = -2;
-        const QList<Column>* wanted = nullptr;
-        qsizetype after = -1;  // the end of the sheet's AUTOFILTERINFO, while its records are not placed
-        bool cutting = false;  // the last record was cut, and so goes a CONTINUE of it
-        auto records_ = [&] {
-            QByteArray all;
-            for (const Column& c : *wanted)
-                all += record(c);
-            return all;
-        };
-        while (records.next(r)) {
-            if (records.sheet() != sheet) {
-                sheet = records.sheet();
-                const auto found = m_sheets.constFind(sheet);
-                wanted = found == m_sheets.constEnd() ? nullptr : &*found;
-                after = -1;
-                cutting = false;
-            }
-            if (!wanted)
-                continue;
-            if (r.type == Biff::Eof && records.depth() == 1 && after >= 0) {
-                if (!wanted->isEmpty())
-                    insertions << RecordInsertion{after, records_(), 0};
-                after = -1;
-            }
-            if (!records.own(r))
-                continue;
-            const qsizetype whole = 4 + qsizetype(r.size);
-            if (r.type == Biff::AutoFilterInfo) {
-                after = r.offset + whole;
-                cutting = false;
-            } else if (r.type == Biff::AutoFilter || (cutting && r.type == Biff::Continue)) {
-                // The first in the sheet gives its place to all of them, the others go.
-                insertions << RecordInsertion{r.offset, after >= 0 ? records_() : QByteArray(), whole};
-                after = -1;
-                cutting = true;
-            } else {
-                cutting = false;
-            }
+    SheetRecordEdits edits;
+    const QList<Column>* wanted = nullptr;
+    qsizetype after = -1; // the end of the sheet's AUTOFILTERINFO, while its records are not placed
+    bool cutting = false; // the last record was cut, and so goes a CONTINUE of it
+    auto records = [&] {
+        QByteArray all;
+        for (const Column& c : *wanted)
+            all += record(c);
+        return all;
+    };
+    edits.wants = [&](int sheet) {
+        const auto found = m_sheets.constFind(sheet);
+        wanted = found == m_sheets.constEnd() ? nullptr : &*found;
+        after = -1;
+        cutting = false;
+        return wanted != nullptr;
+    };
+    edits.record = [&](const BiffRecord& r, const QByteArray&) {
+        const qsizetype whole = 4 + qsizetype(r.size);
+        if (r.type == Biff::AutoFilterInfo) {
+            after = r.offset + whole;
+            cutting = false;
+        } else if (r.type == Biff::AutoFilter || (cutting && r.type == Biff::Continue)) {
+            // The first in the sheet gives its place to all of them, the others go.
+            edits.edits << RecordInsertion{r.offset, after >= 0 ? records() : QByteArray(), whole};
+            after = -1;
+            cutting = true;
+        } else {
+            cutting = false;
         }
-    } catch (const BiffError& e) {
-        m_error = QString::fromUtf8(e.what());
-        return std::nullopt;
-    }
-    if (insertions.isEmpty())
-        return stream;
-    return WithRecordsInserted(stream, insertions, &m_error);
+    };
+    edits.end = [&](qsizetype) {
+        if (after >= 0 && !wanted->isEmpty())
+            edits.edits << RecordInsertion{after, records(), 0};
+    };
+    return edits.applyTo(stream, &m_error);
 }

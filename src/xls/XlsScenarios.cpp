@@ -3,7 +3,7 @@
 #include "xls/BiffIds.h"
 #include "xls/BiffRecords.h"
 #include "xls/LittleEndian.h"
-#include "xls/RecordInsertion.h"
+#include "xls/SheetRecordEdits.h"
 
 #include <QList>
 
@@ -28,64 +28,49 @@ std::optional<QString> XlsScenarios::NameOf(const QByteArray& data)
 std::optional<QByteArray> XlsScenarios::applyTo(const QByteArray& stream)
 {
     m_error.clear();
-    QList<RecordInsertion> insertions;
-    try {
-        SheetRecordWalk records(stream);
-        BiffRecord r;
-        int sheet = -2;
-        const QStringList* wanted = nullptr;
-        qsizetype manager = -1; // the sheet's SCENMAN record
-        QByteArray managerData;
-        int index = 0;          // of the scenario, in the sheet's order
-        QList<int> dropped;
-        auto closeSheet = [&] {
-            if (manager < 0 || dropped.isEmpty())
-                return;
-            const int count = u16At(managerData, CountAt) - int(dropped.size());
-            if (count <= 0) {
-                insertions << RecordInsertion{manager, QByteArray(), 4 + managerData.size()};
-                return;
+    SheetRecordEdits edits;
+    const QStringList* wanted = nullptr;
+    qsizetype manager = -1; // the sheet's SCENMAN record
+    QByteArray managerData;
+    int index = 0; // of the scenario, in the sheet's order
+    QList<int> dropped;
+    edits.wants = [&](int sheet) {
+        const auto found = m_sheets.constFind(sheet);
+        wanted = found == m_sheets.constEnd() ? nullptr : &*found;
+        manager = -1;
+        index = 0;
+        dropped.clear();
+        return wanted != nullptr;
+    };
+    edits.record = [&](const BiffRecord& r, const QByteArray& data) {
+        if (r.type == Biff::ScenMan && r.size >= ManagerSize) {
+            manager = r.offset;
+            managerData = QByteArray(data.constData(), data.size());
+        } else if (r.type == Biff::Scenario) {
+            const std::optional<QString> name = NameOf(data);
+            if (manager >= 0 && name && wanted->contains(*name)) {
+                dropped << index;
+                edits.edits << RecordInsertion{r.offset, QByteArray(), 4 + qsizetype(r.size)};
             }
-            QByteArray d = managerData;
-            put16(d, CountAt, quint16(count));
-            for (const int at : {CurrentAt, ShownAt}) {
-                const int was = u16At(d, at);
-                const int before = int(std::count_if(dropped.begin(), dropped.end(), [was](int i) { return i < was; }));
-                put16(d, at, quint16(dropped.contains(was) ? 0 : was - before));
-            }
-            insertions << RecordInsertion{manager, WholeRecord(Biff::ScenMan, d), 4 + d.size()};
-        };
-        while (records.next(r)) {
-            if (records.sheet() != sheet) {
-                closeSheet();
-                sheet = records.sheet();
-                const auto found = m_sheets.constFind(sheet);
-                wanted = found == m_sheets.constEnd() ? nullptr : &*found;
-                manager = -1;
-                index = 0;
-                dropped.clear();
-            }
-            if (!wanted || !records.own(r))
-                continue;
-            const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(r.data), r.size);
-            if (r.type == Biff::ScenMan && r.size >= ManagerSize) {
-                manager = r.offset;
-                managerData = QByteArray(data.constData(), data.size());
-            } else if (r.type == Biff::Scenario) {
-                const std::optional<QString> name = NameOf(data);
-                if (manager >= 0 && name && wanted->contains(*name)) {
-                    dropped << index;
-                    insertions << RecordInsertion{r.offset, QByteArray(), 4 + qsizetype(r.size)};
-                }
-                ++index;
-            }
+            ++index;
         }
-        closeSheet();
-    } catch (const BiffError& e) {
-        m_error = QString::fromUtf8(e.what());
-        return std::nullopt;
-    }
-    if (insertions.isEmpty())
-        return stream;
-    return WithRecordsInserted(stream, insertions, &m_error);
+    };
+    edits.end = [&](qsizetype) {
+        if (manager < 0 || dropped.isEmpty())
+            return;
+        const int count = u16At(managerData, CountAt) - int(dropped.size());
+        if (count <= 0) {
+            edits.edits << RecordInsertion{manager, QByteArray(), 4 + managerData.size()};
+            return;
+        }
+        QByteArray d = managerData;
+        put16(d, CountAt, quint16(count));
+        for (const int at : {CurrentAt, ShownAt}) {
+            const int was = u16At(d, at);
+            const int before = int(std::count_if(dropped.begin(), dropped.end(), [was](int i) { return i < was; }));
+            put16(d, at, quint16(dropped.contains(was) ? 0 : was - before));
+        }
+        edits.edits << RecordInsertion{manager, WholeRecord(Biff::ScenMan, d), 4 + d.size()};
+    };
+    return edits.applyTo(stream, &m_error);
 }

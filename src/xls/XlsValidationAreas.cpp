@@ -3,7 +3,7 @@
 #include "xls/BiffIds.h"
 #include "xls/BiffRecords.h"
 #include "xls/LittleEndian.h"
-#include "xls/RecordInsertion.h"
+#include "xls/SheetRecordEdits.h"
 
 #include <algorithm>
 
@@ -46,91 +46,68 @@ std::optional<QByteArray> XlsValidationAreas::applyTo(const QByteArray& stream)
 {
     m_error.clear();
     m_found = 0;
-    QList<RecordInsertion> insertions;
-    try {
-        SheetRecordWalk records(stream);
-        BiffRecord r;
-        int sheet = -2;
-        const QList<Rule>* wanted = nullptr;
-        qsizetype dval = -1; // the sheet's DVAL record
-        QByteArray dvalData;
-        qint64 count = 0; // DV records the sheet will hold
-        bool changed = false;
-        auto closeSheet = [&] {
-            if (dval < 0 || !changed)
-                return;
-            if (count <= 0) {
-                insertions << RecordInsertion{dval, QByteArray(), 4 + dvalData.size()};
-            } else {
-                QByteArray d = dvalData;
-                put32(d, DvCountAt, quint32(count));
-                insertions << RecordInsertion{dval, WholeRecord(Biff::DVal, d), 4 + d.size()};
-            }
-        };
-        while (records.next(r)) {
-            if (records.sheet() != sheet) {
-                closeSheet();
-                sheet = records.sheet();
-                const auto found = m_sheets.constFind(sheet);
-                wanted = found == m_sheets.constEnd() ? nullptr : &*found;
-                dval = -1;
-                count = 0;
-                changed = false;
-            }
-            if (!wanted || !records.own(r))
-                continue;
-            const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(r.data), r.size);
-            if (r.type == Biff::DVal && r.size >= DvCountAt + DvCountSize) {
-                dval = r.offset;
-                dvalData = QByteArray(data.constData(), data.size());
-                count = u32At(data, DvCountAt);
-                continue;
-            }
-            if (r.type != Biff::Dv || dval < 0)
-                continue;
-            const qsizetype at = rangesAt(data);
-            if (at < 0 || u16At(data, at) == 0 || at + 2 + qsizetype(u16At(data, at)) * RangeSize > r.size)
-                continue; // none, or more than the record holds (going on in CONTINUE records)
-            const QPoint first(u16At(data, at + 6), u16At(data, at + 2)); // first column, first row
-            const Rule* rule = nullptr;
-            for (const Rule& candidate : *wanted) {
-                for (const QRect& area : candidate.areas)
-                    if (area.contains(first)) {
-                        rule = &candidate;
-                        break;
-                    }
-                if (rule)
-                    break;
-            }
-            if (!rule)
-                continue;
-            ++m_found;
-            changed = true;
-            QByteArray written;
-            if (!rule->dropped) {
-                const QByteArray head(data.constData(), at);
-                const qsizetype most = (Biff::MostRecordData - head.size() - 2) / RangeSize;
-                qsizetype records_ = 0;
-                for (qsizetype from = 0; from < rule->areas.size(); from += most, ++records_) {
-                    const qsizetype n = std::min(most, rule->areas.size() - from);
-                    QByteArray d = head;
-                    d.resize(head.size() + 2);
-                    put16(d, head.size(), quint16(n));
-                    for (qsizetype i = from; i < from + n; ++i)
-                        d += range(rule->areas.at(i));
-                    written += WholeRecord(Biff::Dv, d);
-                }
-                count += records_;
-            }
-            --count;
-            insertions << RecordInsertion{r.offset, written, 4 + qsizetype(r.size)};
+    SheetRecordEdits edits;
+    const QList<Rule>* wanted = nullptr;
+    qsizetype dval = -1; // the sheet's DVAL record
+    QByteArray dvalData;
+    qint64 count = 0; // DV records the sheet will hold
+    bool changed = false;
+    edits.wants = [&](int sheet) {
+        const auto found = m_sheets.constFind(sheet);
+        wanted = found == m_sheets.constEnd() ? nullptr : &*found;
+        dval = -1;
+        count = 0;
+        changed = false;
+        return wanted != nullptr;
+    };
+    edits.record = [&](const BiffRecord& r, const QByteArray& data) {
+        if (r.type == Biff::DVal && r.size >= DvCountAt + DvCountSize) {
+            dval = r.offset;
+            dvalData = QByteArray(data.constData(), data.size());
+            count = u32At(data, DvCountAt);
+            return;
         }
-        closeSheet();
-    } catch (const BiffError& e) {
-        m_error = QString::fromUtf8(e.what());
-        return std::nullopt;
-    }
-    if (insertions.isEmpty())
-        return stream;
-    return WithRecordsInserted(stream, insertions, &m_error);
+        if (r.type != Biff::Dv || dval < 0)
+            return;
+        const qsizetype at = rangesAt(data);
+        if (at < 0 || u16At(data, at) == 0 || at + 2 + qsizetype(u16At(data, at)) * RangeSize > r.size)
+            return; // none, or more than the record holds (going on in CONTINUE records)
+        const QPoint first(u16At(data, at + 6), u16At(data, at + 2)); // first column, first row
+        const auto rule = std::find_if(wanted->begin(), wanted->end(), [&](const Rule& candidate) {
+            return std::any_of(candidate.areas.begin(), candidate.areas.end(),
+                               [&](const QRect& area) { return area.contains(first); });
+        });
+        if (rule == wanted->end())
+            return;
+        ++m_found;
+        changed = true;
+        QByteArray written;
+        if (!rule->dropped) {
+            const QByteArray head(data.constData(), at);
+            const qsizetype most = (Biff::MostRecordData - head.size() - 2) / RangeSize;
+            for (qsizetype from = 0; from < rule->areas.size(); from += most, ++count) {
+                const qsizetype n = std::min(most, rule->areas.size() - from);
+                QByteArray d = head;
+                d.resize(head.size() + 2);
+                put16(d, head.size(), quint16(n));
+                for (qsizetype i = from; i < from + n; ++i)
+                    d += range(rule->areas.at(i));
+                written += WholeRecord(Biff::Dv, d);
+            }
+        }
+        --count;
+        edits.edits << RecordInsertion{r.offset, written, 4 + qsizetype(r.size)};
+    };
+    edits.end = [&](qsizetype) {
+        if (dval < 0 || !changed)
+            return;
+        if (count <= 0) {
+            edits.edits << RecordInsertion{dval, QByteArray(), 4 + dvalData.size()};
+            return;
+        }
+        QByteArray d = dvalData;
+        put32(d, DvCountAt, quint32(count));
+        edits.edits << RecordInsertion{dval, WholeRecord(Biff::DVal, d), 4 + d.size()};
+    };
+    return edits.applyTo(stream, &m_error);
 }
