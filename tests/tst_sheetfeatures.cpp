@@ -21,6 +21,7 @@
 #include "xls/XlsWorkbook.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -48,6 +49,7 @@ private Q_SLOTS:
     void filterCriteriaAsTheWorkbookHasThem();
     void validationsOnAllTheirAreas();
     void scenariosOfTheGridKept();
+    void coloursBeyondThePaletteNamed();
     void paperSizeOnlyWhereSet();
     void selectionsKept();
     void keptLooksNotNamed();
@@ -670,6 +672,23 @@ void TestSheetFeatures::scenariosOfTheGridKept()
     };
     QCOMPARE(scenariosOf(0), (QStringList{"manager of 2", "Best", "Worst"}));
     QCOMPARE(scenariosOf(1), QStringList());
+}
+
+// Sixty fill colours of a workbook's cells, more than the palette's 56:
+// those the written palette does not hold (read back from the file) are
+// named once, for the workbook; no workbook of fewer colours is named.
+void TestSheetFeatures::coloursBeyondThePaletteNamed()
+{
+    QStringList lines;
+    for (const QString& line : m_said.split(QLatin1Char('\n')))
+        if (line.contains(QLatin1String("colours of the workbook's cells")))
+            lines << line;
+    QCOMPARE(lines.size(), 1);
+    const QRegularExpression said(QRegularExpression::escape(source(QStringLiteral("checker-items")))
+                                  + QStringLiteral(": (\\d+) of the 60 colours of the workbook's cells are not among the 56"));
+    const QRegularExpressionMatch found = said.match(lines.first());
+    QVERIFY2(found.hasMatch(), qPrintable(lines.first()));
+    QVERIFY(found.captured(1).toInt() >= 4); // at least the four past 56
 }
 
 void TestSheetFeatures::paperSizeOnlyWhereSet()

@@ -43,6 +43,7 @@ const QList<LossKindEntry> Catalogue{
     {LossKind::GradientFill, "look.gradient", M, "gradient fills"},
     {LossKind::PatternFill, "look.pattern", M, "fill patterns held as one colour"},
     {LossKind::PatternColours, "look.pattern-colours", M, "pattern colours the palette cannot hold"},
+    {LossKind::ColourNearest, "look.colour-nearest", M, "colours beyond the 56 of the .xls palette"},
     {LossKind::CentreAcross, "look.centre-across", M, "centre across the selection"},
     {LossKind::Checkbox, "look.checkbox", M, "cells shown as checkboxes"},
     {LossKind::AccountingUnderline, "look.accounting-underline", M, "accounting underlines"},

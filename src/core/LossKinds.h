@@ -20,7 +20,7 @@ enum class LossKind {
     ConditionalFormatNotKept, ConditionalFormatNumberFormat, ConditionalFormatOtherSheet, ConditionalFormatAddIn,
     ConditionalFormatStopIfTrueCleared,
     // Cell looks and fonts
-    GradientFill, PatternFill, PatternColours, CentreAcross, Checkbox, AccountingUnderline, RichValue, Sparkline,
+    GradientFill, PatternFill, PatternColours, ColourNearest, CentreAcross, Checkbox, AccountingUnderline, RichValue, Sparkline,
     FontChanged, NoteLook, NoteAuthorCut, IndentCut,
     // Pages, views, links
     HeaderTooLong, HeaderPicture, OtherPagesHeader, PageLayoutView, PrintArea, WindowSettings, LinkTooLong, LinkPlace,

@@ -6,6 +6,7 @@
 #include "fidelity/DocumentKeywords.h"
 #include "fidelity/EastAsianFonts.h"
 #include "fidelity/ExportLimits.h"
+#include "fidelity/PaletteColours.h"
 #include "fidelity/FontSubstitutes.h"
 #include "fidelity/HeaderFooterPicturesForXls.h"
 #include "fidelity/MergedRangeCheck.h"
@@ -515,6 +516,7 @@ QList<ContentLoss> XlsStorePipeline::checkWrittenFile(const std::function<void()
                                                      const QStringList names = sheetNames(m.sheets);
                                                      unwritten = m.tables.checkWritten(book) +
                                                                  m.globals.checkWritten(book) +
+                                                                 ColoursBeyondThePalette(m.values.colours, book) +
                                                                  HeaderFooterPicturesNotWritten(
                                                                      m.headerFooterPictures, book, names);
                                                  });

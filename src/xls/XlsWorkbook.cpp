@@ -209,6 +209,16 @@ void XlsWorkbook::parse(const QByteArray& stream)
             need(r, 2);
             dates1904 = u16(r, 0) != 0;
             break;
+        case Biff::Palette: {
+            need(r, 2);
+            const int entries = std::min<int>(u16(r, 0), XlsPalette::Entries);
+            need(r, 2 + 4 * entries);
+            for (int i = 0; i < entries; ++i) {
+                const uchar* c = r.data + 2 + 4 * i;
+                palette[size_t(i)] = quint32(c[0]) << 16 | quint32(c[1]) << 8 | c[2];
+            }
+            break;
+        }
         case Biff::BoundSheet: {
             QList<BiffRecord> parts{r};
             BiffReader reader(parts);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "xls/XlsPalette.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -116,6 +118,9 @@ public:
     QString error() const { return m_error; }
 
     bool dates1904 = false;
+    // The colours of the palette's entries 8 to 63: the PALETTE record's,
+    // or the format's own where there is none.
+    XlsPalette::Colours palette = XlsPalette::Default;
     QList<XlsSheet> sheets;
     QList<XlsName> names;
     XlsWorkbookProtection protection;

@@ -248,6 +248,11 @@ PackageStyles ReadPackageStyles(const XlsxPackage& package)
     QList<int> cellFills;         // each cell format's fill
     QList<quint32> indexedColours; // the workbook's own, when it lists them
     bool inIndexed = false;
+    // The colours each font, solid fill and border states, and each cell
+    // format's font, fill and border: the colours the cells are shown in.
+    QHash<int, QList<StatedColour>> fontColours, fillColours, borderColours;
+    QHash<int, QString> fillPatterns;
+    QList<std::array<int, 3>> cellParts;
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isEndElement()) {
@@ -262,6 +267,8 @@ PackageStyles ReadPackageStyles(const XlsxPackage& package)
             in = In::Fonts;
         } else if (in == In::Fonts && IsSpreadsheetElement(xml, "font")) {
             ++font;
+        } else if (in == In::Fonts && IsSpreadsheetElement(xml, "color")) {
+            fontColours[font] << ReadStatedColour(xml.attributes());
         } else if (in == In::Fonts && IsSpreadsheetElement(xml, "u")) {
             if (xml.attributes().value(QLatin1String("val")).endsWith(QLatin1String("Accounting")))
                 accountingFonts.insert(font);
@@ -275,6 +282,8 @@ PackageStyles ReadPackageStyles(const XlsxPackage& package)
             in = In::Borders;
         } else if (in == In::Borders && IsSpreadsheetElement(xml, "border")) {
             ++border;
+        } else if (in == In::Borders && IsSpreadsheetElement(xml, "color") && shownBorders.contains(border)) {
+            borderColours[border] << ReadStatedColour(xml.attributes());
         } else if (in == In::Borders && xml.attributes().hasAttribute(QLatin1String("style"))) {
             // A side (left, start, top, …, diagonal) drawn in some style.
             const QStringView style = xml.attributes().value(QLatin1String("style"));
@@ -293,15 +302,20 @@ PackageStyles ReadPackageStyles(const XlsxPackage& package)
             const QStringView pattern = xml.attributes().value(QLatin1String("patternType"));
             if (!pattern.isEmpty() && pattern != QLatin1String("none"))
                 shownFills.insert(fill);
+            fillPatterns.insert(fill, pattern.toString());
             // The second fill (gray125) is one every workbook lists and no cell uses.
             if (fill > 1 && !pattern.isEmpty() && pattern != QLatin1String("none") && pattern != QLatin1String("solid")) {
                 patternFills.insert(fill);
                 fills[fill].pattern = pattern.toString();
             }
-        } else if (in == In::Fills && patternFills.contains(fill) && IsSpreadsheetElement(xml, "fgColor")) {
-            fills[fill].fore = ReadStatedColour(xml.attributes());
-        } else if (in == In::Fills && patternFills.contains(fill) && IsSpreadsheetElement(xml, "bgColor")) {
-            fills[fill].back = ReadStatedColour(xml.attributes());
+        } else if (in == In::Fills && (IsSpreadsheetElement(xml, "fgColor") || IsSpreadsheetElement(xml, "bgColor"))) {
+            const QString pattern = fillPatterns.value(fill);
+            const bool fore = xml.name() == QLatin1String("fgColor");
+            // (A pattern's colours are the cell looks' to give, and to name.)
+            if (fore && pattern == QLatin1String("solid"))
+                fillColours[fill] << ReadStatedColour(xml.attributes());
+            if (patternFills.contains(fill))
+                (fore ? fills[fill].fore : fills[fill].back) = ReadStatedColour(xml.attributes());
         } else if (in == In::Nothing && IsSpreadsheetElement(xml, "indexedColors")) {
             inIndexed = true;
         } else if (in == In::Nothing && inIndexed && IsSpreadsheetElement(xml, "rgbColor")) {
@@ -327,6 +341,10 @@ PackageStyles ReadPackageStyles(const XlsxPackage& package)
                     && a.value(QLatin1String("applyBorder")) != QLatin1String("0")))
                 styles.shownEmpty.insert(xf);
             styles.cellNumberFormats << a.value(QLatin1String("numFmtId")).toInt();
+            cellParts.append({a.value(QLatin1String("fontId")).toInt(), cellFills.last(),
+                              a.value(QLatin1String("applyBorder")) != QLatin1String("0")
+                                  ? a.value(QLatin1String("borderId")).toInt()
+                                  : -1});
             if (accountingFonts.contains(a.value(QLatin1String("fontId")).toInt(&ok)) && ok)
                 styles.accountingUnderlined.insert(xf);
         } else if (in == In::CellFormats && IsSpreadsheetElement(xml, "alignment")) {
@@ -342,14 +360,30 @@ PackageStyles ReadPackageStyles(const XlsxPackage& package)
             styles.numberFormatDxfs.insert(dxf);
         }
     }
+    // The colours the cell formats show, as RGB.
+    std::optional<WorkbookTheme> theme;
+    const auto resolved = [&](const StatedColour& c) -> std::optional<quint32> {
+        if (!c.present || c.automatic)
+            return std::nullopt;
+        if (c.theme >= 0 && !theme)
+            theme = WorkbookTheme::read(package);
+        return ResolvedColour(c, indexedColours, theme ? *theme : WorkbookTheme());
+    };
+    for (const auto& [fontId, fillId, borderId] : std::as_const(cellParts))
+        for (const QList<StatedColour>* stated :
+             {&fontColours[fontId], &fillColours[fillId], &borderColours[borderId]})
+            for (const StatedColour& c : *stated)
+                if (const std::optional<quint32> rgb = resolved(c))
+                    styles.colours.insert(*rgb & 0xFFFFFF);
     if (!styles.patternCells.isEmpty() || !styles.centredAcross.isEmpty()) {
-        const WorkbookTheme theme = styles.patternCells.isEmpty() ? WorkbookTheme() : WorkbookTheme::read(package);
+        if (!styles.patternCells.isEmpty() && !theme)
+            theme = WorkbookTheme::read(package);
         for (int cellFormat : std::as_const(styles.patternCells)) {
             const StatedFill f = fills.value(cellFills.value(cellFormat, -1));
             CellLook& look = styles.looks[cellFormat];
             look.pattern = f.pattern;
-            look.fore = ResolvedColour(f.fore, indexedColours, theme);
-            look.back = ResolvedColour(f.back, indexedColours, theme);
+            look.fore = ResolvedColour(f.fore, indexedColours, theme ? *theme : WorkbookTheme());
+            look.back = ResolvedColour(f.back, indexedColours, theme ? *theme : WorkbookTheme());
         }
         for (int cellFormat : std::as_const(styles.centredAcross))
             styles.looks[cellFormat].centreAcross = true;

@@ -45,6 +45,7 @@ struct PackageStyles {
     QHash<int, QString> numberFormatCodes; // the workbook's own number formats, by id
     QStringList fontNames; // the fonts the cell formats may name (<fonts>), each once
     QSet<int> shownEmpty;  // cell formats that show on an empty cell: a fill or a line
+    QSet<quint32> colours; // the colours (RGB) of the cell formats' fonts, solid fills and borders
 
     // The number format code of a cell format, a built-in one's as Excel
     // writes it in English; empty for General (or one not known).

@@ -88,6 +88,7 @@ struct PackageValues {
     QHash<QString, SheetValues> sheets;
     QStringList strings; // every shared string, when every value was read
     QStringList fontNames; // the fonts the workbook's cell formats may name
+    QSet<quint32> colours; // the colours (RGB) the workbook's cell formats show
 };
 // `stop`, when given and set, ends the reading early: nothing is read then.
 // `everyValue`: the plain cells are read too.
