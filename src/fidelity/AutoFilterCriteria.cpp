@@ -12,7 +12,7 @@ using Kind = FilterColumn::Kind;
 
 namespace {
 
-constexpr int MostTextCharacters = 255, MostTopItems = 500;
+using Biff::AutoFilterLayout::MostTextCharacters, Biff::AutoFilterLayout::MostTopItems;
 
 // A value as the record compares with it: a number where the text is one.
 std::optional<Condition> condition(const QString& value, quint8 comparison)
@@ -43,7 +43,6 @@ std::optional<quint8> comparison(const QString& op)
     const auto found = ops.constFind(op);
     return found == ops.constEnd() ? std::nullopt : std::optional(*found);
 }
-
 
 } // namespace
 

@@ -37,6 +37,16 @@ using Workbook = XlsStorePipeline::Workbook;
 // functions of the pipeline at the end of this file.
 namespace {
 
+// The sheets' names, in the workbook's order, for the lines of the steps
+// that name sheets by number.
+QStringList sheetNames(const PackageSheets& sheets)
+{
+    QStringList names;
+    for (const XlsxPackage::Sheet& sheet : sheets.parts)
+        names << sheet.name;
+    return names;
+}
+
 // Text with a lone surrogate replaced: first, since nothing may read such
 // text before it is mended.
 class MendLoneSurrogates {
@@ -327,16 +337,17 @@ public:
     void run(Workbook& w)
     {
         w.losses += KeepSheetAutoFilters(w.doc, w.sheets, w.features);
-        QStringList names;
         QList<bool> tableFilters;
-        for (qsizetype i = 0; i < w.sheets.parts.size(); ++i) {
-            names << w.sheets.parts.at(i).name;
-            const QList<XlsxTable> tables = w.sheetTables.value(i);
+        for (const QList<XlsxTable>& tables : std::as_const(w.sheetTables))
             tableFilters << std::any_of(tables.begin(), tables.end(), [](const XlsxTable& t) { return t.autoFilter; });
-        }
-        w.autoFilters = AutoFilterCriteria(w.features, names, tableFilters);
-        w.validationAreas = ValidationAreas(w.features, names);
+        w.autoFilters = AutoFilterCriteria(w.features, sheetNames(w.sheets), tableFilters);
     }
+};
+
+// Validation rules of many areas, given all of them after the store.
+class KeepValidationAreas {
+public:
+    void run(Workbook& w) { w.validationAreas = ValidationAreas(w.features, sheetNames(w.sheets)); }
 };
 
 // Scenarios of cells beyond the grid, taken out after the store.
@@ -393,16 +404,6 @@ public:
     }
 };
 
-// The sheets' names, in the workbook's order, for the lines of the steps
-// that name sheets by number.
-QStringList sheetNames(const PackageSheets& sheets)
-{
-    QStringList names;
-    for (const XlsxPackage::Sheet& sheet : sheets.parts)
-        names << sheet.name;
-    return names;
-}
-
 } // namespace
 
 XlsStorePipeline::XlsStorePipeline(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,
@@ -450,6 +451,7 @@ QList<ContentLoss> XlsStorePipeline::readyForStore()
             StageTimer kept("tables-globals", m.target);
             KeepTables().run(m);
             KeepDroppedAutoFilters().run(m);
+            KeepValidationAreas().run(m);
             DropScenariosBeyondTheGrid().run(m);
             KeepWorkbookGlobals().run(m);
         }

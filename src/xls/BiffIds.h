@@ -83,6 +83,8 @@ constexpr int FlagsAt = 2, ConditionsAt = 4, ConditionSize = 10, TextsAt = 24;
 constexpr quint16 EitherCondition = 0x0001, FirstSimple = 0x0004, SecondSimple = 0x0008, TopItems = 0x0010,
                   FromTop = 0x0020, InPercent = 0x0040;
 constexpr int TopCountShift = 7;
+// The most characters a condition's text holds, and top items a record counts.
+constexpr int MostTextCharacters = 255, MostTopItems = 500;
 // A condition's type of value, and its comparisons.
 constexpr quint8 NoCondition = 0x00, NumberValue = 0x04, TextValue = 0x06, Blanks = 0x0C, NonBlanks = 0x0E;
 constexpr quint8 Less = 1, Equal = 2, LessOrEqual = 3, Greater = 4, NotEqual = 5, GreaterOrEqual = 6;

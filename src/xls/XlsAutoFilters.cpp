@@ -9,20 +9,6 @@
 
 using namespace Biff::AutoFilterLayout;
 
-namespace {
-
-constexpr int MostTextCharacters = 255;
-
-bool wide(const QString& text)
-{
-    for (const QChar c : text)
-        if (c.unicode() > 0xFF)
-            return true;
-    return false;
-}
-
-} // namespace
-
 QByteArray XlsAutoFilters::record(const Column& column)
 {
     QByteArray data(TextsAt, '\0');
@@ -30,7 +16,7 @@ QByteArray XlsAutoFilters::record(const Column& column)
     quint16 flags = column.either ? EitherCondition : 0;
     if (column.topItems) {
         flags |= TopItems | (column.fromTop ? FromTop : 0) | (column.inPercent ? InPercent : 0)
-            | quint16(qBound(1, column.topCount, 500) << TopCountShift);
+            | quint16(qBound(1, column.topCount, MostTopItems) << TopCountShift);
     }
     QByteArray texts;
     for (qsizetype i = 0; i < column.conditions.size() && i < 2; ++i) {
@@ -52,13 +38,10 @@ QByteArray XlsAutoFilters::record(const Column& column)
             data[at] = char(TextValue);
             const QString text = c.text.left(MostTextCharacters);
             data[at + TextLengthAt] = char(text.size());
-            const bool twoBytes = wide(text);
-            texts += char(twoBytes ? 1 : 0);
-            for (const QChar ch : text) {
-                texts += char(ch.unicode() & 0xFF);
-                if (twoBytes)
-                    texts += char(ch.unicode() >> 8);
-            }
+            bool wide = false;
+            const QByteArray chars = BiffChars(text, wide);
+            texts += char(wide ? 1 : 0);
+            texts += chars;
             if (c.comparison == Equal && !text.contains(QLatin1Char('*')) && !text.contains(QLatin1Char('?')))
                 flags |= i == 0 ? FirstSimple : SecondSimple;
             break;

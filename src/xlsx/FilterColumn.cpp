@@ -4,15 +4,6 @@
 
 #include <QXmlStreamReader>
 
-namespace {
-
-bool isTrue(QStringView v)
-{
-    return v == QLatin1String("1") || v == QLatin1String("true");
-}
-
-} // namespace
-
 FilterColumn FilterColumn::Read(QXmlStreamReader& xml)
 {
     FilterColumn c;
@@ -31,14 +22,14 @@ FilterColumn FilterColumn::Read(QXmlStreamReader& xml)
         const QXmlStreamAttributes a = xml.attributes();
         if (IsSpreadsheetElement(xml, "filters")) {
             c.kind = Kind::Values;
-            c.blank = isTrue(a.value(QLatin1String("blank")));
+            c.blank = IsXmlTrue(a.value(QLatin1String("blank")));
         } else if (IsSpreadsheetElement(xml, "filter")) {
             c.values << DecodeXlsxString(a.value(QLatin1String("val")).toString());
         } else if (IsSpreadsheetElement(xml, "dateGroupItem")) {
             dates = true;
         } else if (IsSpreadsheetElement(xml, "customFilters")) {
             c.kind = Kind::Custom;
-            c.all = isTrue(a.value(QLatin1String("and")));
+            c.all = IsXmlTrue(a.value(QLatin1String("and")));
         } else if (IsSpreadsheetElement(xml, "customFilter")) {
             Comparison comparison;
             if (a.hasAttribute(QLatin1String("operator")))
@@ -48,8 +39,8 @@ FilterColumn FilterColumn::Read(QXmlStreamReader& xml)
         } else if (IsSpreadsheetElement(xml, "top10")) {
             c.kind = Kind::Top10;
             if (a.hasAttribute(QLatin1String("top")))
-                c.top = isTrue(a.value(QLatin1String("top")));
-            c.percent = isTrue(a.value(QLatin1String("percent")));
+                c.top = IsXmlTrue(a.value(QLatin1String("top")));
+            c.percent = IsXmlTrue(a.value(QLatin1String("percent")));
             bool ok = false;
             const double count = a.value(QLatin1String("val")).toDouble(&ok);
             if (ok)

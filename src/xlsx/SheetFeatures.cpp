@@ -45,11 +45,6 @@ bool isFileTarget(const QString& target)
     return !target.isEmpty() && !target.startsWith(QLatin1Char('#')) && !scheme.match(target).hasMatch();
 }
 
-bool isTrue(QStringView value)
-{
-    return value == QLatin1String("1") || value == QLatin1String("true");
-}
-
 // The first cell of an sqref list, to be said; false when there is none.
 bool firstCell(QStringView sqref, int& column, int& row)
 {
@@ -172,7 +167,7 @@ void readConditionalFormatting(QXmlStreamReader& xml, SheetFeatures& features, c
             addAt(features.numberFormatRules, sqref);
         const QStringView type = a.value(QLatin1String("type"));
         if (type != QLatin1String("dataBar") && type != QLatin1String("colorScale") && type != QLatin1String("iconSet"))
-            formatting.append({stated ? priority : int(formatting.size()), isTrue(a.value(QLatin1String("stopIfTrue")))});
+            formatting.append({stated ? priority : int(formatting.size()), IsXmlTrue(a.value(QLatin1String("stopIfTrue")))});
     }
     // The .xls format applies the first true rule alone: a rule that lets
     // the later ones apply too cannot be kept so.
@@ -477,7 +472,7 @@ void SheetFeatures::see(QXmlStreamReader& xml, const PackageStyles& styles)
         const QXmlStreamAttributes a = xml.attributes();
         const auto flag = [&](const char* name, bool otherwise) {
             const QStringView v = a.value(QLatin1String(name));
-            return v.isEmpty() ? otherwise : isTrue(v);
+            return v.isEmpty() ? otherwise : IsXmlTrue(v);
         };
         otherPages.differentOddEven = flag("differentOddEven", false);
         otherPages.differentFirst = flag("differentFirst", false);
@@ -537,7 +532,7 @@ void SheetFeatures::see(QXmlStreamReader& xml, const PackageStyles& styles)
         readSortState(xml, *this);
     } else if (IsSpreadsheetElement(xml, "sheetProtection")) {
         const QXmlStreamAttributes a = xml.attributes();
-        protectionWithoutLegacyHash = isTrue(a.value(QLatin1String("sheet")))
+        protectionWithoutLegacyHash = IsXmlTrue(a.value(QLatin1String("sheet")))
             && !a.value(QLatin1String("hashValue")).isEmpty() && a.value(QLatin1String("password")).isEmpty();
         if (protectionWithoutLegacyHash)
             protectionHash = a.value(QLatin1String("hashValue")).toString() + QLatin1Char(':')

@@ -203,6 +203,11 @@ bool IsSpreadsheetElement(const QXmlStreamReader& xml, const char* name)
     return xml.name() == QLatin1String(name) && IsSpreadsheetNamespace(xml.namespaceUri());
 }
 
+bool IsXmlTrue(QStringView value)
+{
+    return value == QLatin1String("1") || value == QLatin1String("true");
+}
+
 QString DecodeXlsxString(const QString& text)
 {
     if (!text.contains(QLatin1String("_x")))

@@ -79,6 +79,8 @@ private:
 bool IsSpreadsheetNamespace(QStringView uri);
 // Whether the reader stands on an element of that namespace with that local name.
 bool IsSpreadsheetElement(const QXmlStreamReader& xml, const char* name);
+// Whether an attribute's value is true ("1" or "true").
+bool IsXmlTrue(QStringView value);
 // An .xlsx string as written, with its "_xHHHH_" escapes decoded
 // ("_x005F_" stands for the underscore itself).
 QString DecodeXlsxString(const QString& text);
