@@ -248,7 +248,7 @@ void TestCommand::resultsAndExitStatus()
     office.state->capacity = 2;
     if (lossy)
         office.state->saveLosses[wide] = {ContentLoss{QString(), QStringLiteral("S"), QStringLiteral("IV1"),
-                                                      QStringLiteral("300 columns; the .xls format holds 256."),
+                                                      LossText(QStringLiteral("300 columns; the .xls format holds 256.")),
                                                       LossKind::ColumnsCut}};
     if (damaged)
         office.state->failingPaths[broken] = QStringLiteral("LibreOffice could not open it: it is not a workbook.");
@@ -571,7 +571,7 @@ void TestCommand::quietTellsOnlyFailures()
         QVERIFY(TestFiles::write(p));
     FakeSpreadsheetFactory office;
     office.state->saveLosses[wide] = {ContentLoss{QString(), QStringLiteral("S"), QStringLiteral("IV1"),
-                                                  QStringLiteral("300 columns; the .xls format holds 256.")}};
+                                                  LossText(QStringLiteral("300 columns; the .xls format holds 256."))}};
     office.state->failingPaths[broken] = QStringLiteral("It is not a workbook.");
     const Finished f = runCommand(office, {in.path()}, out.path(), out.filePath("r.tsv"),
                                   [](ConvertRequest& r) { r.quiet = true; });

@@ -238,7 +238,7 @@ void TestConversion::lossesListedAfterSave()
         if (targetBlocked) // a folder in the target's place, not empty: nothing replaces it
             QVERIFY(QDir().mkpath(target + QStringLiteral("/inside")));
         c.app.state->saveLosses[source] = {{QString(), QStringLiteral("Data"), QStringLiteral("A65537"),
-                                            QStringLiteral("70000 rows; the .xls format holds 65,536.")}};
+                                            LossText(QStringLiteral("70000 rows; the .xls format holds 65,536."))}};
         c(source);
         QVERIFY(c.app.calls().contains(QStringLiteral("quit")));
         const QStringList lists = c.dialogs.textsOf(QStringLiteral("list"));

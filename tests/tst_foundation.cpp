@@ -1,7 +1,9 @@
 #include "core/AppError.h"
 #include "core/CommandLine.h"
+#include "core/ContentLoss.h"
 #include "core/ErrorReport.h"
 #include "core/LossKinds.h"
+#include "core/LossText.h"
 #include "core/PathHelpers.h"
 #include "core/SettingsStore.h"
 #include "core/StepTrap.h"
@@ -14,6 +16,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 #include <unistd.h>
 
@@ -38,6 +41,9 @@ private Q_SLOTS:
     void resumeRules_data();
     void resumeRules();
     void lossKinds();
+    void lossTexts_data();
+    void lossTexts();
+    void lossTextsTranslated();
 };
 
 void TestFoundation::normalizePath_data()
@@ -339,6 +345,82 @@ void TestFoundation::lossKinds()
     const QString help = CommandLine().helpText();
     for (const QString& id : std::as_const(ids))
         QVERIFY2(help.contains(QStringLiteral("\n  ") + id + QLatin1Char(' ')), qPrintable(id));
+}
+
+// A sentence is filled as QString::arg fills it with all its values at
+// once: the lowest marker takes the first value, whatever their order in
+// the text, and a value is never searched for markers itself.
+void TestFoundation::lossTexts_data()
+{
+    QTest::addColumn<LossText>("text");
+    QTest::addColumn<QString>("said");
+    auto sentence = [](const char* source) { return LossText(source); };
+    QTest::newRow("in order") << sentence("%1 of %2").arg(QStringLiteral("a")).arg(3) << "a of 3";
+    QTest::newRow("lowest marker first") << sentence("%2 then %1").arg(QStringLiteral("x"), QStringLiteral("y"))
+                                         << "y then x";
+    QTest::newRow("marker twice") << sentence("%1 and %1").arg(7) << "7 and 7";
+    QTest::newRow("a value holding a marker")
+        << sentence("replaced \"%1\" from \"%2\"").arg(QStringLiteral("/d/%2.xls"), QStringLiteral("/d/b.xlsx"))
+        << "replaced \"/d/%2.xls\" from \"/d/b.xlsx\"";
+    QTest::newRow("fewer values than markers") << sentence("%2 of %1 ranges").arg(12) << "%2 of 12 ranges";
+    QTest::newRow("a count filled later") << LossText(sentence("%2 of %1 ranges").arg(12)).arg(3) << "3 of 12 ranges";
+    QTest::newRow("ten markers") << sentence("%1%2%3%4%5%6%7%8%9%10 %11")
+                                        .arg(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                                             QStringLiteral("d"), QStringLiteral("e"), QStringLiteral("f"),
+                                             QStringLiteral("g"), QStringLiteral("h"), QStringLiteral("i"),
+                                             QStringLiteral("j"), QStringLiteral("k"))
+                                 << "abcdefghij k";
+    QTest::newRow("phrases as a list")
+        << sentence("settings: %1").arg(QList<LossText>{sentence("zoom %1 %").arg(150), sentence("hidden gridlines")})
+        << "settings: zoom 150 %, hidden gridlines";
+    QTest::newRow("an empty phrase") << sentence("%1%2.").arg(QStringLiteral("Kept"), LossText()) << "Kept.";
+    QTest::newRow("plain text as it is") << LossText(QStringLiteral("cut at 100% of %1")) << "cut at 100% of %1";
+}
+
+void TestFoundation::lossTexts()
+{
+    QFETCH(LossText, text);
+    QFETCH(QString, said);
+    QCOMPARE(text.toString(), said);
+    QCOMPARE(text.translated(), said); // no catalogue installed
+    QCOMPARE(LossText(text), text);
+}
+
+// In the user's language: the sentence and its phrases where the catalogue
+// has them, never what fills them (a sheet may be named as a phrase is).
+void TestFoundation::lossTextsTranslated()
+{
+    class German : public QTranslator {
+    public:
+        bool isEmpty() const override { return false; }
+        QString translate(const char* context, const char* source, const char*, int) const override
+        {
+            static const QHash<QByteArray, QString> words{
+                {"The sheet's %1 is longer than the 255 characters.", QStringLiteral("%1 des Blatts ist zu lang.")},
+                {"header", QStringLiteral("Kopfzeile")},
+                {"sheet \"%1\"", QStringLiteral("Blatt \"%1\"")}};
+            return QByteArray(context) == "Losses" ? words.value(source) : QString();
+        }
+    } german;
+    QCoreApplication::installTranslator(&german);
+    auto english = qScopeGuard([&] { QCoreApplication::removeTranslator(&german); });
+    const LossText sentence =
+        LossText("The sheet's %1 is longer than the 255 characters.").arg(LossText("header"));
+    QCOMPARE(sentence.translated(), QStringLiteral("Kopfzeile des Blatts ist zu lang."));
+    QCOMPARE(sentence.toString(), QStringLiteral("The sheet's header is longer than the 255 characters."));
+    const LossText plainValue =
+        LossText("The sheet's %1 is longer than the 255 characters.").arg(QStringLiteral("header"));
+    QCOMPARE(plainValue.translated(), QStringLiteral("header des Blatts ist zu lang."));
+    const LossText unknown("A sentence the catalogue lacks (%1).");
+    QCOMPARE(LossText(unknown).arg(2).translated(), QStringLiteral("A sentence the catalogue lacks (2)."));
+    // The window's list in the catalogue's words, the printed line in English.
+    const ContentLoss loss{QStringLiteral("/d/a.xlsx"), QStringLiteral("header"), QStringLiteral("A1"), sentence,
+                           LossKind::HeaderTooLong};
+    QCOMPARE(LossListLines({loss}), QStringList({QStringLiteral("/d/a.xlsx"),
+                                                 QStringLiteral("    Blatt \"header\", A1: Kopfzeile des Blatts ist "
+                                                                "zu lang.")}));
+    QCOMPARE(LossLine(loss), QStringLiteral("/d/a.xlsx, sheet \"header\", A1: The sheet's header is longer than the "
+                                            "255 characters."));
 }
 
 QTEST_GUILESS_MAIN(TestFoundation)

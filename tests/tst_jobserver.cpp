@@ -95,7 +95,7 @@ void TestJobServer::jobRunsBesideTheWindowsOwnRun()
     const QString c2 = folder.filePath(QStringLiteral("c2.xlsx"));
     QVERIFY(TestFiles::write(c1, "one") && TestFiles::write(c2, "two"));
     h.spreadsheet.state->saveLosses[c2] = {{QString(), QStringLiteral("S"), QStringLiteral("A1"),
-                                            QStringLiteral("Some text was cut.")}};
+                                            LossText(QStringLiteral("Some text was cut."))}};
 
     JobServer server(folder.filePath(QStringLiteral("jobs")), h.spreadsheet);
     QVERIFY(server.listen());

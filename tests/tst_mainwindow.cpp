@@ -23,6 +23,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 namespace {
@@ -102,6 +105,7 @@ private Q_SLOTS:
     void readableUnderEveryPalette_data();
     void readableUnderEveryPalette();
     void germanDesktopSeesGermanTexts();
+    void everyMarkedTextTranslated();
 };
 
 void TestMainWindow::layoutAsDesigned()
@@ -644,6 +648,29 @@ void TestMainWindow::germanDesktopSeesGermanTexts()
     QCOMPARE(report, QStringLiteral("\"/d/a b.xlsx\" is gone.\r\nin Tovanel2021/08/31.Excel1.DoItByFile at line "
                                     "100\r\rBitte senden Sie ein Bildschirmfoto dieser Meldung an "
                                     "support@varnholt.example"));
+    // The list of a run's losses: each sentence, its phrases and the words
+    // around it in German, what fills them as it is; a report stays English.
+    const ContentLoss sparklines{QStringLiteral("/d/a.xlsx"), QStringLiteral("Data"), QStringLiteral("B2"),
+                                 LossText(QT_TRANSLATE_NOOP("Losses", "%1 sparkline(s) cannot be kept in the .xls "
+                                                                      "format."))
+                                     .arg(3),
+                                 LossKind::Sparkline, 3};
+    const ContentLoss window{QStringLiteral("/d/a.xlsx"), QStringLiteral("header"), QString(),
+                             LossText(QT_TRANSLATE_NOOP("Losses", "window settings that could not be kept in the "
+                                                                  ".xls: %1"))
+                                 .arg(QList<LossText>{LossText(QT_TRANSLATE_NOOP("Losses", "hidden gridlines")),
+                                                      LossText(QT_TRANSLATE_NOOP("Losses", "zoom %1 %")).arg(85)}),
+                             LossKind::WindowSettings};
+    const QStringList lines = LossListLines({sparklines, window});
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.at(1), QStringLiteral("    Blatt „Data“, B2: 3 Sparkline(s) können im .xls-Format nicht erhalten "
+                                         "bleiben."));
+    QVERIFY2(lines.at(2).startsWith(QStringLiteral("    Blatt „header“: ")), qPrintable(lines.at(2)));
+    QVERIFY2(!lines.at(2).contains(QLatin1String("hidden")) && lines.at(2).contains(QLatin1String("85 %")),
+             qPrintable(lines.at(2)));
+    QVERIFY2(LossListIntro(1).startsWith(QStringLiteral("1 Arbeitsmappe")), qPrintable(LossListIntro(1)));
+    QCOMPARE(LossLine(sparklines), QStringLiteral("/d/a.xlsx, sheet \"Data\", B2: 3 sparkline(s) cannot be kept in "
+                                                  "the .xls format."));
     // Every line of the fixed boxes shown by the layers below the window is
     // in the catalogue, so none of them drifts out of it unseen.
     const QStringList fixed{NotInstalledMessage() + QStringLiteral("\r\n\r\n") + OfficePackageLine(),
@@ -660,6 +687,81 @@ void TestMainWindow::germanDesktopSeesGermanTexts()
             QVERIFY2(TranslateLines(line) != line, qPrintable(line));
     RemoveTranslations();
     QCOMPARE(TranslateLines(QStringLiteral("Done.")), QStringLiteral("Done."));
+    QCOMPARE(LossListLines({sparklines}).at(1), QStringLiteral("    ") + LossLine(sparklines).section(QStringLiteral(", "), 1));
+}
+
+namespace {
+
+// The messages of a catalogue: "context\nsource" and the translation, empty
+// where it is unfinished.
+QHash<QString, QString> CatalogueMessages(const QString& file)
+{
+    QHash<QString, QString> messages;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return messages;
+    QXmlStreamReader xml(&f);
+    QString context, source;
+    while (xml.readNextStartElement() || !xml.atEnd()) {
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == QLatin1String("name"))
+            context = xml.readElementText();
+        else if (xml.name() == QLatin1String("source"))
+            source = xml.readElementText();
+        else if (xml.name() == QLatin1String("translation")) {
+            const bool unfinished = xml.attributes().value(QLatin1String("type")) == QLatin1String("unfinished");
+            const QString text = xml.readElementText();
+            messages.insert(context + QLatin1Char('\n') + source, unfinished ? QString() : text);
+        }
+    }
+    return messages;
+}
+
+QStringList Markers(const QString& text)
+{
+    QStringList found;
+    static const QRegularExpression marker(QStringLiteral("%\\d+"));
+    for (QRegularExpressionMatchIterator it = marker.globalMatch(text); it.hasNext();)
+        found << it.next().captured();
+    found.sort();
+    return found;
+}
+
+} // namespace
+
+// Every text the code marks for the catalogues (the window's, and the
+// sentences that name a workbook's losses in the layers below it) is in the
+// German catalogue, translated, with the same markers: lupdate reads the
+// sources afresh into a catalogue of its own, held against the one kept.
+void TestMainWindow::everyMarkedTextTranslated()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString fresh = dir.filePath(QStringLiteral("fresh_de.ts"));
+    const QString src = QStringLiteral(PELORIN_SOURCE_TREE "/src/");
+    QProcess lupdate;
+    lupdate.start(QStringLiteral(PELORIN_LUPDATE),
+                  {QStringLiteral("-silent"), QStringLiteral("-no-obsolete"), QStringLiteral("-locations"),
+                   QStringLiteral("none"), src + QStringLiteral("gui"), src + QStringLiteral("core"),
+                   src + QStringLiteral("convert"), src + QStringLiteral("fidelity"), src + QStringLiteral("office"),
+                   QStringLiteral("-ts"), fresh});
+    QVERIFY(lupdate.waitForFinished(120000));
+    QCOMPARE(lupdate.exitCode(), 0);
+    const QHash<QString, QString> marked = CatalogueMessages(fresh);
+    const QHash<QString, QString> kept =
+        CatalogueMessages(QStringLiteral(PELORIN_SOURCE_TREE "/translations/pelorin-downgrade_de.ts"));
+    QVERIFY(marked.size() > 200);
+    int sentences = 0;
+    for (auto it = marked.cbegin(); it != marked.cend(); ++it) {
+        const QString source = it.key().section(QLatin1Char('\n'), 1);
+        sentences += it.key().startsWith(QLatin1String("Losses\n"));
+        QVERIFY2(kept.contains(it.key()), qPrintable(QStringLiteral("not in the catalogue: ") + it.key()));
+        const QString german = kept.value(it.key());
+        QVERIFY2(!german.isEmpty(), qPrintable(QStringLiteral("not translated: ") + it.key()));
+        QVERIFY2(Markers(german) == Markers(source), qPrintable(it.key() + QStringLiteral(" -> ") + german));
+    }
+    QVERIFY(sentences > 150);
 }
 
 QTEST_MAIN(TestMainWindow)

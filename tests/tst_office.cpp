@@ -131,8 +131,8 @@ void TestOffice::rowLimitWarningReachesCaller()
     const QList<ContentLoss> losses = convert(*m_backend, source, target);
     QVERIFY(WorkbookChecks::isBinaryWorkbook(target));
     QCOMPARE(losses.size(), 1);
-    QVERIFY2(losses.front().what.contains(QStringLiteral("70000 rows")), qPrintable(LossLine(losses.front())));
-    QVERIFY(losses.front().what.contains(QStringLiteral("65,536")));
+    QVERIFY2(losses.front().what.toString().contains(QStringLiteral("70000 rows")), qPrintable(LossLine(losses.front())));
+    QVERIFY(losses.front().what.toString().contains(QStringLiteral("65,536")));
     QCOMPARE(losses.front().cell, QStringLiteral("A65537")); // the first cell cut
 }
 
@@ -150,7 +150,7 @@ void TestOffice::longTextWarningReachesCaller()
     QVERIFY(WorkbookChecks::isBinaryWorkbook(target));
     QCOMPARE(losses.size(), 1);
     QCOMPARE(losses.front().cell, QStringLiteral("A3"));
-    QVERIFY2(losses.front().what.startsWith(QStringLiteral("40000 characters")), qPrintable(LossLine(losses.front())));
+    QVERIFY2(losses.front().what.toString().startsWith(QStringLiteral("40000 characters")), qPrintable(LossLine(losses.front())));
 }
 
 void TestOffice::openFailures_data()

@@ -110,7 +110,7 @@ void TestPackage::spillingArrays()
     QCOMPARE(losses.size(), 1);
     QCOMPARE(losses.front().sheet, QStringLiteral("Values"));
     QCOMPARE(losses.front().cell, cell);
-    QVERIFY2(losses.front().what.startsWith(QStringLiteral("1 dynamic array formula(s)")), qPrintable(losses.front().what));
+    QVERIFY2(losses.front().what.toString().startsWith(QStringLiteral("1 dynamic array formula(s)")), qPrintable(losses.front().what.toString()));
     QVERIFY(losses.front().file.isEmpty()); // the conversion names the file
 }
 
@@ -626,8 +626,8 @@ void TestPackage::linkPlacesRead()
     }
     QStringList lines;
     for (const ContentLoss& loss : SheetFeatureLosses(links, QStringLiteral("Links"), {}, {}, keptCells))
-        if (loss.what.contains(QLatin1String("hyperlink(s)")))
-            lines << loss.cell + QStringLiteral(": ") + loss.what;
+        if (loss.what.toString().contains(QLatin1String("hyperlink(s)")))
+            lines << loss.cell + QStringLiteral(": ") + loss.what.toString();
     QCOMPARE(lines.size(), said.isEmpty() ? 0 : 1);
     if (!said.isEmpty())
         QVERIFY2(lines.first().startsWith(said), qPrintable(lines.first()));
@@ -638,8 +638,8 @@ void TestPackage::linkPlacesRead()
     auto tooltipLines = [&](const QList<QRect>& given) {
         QStringList out;
         for (const ContentLoss& loss : SheetFeatureLosses(links, QStringLiteral("Links"), {}, {}, keptCells, given))
-            if (loss.what.contains(QLatin1String("tooltip")))
-                out << loss.cell + QStringLiteral(": ") + loss.what;
+            if (loss.what.toString().contains(QLatin1String("tooltip")))
+                out << loss.cell + QStringLiteral(": ") + loss.what.toString();
         return out;
     };
     QCOMPARE(tooltipLines({QRect(0, 0, 1, 1), QRect(0, 4, 1, 1)}), QStringList());
@@ -684,7 +684,7 @@ void TestPackage::cellLooksRead()
     auto said = [&](const QSet<QPoint>& kept, const QSet<QPoint>& near) {
         QStringList lines;
         for (const ContentLoss& l : SheetFeatureLosses(patterns, sheet, kept, near))
-            lines << l.cell + QLatin1Char(' ') + l.what.left(40);
+            lines << l.cell + QLatin1Char(' ') + l.what.toString().left(40);
         return lines;
     };
     QCOMPARE(said({}, {}), (QStringList{"A1 6 cell(s) are filled with a pattern, whi",
@@ -809,7 +809,7 @@ void TestPackage::noteRunsRead()
     const QList<ContentLoss> lines = NoteRunsNotGiven(unwritten, {QStringLiteral("Notes")});
     QCOMPARE(lines.size(), 1);
     QCOMPARE(lines.first().cell, QStringLiteral("D2"));
-    QVERIFY2(lines.first().what.startsWith(QLatin1String("2 note(s)")), qPrintable(lines.first().what));
+    QVERIFY2(lines.first().what.toString().startsWith(QLatin1String("2 note(s)")), qPrintable(lines.first().what.toString()));
 }
 
 void TestPackage::functionsCalled_data()
@@ -1017,11 +1017,11 @@ void TestPackage::filterCriteriaForXls()
     const FilterColumn column = FilterColumn::Read(reader);
     QCOMPARE(column.column, 2);
     QVERIFY(reader.isEndElement() && reader.name() == QLatin1String("filterColumn"));
-    QString why;
+    LossText why;
     const std::optional<XlsAutoFilters::Column> kept = AutoFilterCriteria::ForXls(column, &why);
     QString found;
     if (!kept) {
-        found = QStringLiteral("none: ") + why;
+        found = QStringLiteral("none: ") + why.toString();
     } else if (kept->topItems) {
         found = QStringLiteral("%1 %2%3").arg(kept->fromTop ? "top" : "bottom").arg(kept->topCount).arg(kept->inPercent ? " percent" : "");
         QVERIFY(kept->conditions.isEmpty());

@@ -318,12 +318,12 @@ void TestReadBack::changedCellNamed()
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QCOMPARE(damaged, 2); // read back, mended, stored again, read back
     const auto named = std::find_if(losses.begin(), losses.end(), [](const ContentLoss& l) {
-        return l.what.contains(QLatin1String("holds otherwise than the workbook"));
+        return l.what.toString().contains(QLatin1String("holds otherwise than the workbook"));
     });
     QVERIFY2(named != losses.end(), qPrintable(LossLines(losses).join(QLatin1Char('\n'))));
     QCOMPARE(named->sheet, QStringLiteral("Values"));
     QCOMPARE(named->cell, QStringLiteral("A1"));
-    QVERIFY(named->what.startsWith(QLatin1String("1 value(s)")));
+    QVERIFY(named->what.toString().startsWith(QLatin1String("1 value(s)")));
 }
 
 // A value changed in the written file only the first time: the workbook's

@@ -77,7 +77,7 @@ void TestRun::resultsInListOrderWhenLaterOnesFinishFirst()
         f.fileList().AddFileToList(sources.at(i));
         h.spreadsheet.state->openDelays[sources.at(i)] = delays[i];
         h.spreadsheet.state->saveLosses[sources.at(i)] = {{QString(), QStringLiteral("S"), QStringLiteral("A1"),
-                                                          QStringLiteral("Some text was cut.")}};
+                                                          LossText(QStringLiteral("Some text was cut."))}};
     }
     QList<int> values;
     connect(f.ProgressBar1, &QProgressBar::valueChanged, this, [&](int v) { values << v; });
@@ -396,10 +396,10 @@ void TestRun::lossesListedOnceBeforeDone()
         f.fileList().AddFileToList(QLatin1String(s));
     h.spreadsheet.state->failingPaths[QStringLiteral("/in/broken.xlsx")] = QStringLiteral("the workbook is damaged");
     h.spreadsheet.state->saveLosses[QStringLiteral("/in/a.xlsx")] = {
-        {QString(), QStringLiteral("One"), QStringLiteral("B1"), QStringLiteral("2 dynamic array formula(s).")},
-        {QString(), QStringLiteral("Two"), QString(), QStringLiteral("the sheet's name was mended.")}};
+        {QString(), QStringLiteral("One"), QStringLiteral("B1"), LossText(QStringLiteral("2 dynamic array formula(s)."))},
+        {QString(), QStringLiteral("Two"), QString(), LossText(QStringLiteral("the sheet's name was mended."))}};
     h.spreadsheet.state->saveLosses[QStringLiteral("/in/b.xlsx")] = {
-        {QString(), QStringLiteral("Data"), QStringLiteral("A65537"), QStringLiteral("70000 rows.")}};
+        {QString(), QStringLiteral("Data"), QStringLiteral("A65537"), LossText(QStringLiteral("70000 rows."))}};
     QStringList inPlaceWhenListed;
     int progressWhenListed = -1;
     h.dialogs.onShow = [&](const ScriptedDialogService::Shown& shown) {

@@ -86,7 +86,7 @@ std::optional<ContentLoss> lossOf(const QString& source, const QString& line)
     const QRegularExpressionMatch m = where.match(line.mid(source.size()));
     if (!m.hasMatch())
         return std::nullopt;
-    return ContentLoss{source, m.captured(1), m.captured(2), m.captured(3)};
+    return ContentLoss{source, m.captured(1), m.captured(2), LossText(m.captured(3))};
 }
 
 // The first cell whose value is not the expected one, described; empty when all are.
@@ -537,7 +537,7 @@ void TestValues::lossesReported()
         QCOMPARE(loss.file, source);
         QCOMPARE(loss.sheet, QStringLiteral("Values"));
         QCOMPARE(loss.cell, cells.at(i));
-        QVERIFY2(loss.what.contains(said.at(i)), qPrintable(LossLine(loss)));
+        QVERIFY2(loss.what.toString().contains(said.at(i)), qPrintable(LossLine(loss)));
     }
     if (fixtureName.contains(QLatin1String("array"))) { // either way, every value is kept
         const QMap<QString, QString> values = XlsCachedValues::read(target);
@@ -573,7 +573,7 @@ void TestValues::loneSurrogatesReplaced()
     QMap<QString, QString> said; // cell (empty for the sheet's name) -> what
     for (const ContentLoss& loss : losses) {
         QCOMPARE(loss.sheet, sheet);
-        said.insert(loss.cell, loss.what);
+        said.insert(loss.cell, loss.what.toString());
     }
     QCOMPARE(said.keys(), QStringList({"", "A2", "B2"}));
     QVERIFY(said.value(QString()).startsWith(QStringLiteral("the sheet's name held an invalid character")));

@@ -214,14 +214,14 @@ void TestViews::namesWhatIsLost()
     }
     QCOMPARE(lost.size(), 1);
     QCOMPARE(lost.first().sheet, QStringLiteral("Data"));
-    QVERIFY(lost.first().what.startsWith(QLatin1String("window settings")));
-    QVERIFY2(lost.first().what.endsWith(QLatin1String(": ") + named), qPrintable(lost.first().what));
+    QVERIFY(lost.first().what.toString().startsWith(QLatin1String("window settings")));
+    QVERIFY2(lost.first().what.toString().endsWith(QLatin1String(": ") + named), qPrintable(lost.first().what.toString()));
 
     // The active sheet, when another than the first, is named where the
     // .xls shows another; and nothing is compared with a .xls of other sheets.
     windows.activeSheet = 1;
     book.sheets[1].view.displayed = false;
-    QVERIFY(LostWindowSettings(windows, book, parts).first().what.contains(QLatin1String("sheet shown when")));
+    QVERIFY(LostWindowSettings(windows, book, parts).first().what.toString().contains(QLatin1String("sheet shown when")));
     book.sheets.resize(3);
     QVERIFY(LostWindowSettings(windows, book, parts).isEmpty());
 }
@@ -299,7 +299,7 @@ void TestViews::keptOrNamedThroughTheProgram()
     QCOMPARE(lines.size(), lost.size());
     for (const ContentLoss& l : lost) {
         const QString prefix = QStringLiteral("%1, sheet \"%2\": ").arg(source, l.sheet);
-        QVERIFY2(said.contains(prefix + l.what), qPrintable(said));
+        QVERIFY2(said.contains(prefix + l.what.toString()), qPrintable(said));
     }
     // Each setting kept or named, never both (what this office cannot
     // keep without a visible window, see WindowSettings.h, is named).

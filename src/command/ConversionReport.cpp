@@ -37,7 +37,7 @@ QDataStream& operator<<(QDataStream& out, const ReportEntry& entry)
 {
     out << entry.source << entry.target << entry.result << entry.message << quint32(entry.losses.size());
     for (const ContentLoss& loss : entry.losses)
-        out << LossKinds::id(loss.kind) << loss.sheet << loss.cell << qint32(loss.count) << loss.what;
+        out << LossKinds::id(loss.kind) << loss.sheet << loss.cell << qint32(loss.count) << loss.what.toString();
     return out;
 }
 
@@ -53,7 +53,9 @@ QDataStream& operator>>(QDataStream& in, ReportEntry& entry)
         ContentLoss loss;
         QString kind;
         qint32 n = 1;
-        in >> kind >> loss.sheet >> loss.cell >> n >> loss.what;
+        QString what;
+        in >> kind >> loss.sheet >> loss.cell >> n >> what;
+        loss.what = LossText(what);
         loss.kind = LossKinds::fromId(kind);
         loss.count = n;
         loss.file = entry.source;
@@ -76,7 +78,7 @@ QByteArray ConversionReport::text() const
                                           {QStringLiteral("sheet"), loss.sheet},
                                           {QStringLiteral("cell"), loss.cell},
                                           {QStringLiteral("count"), loss.count},
-                                          {QStringLiteral("message"), loss.what}});
+                                          {QStringLiteral("message"), loss.what.toString()}});
             const QJsonObject line{{QStringLiteral("source"), r.source},
                                    {QStringLiteral("target"), r.target},
                                    {QStringLiteral("result"), r.result},

@@ -215,9 +215,11 @@ void ConversionRun::notePlaced(ConversionOutcome& outcome)
             m_losses.removeOne(gone);
         outcome.losses.prepend(ContentLoss{
             outcome.source, QString(), QString(),
-            QStringLiteral("replaced \"%1\", converted earlier in this run from \"%2\": both workbooks give that "
-                           "name, and the later one in the list is kept.")
-                .arg(QDir::toNativeSeparators(outcome.target), QDir::toNativeSeparators(earlier->source)), LossKind::TargetReplaced});
+            LossText(QT_TRANSLATE_NOOP("Losses", "replaced \"%1\", converted earlier in this run from \"%2\": both "
+                                                 "workbooks give that name, and the later one in the list is kept."))
+                .arg(QDir::toNativeSeparators(outcome.target))
+                .arg(QDir::toNativeSeparators(earlier->source)),
+            LossKind::TargetReplaced});
     }
     m_placed.insert(key, Placed{outcome.source, outcome.losses});
 }

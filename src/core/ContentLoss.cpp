@@ -1,25 +1,33 @@
 #include "core/ContentLoss.h"
 
+#include <QCoreApplication>
 #include <QHash>
 
-QList<ContentLoss> LossTally::said(const QString& sheet, const QString& what, LossKind kind) const
+QList<ContentLoss> LossTally::said(const QString& sheet, const LossText& what, LossKind kind) const
 {
     if (count == 0)
         return {};
-    return {ContentLoss{QString(), sheet, CellName(column, row), what.arg(count), kind, count}};
+    return {ContentLoss{QString(), sheet, CellName(column, row), LossText(what).arg(count), kind, count}};
 }
 
-QString LossLine(const ContentLoss& loss)
+namespace {
+
+QString lineOf(const ContentLoss& loss, bool translated)
 {
     QStringList where;
     if (!loss.file.isEmpty())
         where << loss.file;
     if (!loss.sheet.isEmpty())
-        where << QStringLiteral("sheet \"%1\"").arg(loss.sheet);
+        where << LossText(QT_TRANSLATE_NOOP("Losses", "sheet \"%1\"")).arg(loss.sheet).said(translated);
     if (!loss.cell.isEmpty())
         where << loss.cell;
-    return where.isEmpty() ? loss.what : where.join(QStringLiteral(", ")) + QStringLiteral(": ") + loss.what;
+    const QString what = loss.what.said(translated);
+    return where.isEmpty() ? what : where.join(QStringLiteral(", ")) + QStringLiteral(": ") + what;
 }
+
+} // namespace
+
+QString LossLine(const ContentLoss& loss) { return lineOf(loss, false); }
 
 QStringList LossLines(const QList<ContentLoss>& losses)
 {
@@ -46,7 +54,7 @@ QStringList LossListLines(const QList<ContentLoss>& losses)
         for (const ContentLoss* loss : byFile.value(file)) {
             ContentLoss unfiled = *loss;
             unfiled.file.clear();
-            lines << (file.isEmpty() ? QString() : QStringLiteral("    ")) + LossLine(unfiled);
+            lines << (file.isEmpty() ? QString() : QStringLiteral("    ")) + lineOf(unfiled, true);
         }
     }
     return lines;
@@ -59,6 +67,8 @@ QString LossListTitle()
 
 QString LossListIntro(int files)
 {
-    return QStringLiteral("%1 workbook(s) were saved, but the .xls format could not keep all of their content:")
-        .arg(files);
+    return LossText(QT_TRANSLATE_NOOP("Losses", "%1 workbook(s) were saved, but the .xls format could not keep all "
+                                                "of their content:"))
+        .arg(files)
+        .translated();
 }

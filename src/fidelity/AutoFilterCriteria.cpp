@@ -46,10 +46,10 @@ std::optional<quint8> comparison(const QString& op)
 
 } // namespace
 
-std::optional<XlsAutoFilters::Column> AutoFilterCriteria::ForXls(const FilterColumn& column, QString* why)
+std::optional<XlsAutoFilters::Column> AutoFilterCriteria::ForXls(const FilterColumn& column, LossText* why)
 {
     using namespace Biff::AutoFilterLayout;
-    auto cannot = [&](const QString& what) -> std::optional<XlsAutoFilters::Column> {
+    auto cannot = [&](const LossText& what) -> std::optional<XlsAutoFilters::Column> {
         if (why)
             *why = what;
         return std::nullopt;
@@ -61,12 +61,12 @@ std::optional<XlsAutoFilters::Column> AutoFilterCriteria::ForXls(const FilterCol
         return std::nullopt;
     case Kind::Values: {
         if (column.values.size() + (column.blank ? 1 : 0) > 2)
-            return cannot(QStringLiteral("more than two values"));
+            return cannot(LossText(QT_TRANSLATE_NOOP("Losses", "more than two values")));
         for (const QString& value : column.values) {
             Condition c;
             c.comparison = Equal;
             if (value.size() > MostTextCharacters)
-                return cannot(QStringLiteral("a value longer than 255 characters"));
+                return cannot(LossText(QT_TRANSLATE_NOOP("Losses", "a value longer than 255 characters")));
             c.text = value; // compared with the text each cell shows
             out.conditions << c;
         }
@@ -81,18 +81,18 @@ std::optional<XlsAutoFilters::Column> AutoFilterCriteria::ForXls(const FilterCol
         if (column.comparisons.isEmpty())
             return std::nullopt;
         if (column.comparisons.size() > 2)
-            return cannot(QStringLiteral("more than two comparisons"));
+            return cannot(LossText(QT_TRANSLATE_NOOP("Losses", "more than two comparisons")));
         for (const FilterColumn::Comparison& c : column.comparisons) {
             const std::optional<quint8> op = comparison(c.op);
             if (!op)
-                return cannot(QStringLiteral("a comparison of its own"));
+                return cannot(LossText(QT_TRANSLATE_NOOP("Losses", "a comparison of its own")));
             if (*op == NotEqual && c.value == QLatin1String(" ")) {
                 out.conditions << Condition{Condition::Type::NonBlanks, NotEqual, 0, QString()};
                 continue;
             }
             const std::optional<Condition> made = condition(c.value, *op);
             if (!made)
-                return cannot(QStringLiteral("a value longer than 255 characters"));
+                return cannot(LossText(QT_TRANSLATE_NOOP("Losses", "a value longer than 255 characters")));
             out.conditions << *made;
         }
         out.either = !column.all && out.conditions.size() == 2;
@@ -101,7 +101,7 @@ std::optional<XlsAutoFilters::Column> AutoFilterCriteria::ForXls(const FilterCol
     case Kind::Top10: {
         const double count = column.count;
         if (count < 1 || count > MostTopItems || count != std::floor(count))
-            return cannot(QStringLiteral("a count of top items the .xls format has not"));
+            return cannot(LossText(QT_TRANSLATE_NOOP("Losses", "a count of top items the .xls format has not")));
         out.topItems = true;
         out.fromTop = column.top;
         out.inPercent = column.percent;
@@ -109,16 +109,16 @@ std::optional<XlsAutoFilters::Column> AutoFilterCriteria::ForXls(const FilterCol
         return out;
     }
     case Kind::Dates:
-        return cannot(QStringLiteral("dates grouped by year, month or day"));
+        return cannot(LossText(QT_TRANSLATE_NOOP("Losses", "dates grouped by year, month or day")));
     case Kind::Colour:
-        return cannot(QStringLiteral("a cell or font colour"));
+        return cannot(LossText(QT_TRANSLATE_NOOP("Losses", "a cell or font colour")));
     case Kind::Icon:
-        return cannot(QStringLiteral("a conditional format's icon"));
+        return cannot(LossText(QT_TRANSLATE_NOOP("Losses", "a conditional format's icon")));
     case Kind::Dynamic:
         return cannot(column.dynamicType == QLatin1String("aboveAverage")
                               || column.dynamicType == QLatin1String("belowAverage")
-                          ? QStringLiteral("above or below the average")
-                          : QStringLiteral("a dynamic rule (such as this month or next year)"));
+                          ? LossText(QT_TRANSLATE_NOOP("Losses", "above or below the average"))
+                          : LossText(QT_TRANSLATE_NOOP("Losses", "a dynamic rule (such as this month or next year)")));
     }
     return std::nullopt;
 }
@@ -133,12 +133,12 @@ AutoFilterCriteria::AutoFilterCriteria(const std::vector<const SheetFeatures*>& 
             continue;
         const QRect range = *f->autoFilter;
         QList<XlsAutoFilters::Column> columns;
-        QStringList unkept;
+        QList<LossText> unkept;
         int left = 0;
         for (const FilterColumn& c : f->filterColumns) {
             if (c.column < 0 || range.left() + c.column >= XlsGrid::Columns || c.column >= range.width())
                 continue;
-            QString why;
+            LossText why;
             if (const auto kept = ForXls(c, &why)) {
                 columns << *kept;
             } else if (!why.isEmpty()) {
@@ -153,13 +153,18 @@ AutoFilterCriteria::AutoFilterCriteria(const std::vector<const SheetFeatures*>& 
         m_sheets << sheetNames.at(qsizetype(i));
         if (left > 0)
             m_losses << ContentLoss{
-                QString(), sheetNames.at(qsizetype(i)), CellName(range.left(), range.top()),
-                QStringLiteral("The sheet's autofilter (%1) filters %2 column(s) by a criterion the .xls format "
-                               "cannot hold (%3); the rows it hides stay hidden, but the filter holds no criterion "
-                               "for those columns.")
+                QString(),
+                sheetNames.at(qsizetype(i)),
+                CellName(range.left(), range.top()),
+                LossText(QT_TRANSLATE_NOOP("Losses", "The sheet's autofilter (%1) filters %2 column(s) by a "
+                                                     "criterion the .xls format cannot hold (%3); the rows it hides "
+                                                     "stay hidden, but the filter holds no criterion for those "
+                                                     "columns."))
                     .arg(RangeName(range))
                     .arg(left)
-                    .arg(unkept.join(QStringLiteral(", "))), LossKind::FilterCriterionDropped, left};
+                    .arg(unkept),
+                LossKind::FilterCriterionDropped,
+                left};
     }
 }
 
@@ -168,8 +173,9 @@ QList<ContentLoss> AutoFilterCriteria::notWritten(const QString& why) const
     QList<ContentLoss> out;
     for (const QString& sheet : m_sheets)
         out << ContentLoss{QString(), sheet, QString(),
-                           QStringLiteral("The criteria of the sheet's autofilter could not be written (%1); they may "
-                                          "differ from the workbook's.")
-                               .arg(why), LossKind::NotWritten};
+                           LossText(QT_TRANSLATE_NOOP("Losses", "The criteria of the sheet's autofilter could not be "
+                                                                "written (%1); they may differ from the workbook's."))
+                               .arg(why),
+                           LossKind::NotWritten};
     return out;
 }

@@ -22,7 +22,7 @@ class AutoFilterCriteria {
 public:
     // The column's criterion in the record's terms; none when it has none
     // or the record cannot hold it (`why` then says what it is).
-    static std::optional<XlsAutoFilters::Column> ForXls(const FilterColumn& column, QString* why = nullptr);
+    static std::optional<XlsAutoFilters::Column> ForXls(const FilterColumn& column, LossText* why = nullptr);
 
     AutoFilterCriteria() = default;
     // Sheets are in the workbook's order; a sheet whose autofilter a

@@ -43,38 +43,44 @@ struct Condition {
 // What cannot be kept, by kind, each said once per sheet.
 enum class Unkept { DataBar, ColourScale, IconSet, Rank, Average, Duplicate, OtherSheet, Other, PastLimit };
 
-QString unkeptText(Unkept kind)
+LossText unkeptText(Unkept kind)
 {
     switch (kind) {
     case Unkept::DataBar:
-        return QStringLiteral("%1 data-bar rule(s) (conditional formats) cannot be kept in the .xls format; the cells keep "
-                              "their values and their own formatting.");
+        return LossText(QT_TRANSLATE_NOOP("Losses", "%1 data-bar rule(s) (conditional formats) cannot be kept in the "
+                                                    ".xls format; the cells keep their values and their own "
+                                                    "formatting."));
     case Unkept::ColourScale:
-        return QStringLiteral("%1 colour-scale rule(s) (conditional formats) cannot be kept in the .xls format; the cells "
-                              "keep their values and their own formatting.");
+        return LossText(QT_TRANSLATE_NOOP("Losses", "%1 colour-scale rule(s) (conditional formats) cannot be kept in "
+                                                    "the .xls format; the cells keep their values and their own "
+                                                    "formatting."));
     case Unkept::IconSet:
-        return QStringLiteral("%1 icon-set rule(s) (conditional formats) cannot be kept in the .xls format; the cells "
-                              "keep their values and their own formatting.");
+        return LossText(QT_TRANSLATE_NOOP("Losses", "%1 icon-set rule(s) (conditional formats) cannot be kept in the "
+                                                    ".xls format; the cells keep their values and their own "
+                                                    "formatting."));
     case Unkept::Rank:
-        return QStringLiteral("%1 top or bottom rule(s) (conditional formats) over several ranges cannot be kept in the "
-                              ".xls format.");
+        return LossText(QT_TRANSLATE_NOOP("Losses", "%1 top or bottom rule(s) (conditional formats) over several "
+                                                    "ranges cannot be kept in the .xls format."));
     case Unkept::Average:
-        return QStringLiteral("%1 above- or below-average rule(s) (conditional formats) over several ranges, or by "
-                              "standard deviations, cannot be kept in the .xls format.");
+        return LossText(QT_TRANSLATE_NOOP("Losses", "%1 above- or below-average rule(s) (conditional formats) over "
+                                                    "several ranges, or by standard deviations, cannot be kept in "
+                                                    "the .xls format."));
     case Unkept::Duplicate:
-        return QStringLiteral("%1 duplicate- or unique-value rule(s) (conditional formats) over several ranges cannot "
-                              "be kept in the .xls format.");
+        return LossText(QT_TRANSLATE_NOOP("Losses", "%1 duplicate- or unique-value rule(s) (conditional formats) "
+                                                    "over several ranges cannot be kept in the .xls format."));
     case Unkept::OtherSheet:
-        return QStringLiteral("%1 conditional format rule(s) refer to cells of another sheet, which a conditional format "
-                              "cannot in the .xls format; they were taken out, and the cells keep their values and their "
-                              "own formatting.");
+        return LossText(QT_TRANSLATE_NOOP("Losses", "%1 conditional format rule(s) refer to cells of another sheet, "
+                                                    "which a conditional format cannot in the .xls format; they were "
+                                                    "taken out, and the cells keep their values and their own "
+                                                    "formatting."));
     case Unkept::Other:
-        return QStringLiteral("%1 conditional format rule(s) of a kind the .xls format does not know cannot be kept.");
+        return LossText(QT_TRANSLATE_NOOP("Losses", "%1 conditional format rule(s) of a kind the .xls format does "
+                                                    "not know cannot be kept."));
     case Unkept::PastLimit:
-        return QStringLiteral("%1 conditional format rule(s) beyond the three that the .xls format holds for one range "
-                              "cannot be kept.");
+        return LossText(QT_TRANSLATE_NOOP("Losses", "%1 conditional format rule(s) beyond the three that the .xls "
+                                                    "format holds for one range cannot be kept."));
     }
-    return QString();
+    return {};
 }
 
 // The cell that the office takes a new condition's formulas to be

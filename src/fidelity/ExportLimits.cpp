@@ -36,9 +36,10 @@ constexpr sal_Int32 TextLimit = XlsGrid::CellText;
 // Up to this many long texts are named one by one, each with its length.
 constexpr int ListedOneByOne = 20;
 
-QString longTextLoss(qsizetype length)
+LossText longTextLoss(qsizetype length)
 {
-    return QStringLiteral("%1 characters of text; the .xls format holds 32,767 in a cell, so the rest was cut.")
+    return LossText(QT_TRANSLATE_NOOP("Losses", "%1 characters of text; the .xls format holds 32,767 in a cell, so "
+                                                "the rest was cut."))
         .arg(length);
 }
 
@@ -48,23 +49,30 @@ void nameCutRowsAndColumns(const QString& name, qint64 lastRow, qint64 lastColum
 {
     if (lastRow >= XlsGrid::Rows)
         losses << ContentLoss{QString(), name, cellName(0, XlsGrid::Rows),
-                              QStringLiteral("%1 rows; the .xls format holds 65,536, so the rows below row "
-                                             "65,536 were cut.")
-                                  .arg(lastRow + 1), LossKind::RowsCut};
+                              LossText(QT_TRANSLATE_NOOP("Losses", "%1 rows; the .xls format holds 65,536, so the "
+                                                                   "rows below row 65,536 were cut."))
+                                  .arg(lastRow + 1),
+                              LossKind::RowsCut};
     if (lastColumn >= XlsGrid::Columns)
         losses << ContentLoss{QString(), name, cellName(XlsGrid::Columns, 0),
-                              QStringLiteral("%1 columns; the .xls format holds 256, so the columns right of "
-                                             "column IV were cut.")
-                                  .arg(lastColumn + 1), LossKind::ColumnsCut};
+                              LossText(QT_TRANSLATE_NOOP("Losses", "%1 columns; the .xls format holds 256, so the "
+                                                                   "columns right of column IV were cut."))
+                                  .arg(lastColumn + 1),
+                              LossKind::ColumnsCut};
 }
 
 // Too many long texts to name one by one: one loss at the first.
 ContentLoss manyLongTexts(const QString& name, qsizetype count, int column, int row)
 {
-    return ContentLoss{QString(), name, cellName(column, row),
-                       QStringLiteral("%1 cells hold more than 32,767 characters of text; the .xls format "
-                                      "holds 32,767 in a cell, so the rest of each was cut.")
-                           .arg(count), LossKind::TextCut, int(count)};
+    return ContentLoss{QString(),
+                       name,
+                       cellName(column, row),
+                       LossText(QT_TRANSLATE_NOOP("Losses", "%1 cells hold more than 32,767 characters of text; the "
+                                                            ".xls format holds 32,767 in a cell, so the rest of each "
+                                                            "was cut."))
+                           .arg(count),
+                       LossKind::TextCut,
+                       int(count)};
 }
 
 // The text constants longer than the format holds, found by the office's

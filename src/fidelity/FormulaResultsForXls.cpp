@@ -54,10 +54,15 @@ FormulaResultsForXls::FormulaResultsForXls(const PackageValues& values, const Pa
             m_results.give(int(i), result);
         }
         if (unkept.count)
-            m_unkept << ContentLoss{QString(), sheets.parts.at(i).name, unkept.cell,
-                                    QStringLiteral("%1 formula result(s) are errors the .xls format has not (first: "
-                                                   "%2); they show the result LibreOffice calculated.")
+            m_unkept << ContentLoss{QString(),
+                                    sheets.parts.at(i).name,
+                                    unkept.cell,
+                                    LossText(QT_TRANSLATE_NOOP("Losses", "%1 formula result(s) are errors the .xls "
+                                                                         "format has not (first: %2); they show the "
+                                                                         "result LibreOffice calculated."))
                                         .arg(unkept.count)
-                                        .arg(unkept.detail), LossKind::ResultErrorUnknown, unkept.count};
+                                        .arg(unkept.detail),
+                                    LossKind::ResultErrorUnknown,
+                                    unkept.count};
     }
 }

@@ -43,8 +43,10 @@ QList<ContentLoss> HeaderFooterPicturesNotWritten(const XlsHeaderFooterPictures&
         for (const QString& place : pictures.placesOf(sheet))
             if (!shown.contains(place)) {
                 out << ContentLoss{QString(), sheetNames.value(sheet), QString(),
-                                   QStringLiteral("The pictures in the sheet's header or footer were not written to the "
-                                                  ".xls file; the header and footer keep their text."), LossKind::HeaderPicture};
+                                   LossText(QT_TRANSLATE_NOOP("Losses", "The pictures in the sheet's header or "
+                                                                        "footer were not written to the .xls file; "
+                                                                        "the header and footer keep their text.")),
+                                   LossKind::HeaderPicture};
                 break;
             }
     }

@@ -37,72 +37,83 @@ QString firstWords(const QString& formula)
     return formula.size() <= Shown ? formula : formula.left(Shown) + QStringLiteral("…");
 }
 
-// How the written file holds a kind's formulas.
-QString tail(const Tally& t, const QString& kept)
+// How the written file holds a kind's formulas: what is kept, then those
+// written as values, then those written as errors, each a phrase that
+// follows the sentence's first part.
+LossText tail(const Tally& t, const LossText& kept)
 {
-    QString said;
+    LossText values, errors;
     if (t.asValues.count)
-        said += QStringLiteral("; LibreOffice could not write %1 of them (first: %2): their results from the workbook "
-                               "were kept as values, without the formula")
-                    .arg(t.asValues.count)
-                    .arg(t.asValues.cell);
+        values = LossText(QT_TRANSLATE_NOOP("Losses", "; LibreOffice could not write %1 of them (first: %2): their "
+                                                      "results from the workbook were kept as values, without the "
+                                                      "formula"))
+                     .arg(t.asValues.count)
+                     .arg(t.asValues.cell);
     if (t.asErrors.count)
-        said += QStringLiteral("; LibreOffice wrote %1 of them (first: %2) with an error in their place that holds "
-                               "the workbook's result, so they show that error wherever the file is calculated again")
-                    .arg(t.asErrors.count)
-                    .arg(t.asErrors.cell);
-    return t.asValues.count + t.asErrors.count < t.all.count ? kept + said : said;
+        errors = LossText(QT_TRANSLATE_NOOP("Losses", "; LibreOffice wrote %1 of them (first: %2) with an error in "
+                                                      "their place that holds the workbook's result, so they show "
+                                                      "that error wherever the file is calculated again"))
+                     .arg(t.asErrors.count)
+                     .arg(t.asErrors.cell);
+    return LossText(QStringLiteral("%1%2%3"))
+        .arg(t.asValues.count + t.asErrors.count < t.all.count ? kept : LossText(), values, errors);
 }
 
-QString line(Kind kind, const Tally& t)
+LossText line(Kind kind, const Tally& t)
 {
-    const QString mayNot = QStringLiteral("; the .xls file keeps them, with the workbook's results, but Excel 97-2003 "
-                                          "may not calculate them");
+    const LossText mayNot = LossText(QT_TRANSLATE_NOOP("Losses", "; the .xls file keeps them, with the workbook's "
+                                                                 "results, but Excel 97-2003 may not calculate them"));
     switch (kind) {
     case Newer:
-        return QStringLiteral("%1 formula(s) use functions Excel 97-2003 does not have (first: %2)%3.")
+        return LossText(QT_TRANSLATE_NOOP("Losses", "%1 formula(s) use functions Excel 97-2003 does not have (first: "
+                                                    "%2)%3."))
             .arg(t.all.count)
             .arg(t.all.detail,
-                 tail(t, QStringLiteral("; the .xls file keeps them, with the workbook's results, and Excel 97-2003 "
-                                        "shows #NAME? when it calculates them")));
+                 tail(t, LossText(QT_TRANSLATE_NOOP("Losses", "; the .xls file keeps them, with the workbook's "
+                                                              "results, and Excel 97-2003 shows #NAME? when it "
+                                                              "calculates them"))));
     case Arguments:
-        return QStringLiteral("%1 formula(s) give a function more than 30 arguments, more than Excel 97-2003 "
-                              "allows%2.")
+        return LossText(QT_TRANSLATE_NOOP("Losses", "%1 formula(s) give a function more than 30 arguments, more than "
+                                                    "Excel 97-2003 allows%2."))
             .arg(t.all.count)
             .arg(tail(t, mayNot));
     case Nesting:
-        return QStringLiteral("%1 formula(s) nest functions more than 7 levels deep, more than Excel 97-2003 "
-                              "allows%2.")
+        return LossText(QT_TRANSLATE_NOOP("Losses", "%1 formula(s) nest functions more than 7 levels deep, more than "
+                                                    "Excel 97-2003 allows%2."))
             .arg(t.all.count)
             .arg(tail(t, mayNot));
     case Length:
-        return QStringLiteral("%1 formula(s) are longer than Excel 97-2003 allows (1,024 characters, 1,800 bytes in "
-                              "the file)%2.")
+        return LossText(QT_TRANSLATE_NOOP("Losses", "%1 formula(s) are longer than Excel 97-2003 allows (1,024 "
+                                                    "characters, 1,800 bytes in the file)%2."))
             .arg(t.all.count)
             .arg(tail(t, mayNot));
     case Beyond:
-        return QStringLiteral("%1 formula(s) refer to cells beyond row 65,536 or column IV, which the .xls format "
-                              "does not have%2.")
+        return LossText(QT_TRANSLATE_NOOP("Losses", "%1 formula(s) refer to cells beyond row 65,536 or column IV, "
+                                                    "which the .xls format does not have%2."))
             .arg(t.all.count)
-            .arg(tail(t, QStringLiteral("; the .xls file keeps them, with the workbook's results")));
+            .arg(tail(t, LossText(QT_TRANSLATE_NOOP("Losses", "; the .xls file keeps them, with the workbook's "
+                                                              "results"))));
     case Unwritten:
         if (t.asValues.count == t.all.count)
-            return QStringLiteral("%1 formula(s) LibreOffice could not write to the .xls file (first: =%2); their "
-                                  "results from the workbook were kept as values, without the formula.")
+            return LossText(QT_TRANSLATE_NOOP("Losses", "%1 formula(s) LibreOffice could not write to the .xls file "
+                                                        "(first: =%2); their results from the workbook were kept as "
+                                                        "values, without the formula."))
                 .arg(t.all.count)
                 .arg(t.all.detail);
         if (t.asErrors.count == t.all.count)
-            return QStringLiteral("%1 formula(s) LibreOffice could not write to the .xls file (first: =%2); each was "
-                                  "written with an error in its place that holds the workbook's result, so it shows "
-                                  "that error wherever the file is calculated again.")
+            return LossText(QT_TRANSLATE_NOOP("Losses", "%1 formula(s) LibreOffice could not write to the .xls file "
+                                                        "(first: =%2); each was written with an error in its place "
+                                                        "that holds the workbook's result, so it shows that error "
+                                                        "wherever the file is calculated again."))
                 .arg(t.all.count)
                 .arg(t.all.detail);
-        return QStringLiteral("%1 formula(s) LibreOffice could not write to the .xls file (first: =%2)%3.")
+        return LossText(QT_TRANSLATE_NOOP("Losses", "%1 formula(s) LibreOffice could not write to the .xls file "
+                                                    "(first: =%2)%3."))
             .arg(t.all.count)
-            .arg(t.all.detail, tail(t, QString()));
+            .arg(t.all.detail, tail(t, LossText()));
     case Vanished:
-        return QStringLiteral("%1 formula(s) of the workbook are no formulas in the .xls file (first: =%2); "
-                              "LibreOffice wrote their values only.")
+        return LossText(QT_TRANSLATE_NOOP("Losses", "%1 formula(s) of the workbook are no formulas in the .xls file "
+                                                    "(first: =%2); LibreOffice wrote their values only."))
             .arg(t.all.count)
             .arg(t.all.detail);
     case Kinds: break;

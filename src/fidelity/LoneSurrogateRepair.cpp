@@ -91,15 +91,30 @@ QList<ContentLoss> MendText(const Reference<lang::XComponent>& doc, const LoneSu
     auto sheetName = [&](int index) {
         return toQ(Reference<container::XNamed>(sheets->getByIndex(index), UNO_QUERY_THROW)->getName());
     };
-    const QString invalid = QStringLiteral("held an invalid character (a lone UTF-16 surrogate)");
+    const LossText invalid = LossText(QT_TRANSLATE_NOOP("Losses", "held an invalid character (a lone UTF-16 "
+                                                                  "surrogate)"));
     for (int index : renamed)
-        losses << ContentLoss{QString(), sheetName(index), QString(),
-                              QStringLiteral("the sheet's name %1; it was replaced by U+FFFD.").arg(invalid), LossKind::CharactersReplaced};
+        losses << ContentLoss{
+            QString(), sheetName(index), QString(),
+            LossText(QT_TRANSLATE_NOOP("Losses", "the sheet's name %1; it was replaced by U+FFFD.")).arg(invalid),
+            LossKind::CharactersReplaced};
     for (auto it = cells.cbegin(); it != cells.cend(); ++it)
-        losses << ContentLoss{QString(), sheetName(it.key()), it->cell,
-                              QStringLiteral("%1 text cell(s) %2; each was replaced by U+FFFD.").arg(it->count).arg(invalid), LossKind::CharactersReplaced, it->count};
+        losses << ContentLoss{QString(),
+                              sheetName(it.key()),
+                              it->cell,
+                              LossText(QT_TRANSLATE_NOOP("Losses", "%1 text cell(s) %2; each was replaced by U+FFFD."))
+                                  .arg(it->count)
+                                  .arg(invalid),
+                              LossKind::CharactersReplaced,
+                              it->count};
     for (auto it = notes.cbegin(); it != notes.cend(); ++it)
-        losses << ContentLoss{QString(), sheetName(it.key()), it->cell,
-                              QStringLiteral("%1 note(s) %2; each was replaced by U+FFFD.").arg(it->count).arg(invalid), LossKind::CharactersReplaced, it->count};
+        losses << ContentLoss{QString(),
+                              sheetName(it.key()),
+                              it->cell,
+                              LossText(QT_TRANSLATE_NOOP("Losses", "%1 note(s) %2; each was replaced by U+FFFD."))
+                                  .arg(it->count)
+                                  .arg(invalid),
+                              LossKind::CharactersReplaced,
+                              it->count};
     return losses;
 }

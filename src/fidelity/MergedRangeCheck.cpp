@@ -53,11 +53,15 @@ QList<ContentLoss> sheetLosses(const Reference<sheet::XSpreadsheet>& sheet, cons
         return {};
     const QString name = toQ(Reference<container::XNamed>(sheet, UNO_QUERY_THROW)->getName());
     // "%2", the count, is filled in by the tally.
-    return lost.said(name, QStringLiteral("%2 of %1 merged ranges could not be kept; the .xls file holds those cells "
-                                          "unmerged.")
-                               .arg(listed.size()), LossKind::MergedRangeCut)
-        + cut.said(name, QStringLiteral("%1 merged range(s) reach past row 65,536 or column IV; the .xls file holds "
-                                        "them cut at its edge."), LossKind::MergedRangeCut);
+    return lost.said(name,
+                     LossText(QT_TRANSLATE_NOOP("Losses", "%2 of %1 merged ranges could not be kept; the .xls "
+                                                          "file holds those cells unmerged."))
+                         .arg(listed.size()),
+                     LossKind::MergedRangeCut)
+           + cut.said(name,
+                      LossText(QT_TRANSLATE_NOOP("Losses", "%1 merged range(s) reach past row 65,536 or column "
+                                                           "IV; the .xls file holds them cut at its edge.")),
+                      LossKind::MergedRangeCut);
 }
 
 } // namespace

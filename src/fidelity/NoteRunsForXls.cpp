@@ -41,8 +41,9 @@ QList<ContentLoss> NoteRunsForXls(const XlsxPackage& package, const PackageSheet
             runs.give(int(i), note.row, note.column, text, looks);
         }
         losses += longAuthors.said(sheets.parts.at(i).name,
-                                   QStringLiteral("%1 note(s) have an author's name longer than the 54 characters the "
-                                                  ".xls format holds; it is cut there."),
+                                   LossText(QT_TRANSLATE_NOOP("Losses", "%1 note(s) have an author's name longer "
+                                                                        "than the 54 characters the .xls format "
+                                                                        "holds; it is cut there.")),
                                    LossKind::NoteAuthorCut);
     }
     return losses;
@@ -55,9 +56,14 @@ QList<ContentLoss> NoteRunsNotGiven(const XlsNoteRuns& runs, const QStringList& 
     std::sort(sheets.begin(), sheets.end());
     for (int sheet : sheets)
         if (const QList<QPoint> cells = runs.notGiven(sheet); !cells.isEmpty())
-            out << ContentLoss{QString(), sheetNames.value(sheet), CellName(cells.first().x(), cells.first().y()),
-                               QStringLiteral("%1 note(s) are written in LibreOffice's default font: the fonts of their "
-                                              "text could not be written to the .xls file.")
-                                   .arg(cells.size()), LossKind::NoteLook, int(cells.size())};
+            out << ContentLoss{QString(),
+                               sheetNames.value(sheet),
+                               CellName(cells.first().x(), cells.first().y()),
+                               LossText(QT_TRANSLATE_NOOP("Losses", "%1 note(s) are written in LibreOffice's default "
+                                                                    "font: the fonts of their text could not be "
+                                                                    "written to the .xls file."))
+                                   .arg(cells.size()),
+                               LossKind::NoteLook,
+                               int(cells.size())};
     return out;
 }

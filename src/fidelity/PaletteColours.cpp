@@ -20,8 +20,9 @@ QList<ContentLoss> ColoursBeyondThePalette(const QSet<quint32>& colours, const X
     if (beyond == 0)
         return {};
     return {ContentLoss{QString(), QString(), QString(),
-                        QStringLiteral("%1 of the %2 colours of the workbook's cells are not among the 56 that the "
-                                       ".xls palette holds; the cells show the nearest colour it holds.")
+                        LossText(QT_TRANSLATE_NOOP("Losses", "%1 of the %2 colours of the workbook's cells are not "
+                                                             "among the 56 that the .xls palette holds; the cells "
+                                                             "show the nearest colour it holds."))
                             .arg(beyond)
                             .arg(colours.size()),
                         LossKind::ColourNearest, beyond}};

@@ -316,9 +316,11 @@ QList<ContentLoss> KeepPivotTableOutput(const Reference<lang::XComponent>& doc, 
             losses << ContentLoss{
                 QString(), toQ(Reference<container::XNamed>(sheet, UNO_QUERY_THROW)->getName()),
                 cellName(first.first, first.second),
-                QStringLiteral("pivot table \"%1\": LibreOffice lays out its output otherwise than the workbook shows "
-                               "it; it was kept as plain cells with the values the workbook showed.")
-                    .arg(pivot.name), LossKind::PivotTableAsCells};
+                LossText(QT_TRANSLATE_NOOP("Losses", "pivot table \"%1\": LibreOffice lays out its output otherwise "
+                                                     "than the workbook shows it; it was kept as plain cells with "
+                                                     "the values the workbook showed."))
+                    .arg(pivot.name),
+                LossKind::PivotTableAsCells};
         }
         errorCells.insert(errorCells.end(), office.errorCells().begin(), office.errorCells().end());
     }

@@ -10,11 +10,16 @@ ScenariosBeyondTheGrid::ScenariosBeyondTheGrid(const QList<XlsxPackage::Sheet>& 
         for (const auto& [name, cell] : scenarios)
             m_patch.drop(int(i), name);
         m_sheets << parts.at(i).name;
-        m_losses << ContentLoss{QString(), parts.at(i).name, scenarios.first().second,
-                                QStringLiteral("%1 scenario(s) change cells beyond row 65,536 or column IV, which the "
-                                               ".xls format has not (first: \"%2\"); they are not kept.")
+        m_losses << ContentLoss{QString(),
+                                parts.at(i).name,
+                                scenarios.first().second,
+                                LossText(QT_TRANSLATE_NOOP("Losses", "%1 scenario(s) change cells beyond row 65,536 "
+                                                                     "or column IV, which the .xls format has not "
+                                                                     "(first: \"%2\"); they are not kept."))
                                     .arg(scenarios.size())
-                                    .arg(scenarios.first().first), LossKind::ScenarioBeyondGrid, int(scenarios.size())};
+                                    .arg(scenarios.first().first),
+                                LossKind::ScenarioBeyondGrid,
+                                int(scenarios.size())};
     }
 }
 
@@ -23,9 +28,11 @@ QList<ContentLoss> ScenariosBeyondTheGrid::notWritten(const QString& why) const
     QList<ContentLoss> out;
     for (const QString& sheet : m_sheets)
         out << ContentLoss{QString(), sheet, QString(),
-                           QStringLiteral("The sheet's scenarios that change cells beyond row 65,536 or column IV could "
-                                          "not be taken out of the .xls file (%1): they change cells of the grid's last "
-                                          "rows or columns instead.")
-                               .arg(why), LossKind::NotWritten};
+                           LossText(QT_TRANSLATE_NOOP("Losses", "The sheet's scenarios that change cells beyond row "
+                                                                "65,536 or column IV could not be taken out of the "
+                                                                ".xls file (%1): they change cells of the grid's "
+                                                                "last rows or columns instead."))
+                               .arg(why),
+                           LossKind::NotWritten};
     return out;
 }

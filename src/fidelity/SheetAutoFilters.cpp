@@ -57,9 +57,10 @@ QList<ContentLoss> KeepSheetAutoFilters(const Reference<lang::XComponent>& doc, 
             throw; // the office is gone, or will not work either way
         } catch (const uno::Exception& e) {
             losses << ContentLoss{QString(), sheet, CellName(r.left(), r.top()),
-                                  QStringLiteral("The sheet's autofilter (%1) cannot be kept: LibreOffice would not "
-                                                 "make it (%2).")
-                                      .arg(RangeName(r), toQ(e.Message)), LossKind::FilterNotKept};
+                                  LossText(QT_TRANSLATE_NOOP("Losses", "The sheet's autofilter (%1) cannot be kept: "
+                                                                       "LibreOffice would not make it (%2)."))
+                                      .arg(RangeName(r), toQ(e.Message)),
+                                  LossKind::FilterNotKept};
             continue;
         }
     }

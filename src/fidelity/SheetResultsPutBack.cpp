@@ -212,15 +212,28 @@ QList<ContentLoss> SheetResultsPutBack::report() const
     if (!(m_values.count || m_errors.count || m_errorsForValues.count || m_lost.count))
         return {};
     const QString sheet = toQ(Reference<container::XNamed>(m_sheet, UNO_QUERY_THROW)->getName());
-    return m_values.said(sheet, QStringLiteral("%1 formula(s) LibreOffice cannot calculate as the workbook did; their "
-                                               "results from the workbook were kept as values, without the formula."), LossKind::FormulaAsValue)
-        + m_errors.said(sheet, QStringLiteral("%1 formula(s) LibreOffice calculates into another error than the "
-                                              "workbook did; the workbook's error was kept, without the formula."), LossKind::FormulaAsValue)
-        + m_errorsForValues.said(sheet, QStringLiteral("%1 formula(s) LibreOffice calculates into a value where the "
-                                                       "workbook holds an error; the workbook's error was kept, "
-                                                       "without the formula."), LossKind::FormulaAsValue)
-        + m_lost.said(sheet, QStringLiteral("%1 formula(s) LibreOffice cannot calculate as the workbook did, whose "
-                                            "results could not be kept (array formulas that differ only in part, "
-                                            "errors the .xls format has not); the .xls file holds LibreOffice's "
-                                            "results there."), LossKind::CalculatedOtherwise);
+    return m_values.said(sheet,
+                         LossText(QT_TRANSLATE_NOOP("Losses", "%1 formula(s) LibreOffice cannot calculate as "
+                                                              "the workbook did; their results from the "
+                                                              "workbook were kept as values, without the "
+                                                              "formula.")),
+                         LossKind::FormulaAsValue)
+           + m_errors.said(sheet,
+                           LossText(QT_TRANSLATE_NOOP("Losses", "%1 formula(s) LibreOffice calculates into "
+                                                                "another error than the workbook did; the "
+                                                                "workbook's error was kept, without the formula.")),
+                           LossKind::FormulaAsValue)
+           + m_errorsForValues.said(sheet,
+                                    LossText(QT_TRANSLATE_NOOP("Losses", "%1 formula(s) LibreOffice calculates "
+                                                                         "into a value where the workbook holds "
+                                                                         "an error; the workbook's error was "
+                                                                         "kept, without the formula.")),
+                                    LossKind::FormulaAsValue)
+           + m_lost.said(sheet,
+                         LossText(QT_TRANSLATE_NOOP("Losses", "%1 formula(s) LibreOffice cannot calculate as the "
+                                                              "workbook did, whose results could not be kept "
+                                                              "(array formulas that differ only in part, errors "
+                                                              "the .xls format has not); the .xls file holds "
+                                                              "LibreOffice's results there.")),
+                         LossKind::CalculatedOtherwise);
 }

@@ -108,47 +108,57 @@ struct DocumentRanges {
 };
 
 // `unstyled`: the tables whose style could not be written into their cells.
-QString tablesLine(const QList<XlsxTable>& tables, bool everyNameKept, const QList<XlsxTable>& unstyled)
+LossText tablesLine(const QList<XlsxTable>& tables, bool everyNameKept, const QList<XlsxTable>& unstyled)
 {
     const XlsxTable& first = tables.first();
     if (tables.size() == 1)
-        return QStringLiteral("Table \"%1\" (%2) is written as a plain range%3: the .xls format has no tables%4.")
-            .arg(first.name, rangeText(first), everyNameKept ? QStringLiteral(" with its name") : QString(),
-                 unstyled.isEmpty() ? QString()
-                                    : QStringLiteral(", so its table style \"%1\" is not kept").arg(first.style));
-    QString styles;
+        return LossText(QT_TRANSLATE_NOOP("Losses", "Table \"%1\" (%2) is written as a plain range%3: the .xls "
+                                                    "format has no tables%4."))
+            .arg(first.name, rangeText(first),
+                 everyNameKept ? LossText(QT_TRANSLATE_NOOP("Losses", " with its name")) : LossText(),
+                 unstyled.isEmpty() ? LossText()
+                                    : LossText(QT_TRANSLATE_NOOP("Losses", ", so its table style \"%1\" is not kept"))
+                                          .arg(first.style));
+    LossText styles;
     if (unstyled.size() == tables.size())
-        styles = QStringLiteral(", so their table styles are not kept");
+        styles = LossText(QT_TRANSLATE_NOOP("Losses", ", so their table styles are not kept"));
     else if (!unstyled.isEmpty())
-        styles = QStringLiteral(", so the table styles of %1 of them (first: \"%2\", style \"%3\") are not kept")
+        styles = LossText(QT_TRANSLATE_NOOP("Losses", ", so the table styles of %1 of them (first: \"%2\", style "
+                                                      "\"%3\") are not kept"))
                      .arg(unstyled.size())
                      .arg(unstyled.first().name, unstyled.first().style);
-    return QStringLiteral("%1 tables (first: \"%2\", %3) are written as plain ranges%4: the .xls format has no "
-                          "tables%5.")
+    return LossText(QT_TRANSLATE_NOOP("Losses", "%1 tables (first: \"%2\", %3) are written as plain ranges%4: the "
+                                                ".xls format has no tables%5."))
         .arg(tables.size())
-        .arg(first.name, rangeText(first), everyNameKept ? QStringLiteral(" with their names") : QString(), styles);
+        .arg(first.name, rangeText(first),
+             everyNameKept ? LossText(QT_TRANSLATE_NOOP("Losses", " with their names")) : LossText(), styles);
 }
 
-QString namesLine(const QList<XlsxTable>& tables)
+LossText namesLine(const QList<XlsxTable>& tables)
 {
     if (tables.size() == 1)
-        return QStringLiteral("The name of table \"%1\" (%2) could not be kept as a range name in the .xls file; a "
-                              "name of that spelling exists, or LibreOffice refused it.")
+        return LossText(QT_TRANSLATE_NOOP("Losses", "The name of table \"%1\" (%2) could not be kept as a range name "
+                                                    "in the .xls file; a name of that spelling exists, or "
+                                                    "LibreOffice refused it."))
             .arg(tables.first().name, rangeText(tables.first()));
-    return QStringLiteral("The names of %1 tables (first: \"%2\", %3) could not be kept as range names in the .xls "
-                          "file; names of that spelling exist, or LibreOffice refused them.")
+    return LossText(QT_TRANSLATE_NOOP("Losses", "The names of %1 tables (first: \"%2\", %3) could not be kept as "
+                                                "range names in the .xls file; names of that spelling exist, or "
+                                                "LibreOffice refused them."))
         .arg(tables.size())
         .arg(tables.first().name, rangeText(tables.first()));
 }
 
-QString filtersLine(const QList<XlsxTable>& tables, bool sheetFilter)
+LossText filtersLine(const QList<XlsxTable>& tables, bool sheetFilter)
 {
-    const QString why = sheetFilter ? QStringLiteral("the sheet's own autofilter takes the one the .xls format holds")
-                                    : QStringLiteral("the .xls format holds one autofilter per sheet");
+    const LossText why = sheetFilter ? LossText(QT_TRANSLATE_NOOP("Losses", "the sheet's own autofilter takes the "
+                                                                            "one the .xls format holds"))
+                                     : LossText(QT_TRANSLATE_NOOP("Losses", "the .xls format holds one autofilter per "
+                                                                            "sheet"));
     if (tables.size() == 1)
-        return QStringLiteral("The filter buttons of table \"%1\" (%2) cannot be kept: %3.")
+        return LossText(QT_TRANSLATE_NOOP("Losses", "The filter buttons of table \"%1\" (%2) cannot be kept: %3."))
             .arg(tables.first().name, rangeText(tables.first()), why);
-    return QStringLiteral("The filter buttons of %1 tables (first: \"%2\", %3) cannot be kept: %4.")
+    return LossText(QT_TRANSLATE_NOOP("Losses", "The filter buttons of %1 tables (first: \"%2\", %3) cannot be kept: "
+                                                "%4."))
         .arg(tables.size())
         .arg(tables.first().name, rangeText(tables.first()), why);
 }
@@ -275,9 +285,10 @@ QList<ContentLoss> TableRanges::checkWritten(const XlsWorkbook& book) const
                 && !range->areas.isEmpty() && range->areas.first().cells == cells;
             if (!written)
                 losses << ContentLoss{QString(), k.sheetName, CellName(t.firstColumn, t.firstRow),
-                                      QStringLiteral("The filter buttons of table \"%1\" (%2) were not written to the "
-                                                     ".xls file.")
-                                          .arg(t.name, rangeText(t)), LossKind::TableNotKept};
+                                      LossText(QT_TRANSLATE_NOOP("Losses", "The filter buttons of table \"%1\" (%2) "
+                                                                           "were not written to the .xls file."))
+                                          .arg(t.name, rangeText(t)),
+                                      LossKind::TableNotKept};
         }
         if (k.name) {
             const bool written = std::any_of(book.names.begin(), book.names.end(), [&](const XlsName& n) {
@@ -285,8 +296,10 @@ QList<ContentLoss> TableRanges::checkWritten(const XlsWorkbook& book) const
             });
             if (!written)
                 losses << ContentLoss{QString(), k.sheetName, CellName(t.firstColumn, t.firstRow),
-                                      QStringLiteral("The name of table \"%1\" (%2) was not written to the .xls file.")
-                                          .arg(t.name, rangeText(t)), LossKind::TableNotKept};
+                                      LossText(QT_TRANSLATE_NOOP("Losses", "The name of table \"%1\" (%2) was not "
+                                                                           "written to the .xls file."))
+                                          .arg(t.name, rangeText(t)),
+                                      LossKind::TableNotKept};
         }
     }
     return losses;

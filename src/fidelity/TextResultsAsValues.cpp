@@ -122,13 +122,22 @@ void TextResultsAsValues::keepTextFormatted()
 
 QList<ContentLoss> TextResultsAsValues::report(const QString& sheetName) const
 {
-    return m_arraysKept.said(sheetName, QStringLiteral("%1 array formula(s) with a text result, which the .xls format "
-                                                       "stores as 0; their results were kept as values, without the "
-                                                       "formula."), LossKind::FormulaAsValue)
-        + m_textFormattedKept.said(sheetName, QStringLiteral("%1 formula(s) with a text result in cells formatted as "
-                                                             "Text, which the .xls format stores as 0; their results "
-                                                             "were kept as values, without the formula."), LossKind::FormulaAsValue)
-        + m_arraysLeft.said(sheetName, QStringLiteral("%1 array formula(s) with a text result and an error among their "
-                                                      "results, which could not be kept as values; the .xls file "
-                                                      "shows 0 for their texts."), LossKind::ArrayTextResult);
+    return m_arraysKept.said(sheetName,
+                             LossText(QT_TRANSLATE_NOOP("Losses", "%1 array formula(s) with a text "
+                                                                  "result, which the .xls format stores "
+                                                                  "as 0; their results were kept as "
+                                                                  "values, without the formula.")),
+                             LossKind::FormulaAsValue)
+           + m_textFormattedKept.said(
+               sheetName,
+               LossText(QT_TRANSLATE_NOOP("Losses", "%1 formula(s) with a text result in cells formatted as Text, "
+                                                    "which the .xls format stores as 0; their results were kept as "
+                                                    "values, without the formula.")),
+               LossKind::FormulaAsValue)
+           + m_arraysLeft.said(sheetName,
+                               LossText(QT_TRANSLATE_NOOP("Losses", "%1 array formula(s) with a text result "
+                                                                    "and an error among their results, which "
+                                                                    "could not be kept as values; the .xls "
+                                                                    "file shows 0 for their texts.")),
+                               LossKind::ArrayTextResult);
 }

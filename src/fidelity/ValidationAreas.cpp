@@ -25,9 +25,13 @@ ValidationAreas::ValidationAreas(const std::vector<const SheetFeatures*>& featur
         }
         const QString sheet = sheetNames.at(qsizetype(i));
         m_sheets << sheet;
-        m_losses += dropped.said(sheet, QStringLiteral("%1 data validation rule(s) apply to more than the 8,192 areas "
-                                                       "(separate ranges of cells) that a rule of the .xls format holds; "
-                                                       "they are not kept, and their cells take any value."), LossKind::ValidationTooManyAreas);
+        m_losses += dropped.said(sheet,
+                                 LossText(QT_TRANSLATE_NOOP("Losses", "%1 data validation rule(s) apply to "
+                                                                      "more than the 8,192 areas (separate "
+                                                                      "ranges of cells) that a rule of the "
+                                                                      ".xls format holds; they are not kept, "
+                                                                      "and their cells take any value.")),
+                                 LossKind::ValidationTooManyAreas);
     }
 }
 
@@ -36,8 +40,10 @@ QList<ContentLoss> ValidationAreas::notWritten(const QString& why) const
     QList<ContentLoss> out;
     for (const QString& sheet : m_sheets)
         out << ContentLoss{QString(), sheet, QString(),
-                           QStringLiteral("The sheet's data validation rules of many areas could not be written to all "
-                                          "their cells (%1); some of their cells take any value.")
-                               .arg(why), LossKind::NotWritten};
+                           LossText(QT_TRANSLATE_NOOP("Losses", "The sheet's data validation rules of many areas "
+                                                                "could not be written to all their cells (%1); some "
+                                                                "of their cells take any value."))
+                               .arg(why),
+                           LossKind::NotWritten};
     return out;
 }

@@ -350,9 +350,15 @@ QList<ContentLoss> SheetValueCheck::report() const
     if (!m_lineBreaks.count && !m_texts.count)
         return {};
     const QString sheet = toQ(Reference<container::XNamed>(m_kept.sheet(), UNO_QUERY_THROW)->getName());
-    return m_lineBreaks.said(sheet, QStringLiteral("%1 text(s) with carriage returns, which LibreOffice holds as line "
-                                                   "breaks only; the .xls file has a line break for each."), LossKind::TextReadOtherwise)
-        + m_texts.said(sheet, QStringLiteral("%1 text(s) that LibreOffice reads otherwise than the workbook holds them "
-                                             "and would not take as the workbook holds them; the .xls file holds "
-                                             "LibreOffice's reading."), LossKind::TextReadOtherwise);
+    return m_lineBreaks.said(sheet,
+                             LossText(QT_TRANSLATE_NOOP("Losses", "%1 text(s) with carriage returns, which "
+                                                                  "LibreOffice holds as line breaks only; the "
+                                                                  ".xls file has a line break for each.")),
+                             LossKind::TextReadOtherwise)
+           + m_texts.said(sheet,
+                          LossText(QT_TRANSLATE_NOOP("Losses", "%1 text(s) that LibreOffice reads otherwise than "
+                                                               "the workbook holds them and would not take as "
+                                                               "the workbook holds them; the .xls file holds "
+                                                               "LibreOffice's reading.")),
+                          LossKind::TextReadOtherwise);
 }

@@ -183,8 +183,9 @@ QList<ContentLoss> VolatileFormulaResults::report(sal_Int32 sheet, const QString
     if (!changed)
         return {};
     return {ContentLoss{QString(), sheetName, cellName(firstColumn, firstRow),
-                        QStringLiteral("%1 formula(s) with volatile functions, or depending on them, that LibreOffice "
-                                       "calculated anew; the .xls file holds LibreOffice's results there, not the "
-                                       "workbook's.")
-                            .arg(changed), LossKind::CalculatedOtherwise}};
+                        LossText(QT_TRANSLATE_NOOP("Losses", "%1 formula(s) with volatile functions, or depending on "
+                                                             "them, that LibreOffice calculated anew; the .xls file "
+                                                             "holds LibreOffice's results there, not the workbook's."))
+                            .arg(changed),
+                        LossKind::CalculatedOtherwise}};
 }

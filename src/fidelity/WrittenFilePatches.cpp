@@ -18,11 +18,14 @@ using Patched = WrittenFilePatch::Patched;
 
 // A patch that could not be written: what the .xls lacks, in the words of
 // its feature, with the cause ("the disk is full"), and what it shows.
-void unpatched(Workbook& w, const QString& what, const QString& cause, const QString& instead)
+void unpatched(Workbook& w, const LossText& what, const QString& cause, const LossText& instead)
 {
-    w.unpatched << ContentLoss{QString(), QString(), QString(),
-                               QStringLiteral("%1 could not be written to the .xls file: %2. %3")
-                                   .arg(what, cause.isEmpty() ? QStringLiteral("no reason was given") : cause, instead), LossKind::NotWritten};
+    w.unpatched << ContentLoss{
+        QString(), QString(), QString(),
+        LossText(QT_TRANSLATE_NOOP("Losses", "%1 could not be written to the .xls file: %2. %3"))
+            .arg(what, cause.isEmpty() ? LossText(QT_TRANSLATE_NOOP("Losses", "no reason was given")) : LossText(cause),
+                 instead),
+        LossKind::NotWritten};
 }
 
 // A patch of the xls layer applied to the file; false with `why` set when
@@ -66,8 +69,8 @@ public:
     void lost(Workbook& w, const QString& why, Patched&) override
     {
         w.formulaLosses = KeptFormulaLosses(w.values, w.sheets, nullptr, {}, w.unknownFunctionCells);
-        unpatched(w, QStringLiteral("The workbook's results of its formulas"), why,
-                  QStringLiteral("The formulas hold the results LibreOffice calculated."));
+        unpatched(w, LossText(QT_TRANSLATE_NOOP("Losses", "The workbook's results of its formulas")), why,
+                  LossText(QT_TRANSLATE_NOOP("Losses", "The formulas hold the results LibreOffice calculated.")));
     }
 };
 
@@ -87,8 +90,8 @@ public:
             patched.lockFailure = why;
             return;
         }
-        unpatched(w, QStringLiteral("The sheets' window settings and margins"), why,
-                  QStringLiteral("They are as LibreOffice wrote them."));
+        unpatched(w, LossText(QT_TRANSLATE_NOOP("Losses", "The sheets' window settings and margins")), why,
+                  LossText(QT_TRANSLATE_NOOP("Losses", "They are as LibreOffice wrote them.")));
     }
 };
 
@@ -114,8 +117,8 @@ public:
     }
     void lost(Workbook& w, const QString& why, Patched&) override
     {
-        unpatched(w, QStringLiteral("The sheets' frozen panes and zoom"), why,
-                  QStringLiteral("They are as LibreOffice wrote them."));
+        unpatched(w, LossText(QT_TRANSLATE_NOOP("Losses", "The sheets' frozen panes and zoom")), why,
+                  LossText(QT_TRANSLATE_NOOP("Losses", "They are as LibreOffice wrote them.")));
     }
 };
 
@@ -130,8 +133,8 @@ public:
     }
     void lost(Workbook& w, const QString& why, Patched&) override
     {
-        unpatched(w, QStringLiteral("The sheets' active cells and selections"), why,
-                  QStringLiteral("Each sheet opens at cell A1."));
+        unpatched(w, LossText(QT_TRANSLATE_NOOP("Losses", "The sheets' active cells and selections")), why,
+                  LossText(QT_TRANSLATE_NOOP("Losses", "Each sheet opens at cell A1.")));
     }
 };
 
@@ -169,8 +172,9 @@ public:
     void lost(Workbook& w, const QString& why, Patched&) override
     {
         w.cellLooks.notWritten();
-        unpatched(w, QStringLiteral("The cells' fill patterns and centring across the selection"), why,
-                  QStringLiteral("The cells look as LibreOffice wrote them."));
+        unpatched(w,
+                  LossText(QT_TRANSLATE_NOOP("Losses", "The cells' fill patterns and centring across the selection")),
+                  why, LossText(QT_TRANSLATE_NOOP("Losses", "The cells look as LibreOffice wrote them.")));
     }
 };
 
@@ -186,8 +190,10 @@ public:
     void lost(Workbook& w, const QString& why, Patched&) override
     {
         w.linkPlaces.notWritten();
-        unpatched(w, QStringLiteral("The places within their targets that the hyperlinks lead to"), why,
-                  QStringLiteral("The links lead where LibreOffice wrote them."));
+        unpatched(w,
+                  LossText(QT_TRANSLATE_NOOP("Losses", "The places within their targets that the hyperlinks lead "
+                                                       "to")),
+                  why, LossText(QT_TRANSLATE_NOOP("Losses", "The links lead where LibreOffice wrote them.")));
     }
 };
 
@@ -204,8 +210,8 @@ public:
     void lost(Workbook& w, const QString& why, Patched&) override
     {
         w.fontNamesFailed = true;
-        unpatched(w, QStringLiteral("The fonts' own names"), why,
-                  QStringLiteral("The fonts keep the names LibreOffice wrote."));
+        unpatched(w, LossText(QT_TRANSLATE_NOOP("Losses", "The fonts' own names")), why,
+                  LossText(QT_TRANSLATE_NOOP("Losses", "The fonts keep the names LibreOffice wrote.")));
     }
 };
 
@@ -222,8 +228,8 @@ public:
     void lost(Workbook& w, const QString& why, Patched&) override
     {
         w.noteRuns.notWritten();
-        unpatched(w, QStringLiteral("The look of the notes' text"), why,
-                  QStringLiteral("The notes are in LibreOffice's default font."));
+        unpatched(w, LossText(QT_TRANSLATE_NOOP("Losses", "The look of the notes' text")), why,
+                  LossText(QT_TRANSLATE_NOOP("Losses", "The notes are in LibreOffice's default font.")));
     }
 };
 
@@ -237,7 +243,8 @@ public:
     }
     void lost(Workbook& w, const QString& why, Patched&) override
     {
-        unpatched(w, QStringLiteral("The notes' authors"), why, QStringLiteral("The notes have no author."));
+        unpatched(w, LossText(QT_TRANSLATE_NOOP("Losses", "The notes' authors")), why,
+                  LossText(QT_TRANSLATE_NOOP("Losses", "The notes have no author.")));
     }
 };
 
@@ -255,8 +262,8 @@ public:
     }
     void lost(Workbook& w, const QString& why, Patched&) override
     {
-        unpatched(w, QStringLiteral("The sheets' names"), why,
-                  QStringLiteral("A sheet LibreOffice renamed keeps its name."));
+        unpatched(w, LossText(QT_TRANSLATE_NOOP("Losses", "The sheets' names")), why,
+                  LossText(QT_TRANSLATE_NOOP("Losses", "A sheet LibreOffice renamed keeps its name.")));
     }
 };
 
@@ -273,8 +280,8 @@ public:
     {
         w.chartSheets.notWritten();
         w.chartSheetsUnpatched = true;
-        unpatched(w, QStringLiteral("The chart sheets"), why,
-                  QStringLiteral("They are worksheets that hold their charts."));
+        unpatched(w, LossText(QT_TRANSLATE_NOOP("Losses", "The chart sheets")), why,
+                  LossText(QT_TRANSLATE_NOOP("Losses", "They are worksheets that hold their charts.")));
     }
 };
 
@@ -291,8 +298,8 @@ public:
     {
         w.headerFooterPictures.notWritten();
         w.picturesUnpatched = true;
-        unpatched(w, QStringLiteral("The pictures in the headers and footers"), why,
-                  QStringLiteral("The headers and footers keep their text."));
+        unpatched(w, LossText(QT_TRANSLATE_NOOP("Losses", "The pictures in the headers and footers")), why,
+                  LossText(QT_TRANSLATE_NOOP("Losses", "The headers and footers keep their text.")));
     }
 };
 
@@ -311,8 +318,8 @@ public:
     void lost(Workbook& w, const QString& why, Patched&) override
     {
         w.headerFooter.notWritten();
-        unpatched(w, QStringLiteral("The headers and footers as the workbook has them"), why,
-                  QStringLiteral("They are as LibreOffice wrote them."));
+        unpatched(w, LossText(QT_TRANSLATE_NOOP("Losses", "The headers and footers as the workbook has them")), why,
+                  LossText(QT_TRANSLATE_NOOP("Losses", "They are as LibreOffice wrote them.")));
     }
 };
 
@@ -327,8 +334,8 @@ public:
     }
     void lost(Workbook& w, const QString& why, Patched&) override
     {
-        unpatched(w, QStringLiteral("The document's built-in properties"), why,
-                  QStringLiteral("They are kept as user-defined properties."));
+        unpatched(w, LossText(QT_TRANSLATE_NOOP("Losses", "The document's built-in properties")), why,
+                  LossText(QT_TRANSLATE_NOOP("Losses", "They are kept as user-defined properties.")));
     }
 };
 
@@ -361,10 +368,13 @@ public:
         file.workbook() = std::move(*sound);
         for (const XlsConditionFunctions::DroppedRules& d : std::as_const(dropped))
             patched.losses << ContentLoss{QString(), d.sheetName, CellName(d.column, d.row),
-                                          QStringLiteral("%1 conditional format rule(s) call an add-in function that "
-                                                         "LibreOffice could not write with them; they were taken out, "
-                                                         "and the cells keep their values and their own formatting.")
-                                              .arg(d.rules), LossKind::ConditionalFormatAddIn};
+                                          LossText(QT_TRANSLATE_NOOP("Losses", "%1 conditional format rule(s) call "
+                                                                               "an add-in function that LibreOffice "
+                                                                               "could not write with them; they were "
+                                                                               "taken out, and the cells keep their "
+                                                                               "values and their own formatting."))
+                                              .arg(d.rules),
+                                          LossKind::ConditionalFormatAddIn};
         return true;
     }
     void lost(Workbook&, const QString&, Patched&) override {}

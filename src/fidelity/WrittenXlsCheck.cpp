@@ -166,10 +166,16 @@ QList<ContentLoss> WrittenXlsCheck::losses(const QList<XlsxPackage::Sheet>& part
     QList<ContentLoss> out;
     for (auto it = tallies.constBegin(); it != tallies.constEnd(); ++it) {
         const QString sheet = it.key() < parts.size() ? parts.at(it.key()).name : QString();
-        out += it->first.said(sheet, QStringLiteral("%1 value(s) of the workbook that the written .xls file does not "
-                                                    "hold, read back after the store"), LossKind::ValueDiffers);
-        out += it->second.said(sheet, QStringLiteral("%1 value(s) that the written .xls file holds otherwise than the "
-                                                     "workbook, read back after the store"), LossKind::ValueDiffers);
+        out += it->first.said(sheet,
+                              LossText(QT_TRANSLATE_NOOP("Losses", "%1 value(s) of the workbook that the "
+                                                                   "written .xls file does not hold, read "
+                                                                   "back after the store")),
+                              LossKind::ValueDiffers);
+        out += it->second.said(sheet,
+                               LossText(QT_TRANSLATE_NOOP("Losses", "%1 value(s) that the written .xls file "
+                                                                    "holds otherwise than the workbook, read "
+                                                                    "back after the store")),
+                               LossKind::ValueDiffers);
     }
     return out + m_lostWindows;
 }

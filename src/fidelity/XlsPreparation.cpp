@@ -60,10 +60,10 @@ bool noteUnknownFunction(FirstFound& finding, const QString& formula, sal_Int32 
     return true;
 }
 
-QString unknownFunctionsLine(const FirstFound& finding)
+LossText unknownFunctionsLine(const FirstFound& finding)
 {
-    return QStringLiteral("%1 formula(s) with functions LibreOffice does not know (first: %2); they show #NAME? "
-                          "wherever the .xls file is calculated again.")
+    return LossText(QT_TRANSLATE_NOOP("Losses", "%1 formula(s) with functions LibreOffice does not know (first: %2); "
+                                                "they show #NAME? wherever the .xls file is calculated again."))
         .arg(finding.count)
         .arg(finding.detail);
 }
@@ -252,15 +252,15 @@ private:
     QList<ContentLoss> report() const
     {
         QList<ContentLoss> losses = m_textResults.report(QString());
-        auto add = [&](const FirstFound& finding, const QString& what, LossKind kind) {
+        auto add = [&](const FirstFound& finding, const LossText& what, LossKind kind) {
             if (finding.count)
                 losses << ContentLoss{QString(), QString(), finding.cell, what, kind, finding.count};
         };
         if (!m_unknownLater)
             add(m_unknown, unknownFunctionsLine(m_unknown), LossKind::FormulaAsValue);
         add(m_notes,
-            QStringLiteral("%1 note(s) beyond row 65,536 or column IV; the .xls format cannot hold them, so "
-                           "they were left out.")
+            LossText(QT_TRANSLATE_NOOP("Losses", "%1 note(s) beyond row 65,536 or column IV; the .xls format cannot "
+                                                 "hold them, so they were left out."))
                 .arg(m_notes.count),
             LossKind::NoteBeyondGrid);
         if (!losses.isEmpty()) {

@@ -134,32 +134,36 @@ public:
         for (auto it = byWritten.cbegin(); it != byWritten.cend(); ++it) {
             if (it->size() == 1 && !w.values.fontNames.contains(it.key())) {
                 w.fontNames.rename(it.key(), it->first());
-                w.fontNamesUnkept << writtenAs(it->first(), it.key(), QStringLiteral("."));
+                w.fontNamesUnkept << writtenAs(it->first(), it.key(), LossText(QStringLiteral(".")));
                 continue;
             }
             // The names end up as one in the written file.
             if (w.values.fontNames.contains(it.key()))
                 for (const QString& font : *it)
                     w.losses << writtenAs(font, it.key(),
-                                          QStringLiteral("; the workbook uses \"%1\" as well, and the .xls file cannot "
-                                                         "tell them apart.")
+                                          LossText(QT_TRANSLATE_NOOP("Losses", "; the workbook uses \"%1\" as well, "
+                                                                               "and the .xls file cannot tell them "
+                                                                               "apart."))
                                               .arg(it.key()));
             else
                 w.losses << ContentLoss{QString(), QString(), QString(),
-                                        QStringLiteral("The fonts \"%1\" are all written as \"%2\", which LibreOffice's "
-                                                       ".xls export puts in their place; the .xls file cannot tell them "
-                                                       "apart.")
-                                            .arg(it->join(QLatin1String("\", \"")), it.key()), LossKind::FontChanged};
+                                        LossText(QT_TRANSLATE_NOOP("Losses", "The fonts \"%1\" are all written as "
+                                                                             "\"%2\", which LibreOffice's .xls "
+                                                                             "export puts in their place; the .xls "
+                                                                             "file cannot tell them apart."))
+                                            .arg(it->join(QLatin1String("\", \"")), it.key()),
+                                        LossKind::FontChanged};
         }
     }
 
 private:
-    static ContentLoss writtenAs(const QString& font, const QString& written, const QString& why)
+    static ContentLoss writtenAs(const QString& font, const QString& written, const LossText& why)
     {
         return {QString(), QString(), QString(),
-                QStringLiteral("The font \"%1\" is written as \"%2\", which LibreOffice's .xls export puts in its "
-                               "place%3")
-                    .arg(font, written, why)};
+                LossText(QT_TRANSLATE_NOOP("Losses", "The font \"%1\" is written as \"%2\", which LibreOffice's .xls "
+                                                     "export puts in its place%3"))
+                    .arg(font, written, why),
+                LossKind::FontChanged};
     }
 };
 
@@ -536,8 +540,11 @@ QList<ContentLoss> XlsStorePipeline::sheetFeatureLosses()
     for (int sheet : m.headerFooter.otherPagesWanted())
         if (!otherPages.contains(sheet))
             losses << ContentLoss{QString(), names.value(sheet), QString(),
-                                  QStringLiteral("The headers and footers of the sheet's first page or even pages could "
-                                                 "not be written to the .xls file; every page shows the sheet's own."), LossKind::OtherPagesHeader};
+                                  LossText(QT_TRANSLATE_NOOP("Losses", "The headers and footers of the sheet's first "
+                                                                       "page or even pages could not be written to "
+                                                                       "the .xls file; every page shows the sheet's "
+                                                                       "own.")),
+                                  LossKind::OtherPagesHeader};
     if (m.fontNamesFailed)
         losses += m.fontNamesUnkept;
     losses += m.formulaLosses;

@@ -304,10 +304,13 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
             qWarning("LibreOffice asked while saving %s: %s", qPrintable(target), qPrintable(m));
     if (decrypted)
         losses.prepend(ContentLoss{QString(), QString(), QString(),
-                                   QStringLiteral("The workbook is encrypted with a password; the .xls file is written "
-                                                  "without one, not encrypted: anyone who has the file can read it. "
-                                                  "Its values are as LibreOffice reads them, not held against the "
-                                                  "workbook's own, which only the office can read."), LossKind::WorkbookEncrypted});
+                                   LossText(QT_TRANSLATE_NOOP("Losses", "The workbook is encrypted with a password; "
+                                                                        "the .xls file is written without one, not "
+                                                                        "encrypted: anyone who has the file can read "
+                                                                        "it. Its values are as LibreOffice reads "
+                                                                        "them, not held against the workbook's own, "
+                                                                        "which only the office can read.")),
+                                   LossKind::WorkbookEncrypted});
     return losses;
 }
 
