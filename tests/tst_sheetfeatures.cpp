@@ -45,6 +45,7 @@ private Q_SLOTS:
     void builtInFormatsKeepTheirIds();
     void booleansStayConstants();
     void sheetsKeepTheirNames();
+    void cellStylesNamedAsExcelNamesThem();
     void filterCriteriaAsTheWorkbookHasThem_data();
     void filterCriteriaAsTheWorkbookHasThem();
     void validationsOnAllTheirAreas();
@@ -78,7 +79,8 @@ const QStringList Fixtures{QStringLiteral("unkept-features"), QStringLiteral("co
                            QStringLiteral("table-references"), QStringLiteral("builtin-formats"),
                            QStringLiteral("boolean-constants"), QStringLiteral("sheet-names"),
                            QStringLiteral("filter-criteria"), QStringLiteral("validation-areas"),
-                           QStringLiteral("scenarios"), QStringLiteral("checker-items")};
+                           QStringLiteral("scenarios"), QStringLiteral("checker-items"),
+                           QStringLiteral("cell-styles")};
 
 // The records of one sheet's own substream (embedded charts left out), by
 // the sheet's number: type and data.
@@ -547,6 +549,33 @@ void TestSheetFeatures::sheetsKeepTheirNames()
     QVERIFY(total && total->formula);
     QCOMPARE(total->number, 42.0);
     QCOMPARE(formulaReferences(target(QStringLiteral("sheet-names")), 1, 0, 0), QStringList{QStringLiteral("!A1")});
+}
+
+// The cell styles Excel 2007 builds in are user styles of the .xls named
+// as Excel names them ("Good", not the office's "Excel Built-in Good");
+// those of Excel 97 keep their ids; the workbook's own keep their names.
+// Nothing of them is named lost.
+void TestSheetFeatures::cellStylesNamedAsExcelNamesThem()
+{
+    QStringList user;
+    QList<int> builtIn;
+    for (const auto& [type, data] : sheetRecords(target(QStringLiteral("cell-styles")), -1)) {
+        if (type != 0x0293 || data.size() < 4)
+            continue;
+        if (u16At(data, 0) & 0x8000) {
+            builtIn << quint8(data.at(2));
+            continue;
+        }
+        const int count = u16At(data, 2);
+        const bool wide = data.at(4) & 1;
+        user << (wide ? QString::fromUtf16(reinterpret_cast<const char16_t*>(data.constData() + 5), count)
+                      : QString::fromLatin1(data.mid(5, count)));
+    }
+    user.sort();
+    QCOMPARE(user, (QStringList{"20% - Accent1", "Bad", "Good", "Heading 1", "Mine", "Neutral", "Note"}));
+    QVERIFY(builtIn.contains(0) && builtIn.contains(3)); // Normal, Comma
+    QVERIFY2(m_said.contains(QRegularExpression(QStringLiteral("converted: \\S*/cell-styles.xlsx"))), qPrintable(m_said));
+    QVERIFY2(!m_said.contains(QLatin1String("cell-styles.xlsx,")), qPrintable(m_said));
 }
 
 // A sheet whose workbook sets no page setup gets no paper size and no

@@ -15,6 +15,7 @@
 #include "xls/XlsNoteRuns.h"
 #include "xls/XlsWorkbookLock.h"
 #include "xls/XlsSheetNames.h"
+#include "xls/XlsStyleNames.h"
 #include "xls/XlsSheetPatch.h"
 #include "xls/XlsWindowRecords.h"
 #include "xls/XlsGlobalsPatch.h"
@@ -58,6 +59,7 @@ private Q_SLOTS:
     void windowsSetInPlace();
     void r1c1ReferencesSet();
     void sheetNamesGiven();
+    void styleNamesGiven();
     void panesAndZoomsAdded();
 
     // Names, autofilters, the workbook's protection; edits of the globals.
@@ -804,6 +806,64 @@ void TestXls::sheetNamesGiven()
     same.name(0, QStringLiteral("A"));
     QCOMPARE(*same.applyTo(stream), stream);
     QVERIFY(same.renamed().isEmpty());
+}
+
+namespace {
+
+// The names of the STYLE records of a stream, built-in ones as "#id".
+QStringList styleNames(const QByteArray& stream)
+{
+    QStringList names;
+    SheetRecordWalk records(stream);
+    BiffRecord r;
+    while (records.next(r) && records.sheet() < 0) {
+        if (r.type != 0x0293)
+            continue;
+        BiffReader reader({r});
+        const quint16 xf = reader.u16();
+        names << ((xf & 0x8000) ? QStringLiteral("#%1").arg(reader.u8()) : reader.unicodeString());
+    }
+    return names;
+}
+
+QByteArray userStyle(int xf, const QString& name, bool wide = false)
+{
+    return record(0x0293, u16(xf) + string16(name, wide));
+}
+
+} // namespace
+
+// The styles the office names "Excel Built-in Good" are named as Excel
+// names them, each record written anew and the sheets moved with them; a
+// name another style holds, in any case, stays as written.
+void TestXls::styleNamesGiven()
+{
+    const QByteArray styles = record(0x0293, u16(0x8000) + u8(0) + u8(0xFF)) // Normal
+        + userStyle(16, QStringLiteral("Excel Built-in Good")) + userStyle(17, QStringLiteral("Excel Built-in Bad"))
+        + userStyle(18, QStringLiteral("BAD")) + userStyle(19, QStringLiteral("Excel Built-in 20% - Accent1"))
+        + userStyle(20, QStringLiteral("Excel Built-in \u00dcberschrift \u2192"), true)
+        + userStyle(21, QStringLiteral("Excel Built-in ")) + userStyle(22, QStringLiteral("Mine"));
+    const QByteArray stream = workbook(record(0x0022, u16(0)) + formats() + styles,
+                                       {{QStringLiteral("A"), number(0, 0, 1)}, {QStringLiteral("B"), number(0, 0, 2)}});
+    XlsStyleNames names;
+    const std::optional<QByteArray> out = names.applyTo(stream);
+    QVERIFY2(out, qPrintable(names.error()));
+    QCOMPARE(styleNames(*out), (QStringList{"#0", "Good", "Excel Built-in Bad", "BAD", "20% - Accent1",
+                                            "\u00dcberschrift \u2192", "Excel Built-in ", "Mine"}));
+    QCOMPARE(names.renamed().size(), 3);
+    const XlsWorkbook book = XlsWorkbook::fromStream(*out);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    QCOMPARE(book.sheets.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY(book.sheets.at(i).cell(0, 0));
+        QCOMPARE(book.sheets.at(i).cell(0, 0)->number, double(i + 1));
+    }
+    // Nothing to name: the stream as it was.
+    const QByteArray plain = workbook(record(0x0022, u16(0)) + formats() + userStyle(16, QStringLiteral("Mine")),
+                                      {{QStringLiteral("A"), number(0, 0, 1)}});
+    XlsStyleNames none;
+    QCOMPARE(*none.applyTo(plain), plain);
+    QVERIFY(none.renamed().isEmpty());
 }
 
 // Each sheet's window record gets the settings asked for, read back as a

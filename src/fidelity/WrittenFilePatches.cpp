@@ -9,6 +9,7 @@
 #include "xls/XlsNoteIds.h"
 #include "xls/XlsSheetNames.h"
 #include "xls/XlsStructure.h"
+#include "xls/XlsStyleNames.h"
 #include "xls/XlsWindowRecords.h"
 
 namespace {
@@ -267,6 +268,25 @@ public:
     }
 };
 
+// The cell styles Excel 2007 and later build in (Good, Heading 1 …) by the
+// names Excel's own .xls files give them, where the export writes them as
+// "Excel Built-in Good".
+class GiveStylesTheirNames final : public WrittenFilePatch {
+public:
+    bool wanted(const Workbook&) const override { return true; }
+    bool apply(Workbook&, XlsFile& file, Patched&, QString& why) override
+    {
+        XlsStyleNames names;
+        return PatchWorkbookStream(file, names, &why);
+    }
+    void lost(Workbook& w, const QString& why, Patched&) override
+    {
+        unpatched(w, LossText(QT_TRANSLATE_NOOP("Losses", "The names of the cell styles")), why,
+                  LossText(QT_TRANSLATE_NOOP("Losses", "The styles Excel builds in (such as Good or Heading 1) "
+                                                       "are named \"Excel Built-in Good\" and so on.")));
+    }
+};
+
 // Chart sheets, which the export writes as worksheets holding their chart;
 // after the panes and zooms and the page setup they carry over.
 class MakeChartSheets final : public WrittenFilePatch {
@@ -405,6 +425,7 @@ const std::vector<std::unique_ptr<WrittenFilePatch>>& WrittenFilePatches()
         t.push_back(std::make_unique<WriteBuiltInProperties>());
         t.push_back(std::make_unique<SteadyNoteIds>());
         t.push_back(std::make_unique<GiveSheetsTheirNames>());
+        t.push_back(std::make_unique<GiveStylesTheirNames>());
         t.push_back(std::make_unique<MendStructure>());
         return t;
     }();

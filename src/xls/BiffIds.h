@@ -23,7 +23,7 @@ constexpr quint16 Formula = 0x0006, Eof = 0x000A, RefMode = 0x000F, Protect = 0x
                   Window2 = 0x023E, Rk = 0x027E, Format = 0x041E, ShrFmla = 0x04BC, Bof = 0x0809,
                   SheetExt = 0x0862, HfPicture = 0x0866, Cf12 = 0x087A, XfExt = 0x087D, Dxf = 0x088D,
                   HeaderFooter = 0x089C, HLinkTooltip = 0x0800, Units = 0x1001, Chart = 0x1002, Dv = 0x01BE,
-                  ScenMan = 0x00AE, Scenario = 0x00AF;
+                  ScenMan = 0x00AE, Scenario = 0x00AF, Style = 0x0293;
 
 // Records of the globals and of sheets that patches only place others by
 // or tell apart.
@@ -66,6 +66,14 @@ constexpr quint16 GlobalsSubstream = 0x0005, WorksheetSubstream = 0x0010, ChartS
 // (visible, hidden, very hidden) and kind (bytes), then its name, a
 // count of characters, a byte of flags (bit 0: two bytes wide), the
 // characters.
+// A cell style (STYLE): the index of its XF with the mark of a built-in
+// style, then a built-in style's id and level, or a user style's name (an
+// XLUnicodeString of up to 255 characters).
+namespace StyleLayout {
+constexpr quint16 BuiltIn = 0x8000, XfIndex = 0x0FFF;
+constexpr int NameAt = 2, MostNameCharacters = 255;
+} // namespace StyleLayout
+
 namespace BoundSheetLayout {
 constexpr int StateAt = 4, KindAt = 5, NameAt = 6;
 constexpr quint8 WorksheetKind = 0x00, MacroSheetKind = 0x01, ChartSheetKind = 0x02, ModuleKind = 0x06;
