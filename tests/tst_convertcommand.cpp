@@ -474,11 +474,14 @@ void TestConvertCommand::lossesInJsonLines()
                          .arg(loss.value(QStringLiteral("count")).toInt());
         }
     }
-    QCOMPARE(found, (QStringList{"filter-criteria: filter.criterion-dropped significant Three A1 1",
+    QCOMPARE(found, (QStringList{"filter-criteria: table.not-kept minor TableTwo A1 1",
+                                 "filter-criteria: table.not-kept minor TableThree A1 1",
+                                 "filter-criteria: filter.criterion-dropped significant Three A1 1",
                                  "filter-criteria: filter.criterion-dropped significant Dates A1 1",
                                  "filter-criteria: filter.criterion-dropped significant Colour A1 1",
                                  "filter-criteria: filter.criterion-dropped significant Average A1 1",
                                  "filter-criteria: filter.criterion-dropped significant Icon A1 1",
+                                 "filter-criteria: filter.criterion-dropped significant TableThree A1 1",
                                  "scenarios: grid.rows-cut significant Far A65537 1",
                                  "scenarios: scenario.beyond-grid significant Far A70000 1"}));
 }

@@ -331,8 +331,9 @@ void TestSheetFeatures::namedOnce_data()
                                       std::pair{"Dates", "dates grouped by year, month or day"},
                                       std::pair{"Colour", "a cell or font colour"},
                                       std::pair{"Average", "above or below the average"},
-                                      std::pair{"Icon", "a conditional format's icon"}})
-        QTest::newRow(qPrintable(QStringLiteral("filter by ") + QLatin1String(what)))
+                                      std::pair{"Icon", "a conditional format's icon"},
+                                      std::pair{"TableThree", "more than two values"}})
+        QTest::newRow(qPrintable(QStringLiteral("filter of %1 by %2").arg(QLatin1String(sheet), QLatin1String(what))))
             << "filter-criteria" << QStringLiteral("sheet \"%1\", A1: ").arg(QLatin1String(sheet)) + filtered.arg(QLatin1String(what))
             << "the rows it hides stay hidden";
     QTest::newRow("validation of too many areas")
@@ -397,7 +398,7 @@ void TestSheetFeatures::namedOnce()
     const QHash<QString, int> sheetLines{{QStringLiteral("unkept-features"), 13},
                                          {QStringLiteral("conditional-kinds"), 5},
                                          {QStringLiteral("formula-limits"), 6},
-                                         {QStringLiteral("filter-criteria"), 5},
+                                         {QStringLiteral("filter-criteria"), 8}, // 2 tables' lines
                                          {QStringLiteral("validation-areas"), 1},
                                          {QStringLiteral("scenarios"), 2},
                                          {QStringLiteral("checker-items"), 10},
@@ -595,6 +596,9 @@ void TestSheetFeatures::filterCriteriaAsTheWorkbookHasThem_data()
     QTest::newRow("icon: none") << 5 << QStringList() << QList<int>{2, 3, 4, 5};
     QTest::newRow("two comparisons, both, of numbers") << 6 << QStringList{"1:both:> 2;< 5"} << QList<int>{2, 3, 6, 7};
     QTest::newRow("top two") << 7 << QStringList{"1:top 2"} << QList<int>{2, 3, 4, 5};
+    // A table's filter, written as the sheet's autofilter.
+    QTest::newRow("table, two values: either") << 8 << QStringList{"0:either:= \"a\";= \"b\""} << QList<int>{4, 5, 6, 7};
+    QTest::newRow("table, three values: none") << 9 << QStringList() << QList<int>{5, 6, 7};
 }
 
 // Each filtered column's AUTOFILTER record says what the workbook's

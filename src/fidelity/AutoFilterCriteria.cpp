@@ -124,18 +124,26 @@ std::optional<XlsAutoFilters::Column> AutoFilterCriteria::ForXls(const FilterCol
 }
 
 AutoFilterCriteria::AutoFilterCriteria(const std::vector<const SheetFeatures*>& features, const QStringList& sheetNames,
-                                       const QList<bool>& tableFilters)
+                                       const QList<const XlsxTable*>& tableFilters)
 {
     for (size_t i = 0; i < features.size() && qsizetype(i) < sheetNames.size(); ++i) {
         const SheetFeatures* f = features[i];
-        if (!f || !f->autoFilter || f->autoFilter->top() >= XlsGrid::Rows || f->autoFilter->left() >= XlsGrid::Columns
-            || tableFilters.value(qsizetype(i)))
+        const XlsxTable* table = tableFilters.value(qsizetype(i));
+        QRect range;
+        const QList<FilterColumn>* filterColumns = nullptr;
+        if (table) {
+            range = QRect(QPoint(table->firstColumn, table->firstRow), QPoint(table->lastColumn, table->lastRow));
+            filterColumns = &table->filterColumns;
+        } else if (f && f->autoFilter) {
+            range = *f->autoFilter;
+            filterColumns = &f->filterColumns;
+        }
+        if (!filterColumns || range.top() >= XlsGrid::Rows || range.left() >= XlsGrid::Columns)
             continue;
-        const QRect range = *f->autoFilter;
         QList<XlsAutoFilters::Column> columns;
         QList<LossText> unkept;
         int left = 0;
-        for (const FilterColumn& c : f->filterColumns) {
+        for (const FilterColumn& c : *filterColumns) {
             if (c.column < 0 || range.left() + c.column >= XlsGrid::Columns || c.column >= range.width())
                 continue;
             LossText why;

@@ -4,13 +4,15 @@
 #include "xls/XlsAutoFilters.h"
 #include "xlsx/FilterColumn.h"
 #include "xlsx/SheetFeatures.h"
+#include "xlsx/XlsxTables.h"
 
 #include <QStringList>
 
 #include <optional>
 #include <vector>
 
-// The criteria of the sheets' own autofilters as an AUTOFILTER record can
+// The criteria of the sheets' autofilters (the sheet's own, or the table's
+// whose filter the export wrote as the sheet's) as an AUTOFILTER record can
 // hold them, to be written in place of the export's after the store: a
 // list of one or two values (the blanks among them) as "equals" either,
 // one or two comparisons, the top or bottom items. A criterion the record
@@ -25,10 +27,10 @@ public:
     static std::optional<XlsAutoFilters::Column> ForXls(const FilterColumn& column, LossText* why = nullptr);
 
     AutoFilterCriteria() = default;
-    // Sheets are in the workbook's order; a sheet whose autofilter a
-    // table's took in the export (`tableFilters`) is left alone.
+    // Sheets are in the workbook's order; `tableFilters`: the table whose
+    // filter the export wrote as the sheet's, where one was, or null.
     AutoFilterCriteria(const std::vector<const SheetFeatures*>& features, const QStringList& sheetNames,
-                       const QList<bool>& tableFilters);
+                       const QList<const XlsxTable*>& tableFilters);
 
     const XlsAutoFilters& patch() const { return m_patch; }
     XlsAutoFilters& patch() { return m_patch; }

@@ -272,6 +272,14 @@ QList<ContentLoss> TableRanges::keep(const Reference<lang::XComponent>& doc, con
     return losses;
 }
 
+const XlsxTable* TableRanges::filterOf(int sheet) const
+{
+    for (const Kept& k : m_kept)
+        if (k.sheet == sheet && k.filter)
+            return &k.table;
+    return nullptr;
+}
+
 QList<ContentLoss> TableRanges::checkWritten(const XlsWorkbook& book) const
 {
     QList<ContentLoss> losses;

@@ -39,6 +39,9 @@ public:
     // The written file, read back, held to what was kept: an autofilter or
     // a name it lacks is named.
     QList<ContentLoss> checkWritten(const XlsWorkbook& book) const;
+    // After `keep`: the table whose filter is the sheet's autofilter (its
+    // range within the grid), or none.
+    const XlsxTable* filterOf(int sheet) const;
 
 private:
     bool paintLook(const com::sun::star::uno::Reference<com::sun::star::lang::XComponent>& doc,

@@ -341,9 +341,9 @@ public:
     void run(Workbook& w)
     {
         w.losses += KeepSheetAutoFilters(w.doc, w.sheets, w.features);
-        QList<bool> tableFilters;
-        for (const QList<XlsxTable>& tables : std::as_const(w.sheetTables))
-            tableFilters << std::any_of(tables.begin(), tables.end(), [](const XlsxTable& t) { return t.autoFilter; });
+        QList<const XlsxTable*> tableFilters;
+        for (qsizetype i = 0; i < w.sheets.parts.size(); ++i)
+            tableFilters << w.tables.filterOf(int(i));
         w.autoFilters = AutoFilterCriteria(w.features, sheetNames(w.sheets), tableFilters);
     }
 };

@@ -42,12 +42,8 @@ bool readTable(QIODevice* device, XlsxTable& table)
             inAutoFilter = true;
         } else if (inAutoFilter && IsSpreadsheetElement(xml, "filterColumn")) {
             // A column that only hides its button filters nothing.
-            bool criterion = false;
-            while (!xml.atEnd() && !(xml.isEndElement() && IsSpreadsheetElement(xml, "filterColumn"))) {
-                xml.readNext();
-                criterion = criterion || xml.isStartElement();
-            }
-            table.filtered = table.filtered || criterion;
+            table.filterColumns << FilterColumn::Read(xml);
+            table.filtered = table.filtered || table.filterColumns.last().kind != FilterColumn::Kind::None;
         } else if (IsSpreadsheetElement(xml, "tableColumn")) {
             table.columns << a.value(QLatin1String("name")).toString();
         } else if (IsSpreadsheetElement(xml, "tableStyleInfo")) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "xlsx/FilterColumn.h"
 #include "xlsx/XlsxPackage.h"
 
 #include <QList>
@@ -14,6 +15,7 @@ struct XlsxTable {
     int firstColumn = 0, firstRow = 0, lastColumn = 0, lastRow = 0; // 0-based
     bool autoFilter = false; // it shows filter buttons (an <autoFilter> element)
     bool filtered = false;   // a column of it has a filter criterion
+    QList<FilterColumn> filterColumns; // its filter's columns, as the package states them
     QString style;           // its table style; empty for none
     int headerRows = 1;      // rows of column headings at its top (0 or 1)
     int totalRows = 0;       // rows of totals at its bottom

@@ -21,17 +21,23 @@ def filter_criteria(out):
      ('Icon', '<filterColumn colId="1"><iconFilter iconSet="3Arrows" iconId="0"/></filterColumn>', [2,3,4,5]),
      ('Custom', '<filterColumn colId="1"><customFilters and="1"><customFilter operator="greaterThan" val="2"/><customFilter operator="lessThan" val="5"/></customFilters></filterColumn>', [2,3,6,7]),
      ('Top', '<filterColumn colId="1"><top10 val="2" filterVal="5"/></filterColumn>', [2,3,4,5]),
+     # A table's filter, which the export writes as the sheet's autofilter.
+     ('TableTwo', '<filterColumn colId="0"><filters><filter val="a"/><filter val="b"/></filters></filterColumn>', [4,5,6,7]),
+     ('TableThree', '<filterColumn colId="0"><filters><filter val="a"/><filter val="b"/><filter val="c"/></filters></filterColumn>', [5,6,7]),
     ]
+    tables = [i for i, s in enumerate(sheets) if s[0].startswith('Table')]
     os.makedirs(out + '/_rels', exist_ok=True); os.makedirs(out + '/xl/_rels', exist_ok=True); os.makedirs(out + '/xl/worksheets', exist_ok=True)
     hdr = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
     ct = ''.join('<Override PartName="/xl/worksheets/sheet%d.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>' % (i+1) for i in range(len(sheets)))
+    ct += ''.join('<Override PartName="/xl/tables/table%d.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml"/>' % (i+1) for i in tables)
+    os.makedirs(out + '/xl/tables', exist_ok=True); os.makedirs(out + '/xl/worksheets/_rels', exist_ok=True)
     open(out + '/[Content_Types].xml', 'w').write(hdr + '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/><Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/>' + ct + '</Types>')
     open(out + '/_rels/.rels', 'w').write(hdr + '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>')
     rels = ''.join('<Relationship Id="rId%d" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet%d.xml"/>' % (i+1, i+1) for i in range(len(sheets)))
     rels += '<Relationship Id="rId%d" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>' % (len(sheets)+1)
     open(out + '/xl/_rels/workbook.xml.rels', 'w').write(hdr + '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">' + rels + '</Relationships>')
     sh = ''.join('<sheet name="%s" sheetId="%d" r:id="rId%d"/>' % (s[0], i+1, i+1) for i, s in enumerate(sheets))
-    names = ''.join('<definedName name="_xlnm._FilterDatabase" localSheetId="%d" hidden="1">%s!$A$1:$C$7</definedName>' % (i, s[0]) for i, s in enumerate(sheets))
+    names = ''.join('<definedName name="_xlnm._FilterDatabase" localSheetId="%d" hidden="1">%s!$A$1:$C$7</definedName>' % (i, s[0]) for i, s in enumerate(sheets) if i not in tables)
     open(out + '/xl/workbook.xml', 'w').write(hdr + '<workbook %s><sheets>%s</sheets><definedNames>%s</definedNames><calcPr calcId="191029"/></workbook>' % (NS, sh, names))
     open(out + '/xl/styles.xml', 'w').write(hdr + '<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><numFmts count="1"><numFmt numFmtId="164" formatCode="yyyy\\-mm\\-dd"/></numFmts><fonts count="1"><font><sz val="11"/><name val="Calibri"/></font></fonts><fills count="3"><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/></fill><fill><patternFill patternType="solid"><fgColor rgb="FFFFFF00"/><bgColor indexed="64"/></patternFill></fill></fills><borders count="1"><border><left/><right/><top/><bottom/><diagonal/></border></borders><cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs><cellXfs count="3"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/><xf numFmtId="164" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/><xf numFmtId="0" fontId="0" fillId="2" borderId="0" xfId="0" applyFill="1"/></cellXfs><cellStyles count="1"><cellStyle name="Normal" xfId="0" builtinId="0"/></cellStyles><dxfs count="1"><dxf><fill><patternFill><bgColor rgb="FFFFFF00"/></patternFill></fill></dxf></dxfs></styleSheet>')
     letters = 'abcdef'
@@ -43,7 +49,14 @@ def filter_criteria(out):
             fill = ' s="2"' if (name == 'Colour' and k in (0,)) else ''
             rows.append('<row r="%d"%s><c r="A%d" t="inlineStr"%s><is><t>%s</t></is></c><c r="B%d"><v>%d</v></c><c r="C%d" s="1"><v>%d</v></c></row>' % (r, h, r, fill, letters[k], r, k+1, r, 43895 + k))
         sel = '<sheetViews><sheetView workbookViewId="0"%s/></sheetViews>' % (' tabSelected="1"' if i == 0 else '')
-        open(out + '/xl/worksheets/sheet%d.xml' % (i+1), 'w').write(hdr + '<worksheet %s>%s<sheetData>%s</sheetData><autoFilter ref="A1:C7">%s</autoFilter><pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" footer="0.3"/></worksheet>' % (NS, sel, ''.join(rows), fc))
+        margins = '<pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" footer="0.3"/>'
+        if i in tables:
+            open(out + '/xl/tables/table%d.xml' % (i+1), 'w').write(hdr + '<table xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" id="%d" name="Table%d" displayName="Table%d" ref="A1:C7"><autoFilter ref="A1:C7">%s</autoFilter><tableColumns count="3"><tableColumn id="1" name="Name"/><tableColumn id="2" name="Num"/><tableColumn id="3" name="When"/></tableColumns><tableStyleInfo name="TableStyleLight1" showFirstColumn="0" showLastColumn="0" showRowStripes="1" showColumnStripes="0"/></table>' % (i+1, i+1, i+1, fc))
+            open(out + '/xl/worksheets/_rels/sheet%d.xml.rels' % (i+1), 'w').write(hdr + '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/table" Target="../tables/table%d.xml"/></Relationships>' % (i+1))
+            body = '<sheetData>%s</sheetData>%s<tableParts count="1"><tablePart r:id="rId1"/></tableParts>' % (''.join(rows), margins)
+        else:
+            body = '<sheetData>%s</sheetData><autoFilter ref="A1:C7">%s</autoFilter>%s' % (''.join(rows), fc, margins)
+        open(out + '/xl/worksheets/sheet%d.xml' % (i+1), 'w').write(hdr + '<worksheet %s>%s%s</worksheet>' % (NS, sel, body))
 
 def validation_areas(out):
     """A validation rule of 2,500 areas and one of 8,200, more than an .xls rule holds."""
@@ -95,6 +108,8 @@ def checker_items(out):
      ('Slicers', cells + '<extLst><ext uri="{A8765BA9-456A-4dab-B4F3-ACF838C121DE}" xmlns:x14="http://schemas.microsoft.com/office/spreadsheetml/2009/9/main"><x14:slicerList><x14:slicer r:id="rId9"/></x14:slicerList></ext></extLst>', None),
     ]
     ct = ''.join('<Override PartName="/xl/worksheets/sheet%d.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>' % (i+1) for i in range(len(sheets)))
+    ct += ''.join('<Override PartName="/xl/tables/table%d.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml"/>' % (i+1) for i in tables)
+    os.makedirs(out + '/xl/tables', exist_ok=True); os.makedirs(out + '/xl/worksheets/_rels', exist_ok=True)
     ct += '<Override PartName="/xl/drawings/drawing2.xml" ContentType="application/vnd.openxmlformats-officedocument.drawing+xml"/><Override PartName="/xl/charts/chart1.xml" ContentType="application/vnd.openxmlformats-officedocument.drawingml.chart+xml"/>'
     ct += '<Override PartName="/xl/threadedComments/threadedComment1.xml" ContentType="application/vnd.ms-excel.threadedcomments+xml"/><Override PartName="/xl/drawings/drawing1.xml" ContentType="application/vnd.openxmlformats-officedocument.drawing+xml"/><Override PartName="/xl/charts/chartEx1.xml" ContentType="application/vnd.ms-office.chartex+xml"/>'
     w('[Content_Types].xml', '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/><Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/>' + ct + '</Types>')
