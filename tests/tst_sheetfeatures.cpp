@@ -46,6 +46,7 @@ private Q_SLOTS:
     void booleansStayConstants();
     void sheetsKeepTheirNames();
     void cellStylesNamedAsExcelNamesThem();
+    void notesShownAsTheWorkbookShowsThem();
     void filterCriteriaAsTheWorkbookHasThem_data();
     void filterCriteriaAsTheWorkbookHasThem();
     void validationsOnAllTheirAreas();
@@ -80,7 +81,7 @@ const QStringList Fixtures{QStringLiteral("unkept-features"), QStringLiteral("co
                            QStringLiteral("boolean-constants"), QStringLiteral("sheet-names"),
                            QStringLiteral("filter-criteria"), QStringLiteral("validation-areas"),
                            QStringLiteral("scenarios"), QStringLiteral("checker-items"),
-                           QStringLiteral("cell-styles")};
+                           QStringLiteral("cell-styles"), QStringLiteral("notes-shown")};
 
 // The records of one sheet's own substream (embedded charts left out), by
 // the sheet's number: type and data.
@@ -577,6 +578,27 @@ void TestSheetFeatures::cellStylesNamedAsExcelNamesThem()
     QVERIFY(builtIn.contains(0) && builtIn.contains(3)); // Normal, Comma
     QVERIFY2(m_said.contains(QRegularExpression(QStringLiteral("converted: \\S*/cell-styles.xlsx"))), qPrintable(m_said));
     QVERIFY2(!m_said.contains(QLatin1String("cell-styles.xlsx,")), qPrintable(m_said));
+}
+
+// A note the workbook always shows is shown in the .xls (its NOTE record's
+// fShow), one it hides stays hidden, whether a note says so or the sheet
+// shows all of its notes; each keeps its author (a note without one has
+// a blank, as the export writes it).
+void TestSheetFeatures::notesShownAsTheWorkbookShowsThem()
+{
+    QStringList notes;
+    for (int sheet = 0; sheet < 2; ++sheet)
+        for (const auto& [type, data] : sheetRecords(target(QStringLiteral("notes-shown")), sheet)) {
+            if (type != 0x001C || data.size() < 11)
+                continue;
+            const int authorLength = u16At(data, 8);
+            notes << QStringLiteral("%1!%2 %3 %4")
+                         .arg(sheet)
+                         .arg(CellName(u16At(data, 2), u16At(data, 0)))
+                         .arg((u16At(data, 4) & 0x0002) ? "shown" : "hidden")
+                         .arg(QString::fromLatin1(data.mid(11, authorLength)).trimmed());
+        }
+    QCOMPARE(notes, (QStringList{"0!A1 shown Ann", "0!A3 hidden Bob", "1!B2 shown "})); // no author: a blank
 }
 
 // A sheet whose workbook sets no page setup gets no paper size and no
