@@ -361,7 +361,10 @@ void TestReadBack::changedOnceMended()
     });
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QCOMPARE(readBacks, 2);
-    QCOMPARE(LossLines(losses), QStringList());
+    // Nothing of the values is said lost; the fixture's rich text has a
+    // phonetic reading, which the export does not write.
+    QCOMPARE(losses.size(), 1);
+    QCOMPARE(losses.first().kind, LossKind::PhoneticDropped);
     const XlsWorkbook book = XlsWorkbook::read(target);
     QVERIFY2(book.ok(), qPrintable(book.error()));
     const XlsCell* a1 = book.sheets.first().cell(0, 0);

@@ -369,6 +369,11 @@ void TestSheetFeatures::namedOnce_data()
     QTest::newRow("waterfall chart") << "checker-items" << "sheet \"Charts\": 1 chart(s) of a kind Excel 97-2003 has not"
                                      << "cannot be kept";
     QTest::newRow("slicer") << "checker-items" << "sheet \"Slicers\": 1 slicer(s)" << "cannot be kept";
+    // A shared string's reading and an inline one's; the plain shared string
+    // beside them is not counted.
+    QTest::newRow("phonetic readings") << "checker-items"
+                                       << "sheet \"Phonetic\", A1: 2 cell(s) hold text with a phonetic reading"
+                                       << "the texts are kept without it";
     QTest::newRow("glow") << "checker-items" << "sheet \"Drawing\": 1 shape(s) have glow, soft edges or a bevel"
                           << "drawn without them";
     QTest::newRow("text in columns") << "checker-items" << "sheet \"Drawing\": 1 text box(es) set their text in columns"
@@ -402,7 +407,7 @@ void TestSheetFeatures::namedOnce()
                                          {QStringLiteral("filter-criteria"), 8}, // 2 tables' lines
                                          {QStringLiteral("validation-areas"), 1},
                                          {QStringLiteral("scenarios"), 2},
-                                         {QStringLiteral("checker-items"), 10},
+                                         {QStringLiteral("checker-items"), 11},
                                          {QStringLiteral("selections"), 1}};
     QCOMPARE(total, sheetLines.value(name, 4));
 }

@@ -572,13 +572,16 @@ void TestValues::loneSurrogatesReplaced()
     const QString sheet = QStringLiteral("Odd\uFFFDName");
     QMap<QString, QString> said; // cell (empty for the sheet's name) -> what
     for (const ContentLoss& loss : losses) {
-        QCOMPARE(loss.sheet, sheet);
+        QCOMPARE(loss.sheet, sheet); // the name as written, never with the lone surrogate
+        if (loss.what.toString().contains(QLatin1String("phonetic reading")))
+            continue; // B2's text has one as well, said as any other
         said.insert(loss.cell, loss.what.toString());
     }
     QCOMPARE(said.keys(), QStringList({"", "A2", "B2"}));
     QVERIFY(said.value(QString()).startsWith(QStringLiteral("the sheet's name held an invalid character")));
     QVERIFY(said.value(QStringLiteral("A2")).startsWith(QStringLiteral("1 note(s) held an invalid character")));
     QVERIFY(said.value(QStringLiteral("B2")).startsWith(QStringLiteral("2 text cell(s) held an invalid character")));
+    QCOMPARE(losses.size(), 4);
     const QMap<QString, QString> values = XlsCachedValues::read(target); // the sheet's name is readable too
     QCOMPARE(values.value(QStringLiteral("A1")), QStringLiteral("text:Fine \U0001F600 text")); // a proper pair stays
     QCOMPARE(values.value(QStringLiteral("B2")), QStringLiteral("text:ab\uFFFDcd"));

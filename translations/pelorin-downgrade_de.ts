@@ -845,6 +845,10 @@
         <source>The styles Excel builds in (such as Good or Heading 1) are named &quot;Excel Built-in Good&quot; and so on.</source>
         <translation>Die in Excel integrierten Formatvorlagen (etwa Gut oder Überschrift 1) heißen „Excel Built-in Good“ und so weiter.</translation>
     </message>
+    <message>
+        <source>%1 cell(s) hold text with a phonetic reading (furigana), which LibreOffice does not write to the .xls file; the texts are kept without it.</source>
+        <translation>%1 Zelle(n) enthalten Text mit einer phonetischen Lesung (Furigana), die LibreOffice nicht in die .xls-Datei schreibt; die Texte bleiben ohne sie erhalten.</translation>
+    </message>
 </context>
 <context>
     <name>Messages</name>

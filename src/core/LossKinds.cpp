@@ -53,6 +53,7 @@ const QList<LossKindEntry> Catalogue{
     {LossKind::NoteLook, "note.look", M, "the look of notes"},
     {LossKind::NoteAuthorCut, "note.author-cut", M, "notes' authors longer than 54 characters"},
     {LossKind::IndentCut, "look.indent-cut", M, "indents of more than 15 levels"},
+    {LossKind::PhoneticDropped, "text.phonetic-dropped", M, "phonetic readings (furigana) of texts"},
     {LossKind::HeaderTooLong, "page.header-too-long", M, "headers and footers longer than 255 characters"},
     {LossKind::HeaderPicture, "page.header-picture", M, "pictures in headers and footers"},
     {LossKind::OtherPagesHeader, "page.other-pages-header", M, "headers of the first page or even pages"},

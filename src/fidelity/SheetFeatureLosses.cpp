@@ -167,6 +167,12 @@ QList<ContentLoss> SheetFeatureLosses(const SheetFeatures& features, const QStri
         LossText(QT_TRANSLATE_NOOP("Losses", "%1 cell(s) are indented more than the 15 levels the .xls format "
                                              "holds; they are indented 15.")),
         LossKind::IndentCut);
+    out += LossTally{features.phoneticCells}.said(
+        sheet,
+        LossText(QT_TRANSLATE_NOOP("Losses", "%1 cell(s) hold text with a phonetic reading (furigana), which "
+                                             "LibreOffice does not write to the .xls file; the texts are kept "
+                                             "without it.")),
+        LossKind::PhoneticDropped);
     out += LossTally{features.stopIfTrueCleared}.said(
         sheet,
         LossText(QT_TRANSLATE_NOOP("Losses", "%1 conditional format rule(s) have \"Stop If True\" cleared, so "

@@ -1,5 +1,7 @@
 #include "office/OfficeWorker.h"
 
+#include "xlsx/LoneSurrogates.h"
+
 #include "core/AppError.h"
 #include "core/Timing.h"
 #include "core/WholeFile.h"
@@ -285,6 +287,11 @@ QList<ContentLoss> OfficeWorker::store(const Reference<lang::XComponent>& doc, c
         storeOnce();
         losses += pipeline.checkWrittenFile(storeOnce);
         losses += pipeline.sheetFeatureLosses();
+        // A sheet's name with a lone surrogate is named as the office holds
+        // and writes it (U+FFFD in its place), wherever a step took the
+        // package's: no line or report may carry such text.
+        for (ContentLoss& loss : losses)
+            loss.sheet = WithoutLoneSurrogates(std::move(loss.sheet));
     } catch (const lang::DisposedException&) {
         removePartialStore();
         officeGone(QStringLiteral("saving \"%1\"").arg(target));

@@ -120,6 +120,7 @@ struct SheetFeatures {
     CellTally gradientCells;
     CellTally accountingUnderlined; // cells underlined as accounting
     CellTally deepIndents;          // cells indented more than 15 levels
+    CellTally phoneticCells;        // cells whose text has a phonetic reading (furigana)
     CellTally stopIfTrueCleared;    // conditional format rules that let later ones of their cells apply too
     CellTally slicers;              // slicers (their list in the sheet's extensions)
     // The sheet's sort settings that the .xls format cannot hold: more than

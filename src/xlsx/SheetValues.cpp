@@ -54,6 +54,7 @@ struct RawCell {
     QString value;      // <v> as written
     bool hasInline = false;
     bool inlineEscaped = false;
+    bool inlinePhonetic = false;
     QString inlineText; // <is>, decoded
 };
 
@@ -79,7 +80,7 @@ template <class NeedsValue>
 void readCell(QXmlStreamReader& xml, QList<QRect>& arrays, OpenRanges& openArrays, OpenRanges& tables,
               NeedsValue needsValue, RawCell& cell)
 {
-    cell.formula = cell.valueGiven = cell.hasValue = cell.hasInline = cell.inlineEscaped = false;
+    cell.formula = cell.valueGiven = cell.hasValue = cell.hasInline = cell.inlineEscaped = cell.inlinePhonetic = false;
     cell.inlineText = QString();
     cell.formulaText.resize(0);
     while (!xml.atEnd()) {
@@ -112,7 +113,7 @@ void readCell(QXmlStreamReader& xml, QList<QRect>& arrays, OpenRanges& openArray
                 xml.skipCurrentElement();
             }
         } else if (IsSpreadsheetElement(xml, "is")) {
-            cell.inlineText = StringItemText(xml, &cell.inlineEscaped);
+            cell.inlineText = StringItemText(xml, &cell.inlineEscaped, &cell.inlinePhonetic);
             cell.hasInline = true;
         } else {
             xml.skipCurrentElement();
@@ -196,14 +197,16 @@ void noteLongText(SheetValues& out, CellPlace place, const RawCell& raw, const Q
 } // namespace
 
 QHash<int, QString> MarkedSharedStrings(const XlsxPackage& package, QStringList* all,
-                                        QHash<int, qsizetype>* longLengths)
+                                        QHash<int, qsizetype>* longLengths, QSet<int>* phonetic)
 {
     QHash<int, QString> texts;
     const QString part = package.relationship(package.workbookPart(), QStringLiteral("sharedStrings")).target;
     std::unique_ptr<QIODevice> device = part.isEmpty() ? nullptr : package.openPart(part);
     ForEachStringItem(device.get(), [&](int index, QXmlStreamReader& xml) {
-        bool escaped = false;
-        const QString text = StringItemText(xml, &escaped);
+        bool escaped = false, readings = false;
+        const QString text = StringItemText(xml, &escaped, &readings);
+        if (phonetic && readings)
+            phonetic->insert(index);
         if (marked(text, escaped))
             texts.insert(index, text);
         if (longLengths && text.size() > XlsGrid::CellText)
@@ -218,7 +221,7 @@ QHash<int, QString> MarkedSharedStrings(const XlsxPackage& package, QStringList*
 SheetValues ReadSheetValues(const XlsxPackage& package, const QString& sheetPart,
                             const QHash<int, QString>& markedStrings, bool dates1904, const std::atomic<bool>* stop,
                             const QStringList* allStrings, const PackageStyles& styles,
-                            const QHash<int, qsizetype>& longStrings)
+                            const QHash<int, qsizetype>& longStrings, const QSet<int>& phoneticStrings)
 {
     SheetValues out;
     std::unique_ptr<QIODevice> device = package.openPart(sheetPart);
@@ -265,7 +268,8 @@ SheetValues ReadSheetValues(const XlsxPackage& package, const QString& sheetPart
         const bool inArray = arrays.find(column, row) >= 0;
         const bool inTable = tables.find(column, row) >= 0;
         const bool textOrDate = type == QLatin1String("str") || type == QLatin1String("d")
-            || (type == QLatin1String("s") && (!markedStrings.isEmpty() || !longStrings.isEmpty()));
+            || (type == QLatin1String("s")
+                && (!markedStrings.isEmpty() || !longStrings.isEmpty() || !phoneticStrings.isEmpty()));
         // What lies beyond the .xls grid is cut (and said) by the export's
         // limits: nothing of it is kept here.
         const bool beyond = row >= XlsGrid::Rows || column >= XlsGrid::Columns;
@@ -280,6 +284,9 @@ SheetValues ReadSheetValues(const XlsxPackage& package, const QString& sheetPart
         if (beyond)
             continue;
         noteLongText(out, {column, row}, raw, type, longStrings);
+        if ((type == QLatin1String("s") && raw.hasValue && phoneticStrings.contains(raw.value.trimmed().toInt()))
+            || (type == QLatin1String("inlineStr") && raw.inlinePhonetic))
+            out.features.phoneticCells.add(column, row);
         if (raw.formula && !raw.formulaText.isEmpty())
             out.formulaTexts.append({{column, row}, raw.formulaText});
         cell.array = arrays.find(column, row); // an array's first cell too, now its formula was read
@@ -348,7 +355,9 @@ PackageValues ReadPackageValues(const XlsxPackage& package, const std::atomic<bo
         return values;
     QStringList& all = values.strings;
     QHash<int, qsizetype> longStrings;
-    const QHash<int, QString> marked = MarkedSharedStrings(package, everyValue ? &all : nullptr, &longStrings);
+    QSet<int> phonetic;
+    const QHash<int, QString> marked =
+        MarkedSharedStrings(package, everyValue ? &all : nullptr, &longStrings, &phonetic);
     for (QString& text : all)
         text = WithoutLoneSurrogates(std::move(text)); // as the office holds such text
     const bool dates1904 = package.workbook().dates1904;
@@ -360,7 +369,8 @@ PackageValues ReadPackageValues(const XlsxPackage& package, const std::atomic<bo
     for (const XlsxPackage::Sheet& sheet : package.sheets())
         if (!sheet.part.isEmpty() && !values.sheets.contains(sheet.part))
             values.sheets.insert(sheet.part, ReadSheetValues(package, sheet.part, marked, dates1904, stop,
-                                                             everyValue ? &all : nullptr, styles, longStrings));
+                                                             everyValue ? &all : nullptr, styles, longStrings,
+                                                             phonetic));
     values.read = !(stop && stop->load());
     return values;
 }

@@ -66,18 +66,21 @@ struct SheetValues {
 
 // The texts of the workbook's shared strings that hold an escape or a CR,
 // by index; read once per package. `all`, when given, gets every text;
-// `longLengths` the length of each text longer than an .xls cell holds.
+// `longLengths` the length of each text longer than an .xls cell holds;
+// `phonetic` the indexes of those with a phonetic reading (furigana).
 QHash<int, QString> MarkedSharedStrings(const XlsxPackage& package, QStringList* all = nullptr,
-                                        QHash<int, qsizetype>* longLengths = nullptr);
+                                        QHash<int, qsizetype>* longLengths = nullptr, QSet<int>* phonetic = nullptr);
 
 // A sheet part's values as above, in one pass over the part; with
 // `allStrings` (every shared string, as the office holds it) the plain
 // cells too. `longStrings`: the lengths of the shared strings longer than
-// an .xls cell holds, by index.
+// an .xls cell holds, by index; `phoneticStrings` those with a phonetic
+// reading, whose cells the sheet's features count.
 SheetValues ReadSheetValues(const XlsxPackage& package, const QString& sheetPart,
                             const QHash<int, QString>& markedStrings, bool dates1904,
                             const std::atomic<bool>* stop = nullptr, const QStringList* allStrings = nullptr,
-                            const PackageStyles& styles = {}, const QHash<int, qsizetype>& longStrings = {});
+                            const PackageStyles& styles = {}, const QHash<int, qsizetype>& longStrings = {},
+                            const QSet<int>& phoneticStrings = {});
 
 // The values to check of every sheet part of a package, by part name;
 // read while the office loads the workbook.

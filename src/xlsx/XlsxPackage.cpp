@@ -245,18 +245,22 @@ void ForEachStringItem(QIODevice* part, const std::function<bool(int index, QXml
     }
 }
 
-QString StringItemText(QXmlStreamReader& xml, bool* escaped)
+QString StringItemText(QXmlStreamReader& xml, bool* escaped, bool* readings)
 {
     QString text;
     int phonetic = 0;
+    if (readings)
+        *readings = false;
     int depth = 1;
     while (depth > 0 && !xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement()) {
             ++depth;
-            if (IsSpreadsheetElement(xml, "rPh"))
+            if (IsSpreadsheetElement(xml, "rPh")) {
                 ++phonetic;
-            else if (IsSpreadsheetElement(xml, "t") && phonetic == 0) {
+                if (readings)
+                    *readings = true;
+            } else if (IsSpreadsheetElement(xml, "t") && phonetic == 0) {
                 text += xml.readElementText(); // ends on </t>
                 --depth;
             }

@@ -88,8 +88,8 @@ QString DecodeXlsxString(const QString& text);
 // reader stands on: its <t> elements, plain or in runs, escapes decoded;
 // the phonetic reading (<rPh>) is no part of it. Leaves the reader on the
 // item's end. `escaped`, when given, tells whether the text as written
-// held an escape.
-QString StringItemText(QXmlStreamReader& xml, bool* escaped = nullptr);
+// held an escape; `phonetic` whether it has a phonetic reading.
+QString StringItemText(QXmlStreamReader& xml, bool* escaped = nullptr, bool* phonetic = nullptr);
 // Each string item (<si>) of a shared-strings part, in order, with its
 // index: `item` reads it (StringItemText) or skips it, and answers whether
 // to go on. Nothing for a null part.

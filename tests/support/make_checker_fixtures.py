@@ -93,7 +93,7 @@ def checker_items(out):
     hdr = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
     for d in ('_rels', 'xl/_rels', 'xl/worksheets/_rels', 'xl/threadedComments', 'xl/drawings/_rels', 'xl/charts'):
         os.makedirs(os.path.join(out, d), exist_ok=True)
-    def w(path, text): open(os.path.join(out, path), 'w').write(hdr + text)
+    def w(path, text): open(os.path.join(out, path), 'w', encoding='utf-8').write(hdr + text)
     cells = '<sheetData><row r="1"><c r="A1"><v>1</v></c><c r="B1"><v>2</v></c></row><row r="2"><c r="A2"><v>3</v></c><c r="B2"><v>4</v></c></row></sheetData>'
     sheets = [
      ('Rules', cells + '<conditionalFormatting sqref="A1:A2"><cfRule type="cellIs" dxfId="0" priority="1" operator="greaterThan"><formula>1</formula></cfRule><cfRule type="cellIs" dxfId="0" priority="2" operator="lessThan"><formula>5</formula></cfRule></conditionalFormatting><conditionalFormatting sqref="B1:B2"><cfRule type="cellIs" dxfId="0" priority="3" stopIfTrue="1" operator="greaterThan"><formula>1</formula></cfRule><cfRule type="cellIs" dxfId="0" priority="4" operator="lessThan"><formula>5</formula></cfRule></conditionalFormatting>', None),
@@ -106,16 +106,19 @@ def checker_items(out):
      ('Drawing', cells + '<drawing r:id="rId1"/>', [('rId1', 'http://schemas.openxmlformats.org/officeDocument/2006/relationships/drawing', '../drawings/drawing2.xml')]),
  ('Colours', '<sheetData>' + ''.join('<row r="%d"><c r="A%d" s="%d"><v>%d</v></c></row>' % (i + 1, i + 1, 3 + i, i) for i in range(60)) + '</sheetData>', None),
      ('Slicers', cells + '<extLst><ext uri="{A8765BA9-456A-4dab-B4F3-ACF838C121DE}" xmlns:x14="http://schemas.microsoft.com/office/spreadsheetml/2009/9/main"><x14:slicerList><x14:slicer r:id="rId9"/></x14:slicerList></ext></extLst>', None),
+     ('Phonetic', '<sheetData><row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="inlineStr"><is><t>\u6771\u4eac</t><rPh sb="0" eb="2"><t>\u30c8\u30a6\u30ad\u30e7\u30a6</t></rPh><phoneticPr fontId="0"/></is></c><c r="C1" t="s"><v>1</v></c></row></sheetData>', None),
     ]
     ct = ''.join('<Override PartName="/xl/worksheets/sheet%d.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>' % (i+1) for i in range(len(sheets)))
-    ct += ''.join('<Override PartName="/xl/tables/table%d.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml"/>' % (i+1) for i in tables)
-    os.makedirs(out + '/xl/tables', exist_ok=True); os.makedirs(out + '/xl/worksheets/_rels', exist_ok=True)
     ct += '<Override PartName="/xl/drawings/drawing2.xml" ContentType="application/vnd.openxmlformats-officedocument.drawing+xml"/><Override PartName="/xl/charts/chart1.xml" ContentType="application/vnd.openxmlformats-officedocument.drawingml.chart+xml"/>'
+    ct += '<Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/>'
     ct += '<Override PartName="/xl/threadedComments/threadedComment1.xml" ContentType="application/vnd.ms-excel.threadedcomments+xml"/><Override PartName="/xl/drawings/drawing1.xml" ContentType="application/vnd.openxmlformats-officedocument.drawing+xml"/><Override PartName="/xl/charts/chartEx1.xml" ContentType="application/vnd.ms-office.chartex+xml"/>'
     w('[Content_Types].xml', '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/><Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/>' + ct + '</Types>')
     w('_rels/.rels', '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>')
     rels = ''.join('<Relationship Id="rId%d" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet%d.xml"/>' % (i+1, i+1) for i in range(len(sheets)))
     rels += '<Relationship Id="rId%d" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>' % (len(sheets)+1)
+    # Shared strings for the sheet "Phonetic": one with a phonetic reading, one without.
+    rels += '<Relationship Id="rId%d" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/>' % (len(sheets)+2)
+    w('xl/sharedStrings.xml', '<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" count="2" uniqueCount="2"><si><t>\u6f22\u5b57</t><rPh sb="0" eb="2"><t>\u304b\u3093\u3058</t></rPh><phoneticPr fontId="0" type="Hiragana"/></si><si><t>plain</t></si></sst>')
     w('xl/_rels/workbook.xml.rels', '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">' + rels + '</Relationships>')
     w('xl/workbook.xml', '<workbook %s><sheets>%s</sheets></workbook>' % (NS, ''.join('<sheet name="%s" sheetId="%d" r:id="rId%d"/>' % (s[0], i+1, i+1) for i, s in enumerate(sheets))))
     # Sixty fills of colours of their own, more than the 56 of an .xls palette (sheet "Colours").
