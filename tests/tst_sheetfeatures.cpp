@@ -42,6 +42,7 @@ private Q_SLOTS:
     void formulasKeptWithResults();
     void tableFormulasKeptAsRanges_data();
     void tableFormulasKeptAsRanges();
+    void tableNamesWrittenAsErrorsNamed();
     void builtInFormatsKeepTheirIds();
     void booleansStayConstants();
     void sheetsKeepTheirNames();
@@ -482,7 +483,34 @@ void TestSheetFeatures::tableFormulasKeptAsRanges()
     QCOMPARE(written->number, result);
     QCOMPARE(formulaReferences(xls, sheet, column, row), references);
     const QStringList lines = m_said.split(QLatin1Char('\n')).filter(QStringLiteral("table-references"));
-    QVERIFY2(lines.filter(QStringLiteral("formula")).isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+    QVERIFY2(lines.filter(QStringLiteral("formula")).filter(QRegularExpression(QStringLiteral("^(?!.*defined name)"))).isEmpty(),
+             qPrintable(lines.join(QLatin1Char('\n'))));
+}
+
+// A defined name whose formula refers to a table's parts, which the export
+// writes as #N/A, is named so; one of plain references is kept, and not
+// named.
+void TestSheetFeatures::tableNamesWrittenAsErrorsNamed()
+{
+    const XlsWorkbook book = XlsWorkbook::read(target(QStringLiteral("table-references")));
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    QMap<QString, int> errors;
+    for (const XlsName& name : book.names)
+        if (name.builtIn == XlsName::NotBuiltIn)
+            errors.insert(name.name, name.error);
+    QCOMPARE(errors.value(QStringLiteral("Plain"), -2), -1);
+    const QStringList lines = m_said.split(QLatin1Char('\n')).filter(QStringLiteral("defined name"));
+    if (errors.value(QStringLiteral("SalesTotal"), -2) == 0x2A) {
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().endsWith(source(QStringLiteral("table-references"))
+                                        + QStringLiteral(": The defined name \"SalesTotal\" (=SUM(Sales[Amount])) "
+                                                         "refers to a table, and LibreOffice writes it as #N/A: the "
+                                                         "formulas that use it show #N/A wherever the .xls file is "
+                                                         "calculated again.")),
+                 qPrintable(lines.first()));
+    } else {
+        QVERIFY2(lines.isEmpty(), qPrintable(lines.join(QLatin1Char('\n')))); // kept: nothing said
+    }
 }
 
 // Cells in a built-in number format that Excel shows in the user's own way

@@ -849,6 +849,10 @@
         <source>%1 cell(s) hold text with a phonetic reading (furigana), which LibreOffice does not write to the .xls file; the texts are kept without it.</source>
         <translation>%1 Zelle(n) enthalten Text mit einer phonetischen Lesung (Furigana), die LibreOffice nicht in die .xls-Datei schreibt; die Texte bleiben ohne sie erhalten.</translation>
     </message>
+    <message>
+        <source>The defined name &quot;%1&quot; (=%2) refers to a table, and LibreOffice writes it as %3: the formulas that use it show %3 wherever the .xls file is calculated again.</source>
+        <translation>Der definierte Name „%1“ (=%2) bezieht sich auf eine Tabelle, und LibreOffice schreibt ihn als %3: Die Formeln, die ihn verwenden, zeigen %3, wann immer die .xls-Datei neu berechnet wird.</translation>
+    </message>
 </context>
 <context>
     <name>Messages</name>

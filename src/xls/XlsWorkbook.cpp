@@ -679,6 +679,12 @@ void XlsWorkbook::readName(const QList<BiffRecord>& parts)
             take(2);
             reader.u16();
             break;
+        case 0x1C: // an error constant: the whole formula where it is all of it
+            take(1);
+            if (formulaSize == 2)
+                name.error = reader.u8();
+            list = false;
+            break;
         default:
             list = false;
             break;

@@ -89,6 +89,7 @@ struct XlsName {
         QRect cells;        // x: column, y: row
     };
     QList<Area> areas;      // in the formula's order; empty for another kind of formula
+    int error = -1;         // the error code where the formula is that one constant (0x2A: #N/A)
 };
 
 // How the workbook's globals protect it (PROTECT, WINDOWPROTECT, PASSWORD).

@@ -1,5 +1,6 @@
 #include "xlsx/WorkbookPart.h"
 
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include <cmath>
@@ -86,8 +87,16 @@ WorkbookPart ReadWorkbookPart(const XlsxPackage& package)
         } else if (IsSpreadsheetElement(xml, "definedName")) {
             bool local = false;
             const int sheetIndex = a.value(QLatin1String("localSheetId")).toInt(&local);
-            if (a.value(QLatin1String("name")).compare(QLatin1String("_xlnm.Print_Area"), Qt::CaseInsensitive) == 0
-                && local && sheetIndex >= 0) {
+            const QString name = a.value(QLatin1String("name")).toString();
+            if (!name.startsWith(QLatin1String("_xlnm."), Qt::CaseInsensitive)) {
+                // A table's part: its name, then "[" ("[1]Sheet1!A1" is
+                // another workbook's, "'[Book.xlsx]S'!A1" too).
+                static const QRegularExpression tablePart(QStringLiteral("(^|[^\\w.'\\]])[A-Za-z_\\\\][\\w.]*\\["));
+                const QString text = xml.readElementText().trimmed();
+                if (tablePart.match(text).hasMatch())
+                    out.facts.tableNames.append({name, text, local ? sheetIndex : -1});
+            } else if (name.compare(QLatin1String("_xlnm.Print_Area"), Qt::CaseInsensitive) == 0 && local
+                       && sheetIndex >= 0) {
                 // A print area of a broken reference alone is of no cells:
                 // there is nothing to keep.
                 const QString text = xml.readElementText().trimmed();
