@@ -77,6 +77,8 @@ private Q_SLOTS:
     void referencesToOtherSheets();
     void formulaCompatibility_data();
     void formulaCompatibility();
+    void otherCalendars_data();
+    void otherCalendars();
     void filterCriteriaForXls_data();
     void filterCriteriaForXls();
     void refersToSheet_data();
@@ -963,6 +965,34 @@ void TestPackage::twiceHeldPart()
 }
 
 QTEST_GUILESS_MAIN(TestPackage)
+void TestPackage::otherCalendars_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("other");
+    QTest::newRow("general") << "" << false;
+    QTest::newRow("a date") << "dd/mm/yyyy" << false;
+    QTest::newRow("Hijri by its code") << "B2dd/mm/yyyy" << true;
+    QTest::newRow("Hijri by its tag") << "[$-1060000]B2dd/mm/yyyy" << true;
+    QTest::newRow("Hijri's calendar byte alone") << "[$-60401]dd/mm/yyyy" << true;
+    QTest::newRow("Japanese eras") << "[$-30411]ggge\"\u5e74\"m\"\u6708\"d\"\u65e5\"" << true;
+    QTest::newRow("Thai Buddhist") << "[$-107041E]d/m/yyyy" << true;
+    QTest::newRow("Gregorian by its code") << "B1dd/mm/yyyy" << false;
+    QTest::newRow("Gregorian, native digits") << "[$-2010000]dd/mm/yyyy" << false;
+    QTest::newRow("Gregorian, Arabic") << "[$-A0401]dd/mm/yyyy" << false;
+    QTest::newRow("a locale alone") << "[$-409]mmmm d, yyyy" << false;
+    QTest::newRow("a currency") << "[$\u20ac-407]#,##0.00" << false;
+    QTest::newRow("B2 in a text") << "\"Block B2\" 0" << false;
+    QTest::newRow("B2 escaped") << "\\B2 0" << false;
+    QTest::newRow("system long date") << "[$-F800]dddd, mmmm dd, yyyy" << false;
+}
+
+void TestPackage::otherCalendars()
+{
+    QFETCH(QString, code);
+    QFETCH(bool, other);
+    QCOMPARE(InOtherCalendar(code), other);
+}
+
 void TestPackage::filterCriteriaForXls_data()
 {
     QTest::addColumn<QString>("xml");      // the <filterColumn>'s content

@@ -372,6 +372,10 @@ void TestSheetFeatures::namedOnce_data()
     QTest::newRow("slicer") << "checker-items" << "sheet \"Slicers\": 1 slicer(s)" << "cannot be kept";
     // A shared string's reading and an inline one's; the plain shared string
     // beside them is not counted.
+    // Two cells of Hijri dates; the Gregorian one above them is not counted.
+    QTest::newRow("Hijri dates") << "checker-items"
+                                 << "sheet \"Calendar\", A2: 2 cell(s) show dates in a calendar other than the Gregorian"
+                                 << "they show as Gregorian dates";
     QTest::newRow("phonetic readings") << "checker-items"
                                        << "sheet \"Phonetic\", A1: 2 cell(s) hold text with a phonetic reading"
                                        << "the texts are kept without it";
@@ -408,7 +412,7 @@ void TestSheetFeatures::namedOnce()
                                          {QStringLiteral("filter-criteria"), 8}, // 2 tables' lines
                                          {QStringLiteral("validation-areas"), 1},
                                          {QStringLiteral("scenarios"), 2},
-                                         {QStringLiteral("checker-items"), 11},
+                                         {QStringLiteral("checker-items"), 12},
                                          {QStringLiteral("selections"), 1}};
     QCOMPARE(total, sheetLines.value(name, 4));
 }

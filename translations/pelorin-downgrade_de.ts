@@ -853,6 +853,10 @@
         <source>The defined name &quot;%1&quot; (=%2) refers to a table, and LibreOffice writes it as %3: the formulas that use it show %3 wherever the .xls file is calculated again.</source>
         <translation>Der definierte Name „%1“ (=%2) bezieht sich auf eine Tabelle, und LibreOffice schreibt ihn als %3: Die Formeln, die ihn verwenden, zeigen %3, wann immer die .xls-Datei neu berechnet wird.</translation>
     </message>
+    <message>
+        <source>%1 cell(s) show dates in a calendar other than the Gregorian (such as the Hijri or the Japanese eras), which the .xls format does not keep; they show as Gregorian dates.</source>
+        <translation>%1 Zelle(n) zeigen Datumsangaben in einem anderen als dem gregorianischen Kalender (etwa dem Hidschri-Kalender oder den japanischen Ären), den das .xls-Format nicht erhält; sie werden als gregorianische Daten angezeigt.</translation>
+    </message>
 </context>
 <context>
     <name>Messages</name>

@@ -173,6 +173,12 @@ QList<ContentLoss> SheetFeatureLosses(const SheetFeatures& features, const QStri
                                              "LibreOffice does not write to the .xls file; the texts are kept "
                                              "without it.")),
         LossKind::PhoneticDropped);
+    out += LossTally{features.otherCalendarCells}.said(
+        sheet,
+        LossText(QT_TRANSLATE_NOOP("Losses", "%1 cell(s) show dates in a calendar other than the Gregorian (such "
+                                             "as the Hijri or the Japanese eras), which the .xls format does not "
+                                             "keep; they show as Gregorian dates.")),
+        LossKind::OtherCalendar);
     out += LossTally{features.stopIfTrueCleared}.said(
         sheet,
         LossText(QT_TRANSLATE_NOOP("Losses", "%1 conditional format rule(s) have \"Stop If True\" cleared, so "

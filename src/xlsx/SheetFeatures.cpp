@@ -392,7 +392,29 @@ PackageStyles ReadPackageStyles(const XlsxPackage& package)
             && !styles.numberFormatCodes.contains(id))
             styles.looks[cellFormat].localeFormat = id;
     }
+    for (int cellFormat = 0; cellFormat < styles.cellNumberFormats.size(); ++cellFormat)
+        if (InOtherCalendar(styles.numberFormatCodes.value(styles.cellNumberFormats.at(cellFormat))))
+            styles.otherCalendars.insert(cellFormat);
     return styles;
+}
+
+bool InOtherCalendar(const QString& code)
+{
+    // "B2" among a date's parts asks for the Hijri calendar ("B1" for the
+    // Gregorian); a locale tag of five to eight hex digits, [$-1060000],
+    // names a calendar in the byte above its four-digit locale (00, 01, 02
+    // and 09 to 0C are Gregorian ones).
+    static const QRegularExpression literal(QStringLiteral("\"[^\"]*\"|\\\\.|\\[[^\\]]*\\]"));
+    static const QRegularExpression hijri(QStringLiteral("B2"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression tag(QStringLiteral("\\[\\$[^\\]-]*-([0-9A-Fa-f]{5,8})\\]"));
+    if (code.isEmpty())
+        return false;
+    for (QRegularExpressionMatchIterator it = tag.globalMatch(code); it.hasNext();) {
+        const int calendar = int((it.next().captured(1).toUInt(nullptr, 16) >> 16) & 0xFF);
+        if (calendar != 0 && calendar != 1 && calendar != 2 && !(calendar >= 9 && calendar <= 12))
+            return true;
+    }
+    return hijri.match(QString(code).remove(literal)).hasMatch(); // not in a text, an escape or a tag
 }
 
 QString PackageStyles::numberFormat(int cellFormat) const
@@ -564,6 +586,8 @@ void SheetFeatures::seeCell(int column, int row, bool richValue, int style, cons
             accountingUnderlined.add(column, row);
         if (styles.deepIndents.contains(style))
             deepIndents.add(column, row);
+        if (styles.otherCalendars.contains(style))
+            otherCalendarCells.add(column, row);
         if (const auto look = styles.looks.constFind(style); look != styles.looks.constEnd())
             looks.append({QPoint(column, row), *look});
     }

@@ -39,6 +39,7 @@ struct PackageStyles {
     QSet<int> centredAcross; // cell formats centred across the selection
     QSet<int> accountingUnderlined; // cell formats whose font is underlined as accounting
     QSet<int> deepIndents; // cell formats indented more than the 15 levels an .xls format holds
+    QSet<int> otherCalendars; // cell formats showing dates in a calendar other than the Gregorian
     QHash<int, CellLook> looks; // the looks of those and of the pattern-filled ones
     QSet<int> numberFormatDxfs; // differential formats (<dxf>, by index) that set a number format
     QList<int> cellNumberFormats;   // each cell format's number format id, by the format's index
@@ -53,9 +54,14 @@ struct PackageStyles {
 
     bool marksCells() const { return !gradientCells.isEmpty() || !checkboxCells.isEmpty() || !patternCells.isEmpty()
             || !centredAcross.isEmpty() || !looks.isEmpty() || !accountingUnderlined.isEmpty()
-            || !deepIndents.isEmpty(); }
+            || !deepIndents.isEmpty() || !otherCalendars.isEmpty(); }
 };
 PackageStyles ReadPackageStyles(const XlsxPackage& package);
+
+// Whether a number format shows dates in a calendar other than the
+// Gregorian (Hijri, the Japanese emperors' eras, Thai Buddhist …), which an
+// .xls format of Excel 97-2003 does not keep.
+bool InOtherCalendar(const QString& code);
 
 // The features of one sheet part that the .xls format cannot hold, or that
 // the office needs told, gathered while the part's cells are read: from
@@ -121,6 +127,7 @@ struct SheetFeatures {
     CellTally accountingUnderlined; // cells underlined as accounting
     CellTally deepIndents;          // cells indented more than 15 levels
     CellTally phoneticCells;        // cells whose text has a phonetic reading (furigana)
+    CellTally otherCalendarCells;   // cells showing dates in a calendar other than the Gregorian
     CellTally stopIfTrueCleared;    // conditional format rules that let later ones of their cells apply too
     CellTally slicers;              // slicers (their list in the sheet's extensions)
     // The sheet's sort settings that the .xls format cannot hold: more than
