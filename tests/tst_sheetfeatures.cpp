@@ -48,6 +48,7 @@ private Q_SLOTS:
     void sheetsKeepTheirNames();
     void cellStylesNamedAsExcelNamesThem();
     void notesShownAsTheWorkbookShowsThem();
+    void formatsBeyondTheLimitNamed();
     void filterCriteriaAsTheWorkbookHasThem_data();
     void filterCriteriaAsTheWorkbookHasThem();
     void validationsOnAllTheirAreas();
@@ -82,7 +83,8 @@ const QStringList Fixtures{QStringLiteral("unkept-features"), QStringLiteral("co
                            QStringLiteral("boolean-constants"), QStringLiteral("sheet-names"),
                            QStringLiteral("filter-criteria"), QStringLiteral("validation-areas"),
                            QStringLiteral("scenarios"), QStringLiteral("checker-items"),
-                           QStringLiteral("cell-styles"), QStringLiteral("notes-shown")};
+                           QStringLiteral("cell-styles"), QStringLiteral("notes-shown"),
+                           QStringLiteral("many-formats")};
 
 // The records of one sheet's own substream (embedded charts left out), by
 // the sheet's number: type and data.
@@ -636,6 +638,24 @@ void TestSheetFeatures::notesShownAsTheWorkbookShowsThem()
                          .arg(QString::fromLatin1(data.mid(11, authorLength)).trimmed());
         }
     QCOMPARE(notes, (QStringList{"0!A1 shown Ann", "0!A3 hidden Bob", "1!B2 shown "})); // no author: a blank
+}
+
+// A workbook of more cell formats than the 4,050 an .xls file holds: the
+// file is full, the cells of the last formats have the default one, and
+// that is named once for the workbook.
+void TestSheetFeatures::formatsBeyondTheLimitNamed()
+{
+    const XlsWorkbook book = XlsWorkbook::read(target(QStringLiteral("many-formats")));
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    QCOMPARE(book.formatCount(), 4050);
+    const XlsCell* last = book.sheets.at(0).cell(0, 4099);
+    QVERIFY(last);
+    QCOMPARE(last->xf, quint16(15)); // the default cell format
+    const QStringList lines = m_said.split(QLatin1Char('\n')).filter(QStringLiteral("many-formats.xlsx"));
+    QCOMPARE(lines.filter(QStringLiteral("more than the 4,050")).size(), 1);
+    QVERIFY2(lines.filter(QStringLiteral("many-formats.xlsx: The workbook has 4101 cell formats")).size() == 1,
+             qPrintable(lines.join(QLatin1Char('\n'))));
+    QCOMPARE(lines.filter(QStringLiteral(", sheet ")).size(), 0);
 }
 
 // A sheet whose workbook sets no page setup gets no paper size and no

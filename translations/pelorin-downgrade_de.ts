@@ -857,6 +857,10 @@
         <source>%1 cell(s) show dates in a calendar other than the Gregorian (such as the Hijri or the Japanese eras), which the .xls format does not keep; they show as Gregorian dates.</source>
         <translation>%1 Zelle(n) zeigen Datumsangaben in einem anderen als dem gregorianischen Kalender (etwa dem Hidschri-Kalender oder den japanischen Ären), den das .xls-Format nicht erhält; sie werden als gregorianische Daten angezeigt.</translation>
     </message>
+    <message>
+        <source>The workbook has %1 cell formats, more than the 4,050 that an .xls file holds; cells of the formats beyond them show the default format.</source>
+        <translation>Die Arbeitsmappe hat %1 Zellformate, mehr als die 4.050, die eine .xls-Datei fasst; Zellen der Formate darüber hinaus zeigen das Standardformat.</translation>
+    </message>
 </context>
 <context>
     <name>Messages</name>

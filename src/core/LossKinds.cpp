@@ -55,6 +55,7 @@ const QList<LossKindEntry> Catalogue{
     {LossKind::IndentCut, "look.indent-cut", M, "indents of more than 15 levels"},
     {LossKind::PhoneticDropped, "text.phonetic-dropped", M, "phonetic readings (furigana) of texts"},
     {LossKind::OtherCalendar, "look.other-calendar", S, "dates in a calendar other than the Gregorian"},
+    {LossKind::TooManyFormats, "look.too-many-formats", M, "more cell formats than an .xls file holds"},
     {LossKind::HeaderTooLong, "page.header-too-long", M, "headers and footers longer than 255 characters"},
     {LossKind::HeaderPicture, "page.header-picture", M, "pictures in headers and footers"},
     {LossKind::OtherPagesHeader, "page.other-pages-header", M, "headers of the first page or even pages"},

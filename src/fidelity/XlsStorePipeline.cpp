@@ -6,6 +6,7 @@
 #include "fidelity/DocumentKeywords.h"
 #include "fidelity/EastAsianFonts.h"
 #include "fidelity/ExportLimits.h"
+#include "fidelity/CellFormatLimit.h"
 #include "fidelity/PaletteColours.h"
 #include "fidelity/FontSubstitutes.h"
 #include "fidelity/HeaderFooterPicturesForXls.h"
@@ -523,6 +524,7 @@ QList<ContentLoss> XlsStorePipeline::checkWrittenFile(const std::function<void()
                                                      unwritten = m.tables.checkWritten(book) +
                                                                  m.globals.checkWritten(book) +
                                                                  ColoursBeyondThePalette(m.values.colours, book) +
+                                                                 FormatsBeyondTheLimit(m.values.cellFormats, book) +
                                                                  HeaderFooterPicturesNotWritten(
                                                                      m.headerFooterPictures, book, names);
                                                  });

@@ -134,6 +134,8 @@ public:
     // The index of that number format: a built-in one's id (below 164), or
     // the FORMAT record's; -1 for no such format record.
     int formatIndex(quint16 xf) const { return xf < m_xfFormats.size() ? m_xfFormats.at(xf) : -1; }
+    // How many cell formats (XF records) the file holds.
+    int formatCount() const { return int(m_xfFormats.size()); }
     // How many cell formats (XF records) the workbook has.
     int xfCount() const { return int(m_xfFormats.size()); }
     // Whether the cell's format shows its number as a date or time.

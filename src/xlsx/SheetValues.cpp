@@ -366,6 +366,7 @@ PackageValues ReadPackageValues(const XlsxPackage& package, const std::atomic<bo
     values.dates1904 = dates1904;
     values.fontNames = styles.fontNames;
     values.colours = styles.colours;
+    values.cellFormats = int(styles.cellNumberFormats.size());
     for (const XlsxPackage::Sheet& sheet : package.sheets())
         if (!sheet.part.isEmpty() && !values.sheets.contains(sheet.part))
             values.sheets.insert(sheet.part, ReadSheetValues(package, sheet.part, marked, dates1904, stop,

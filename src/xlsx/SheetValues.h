@@ -92,6 +92,7 @@ struct PackageValues {
     QStringList strings; // every shared string, when every value was read
     QStringList fontNames; // the fonts the workbook's cell formats may name
     QSet<quint32> colours; // the colours (RGB) the workbook's cell formats show
+    int cellFormats = 0;   // the workbook's cell formats (<xf> of <cellXfs>)
 };
 // `stop`, when given and set, ends the reading early: nothing is read then.
 // `everyValue`: the plain cells are read too.
