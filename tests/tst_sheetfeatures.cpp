@@ -509,9 +509,10 @@ void TestSheetFeatures::tableNamesWrittenAsErrorsNamed()
     if (errors.value(QStringLiteral("SalesTotal"), -2) == 0x2A) {
         QCOMPARE(lines.size(), 1);
         QVERIFY2(lines.first().endsWith(source(QStringLiteral("table-references"))
-                                        + QStringLiteral(": The defined name \"SalesTotal\" (=SUM(Sales[Amount])) "
-                                                         "refers to a table, and LibreOffice writes it as #N/A: the "
-                                                         "formulas that use it show #N/A wherever the .xls file is "
+                                        + QStringLiteral(": 1 defined name(s) refer to a table, and LibreOffice "
+                                                         "writes them as errors (first: \"SalesTotal\", "
+                                                         "=SUM(Sales[Amount]), written as #N/A): the formulas that "
+                                                         "use them show the error wherever the .xls file is "
                                                          "calculated again.")),
                  qPrintable(lines.first()));
     } else {

@@ -850,16 +850,16 @@
         <translation>%1 Zelle(n) enthalten Text mit einer phonetischen Lesung (Furigana), die LibreOffice nicht in die .xls-Datei schreibt; die Texte bleiben ohne sie erhalten.</translation>
     </message>
     <message>
-        <source>The defined name &quot;%1&quot; (=%2) refers to a table, and LibreOffice writes it as %3: the formulas that use it show %3 wherever the .xls file is calculated again.</source>
-        <translation>Der definierte Name „%1“ (=%2) bezieht sich auf eine Tabelle, und LibreOffice schreibt ihn als %3: Die Formeln, die ihn verwenden, zeigen %3, wann immer die .xls-Datei neu berechnet wird.</translation>
-    </message>
-    <message>
         <source>%1 cell(s) show dates in a calendar other than the Gregorian (such as the Hijri or the Japanese eras), which the .xls format does not keep; they show as Gregorian dates.</source>
         <translation>%1 Zelle(n) zeigen Datumsangaben in einem anderen als dem gregorianischen Kalender (etwa dem Hidschri-Kalender oder den japanischen Ären), den das .xls-Format nicht erhält; sie werden als gregorianische Daten angezeigt.</translation>
     </message>
     <message>
         <source>The workbook has %1 cell formats, more than the 4,050 that an .xls file holds; cells of the formats beyond them show the default format.</source>
         <translation>Die Arbeitsmappe hat %1 Zellformate, mehr als die 4.050, die eine .xls-Datei fasst; Zellen der Formate darüber hinaus zeigen das Standardformat.</translation>
+    </message>
+    <message>
+        <source>%1 defined name(s) refer to a table, and LibreOffice writes them as errors (first: &quot;%2&quot;, =%3, written as %4): the formulas that use them show the error wherever the .xls file is calculated again.</source>
+        <translation>%1 definierte(r) Name(n) beziehen sich auf eine Tabelle, und LibreOffice schreibt sie als Fehler (erster: „%2“, =%3, geschrieben als %4): Die Formeln, die sie verwenden, zeigen den Fehler, wann immer die .xls-Datei neu berechnet wird.</translation>
     </message>
 </context>
 <context>
