@@ -374,6 +374,14 @@ void TestSheetFeatures::namedOnce_data()
     QTest::newRow("slicer") << "checker-items" << "sheet \"Slicers\": 1 slicer(s)" << "cannot be kept";
     // A shared string's reading and an inline one's; the plain shared string
     // beside them is not counted.
+    // A chart of 258 series: past the 255 an .xls chart holds, one of them
+    // named by a typed text (the one named by a cell is kept).
+    QTest::newRow("chart of too many series") << "checker-items"
+                                              << "sheet \"Drawing\": 1 chart(s) have more than the 255 data series"
+                                              << "the series past them are left out";
+    QTest::newRow("typed series name") << "checker-items"
+                                       << "sheet \"Drawing\": 1 chart series name(s) are typed in"
+                                       << "LibreOffice writes them as #N/A";
     // Two cells of Hijri dates; the Gregorian one above them is not counted.
     QTest::newRow("Hijri dates") << "checker-items"
                                  << "sheet \"Calendar\", A2: 2 cell(s) show dates in a calendar other than the Gregorian"
@@ -414,7 +422,7 @@ void TestSheetFeatures::namedOnce()
                                          {QStringLiteral("filter-criteria"), 8}, // 2 tables' lines
                                          {QStringLiteral("validation-areas"), 1},
                                          {QStringLiteral("scenarios"), 2},
-                                         {QStringLiteral("checker-items"), 12},
+                                         {QStringLiteral("checker-items"), 14},
                                          {QStringLiteral("selections"), 1}};
     QCOMPARE(total, sheetLines.value(name, 4));
 }

@@ -861,6 +861,14 @@
         <source>%1 defined name(s) refer to a table, and LibreOffice writes them as errors (first: &quot;%2&quot;, =%3, written as %4): the formulas that use them show the error wherever the .xls file is calculated again.</source>
         <translation>%1 definierte(r) Name(n) beziehen sich auf eine Tabelle, und LibreOffice schreibt sie als Fehler (erster: „%2“, =%3, geschrieben als %4): Die Formeln, die sie verwenden, zeigen den Fehler, wann immer die .xls-Datei neu berechnet wird.</translation>
     </message>
+    <message>
+        <source>%1 chart(s) have more than the 255 data series a chart of the .xls format holds; the series past them are left out.</source>
+        <translation>%1 Diagramm(e) haben mehr als die 255 Datenreihen, die ein Diagramm des .xls-Formats fasst; die Reihen darüber hinaus werden weggelassen.</translation>
+    </message>
+    <message>
+        <source>%1 chart series name(s) are typed in rather than taken from a cell; LibreOffice writes them as #N/A, so the series have no names in the .xls file.</source>
+        <translation>%1 Name(n) von Datenreihen sind eingetippt statt aus einer Zelle übernommen; LibreOffice schreibt sie als #N/A, sodass die Reihen in der .xls-Datei keine Namen haben.</translation>
+    </message>
 </context>
 <context>
     <name>Messages</name>

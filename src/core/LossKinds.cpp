@@ -78,6 +78,8 @@ const QList<LossKindEntry> Catalogue{
     {LossKind::ShapeEffect, "shape.effect", M, "glow, soft edges and bevels of shapes"},
     {LossKind::TextColumns, "shape.text-columns", M, "text boxes with columns"},
     {LossKind::ChartTextTooLong, "chart.text-too-long", M, "chart titles and data labels longer than 255 characters"},
+    {LossKind::ChartTooManySeries, "chart.too-many-series", S, "charts of more than 255 series"},
+    {LossKind::ChartSeriesName, "chart.series-name", M, "chart series names typed in"},
     {LossKind::SheetPasswordHash, "protection.sheet-hash", M, "sheet passwords kept only as newer hashes"},
     {LossKind::WorkbookPasswordHash, "protection.workbook-hash", M, "workbook passwords kept only as newer hashes"},
     {LossKind::WorkbookEncrypted, "protection.workbook-encrypted", S, "encrypted workbooks"},

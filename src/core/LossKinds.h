@@ -27,7 +27,7 @@ enum class LossKind {
     LinkTooltip,
     // Tables, pivot tables, charts, sheets
     TableNotKept, PivotTableAsCells, ChartSheet, VeryHiddenSheet, MacroSheet, NewerChart, Slicer, ThreadedComment,
-    SortNotKept, CustomView, ShapeEffect, TextColumns, ChartTextTooLong,
+    SortNotKept, CustomView, ShapeEffect, TextColumns, ChartTextTooLong, ChartTooManySeries, ChartSeriesName,
     // Protection
     SheetPasswordHash, WorkbookPasswordHash, WorkbookEncrypted,
     // Written after the store, and the run's own

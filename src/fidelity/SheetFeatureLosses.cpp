@@ -260,5 +260,19 @@ QList<ContentLoss> SheetFeatureLosses(const SheetFeatures& features, const QStri
                                .arg(features.longChartTexts),
                            LossKind::ChartTextTooLong,
                            features.longChartTexts};
+    if (features.manySeriesCharts > 0)
+        out << ContentLoss{QString(), sheet, QString(),
+                           LossText(QT_TRANSLATE_NOOP("Losses", "%1 chart(s) have more than the 255 data series a "
+                                                                "chart of the .xls format holds; the series past "
+                                                                "them are left out."))
+                               .arg(features.manySeriesCharts),
+                           LossKind::ChartTooManySeries, features.manySeriesCharts};
+    if (features.typedSeriesNames > 0)
+        out << ContentLoss{QString(), sheet, QString(),
+                           LossText(QT_TRANSLATE_NOOP("Losses", "%1 chart series name(s) are typed in rather than "
+                                                                "taken from a cell; LibreOffice writes them as #N/A, "
+                                                                "so the series have no names in the .xls file."))
+                               .arg(features.typedSeriesNames),
+                           LossKind::ChartSeriesName, features.typedSeriesNames};
     return out;
 }

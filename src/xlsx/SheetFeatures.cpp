@@ -24,6 +24,8 @@ constexpr int XlsHyperlinkCharacters = 255;
 constexpr int XlsMostIndent = 15, XlsMostSortKeys = 3;
 // The most characters of a chart's title or data label.
 constexpr qsizetype XlsMostChartText = 255;
+// The most series a chart of the .xls format holds.
+constexpr int XlsMostChartSeries = 255;
 
 // A place in the workbook ("'My Data'!B2", or a name) on a sheet, or of a
 // name, with a character the office writes escaped into the link (a
@@ -631,14 +633,23 @@ void SheetFeatures::readChart(const XlsxPackage& package, const QString& part)
     if (!device)
         return;
     QXmlStreamReader xml(device.get());
-    // The text of each title and data label, of its runs together.
-    int depth = 0, within = 0;
+    // The text of each title and data label, of its runs together; the
+    // series, and the name of each (<tx> right within <ser>).
+    int depth = 0, within = 0, series = 0, inSeries = 0, inName = 0;
     qsizetype length = 0;
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
         const QStringView name = xml.name();
         if (token == QXmlStreamReader::StartElement) {
             ++depth;
+            if (name == QLatin1String("ser") && !inSeries) {
+                ++series;
+                inSeries = depth;
+            } else if (inSeries && depth == inSeries + 1 && name == QLatin1String("tx")) {
+                inName = depth;
+            } else if (inName && depth == inName + 1 && name == QLatin1String("v")) {
+                ++typedSeriesNames;
+            }
             if (!within && (name == QLatin1String("title") || name == QLatin1String("dLbl"))) {
                 within = depth;
                 length = 0;
@@ -651,9 +662,14 @@ void SheetFeatures::readChart(const XlsxPackage& package, const QString& part)
                 longChartTexts += length > XlsMostChartText;
                 within = 0;
             }
+            if (inName == depth)
+                inName = 0;
+            if (inSeries == depth)
+                inSeries = 0;
             --depth;
         }
     }
+    manySeriesCharts += series > XlsMostChartSeries;
 }
 
 void SheetFeatures::readRelatedParts(const XlsxPackage& package, const QString& part)

@@ -140,6 +140,8 @@ struct SheetFeatures {
     int shapeEffects = 0;     // shapes with glow, soft edges or a bevel (3-D) in the sheet's drawing
     int textColumns = 0;      // text boxes that set their text in columns
     int longChartTexts = 0;   // chart titles and data labels longer than 255 characters
+    int manySeriesCharts = 0; // charts of more than the 255 series an .xls chart holds
+    int typedSeriesNames = 0; // chart series whose name is typed in (<c:tx><c:v>), not a cell's
     CellTally checkboxCells;
     CellTally patternCells;
     CellTally centredAcross;
