@@ -651,12 +651,12 @@ void TestSheetFeatures::notesShownAsTheWorkbookShowsThem()
 
 // A workbook of more cell formats than the 4,050 an .xls file holds: the
 // file is full, the cells of the last formats have the default one, and
-// that is named once for the workbook.
+// that is named once for the workbook; so are its 520 fonts.
 void TestSheetFeatures::formatsBeyondTheLimitNamed()
 {
     const XlsWorkbook book = XlsWorkbook::read(target(QStringLiteral("many-formats")));
     QVERIFY2(book.ok(), qPrintable(book.error()));
-    QCOMPARE(book.formatCount(), 4050);
+    QCOMPARE(book.xfCount(), 4050);
     const XlsCell* last = book.sheets.at(0).cell(0, 4099);
     QVERIFY(last);
     QCOMPARE(last->xf, quint16(15)); // the default cell format
@@ -665,6 +665,12 @@ void TestSheetFeatures::formatsBeyondTheLimitNamed()
     QVERIFY2(lines.filter(QStringLiteral("many-formats.xlsx: The workbook has 4101 cell formats")).size() == 1,
              qPrintable(lines.join(QLatin1Char('\n'))));
     QCOMPARE(lines.filter(QStringLiteral(", sheet ")).size(), 0);
+    // And more fonts than Excel 97-2003 keeps in a workbook, all written.
+    QVERIFY(book.fontCount() > 512);
+    QVERIFY2(lines.filter(QStringLiteral("many-formats.xlsx: The .xls file holds %1 fonts, more than the 512")
+                              .arg(book.fontCount()))
+                     .size() == 1,
+             qPrintable(lines.join(QLatin1Char('\n'))));
 }
 
 // A sheet whose workbook sets no page setup gets no paper size and no

@@ -869,6 +869,10 @@
         <source>%1 chart series name(s) are typed in rather than taken from a cell; LibreOffice writes them as #N/A, so the series have no names in the .xls file.</source>
         <translation>%1 Name(n) von Datenreihen sind eingetippt statt aus einer Zelle übernommen; LibreOffice schreibt sie als #N/A, sodass die Reihen in der .xls-Datei keine Namen haben.</translation>
     </message>
+    <message>
+        <source>The .xls file holds %1 fonts, more than the 512 that Excel 97-2003 keeps in a workbook; it may show the cells of some of them in another font.</source>
+        <translation>Die .xls-Datei enthält %1 Schriftarten, mehr als die 512, die Excel 97-2003 in einer Arbeitsmappe erhält; es zeigt die Zellen mancher von ihnen womöglich in einer anderen Schriftart.</translation>
+    </message>
 </context>
 <context>
     <name>Messages</name>

@@ -56,6 +56,7 @@ const QList<LossKindEntry> Catalogue{
     {LossKind::PhoneticDropped, "text.phonetic-dropped", M, "phonetic readings (furigana) of texts"},
     {LossKind::OtherCalendar, "look.other-calendar", S, "dates in a calendar other than the Gregorian"},
     {LossKind::TooManyFormats, "look.too-many-formats", M, "more cell formats than an .xls file holds"},
+    {LossKind::TooManyFonts, "look.too-many-fonts", M, "more fonts than Excel 97-2003 keeps in a workbook"},
     {LossKind::HeaderTooLong, "page.header-too-long", M, "headers and footers longer than 255 characters"},
     {LossKind::HeaderPicture, "page.header-picture", M, "pictures in headers and footers"},
     {LossKind::OtherPagesHeader, "page.other-pages-header", M, "headers of the first page or even pages"},

@@ -21,7 +21,7 @@ enum class LossKind {
     ConditionalFormatStopIfTrueCleared,
     // Cell looks and fonts
     GradientFill, PatternFill, PatternColours, ColourNearest, CentreAcross, Checkbox, AccountingUnderline, RichValue, Sparkline,
-    FontChanged, NoteLook, NoteAuthorCut, IndentCut, PhoneticDropped, OtherCalendar, TooManyFormats,
+    FontChanged, NoteLook, NoteAuthorCut, IndentCut, PhoneticDropped, OtherCalendar, TooManyFormats, TooManyFonts,
     // Pages, views, links
     HeaderTooLong, HeaderPicture, OtherPagesHeader, PageLayoutView, PrintArea, WindowSettings, LinkTooLong, LinkPlace,
     LinkTooltip,

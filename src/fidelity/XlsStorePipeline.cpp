@@ -525,6 +525,7 @@ QList<ContentLoss> XlsStorePipeline::checkWrittenFile(const std::function<void()
                                                                  m.globals.checkWritten(book) +
                                                                  ColoursBeyondThePalette(m.values.colours, book) +
                                                                  FormatsBeyondTheLimit(m.values.cellFormats, book) +
+                                                                 FontsBeyondTheLimit(book) +
                                                                  HeaderFooterPicturesNotWritten(
                                                                      m.headerFooterPictures, book, names);
                                                  });

@@ -263,6 +263,9 @@ void XlsWorkbook::parse(const QByteArray& stream)
             need(r, 4);
             m_xfFormats << u16(r, 2);
             break;
+        case Biff::Font:
+            ++m_fonts;
+            break;
         case Biff::Protect:
             need(r, 2);
             protection.structure = u16(r, 0) != 0;

@@ -134,8 +134,8 @@ public:
     // The index of that number format: a built-in one's id (below 164), or
     // the FORMAT record's; -1 for no such format record.
     int formatIndex(quint16 xf) const { return xf < m_xfFormats.size() ? m_xfFormats.at(xf) : -1; }
-    // How many cell formats (XF records) the file holds.
-    int formatCount() const { return int(m_xfFormats.size()); }
+    // How many fonts (FONT records) the file holds.
+    int fontCount() const { return m_fonts; }
     // How many cell formats (XF records) the workbook has.
     int xfCount() const { return int(m_xfFormats.size()); }
     // Whether the cell's format shows its number as a date or time.
@@ -164,6 +164,7 @@ private:
     QList<std::pair<int, int>> m_externSheets; // by EXTERNSHEET index: SUPBOOK, first sheet
     QStringList m_strings;           // the shared strings
     QHash<int, QString> m_formats;   // format index -> code
+    int m_fonts = 0;
     QList<quint16> m_xfFormats;      // format record -> format index
     int m_headerFooterBlips = 0;     // images in the drawing group of headers' and footers' pictures
     mutable QHash<int, bool> m_dateFormats; // format index -> is a date
