@@ -49,6 +49,7 @@ private Q_SLOTS:
     void cellStylesNamedAsExcelNamesThem();
     void notesShownAsTheWorkbookShowsThem();
     void formatsBeyondTheLimitNamed();
+    void cellTextRulesTakenOut();
     void filterCriteriaAsTheWorkbookHasThem_data();
     void filterCriteriaAsTheWorkbookHasThem();
     void validationsOnAllTheirAreas();
@@ -374,6 +375,12 @@ void TestSheetFeatures::namedOnce_data()
     QTest::newRow("slicer") << "checker-items" << "sheet \"Slicers\": 1 slicer(s)" << "cannot be kept";
     // A shared string's reading and an inline one's; the plain shared string
     // beside them is not counted.
+    // A "contains" rule of a cell's text goes (the office would search for
+    // "$B$1"); one of a text of its own stays.
+    QTest::newRow("text rule of a cell's text") << "checker-items"
+                                                << "sheet \"Text rules\", A1: 1 conditional format rule(s) compare "
+                                                   "with the text of a cell"
+                                                << "they were taken out";
     // A chart of 258 series: past the 255 an .xls chart holds, one of them
     // named by a typed text (the one named by a cell is kept).
     QTest::newRow("chart of too many series") << "checker-items"
@@ -422,7 +429,7 @@ void TestSheetFeatures::namedOnce()
                                          {QStringLiteral("filter-criteria"), 8}, // 2 tables' lines
                                          {QStringLiteral("validation-areas"), 1},
                                          {QStringLiteral("scenarios"), 2},
-                                         {QStringLiteral("checker-items"), 14},
+                                         {QStringLiteral("checker-items"), 15},
                                          {QStringLiteral("selections"), 1}};
     QCOMPARE(total, sheetLines.value(name, 4));
 }
@@ -671,6 +678,27 @@ void TestSheetFeatures::formatsBeyondTheLimitNamed()
                               .arg(book.fontCount()))
                      .size() == 1,
              qPrintable(lines.join(QLatin1Char('\n'))));
+}
+
+// A "contains" rule of a cell's text is taken out (the office would look
+// for the text "$B$1"); one of a text of its own is a formula rule of the
+// .xls that looks for that text.
+void TestSheetFeatures::cellTextRulesTakenOut()
+{
+    const QString xls = target(QStringLiteral("checker-items"));
+    const XlsWorkbook book = XlsWorkbook::read(xls);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    int sheet = -1;
+    for (int i = 0; i < book.sheets.size(); ++i)
+        if (book.sheets.at(i).name == QLatin1String("Text rules"))
+            sheet = i;
+    QVERIFY(sheet >= 0);
+    QCOMPARE(conditionalFormats(xls, sheet), QStringList{QStringLiteral("B1:2")});
+    QByteArray tokens;
+    for (const auto& [type, data] : sheetRecords(xls, sheet))
+        if (type == 0x01B1)
+            tokens = data;
+    QVERIFY(tokens.contains(QByteArray("\x17\x02\x00xy", 5))); // the text "xy" in its formula
 }
 
 // A sheet whose workbook sets no page setup gets no paper size and no

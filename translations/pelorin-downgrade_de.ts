@@ -873,6 +873,10 @@
         <source>The .xls file holds %1 fonts, more than the 512 that Excel 97-2003 keeps in a workbook; it may show the cells of some of them in another font.</source>
         <translation>Die .xls-Datei enthält %1 Schriftarten, mehr als die 512, die Excel 97-2003 in einer Arbeitsmappe erhält; es zeigt die Zellen mancher von ihnen womöglich in einer anderen Schriftart.</translation>
     </message>
+    <message>
+        <source>%1 conditional format rule(s) compare with the text of a cell (&quot;contains&quot;, &quot;begins with&quot; …), which LibreOffice takes for the text of the cell&apos;s address; they were taken out, and the cells keep their values and their own formatting.</source>
+        <translation>%1 Regel(n) der bedingten Formatierung vergleichen mit dem Text einer Zelle („enthält“, „beginnt mit“ …), den LibreOffice für den Text der Zelladresse hält; sie wurden entfernt, und die Zellen behalten ihre Werte und ihre eigene Formatierung.</translation>
+    </message>
 </context>
 <context>
     <name>Messages</name>

@@ -41,7 +41,7 @@ struct Condition {
 };
 
 // What cannot be kept, by kind, each said once per sheet.
-enum class Unkept { DataBar, ColourScale, IconSet, Rank, Average, Duplicate, OtherSheet, Other, PastLimit };
+enum class Unkept { DataBar, ColourScale, IconSet, Rank, Average, Duplicate, OtherSheet, CellText, Other, PastLimit };
 
 LossText unkeptText(Unkept kind)
 {
@@ -73,6 +73,11 @@ LossText unkeptText(Unkept kind)
                                                     "which a conditional format cannot in the .xls format; they were "
                                                     "taken out, and the cells keep their values and their own "
                                                     "formatting."));
+    case Unkept::CellText:
+        return LossText(QT_TRANSLATE_NOOP("Losses", "%1 conditional format rule(s) compare with the text of a cell "
+                                                    "(\"contains\", \"begins with\" …), which LibreOffice takes for "
+                                                    "the text of the cell's address; they were taken out, and the "
+                                                    "cells keep their values and their own formatting."));
     case Unkept::Other:
         return LossText(QT_TRANSLATE_NOOP("Losses", "%1 conditional format rule(s) of a kind the .xls format does "
                                                     "not know cannot be kept."));
@@ -218,26 +223,44 @@ rtl::OUString stringOf(const Reference<beans::XPropertySet>& entry, const char* 
 
 // One format: made anew when it holds anything the .xls format cannot
 // hold as it is.
+// Ranges in one order, to be compared.
+QList<QRect> sortedRanges(QList<QRect> r)
+{
+    std::sort(r.begin(), r.end(), [](const QRect& a, const QRect& b) {
+        return std::make_tuple(a.top(), a.left(), a.bottom(), a.right())
+            < std::make_tuple(b.top(), b.left(), b.bottom(), b.right());
+    });
+    return r;
+}
+
+QList<QRect> rangesOf(const uno::Sequence<table::CellRangeAddress>& addresses)
+{
+    QList<QRect> ranges;
+    for (const table::CellRangeAddress& a : addresses)
+        ranges << QRect(QPoint(a.StartColumn, a.StartRow), QPoint(a.EndColumn, a.EndRow));
+    return sortedRanges(ranges);
+}
+
 // The time periods the package gives the range of a format, in order.
 QStringList periodsOf(const SheetFeatures* features, const uno::Sequence<table::CellRangeAddress>& addresses)
 {
     if (!features)
         return {};
-    QList<QRect> ranges;
-    for (const table::CellRangeAddress& a : addresses)
-        ranges << QRect(QPoint(a.StartColumn, a.StartRow), QPoint(a.EndColumn, a.EndRow));
-    auto sorted = [](QList<QRect> r) {
-        std::sort(r.begin(), r.end(), [](const QRect& a, const QRect& b) {
-            return std::make_tuple(a.top(), a.left(), a.bottom(), a.right())
-                < std::make_tuple(b.top(), b.left(), b.bottom(), b.right());
-        });
-        return r;
-    };
-    ranges = sorted(ranges);
+    const QList<QRect> ranges = rangesOf(addresses);
     for (const SheetFeatures::TimePeriods& t : features->timePeriods)
-        if (sorted(t.ranges) == ranges)
+        if (sortedRanges(t.ranges) == ranges)
             return t.periods;
     return {};
+}
+
+// Whether the package's format of that range has a text rule of a cell's text.
+bool comparesWithACellsText(const SheetFeatures* features, const uno::Sequence<table::CellRangeAddress>& addresses)
+{
+    if (!features || features->cellTextRules.isEmpty())
+        return false;
+    const QList<QRect> ranges = rangesOf(addresses);
+    return std::any_of(features->cellTextRules.begin(), features->cellTextRules.end(),
+                       [&](const QList<QRect>& r) { return sortedRanges(r) == ranges; });
 }
 
 void readyFormat(const Reference<sheet::XConditionalFormats>& formats, const Reference<sheet::XConditionalFormat>& format,
@@ -281,6 +304,14 @@ void readyFormat(const Reference<sheet::XConditionalFormats>& formats, const Ref
                 || ((c.op == Op::BETWEEN || c.op == Op::NOT_BETWEEN) && ReferencesOtherSheet(toQ(c.formula2), sheetName))) {
                 change = true;
                 lost << Unkept::OtherSheet;
+                continue;
+            }
+            // A text rule of a cell's text the office holds as one of the
+            // text "$C$1": it goes, and is said.
+            if ((c.op == Op::CONTAINS || c.op == Op::NOT_CONTAINS || c.op == Op::BEGINS_WITH || c.op == Op::ENDS_WITH)
+                && comparesWithACellsText(features, addresses)) {
+                change = true;
+                lost << Unkept::CellText;
                 continue;
             }
             if (!xlsKnows(c.op)) {

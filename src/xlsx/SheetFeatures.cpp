@@ -145,13 +145,30 @@ void readConditionalFormatting(QXmlStreamReader& xml, SheetFeatures& features, c
     SheetFeatures::TimePeriods periods;
     QSet<int> priorities;
     QList<std::pair<int, bool>> formatting; // the rules that give a format: priority, stop if true
+    std::optional<QString> text; // of the text rule being read
+    bool cellText = false;
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isEndElement() && IsSpreadsheetElement(xml, "conditionalFormatting"))
             break;
+        if (xml.isEndElement() && IsSpreadsheetElement(xml, "cfRule"))
+            text.reset();
+        if (text && xml.isStartElement() && IsSpreadsheetElement(xml, "formula")) {
+            // Excel's formula of a text rule holds its text quoted; one of a
+            // cell's text holds the cell's reference instead.
+            QString quoted = *text;
+            quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
+            cellText = cellText || !elementText(xml).contains(QLatin1Char('"') + quoted + QLatin1Char('"'));
+            text.reset();
+            continue;
+        }
         if (!xml.isStartElement() || !IsSpreadsheetElement(xml, "cfRule"))
             continue;
         const QXmlStreamAttributes a = xml.attributes();
+        const QStringView kind = a.value(QLatin1String("type"));
+        if (kind == QLatin1String("containsText") || kind == QLatin1String("notContainsText")
+            || kind == QLatin1String("beginsWith") || kind == QLatin1String("endsWith"))
+            text = a.value(QLatin1String("text")).toString();
         // The office keeps one rule of a range per priority, the first.
         bool stated = false;
         const int priority = a.value(QLatin1String("priority")).toInt(&stated);
@@ -181,6 +198,8 @@ void readConditionalFormatting(QXmlStreamReader& xml, SheetFeatures& features, c
         periods.ranges = ParseRangeList(sqref);
         features.timePeriods << periods;
     }
+    if (cellText)
+        features.cellTextRules << ParseRangeList(sqref);
 }
 
 // Validation rules of more areas than this are kept with their cells.

@@ -75,6 +75,10 @@ struct SheetFeatures {
         QStringList periods; // "today", "last7Days", …
     };
     QList<TimePeriods> timePeriods;
+    // The ranges of <conditionalFormatting>s with a text rule ("contains",
+    // "begins with" …) whose text is a cell's: its formula names no text of
+    // its own. The office takes the cell's address for the text.
+    QList<QList<QRect>> cellTextRules;
     bool conditionalFormats = false; // any, of either kind (<conditionalFormatting> or an extension's)
 
     // The sheet's page margins, inches (<pageMargins>), when it states them.

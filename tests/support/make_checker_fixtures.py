@@ -106,6 +106,8 @@ def checker_items(out):
      ('Drawing', cells + '<drawing r:id="rId1"/>', [('rId1', 'http://schemas.openxmlformats.org/officeDocument/2006/relationships/drawing', '../drawings/drawing2.xml')]),
  ('Colours', '<sheetData>' + ''.join('<row r="%d"><c r="A%d" s="%d"><v>%d</v></c></row>' % (i + 1, i + 1, 3 + i, i) for i in range(60)) + '</sheetData>', None),
      ('Slicers', cells + '<extLst><ext uri="{A8765BA9-456A-4dab-B4F3-ACF838C121DE}" xmlns:x14="http://schemas.microsoft.com/office/spreadsheetml/2009/9/main"><x14:slicerList><x14:slicer r:id="rId9"/></x14:slicerList></ext></extLst>', None),
+     # A "contains" rule of a cell's text (B1), and one of a text of its own.
+     ('Text rules', cells + '<conditionalFormatting sqref="A1:A2"><cfRule type="containsText" dxfId="0" priority="1" operator="containsText" text="$B$1"><formula>NOT(ISERROR(SEARCH($B$1,A1)))</formula></cfRule></conditionalFormatting><conditionalFormatting sqref="B1:B2"><cfRule type="containsText" dxfId="0" priority="2" operator="containsText" text="xy"><formula>NOT(ISERROR(SEARCH("xy",B1)))</formula></cfRule></conditionalFormatting>', None),
      # Cell format 63 shows Hijri dates, 64 Gregorian ones.
      ('Calendar', '<sheetData><row r="1"><c r="A1" s="64"><v>45366</v></c></row><row r="2"><c r="A2" s="63"><v>45366</v></c><c r="B2" s="63"><v>45367</v></c></row></sheetData>', None),
      ('Phonetic', '<sheetData><row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="inlineStr"><is><t>\u6771\u4eac</t><rPh sb="0" eb="2"><t>\u30c8\u30a6\u30ad\u30e7\u30a6</t></rPh><phoneticPr fontId="0"/></is></c><c r="C1" t="s"><v>1</v></c></row></sheetData>', None),
