@@ -185,94 +185,52 @@ QList<ContentLoss> SheetFeatureLosses(const SheetFeatures& features, const QStri
                                              "that the rules after them apply as well; the .xls format stops "
                                              "at the first rule that is true.")),
         LossKind::ConditionalFormatStopIfTrueCleared);
-    if (features.slicers.count > 0)
-        out << ContentLoss{QString(),
-                           sheet,
-                           QString(),
-                           LossText(QT_TRANSLATE_NOOP("Losses", "%1 slicer(s) cannot be kept in the .xls format."))
-                               .arg(features.slicers.count),
-                           LossKind::Slicer,
-                           features.slicers.count};
+    // What the sheet holds a number of, said with that number where it has any.
+    auto counted = [&](int count, LossText what, LossKind kind) {
+        if (count > 0)
+            out << ContentLoss{QString(), sheet, QString(), what.arg(count), kind, count};
+    };
+    counted(features.slicers.count, LossText(QT_TRANSLATE_NOOP("Losses", "%1 slicer(s) cannot be kept in the .xls format.")),
+            LossKind::Slicer);
     if (features.unkeptSort)
         out << ContentLoss{QString(), sheet, CellName(features.unkeptSort->x(), features.unkeptSort->y()),
                            LossText(QT_TRANSLATE_NOOP("Losses", "The sheet's sort settings (by more than three keys, "
                                                                 "a custom list, a colour or an icon) cannot be kept "
                                                                 "in the .xls format; the rows keep their order.")),
                            LossKind::SortNotKept};
-    if (features.customViews > 0)
-        out << ContentLoss{QString(),
-                           sheet,
-                           QString(),
-                           LossText(QT_TRANSLATE_NOOP("Losses", "%1 custom view(s) of the sheet are not kept."))
-                               .arg(features.customViews),
-                           LossKind::CustomView,
-                           features.customViews};
-    if (features.threadedComments > 0)
-        out << ContentLoss{QString(),
-                           sheet,
-                           QString(),
-                           (features.legacyComments
-                                ? LossText(QT_TRANSLATE_NOOP("Losses", "%1 threaded comment(s) are kept as the notes "
-                                                                       "the workbook holds for them; they can no "
-                                                                       "longer be replied to."))
-                                : LossText(QT_TRANSLATE_NOOP("Losses", "%1 threaded comment(s) cannot be kept: the "
-                                                                       "workbook holds no notes for them.")))
-                               .arg(features.threadedComments),
-                           LossKind::ThreadedComment,
-                           features.threadedComments};
-    if (features.newerCharts > 0)
-        out << ContentLoss{QString(),
-                           sheet,
-                           QString(),
-                           LossText(QT_TRANSLATE_NOOP("Losses", "%1 chart(s) of a kind Excel 97-2003 has not "
-                                                                "(waterfall, histogram, treemap, sunburst, box and "
-                                                                "whisker, funnel, map) cannot be kept."))
-                               .arg(features.newerCharts),
-                           LossKind::NewerChart,
-                           features.newerCharts};
-    if (features.shapeEffects > 0)
-        out << ContentLoss{QString(),
-                           sheet,
-                           QString(),
-                           LossText(QT_TRANSLATE_NOOP("Losses", "%1 shape(s) have glow, soft edges or a bevel, which "
-                                                                "the .xls format has not; they are drawn without "
-                                                                "them."))
-                               .arg(features.shapeEffects),
-                           LossKind::ShapeEffect,
-                           features.shapeEffects};
-    if (features.textColumns > 0)
-        out << ContentLoss{QString(),
-                           sheet,
-                           QString(),
-                           LossText(QT_TRANSLATE_NOOP("Losses", "%1 text box(es) set their text in columns, which "
-                                                                "the .xls format has not; their text is in one "
-                                                                "column."))
-                               .arg(features.textColumns),
-                           LossKind::TextColumns,
-                           features.textColumns};
-    if (features.longChartTexts > 0)
-        out << ContentLoss{QString(),
-                           sheet,
-                           QString(),
-                           LossText(QT_TRANSLATE_NOOP("Losses", "%1 chart title(s) or data label(s) are longer than "
-                                                                "the 255 characters the .xls format holds; they are "
-                                                                "cut there or left out."))
-                               .arg(features.longChartTexts),
-                           LossKind::ChartTextTooLong,
-                           features.longChartTexts};
-    if (features.manySeriesCharts > 0)
-        out << ContentLoss{QString(), sheet, QString(),
-                           LossText(QT_TRANSLATE_NOOP("Losses", "%1 chart(s) have more than the 255 data series a "
-                                                                "chart of the .xls format holds; the series past "
-                                                                "them are left out."))
-                               .arg(features.manySeriesCharts),
-                           LossKind::ChartTooManySeries, features.manySeriesCharts};
-    if (features.typedSeriesNames > 0)
-        out << ContentLoss{QString(), sheet, QString(),
-                           LossText(QT_TRANSLATE_NOOP("Losses", "%1 chart series name(s) are typed in rather than "
-                                                                "taken from a cell; LibreOffice writes them as #N/A, "
-                                                                "so the series have no names in the .xls file."))
-                               .arg(features.typedSeriesNames),
-                           LossKind::ChartSeriesName, features.typedSeriesNames};
+    counted(features.customViews, LossText(QT_TRANSLATE_NOOP("Losses", "%1 custom view(s) of the sheet are not kept.")),
+            LossKind::CustomView);
+    counted(features.threadedComments,
+            features.legacyComments
+                ? LossText(QT_TRANSLATE_NOOP("Losses", "%1 threaded comment(s) are kept as the notes the workbook "
+                                                       "holds for them; they can no longer be replied to."))
+                : LossText(QT_TRANSLATE_NOOP("Losses", "%1 threaded comment(s) cannot be kept: the workbook holds no "
+                                                       "notes for them.")),
+            LossKind::ThreadedComment);
+    counted(features.newerCharts,
+            LossText(QT_TRANSLATE_NOOP("Losses", "%1 chart(s) of a kind Excel 97-2003 has not (waterfall, histogram, "
+                                                 "treemap, sunburst, box and whisker, funnel, map) cannot be kept.")),
+            LossKind::NewerChart);
+    counted(features.shapeEffects,
+            LossText(QT_TRANSLATE_NOOP("Losses", "%1 shape(s) have glow, soft edges or a bevel, which the .xls format "
+                                                 "has not; they are drawn without them.")),
+            LossKind::ShapeEffect);
+    counted(features.textColumns,
+            LossText(QT_TRANSLATE_NOOP("Losses", "%1 text box(es) set their text in columns, which the .xls format "
+                                                 "has not; their text is in one column.")),
+            LossKind::TextColumns);
+    counted(features.longChartTexts,
+            LossText(QT_TRANSLATE_NOOP("Losses", "%1 chart title(s) or data label(s) are longer than the 255 "
+                                                 "characters the .xls format holds; they are cut there or left out.")),
+            LossKind::ChartTextTooLong);
+    counted(features.manySeriesCharts,
+            LossText(QT_TRANSLATE_NOOP("Losses", "%1 chart(s) have more than the 255 data series a chart of the .xls "
+                                                 "format holds; the series past them are left out.")),
+            LossKind::ChartTooManySeries);
+    counted(features.typedSeriesNames,
+            LossText(QT_TRANSLATE_NOOP("Losses", "%1 chart series name(s) are typed in rather than taken from a cell; "
+                                                 "LibreOffice writes them as #N/A, so the series have no names in the "
+                                                 ".xls file.")),
+            LossKind::ChartSeriesName);
     return out;
 }
