@@ -43,8 +43,6 @@ public:
     QString translated() const { return said(true); }
     QString said(bool translated) const;
     bool isEmpty() const { return m_source.isEmpty() && m_plain.isEmpty(); }
-    // The catalogue's source text; empty for plain text.
-    const QByteArray& source() const { return m_source; }
 
     bool operator==(const LossText& other) const;
 

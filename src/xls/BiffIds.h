@@ -70,8 +70,8 @@ constexpr quint16 GlobalsSubstream = 0x0005, WorksheetSubstream = 0x0010, ChartS
 // style, then a built-in style's id and level, or a user style's name (an
 // XLUnicodeString of up to 255 characters).
 namespace StyleLayout {
-constexpr quint16 BuiltIn = 0x8000, XfIndex = 0x0FFF;
-constexpr int NameAt = 2, MostNameCharacters = 255;
+constexpr quint16 BuiltIn = 0x8000;
+constexpr int NameAt = 2;
 } // namespace StyleLayout
 
 namespace BoundSheetLayout {
